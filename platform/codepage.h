@@ -1,0 +1,31 @@
+// The two code pages of the system: OEM (code page 850), in which table
+// files without CHARSET="ANSI" and the OEM outputs are written, and ANSI
+// (code page 1252), in which every text is held in memory.
+//
+// The 256-entry tables both ways come from the system's iconv. A character
+// that the other page lacks maps to its transliteration when that is one
+// character of the page, else to "?". Control characters map to themselves.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+unsigned char oem_to_ansi(unsigned char c);
+unsigned char ansi_to_oem(unsigned char c);
+// Upper case of an ANSI character (the letters of code page 1252 that have
+// an upper-case form in the page; others unchanged).
+unsigned char ansi_upper(unsigned char c);
+
+// In-place conversions of n bytes.
+void oem_to_ansi(char* text, std::size_t n);
+void ansi_to_oem(char* text, std::size_t n);
+void ansi_upper(char* text, std::size_t n);
+
+std::string to_ansi(std::string_view oem);
+std::string to_oem(std::string_view ansi);
+std::string to_upper_ansi(std::string_view ansi);
+
+}  // namespace platform

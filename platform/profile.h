@@ -1,0 +1,78 @@
+// Private-profile INI files: the query files, the notes index files of the
+// exports, the Global section and the INI files of single exports.
+//
+// Behaviour the callers rely on:
+// - Section and key names are compared without regard to case; names and
+//   values are trimmed of blanks and TABs; a value enclosed in a matching
+//   pair of double or single quotes loses them.
+// - A value is cut to the buffer size less one character.
+// - The default is returned only for an absent key (or an absent section or
+//   file); a key with an empty value gives the empty text.
+// - A missing file reads as empty; writing creates it.
+// - Relative paths resolve against the current directory.
+// - Parsed files are cached; a cached file is checked against the file on
+//   disk (size, time and identity) before use, and every write drops it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Copies the value (or the default) into buffer, cut to size - 1
+// characters, NUL-terminated; returns the number of characters copied.
+// With size 0 nothing is written and 0 is returned.
+int get_private_profile_string(const char* section, const char* key, const char* default_value,
+                               char* buffer, std::size_t size, const char* path);
+
+// The same as a string: the value cut to limit - 1 characters.
+std::string profile_string(std::string_view section, std::string_view key,
+                           std::string_view default_value, std::size_t limit,
+                           const std::string& path);
+
+// The value read as a decimal number (leading blanks, an optional sign,
+// the leading digits); the default for an absent or empty key; 0 for a value
+// without digits.
+int get_private_profile_int(const char* section, const char* key, int default_value,
+                            const char* path);
+
+// Writes key=value into section, creating the file, the section or the key
+// as needed. A null value deletes the key; a null key deletes the section.
+// Returns false when the file cannot be written.
+bool write_private_profile_string(const char* section, const char* key, const char* value,
+                                  const char* path);
+
+// Names of the sections of a file in file order (for the value-set folders).
+std::vector<std::string> profile_section_names(const std::string& path);
+// Keys of one section in file order.
+std::vector<std::string> profile_section_keys(const std::string& path, std::string_view section);
+
+// One INI file built in memory and written in one pass, for files that are
+// written whole (notes index files): sections and keys in insertion order,
+// a later set of the same key replacing the earlier value.
+class profile_builder {
+public:
+    void set(std::string_view section, std::string_view key, std::string_view value);
+    // Writes the file (replacing it) and drops its cache entry.
+    bool write(const std::string& path) const;
+    bool has(std::string_view section, std::string_view key) const;
+    std::string get(std::string_view section, std::string_view key) const;
+
+private:
+    struct section_entry {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::unordered_map<std::string, std::size_t> by_key;  // lower-cased key
+    };
+    std::vector<section_entry> sections_;
+    std::unordered_map<std::string, std::size_t> by_section_;  // lower-cased name
+};
+
+// Drops every cached file (tests that change files behind the layer).
+void profile_cache_clear();
+
+}  // namespace platform

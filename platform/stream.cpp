@@ -1,0 +1,151 @@
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) {
+    if (path.empty() || mode == nullptr || *mode == '\0') return nullptr;
+    bool text = std::strchr(mode, 'b') == nullptr;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    bool writable = false;
+    switch (mode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        writable = plus;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        writable = true;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        writable = true;
+        break;
+    default:
+        return nullptr;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<stream>(new stream(fd, text, writable));
+}
+
+stream::stream(int fd, bool text, bool writable)
+    : fd_(fd), text_(text), writable_(writable),
+      rbuf_(new unsigned char[rbuf_size]),
+      wbuf_(writable ? new char[wbuf_size] : nullptr) {}
+
+stream::~stream() { close(); }
+
+bool stream::fill() {
+    if (eof_ || fd_ < 0) return false;
+    for (;;) {
+        ssize_t n = ::read(fd_, rbuf_.get(), rbuf_size);
+        if (n > 0) {
+            rpos_ = 0;
+            rend_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        eof_ = true;
+        return false;
+    }
+}
+
+int stream::after_cr() {
+    // A CR directly followed by LF is one line end; a lone CR stays.
+    if (rpos_ == rend_ && !fill()) return '\r';
+    if (rbuf_[rpos_] == '\n') {
+        ++rpos_;
+        return '\n';
+    }
+    return '\r';
+}
+
+void stream::write(std::string_view s) {
+    if (!text_) {
+        while (!s.empty()) {
+            if (wpos_ == wbuf_size) flush();
+            std::size_t n = std::min(s.size(), wbuf_size - wpos_);
+            std::memcpy(wbuf_.get() + wpos_, s.data(), n);
+            wpos_ += n;
+            s.remove_prefix(n);
+        }
+        return;
+    }
+    for (char c : s) put(c);
+}
+
+bool stream::flush() {
+    if (!writable_ || fd_ < 0) return !failed_;
+    std::size_t done = 0;
+    while (done < wpos_) {
+        ssize_t n = ::write(fd_, wbuf_.get() + done, wpos_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    wpos_ = 0;
+    return !failed_;
+}
+
+bool stream::close() {
+    if (fd_ < 0) return !failed_;
+    flush();
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+    return !failed_;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1 << 15];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool write_file(const std::string& path, std::string_view bytes) {
+    auto out = stream::open(path, "wb");
+    if (!out) return false;
+    out->write(bytes);
+    return out->close();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+// Buffered file streams with the two modes the table files and exports use.
+//
+// A stream opened in text mode reads a CR LF pair as one LF and writes every
+// LF as CR LF, so that table files written here read the same on any system
+// and files from other systems read here unchanged. Binary mode passes every
+// byte as it is. Reading is one character at a time through an inline
+// buffer, which is what the table readers need to stay fast on large files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int end_of_file = -1;
+
+class stream {
+public:
+    // mode is a C mode string: "r", "rb", "w", "wb", "w+b", "a", "ab".
+    // A missing 'b' means text mode. Returns null when the file cannot be
+    // opened or created.
+    static std::unique_ptr<stream> open(const std::string& path, const char* mode);
+
+    ~stream();
+    stream(const stream&) = delete;
+    stream& operator=(const stream&) = delete;
+
+    // Next character as 0..255, or end_of_file.
+    int get() {
+        if (pushed_ >= 0) {
+            int c = pushed_;
+            pushed_ = -1;
+            return c;
+        }
+        if (rpos_ == rend_ && !fill()) return end_of_file;
+        unsigned char c = rbuf_[rpos_++];
+        if (c == '\r' && text_) return after_cr();
+        return c;
+    }
+    // Gives back one character; the next get() returns it.
+    void unget(int c) { pushed_ = c; }
+
+    void put(char c) {
+        if (c == '\n' && text_) {
+            put_raw('\r');
+        }
+        put_raw(c);
+    }
+    void write(std::string_view s);
+    void write(const char* s) { write(std::string_view(s)); }
+
+    // Writes buffered output; false on a write error.
+    bool flush();
+    // Flushes and closes; false when a write or the close failed.
+    bool close();
+    // True once any write failed (a full disk, for instance).
+    bool failed() const { return failed_; }
+    bool text_mode() const { return text_; }
+
+private:
+    stream(int fd, bool text, bool writable);
+    bool fill();
+    int after_cr();
+    void put_raw(char c) {
+        if (wpos_ == wbuf_size) flush();
+        wbuf_[wpos_++] = c;
+    }
+
+    static constexpr std::size_t rbuf_size = 1 << 16;
+    static constexpr std::size_t wbuf_size = 1 << 16;
+
+    int fd_;
+    bool text_;
+    bool writable_;
+    bool failed_ = false;
+    bool eof_ = false;
+    int pushed_ = -1;
+    std::size_t rpos_ = 0, rend_ = 0, wpos_ = 0;
+    std::unique_ptr<unsigned char[]> rbuf_;
+    std::unique_ptr<char[]> wbuf_;
+};
+
+using stream_ptr = std::unique_ptr<stream>;
+
+// Whole-file helpers for small files (tests, side files).
+bool read_file(const std::string& path, std::string& bytes);
+bool write_file(const std::string& path, std::string_view bytes);
+bool file_exists(const std::string& path);
+// True when both paths name one existing file (same device and inode),
+// whatever the spelling of the paths.
+bool same_file(const std::string& a, const std::string& b);
+// Removes a file; true when it is gone afterwards.
+bool remove_file(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "core/cellnotes.h"
+
+void list_cellnotex(const zt_table&, platform::stream&, const std::string&) {}

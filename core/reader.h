@@ -1,0 +1,38 @@
+// The table file header reader: the keyword part of a Zt table file, from
+// the start of the stream up to and including "DATA=", into a zt_table.
+#pragma once
+
+#include <string>
+
+#include "core/table.h"
+#include "platform/stream.h"
+
+// Reader result codes that callers test by name.
+enum reader_code : int {
+    reader_ok = 0,
+    reader_no_memory = 200,
+    reader_no_data = 180,
+};
+
+// Reads the header into `table`, which must be new (new_table()). Returns
+// 0 when the header is complete without warning, else the first warning
+// recorded, or an error code. On success the stream stands right after
+// "DATA=". Every caller treats any non-zero result as failure.
+int metain(platform::stream& file, zt_table& table);
+
+// Opens a table file in text mode and reads its header; the code of metain,
+// or 400 when the file cannot be opened (then `file` stays null).
+int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table);
+
+// Token readers of the statements (the codes of read_quoted and the
+// reader's own 100 and 200).
+int read_string(platform::stream& file, int n, std::string& target);
+int read_text_list(platform::stream& file, text_list& target);
+int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int& count);
+int read_values(platform::stream& file, int& count, int& longest, std::vector<zt_value>& target);
+// A variable reference after "(": 0 found (variable set), 100 syntax error,
+// 110 no such variable.
+int read_var_ref(platform::stream& file, const zt_table& table, int& variable, int nvars);
+// 0 when the TIMEVAL list fits the variable's values and runs on without
+// gaps, else 153.
+int check_timeval(const zt_table& table, int variable);

@@ -1082,6 +1082,7 @@ int reader::finish() {
         if (!v.name) nameless = true;
         if (v.values.empty()) return 141;
         if (!v.values.front().code) v.prestext = 1;
+        v.input_keys_mode = v.keys_mode;
     }
     if (!nameless && t.units.empty()) t.units = "?";
     auto& g = core_globals();

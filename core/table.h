@@ -93,6 +93,10 @@ struct zt_variable {
     std::vector<cellnote_link> cellnotex_links;
     std::vector<cellnote_link> cellnote_links;
     int keys_mode = 0;  // 0 none, 1 VALUES, 2 CODES
+    // The KEYS mode of the file the table was read from. The header writer
+    // sets keys_mode for the output; the cells of a keyed input are still
+    // read by this mode.
+    int input_keys_mode = 0;
     int double_column = 0;
     std::vector<cellnote_link> datanote_links;
     std::string variable_type;

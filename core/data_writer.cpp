@@ -1,0 +1,216 @@
+#include "core/data_writer.h"
+
+#include <charconv>
+#include <new>
+#include <string>
+
+#include "core/datablock.h"
+#include "core/state.h"
+#include "core/tablecopy.h"
+#include "platform/codepage.h"
+
+namespace {
+
+bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, std::string& buf) {
+    buf.clear();
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (i > 0) buf.push_back(' ');
+        append_cell(buf, cells[i], precision);
+    }
+    out.write(buf);
+}
+
+struct keys_writer {
+    platform::stream& out;
+    const zt_table& table;
+    int stubs;
+    int precision;
+    int suppress;
+    std::string line;
+
+    // Depth first over the STUB variables, values in list order.
+    void rows(int variable, std::int64_t& offset, const std::string& prefix) {
+        if (variable >= stubs) return;
+        const zt_variable& v = table.variables[static_cast<std::size_t>(variable)];
+        for (const zt_value& val : v.values) {
+            std::string key = v.keys_mode == 1 ? val.text : val.code.value_or(val.text);
+            std::string row_prefix = prefix + '"' + key + "\",";
+            if (variable + 1 < stubs) {
+                std::int64_t start = offset;
+                rows(variable + 1, start, row_prefix);
+                offset += v.stride;
+                continue;
+            }
+            const double* cells = table.data + offset;
+            if (row_is_empty(cells, v.stride, suppress) == 0) {
+                out.write(" \n");
+                if (core_globals().no_oem_output == 0) row_prefix = platform::to_oem(row_prefix);
+                out.write(row_prefix);
+                write_row_cells(out, v.stride, cells, precision, line);
+            }
+            offset += v.stride;
+        }
+    }
+};
+
+// Loads the cells that a rewrite needs from the input: keyed rows by the
+// input's own KEYS modes, else a plain block.
+int load_from_input(platform::stream& in, zt_table& table) {
+    bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    int r = keyed ? read_keys_data(table, in) : read_data(table, in);
+    if (r == 201 || r == 801) return data_no_memory;
+    return r;
+}
+
+}  // namespace
+
+void append_cell(std::string& out, double v, int precision) {
+    int level = marker_level(v);
+    if (level > 0) {
+        out.push_back('"');
+        out.append(marker_symbols[level - 1]);
+        out.push_back('"');
+        return;
+    }
+    if (is_nil_window(v)) {
+        out.append("\"-\"");
+        return;
+    }
+    if (precision < 0 || precision > 15) precision = 6;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    out.append(buf, r.ptr);
+}
+
+int row_is_empty(const double* cells, std::int64_t count, int mode) {
+    if (mode < 1 || mode > 4) return 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        double v = cells[i];
+        bool zero = v == 0.0;
+        bool nil = v == nil_marker;
+        bool marker = false;
+        for (double m : marker_values) marker = marker || v == m;
+        bool empty = mode == 1 ? zero : mode == 2 ? (zero || nil) : mode == 3 ? marker : (zero || nil || marker);
+        if (!empty) return 0;
+    }
+    return 1;
+}
+
+int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int,
+                    int write_keyword, int precision, std::int64_t, int suppress) {
+    set_strides(table);
+    if (write_keyword == 1) out.write("DATA=");
+    int stubs = stub_count(table);
+    if (in != nullptr && table.data == nullptr) {
+        // The input's rows are copied unchanged only when they are keyed
+        // exactly as the output: same KEYS mode for every STUB variable.
+        bool same_keys = true;
+        for (int s = 0; s < stubs; ++s) {
+            const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
+            same_keys = same_keys && v.input_keys_mode == v.keys_mode && v.keys_mode > 0;
+        }
+        if (core_globals().copy_data_verbatim == 1 && same_keys) {
+            for (int c = in->get(); c != platform::end_of_file; c = in->get()) out.put(static_cast<char>(c));
+            cell_count = 0;
+            return data_ok;
+        }
+        std::vector<int> modes;
+        for (const auto& v : table.variables) modes.push_back(v.keys_mode);
+        int r = load_from_input(*in, table);
+        // Loading keyed rows leaves an ordinary table; the output keeps its modes.
+        for (std::size_t i = 0; i < modes.size(); ++i) table.variables[i].keys_mode = modes[i];
+        if (r != 0) return r;
+    }
+    if (table.data == nullptr) return data_ok;
+    keys_writer w{out, table, stubs, precision, suppress, {}};
+    std::int64_t offset = 0;
+    w.rows(0, offset, std::string());
+    out.put(';');
+    cell_count = 0;
+    return data_ok;
+}
+
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress) {
+    if (!table.variables.empty() && table.variables.front().keys_mode >= 1) {
+        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress);
+    }
+    if (write_keyword == 1) out.write("DATA=\n");
+    if (row_length < 1) row_length = 1;
+    if (in != nullptr && !table.variables.empty() && table.variables.front().input_keys_mode > 0) {
+        // A keyed input written as a plain block: its rows are read by their
+        // keys first, never copied as if they were cells.
+        int r = load_from_input(*in, table);
+        if (r != 0) return r;
+        in = nullptr;
+    }
+    if (in != nullptr) {
+        std::string token;
+        std::int64_t in_line = 0, line_length = 0;
+        int c = in->get();
+        while (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = in->get();
+        while (c != platform::end_of_file && cell_count != 0) {
+            token.clear();
+            int delimiter = 0;
+            while (c != platform::end_of_file) {
+                if (c == ',' || c == ';' || c == ' ' || c == '\t') {
+                    delimiter = c;
+                    c = in->get();
+                    break;
+                }
+                if (c != '\r' && c != '\n') token.push_back(static_cast<char>(c));
+                c = in->get();
+            }
+            if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
+                // A symbol written with doubled quotes: one pair is dropped.
+                token.erase(0, 1);
+                if (!token.empty() && token.back() == '"') token.pop_back();
+                if (delimiter != ';') delimiter = ' ';
+            }
+            --cell_count;
+            // The last cell always closes the statement with ";".
+            if (cell_count == 0) delimiter = ';';
+            if (delimiter == ',') delimiter = ' ';
+            if (delimiter != 0) token.push_back(static_cast<char>(delimiter));
+            out.write(token);
+            ++in_line;
+            line_length += static_cast<std::int64_t>(token.size()) + 1;
+            if (delimiter == ';' || line_length > 32730) {
+                out.put('\n');
+                in_line = line_length = 0;
+            } else if (in_line >= row_length) {
+                out.put('\n');
+                in_line = line_length = 0;
+            }
+            while (c != platform::end_of_file && is_separator(c)) c = in->get();
+        }
+        return cell_count != 0 ? data_short_input : data_ok;
+    }
+    if (table.data == nullptr) return data_ok;
+    std::int64_t total = std::min<std::int64_t>(cell_count, count_cells(table));
+    std::string buf;
+    buf.reserve(1 << 16);
+    std::int64_t in_line = 0;
+    for (std::int64_t i = 0; i < total; ++i) {
+        double v = table.data[i];
+        if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
+            buf.append(v == 1.0 ? "0" : "3");
+        } else {
+            append_cell(buf, v, precision);
+        }
+        buf.push_back(i + 1 == total ? ';' : ' ');
+        if (++in_line >= row_length) {
+            buf.push_back('\n');
+            in_line = 0;
+        }
+        --cell_count;
+        if (buf.size() >= (1 << 16) - 512) {
+            out.write(buf);
+            buf.clear();
+        }
+    }
+    out.write(buf);
+    return data_ok;
+}

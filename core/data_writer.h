@@ -1,0 +1,43 @@
+// The DATA statement of a table file: cells written from memory, copied
+// token by token from the input, or written as KEYS rows.
+#pragma once
+
+#include <cstdint>
+
+#include "core/table.h"
+#include "platform/stream.h"
+
+// Codes of write_data, each with one meaning.
+enum data_writer_code : int {
+    data_ok = 0,
+    data_short_input = 100,  // the input's DATA section held fewer cells than announced
+    data_bad_keys = 121,     // a KEYS row of the input names no value or lacks its keys
+    data_no_memory = 200,    // the cells could not be held in memory
+};
+
+// Writes "DATA=" (when write_keyword is 1) and the cells. With `in` the
+// cells are copied from the input, which stands right after "DATA=";
+// without it they come from the table's data block. `cell_count` is the
+// number of cells to write and is counted down. `drive` is not used.
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress);
+
+// The KEYS form of the DATA statement (write_data hands over to it when the
+// table's first variable has a KEYS mode).
+int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
+                    int drive, int write_keyword, int precision, std::int64_t row_length, int suppress);
+
+// 1 when the count cells are empty under the suppression mode (0 never;
+// 1 all 0; 2 all 0 or "-"; 3 all markers; 4 all 0, "-" or markers).
+int row_is_empty(const double* cells, std::int64_t count, int mode);
+
+// Appends one cell as a table file holds it: a marker as its fixed symbol
+// in double quotes, any other value in fixed notation with `precision`
+// decimals (six for a precision outside 0 to 15).
+void append_cell(std::string& out, double v, int precision);
+
+// Re-saves a table file: reads its header, writes it again and copies the
+// cells. 0; 1 the input or the output cannot be opened, or both name one
+// file; the reader's code; 5 no memory; 7 the DATA section is short; 6 any
+// other failure, a failed write included.
+extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi);

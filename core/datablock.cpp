@@ -1,0 +1,174 @@
+#include "core/datablock.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/keywords.h"
+#include "core/tablecopy.h"
+
+namespace {
+
+// A cell token keeps at most this many characters: far more than any
+// number needs, and bounded however long a token runs.
+constexpr std::size_t token_limit = 4096;
+
+bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The number of a token as the C library's text-to-double conversion reads
+// it: the longest leading number, 0 when there is none.
+double number_value(std::string_view t) {
+    const char* p = t.data();
+    const char* end = p + t.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    double v = 0;
+    auto r = std::from_chars(p, end, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: what the conversion gives.
+        bool tiny = false;
+        for (const char* q = p; q != end && *q != 'e' && *q != 'E'; ++q) {
+            if (*q >= '1' && *q <= '9') break;
+            if (q + 1 == end || q[1] == 'e' || q[1] == 'E') tiny = true;
+        }
+        const char* e = std::find_if(p, end, [](char c) { return c == 'e' || c == 'E'; });
+        tiny = tiny || (e != end && e + 1 != end && e[1] == '-');
+        v = tiny ? 0.0 : HUGE_VAL;
+    } else if (r.ec != std::errc()) {
+        return 0;
+    }
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+int marker_level(double v) {
+    double p = 1e18;
+    for (int k = 1; k <= 7; ++k) {
+        p *= 10;
+        if (v > -1.1 * p && v <= -0.9 * p) return k;
+    }
+    return 0;
+}
+
+double cell_value(std::string_view token, bool nil_dash) {
+    if (!token.empty() && token.front() == '"') {
+        std::string_view inner = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view();
+        for (int k = 0; k < 7; ++k) {
+            if (inner == marker_symbols[k]) return marker_values[k];
+        }
+        if (nil_dash && inner == "-") return nil_marker;
+        return 0;
+    }
+    return number_value(token);
+}
+
+std::int64_t cell_count(const zt_table& table) { return count_cells(table); }
+
+int allocate_cells(zt_table& table) {
+    std::int64_t n = set_strides(table);
+    if (n <= 0 || n > (INT64_C(1) << 31)) return 201;
+    table.data_handle = platform::global_alloc(static_cast<std::size_t>(n) * sizeof(double));
+    void* p = platform::global_lock(table.data_handle.get());
+    if (p == nullptr) {
+        table.data_handle.reset();
+        return 201;
+    }
+    table.data = static_cast<double*>(p);
+    return 0;
+}
+
+int read_data(zt_table& table, platform::stream& file) {
+    if (allocate_cells(table) != 0) return 201;
+    std::int64_t remaining = set_strides(table);
+    double* cell = table.data;
+    std::string token;
+    int c = file.get();
+    while (is_separator(c)) c = file.get();
+    while (c != platform::end_of_file && remaining > 0) {
+        token.clear();
+        while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
+            if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
+            c = file.get();
+        }
+        *cell++ = cell_value(token);
+        --remaining;
+        while (is_separator(c)) c = file.get();
+    }
+    return 0;
+}
+
+int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first) {
+    std::string token;
+    int c = lookahead;
+    for (std::int64_t i = 0; i < count; ++i) {
+        token.clear();
+        while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t' && c != '\n') {
+            if (token.size() < token_limit) token.push_back(static_cast<char>(c));
+            c = file.get();
+        }
+        // A keyed row holds the same symbols as a plain block, "-" included,
+        // so that a nil cell written in a row reads back as nil.
+        first[i] = cell_value(token);
+        if (i + 1 == count || c == platform::end_of_file) break;
+        while (is_separator(c)) c = file.get();
+    }
+    lookahead = c;
+    return 0;
+}
+
+int read_keys_data(zt_table& table, platform::stream& file) {
+    if (table.data == nullptr && allocate_cells(table) != 0) return 801;
+    set_strides(table);
+    int stubs = stub_count(table);
+    std::int64_t row_length = stubs > 0 ? table.variables[static_cast<std::size_t>(stubs - 1)].stride : 1;
+    std::int64_t cells = count_cells(table);
+    auto clear_modes = [&] {
+        for (auto& v : table.variables) {
+            v.keys_mode = 0;
+            v.input_keys_mode = 0;
+        }
+    };
+    int lookahead = 0;
+    std::string key;
+    while (lookahead != ';') {
+        std::int64_t first = 0;
+        for (int s = 0; s < stubs; ++s) {
+            zt_variable& v = table.variables[static_cast<std::size_t>(s)];
+            int r = read_quoted(file, key, 255);
+            if (r == tok_empty && key == ";") {
+                // The data ends where the next row's keys would stand.
+                clear_modes();
+                return 0;
+            }
+            if (r != tok_comma && r != tok_line_end) return 121;
+            int mode = v.input_keys_mode != 0 ? v.input_keys_mode : v.keys_mode;
+            int found = no_index;
+            for (std::size_t i = 0; i < v.values.size() && found == no_index; ++i) {
+                const zt_value& val = v.values[i];
+                bool by_code;
+                if (mode == 1) {
+                    by_code = false;
+                } else if (mode == 2) {
+                    by_code = v.prestext == 1 && val.code.has_value();
+                } else {
+                    by_code = val.code.has_value();
+                }
+                if ((by_code ? *val.code : val.text) == key) found = static_cast<int>(i);
+            }
+            if (found == no_index) return 121;
+            first += static_cast<std::int64_t>(found) * v.stride;
+        }
+        if (first + row_length > cells) return 121;
+        lookahead = file.get();
+        while (lookahead == ' ' || lookahead == '\t' || lookahead == '\r' || lookahead == '\n') lookahead = file.get();
+        read_cells(lookahead, file, row_length, table.data + first);
+        if (lookahead == platform::end_of_file) break;
+    }
+    clear_modes();
+    return 0;
+}

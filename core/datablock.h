@@ -1,0 +1,46 @@
+// The DATA block of a table file: loading the cells into the table's data
+// block, plain or as KEYS rows, and the missing-value markers every writer
+// and operation recognises.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/table.h"
+#include "platform/stream.h"
+
+// The symbols "." to "......." are held as -1e19 to -1e25 (levels 1 to 7)
+// and "-" as the largest double below 1e-26.
+inline constexpr double marker_values[7] = {-1e19, -1e20, -1e21, -1e22, -1e23, -1e24, -1e25};
+inline constexpr double nil_marker = 9.999999999999999e-27;
+inline constexpr std::string_view marker_symbols[7] = {".", "..", "...", "....", ".....", "......", "......."};
+
+// The level (1 to 7) of a marker cell by the writers' windows (above 1.1
+// and at most 0.9 times -10^(18+k)), or 0 for any other value.
+int marker_level(double v);
+// True for a value above 0 and below 1e-24: the "-" marker as the table
+// file writers recognise it.
+inline bool is_nil_window(double v) { return v > 0 && v < 1e-24; }
+inline bool is_marker_or_nil(double v) { return v <= -1e19 || v == nil_marker; }
+
+// The double a data token stands for: a number, or for a quoted symbol its
+// marker (`nil_dash` false: a quoted "-" is 0), or 0.
+double cell_value(std::string_view token, bool nil_dash = true);
+
+// Allocates the table's data block (zeroed) and locks it: 0, or 201 when
+// it cannot be had. The table must not hold one.
+int allocate_cells(zt_table& table);
+// The number of cells of the table (the product of its value counts).
+std::int64_t cell_count(const zt_table& table);
+
+// Loads an ordinary DATA block (the stream stands after "DATA="): 0, or
+// 201 when the block cannot be allocated or locked.
+int read_data(zt_table& table, platform::stream& file);
+// Loads a DATA block of KEYS rows: 0, 121 (a key that names no value, or a
+// row that does not start with its keys), 801 (the block cannot be had).
+// Afterwards the table is an ordinary table (every keys mode 0).
+int read_keys_data(zt_table& table, platform::stream& file);
+// Reads count cells from `first` on; `lookahead` holds the first character
+// of the first cell on entry and the character that ended the last cell on
+// return.
+int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first);

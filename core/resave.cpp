@@ -1,0 +1,45 @@
+#include <new>
+
+#include "core/data_writer.h"
+#include "core/reader.h"
+#include "core/state.h"
+#if __has_include("core/header_writer.h")
+#include "core/header_writer.h"
+
+extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi) {
+    try {
+        if (input_path == nullptr || *input_path == '\0' || output_path == nullptr || *output_path == '\0') return 1;
+        // Writing over the input would destroy it before it is read.
+        if (platform::same_file(input_path, output_path)) return 1;
+        auto in = platform::stream::open(input_path, "r");
+        if (!in) return 1;
+        zt_table table = new_table();
+        int code = metain(*in, table);
+        if (code != 0) return code;
+        table.data = nullptr;
+        auto out = platform::stream::open(output_path, "w");
+        if (!out) return 1;
+        int precision = max_precision(table);
+        std::int64_t rows = stub_cells(table);
+        std::int64_t row_length = heading_cells(table);
+        auto& g = core_globals();
+        g.copy_data_verbatim = 1;
+        g.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
+        g.no_oem_output = ansi;
+        int result = write_header(table, *out);
+        if (result == 0) {
+            std::int64_t cells = rows * row_length;
+            result = write_data(in.get(), *out, table, cells, 0, 1, precision, row_length, 0, g.keys_option);
+            result = result == data_no_memory ? 5 : result == data_short_input ? 7 : result > 0 ? 6 : 0;
+        } else {
+            result = 6;
+        }
+        g.no_oem_output = 1;
+        if (!out->close() && result == 0) result = 6;
+        return result;
+    } catch (const std::bad_alloc&) {
+        core_globals().no_oem_output = 1;
+        return 5;
+    }
+}
+#endif

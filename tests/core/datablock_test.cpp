@@ -1,0 +1,119 @@
+// Loading DATA blocks, plain and keyed, and the missing-value markers.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "core/datablock.h"
+#include "core/reader.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string file_for(const std::string& text) {
+    static int n = 0;
+    static std::string dir = scratch_dir("datablock");
+    std::string path = dir + "/d" + std::to_string(n++) + ".zt";
+    write_bytes(path, text);
+    return path;
+}
+
+std::string header(int rows, int cols, const std::string& extra = "") {
+    std::string s =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+        "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+    for (int i = 0; i < rows; ++i) s += (i ? ",\"r" : "\"r") + std::to_string(i) + "\"";
+    s += ";VALUES(\"c\")=";
+    for (int i = 0; i < cols; ++i) s += (i ? ",\"c" : "\"c") + std::to_string(i) + "\"";
+    s += ";CODES(\"r\")=";
+    for (int i = 0; i < rows; ++i) s += (i ? ",\"R" : "\"R") + std::to_string(i) + "\"";
+    return s + ";" + extra;
+}
+
+// Reads a table and loads its cells; returns the loader's code.
+int load(const std::string& text, zt_table& t, bool keyed = false) {
+    t = new_table();
+    auto in = platform::stream::open(file_for(text), "r");
+    int r = metain(*in, t);
+    EXPECT_EQ(r, 0);
+    return keyed ? read_keys_data(t, *in) : read_data(t, *in);
+}
+
+std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+TEST(Markers, ExactDoubles) {
+    const std::uint64_t expected[] = {0xC3E158E460913D00, 0xC415AF1D78B58C40, 0xC44B1AE4D6E2EF50, 0xC480F0CF064DD592,
+                                      0xC4B52D02C7E14AF6, 0xC4EA784379D99DB4, 0xC5208B2A2C280291};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(bits(marker_values[k]), expected[k]) << k;
+        EXPECT_EQ(marker_level(marker_values[k]), k + 1);
+        EXPECT_EQ(cell_value("\"" + std::string(marker_symbols[k]) + "\""), marker_values[k]);
+    }
+    EXPECT_EQ(bits(nil_marker), 0x3A88C240C4AECB13u);
+    EXPECT_EQ(cell_value("\"-\""), nil_marker);
+    EXPECT_EQ(cell_value("\"-\"", false), 0.0);
+    EXPECT_EQ(cell_value("\"x\""), 0.0);
+    EXPECT_EQ(marker_level(-9.99e18), 1);  // the file writer's window
+    EXPECT_EQ(marker_level(-8e18), 0);
+    EXPECT_FALSE(is_marker_or_nil(-9.99e18));  // the exports' rule
+    EXPECT_TRUE(is_nil_window(nil_marker));
+}
+
+TEST(Markers, NumberTokens) {
+    EXPECT_EQ(cell_value("12.5"), 12.5);
+    EXPECT_EQ(cell_value("-3"), -3.0);
+    EXPECT_EQ(cell_value("+4"), 4.0);
+    EXPECT_EQ(cell_value("7abc"), 7.0);
+    EXPECT_EQ(cell_value("abc"), 0.0);
+    EXPECT_EQ(cell_value("0.1"), 0.1);
+}
+
+TEST(ReadData, SeparatorsMarkersAndShortBlocks) {
+    zt_table t;
+    ASSERT_EQ(load(header(2, 2) + "DATA=\n1 2,3;4;", t), 0);
+    EXPECT_EQ(t.data[0], 1);
+    EXPECT_EQ(t.data[3], 4);
+
+    ASSERT_EQ(load(header(2, 3) + "DATA=\n12\n5 \"...\" \"-\" \"x\";", t), 0);
+    EXPECT_EQ(t.data[0], 125);  // a line end does not separate cells
+    EXPECT_EQ(t.data[1], -1e21);
+    EXPECT_EQ(t.data[2], nil_marker);
+    EXPECT_EQ(t.data[3], 0);
+    EXPECT_EQ(t.data[4], 0);  // cells the file does not give stay 0
+    EXPECT_EQ(t.data[5], 0);
+}
+
+TEST(ReadData, LockFailureGives201) {
+    zt_table t = new_table();
+    auto in = platform::stream::open(file_for(header(1, 1) + "DATA=1;"), "r");
+    ASSERT_EQ(metain(*in, t), 0);
+    platform::fail_next_global_lock();
+    EXPECT_EQ(read_data(t, *in), 201);
+    EXPECT_EQ(t.data, nullptr);
+}
+
+TEST(ReadKeysData, RowsInAnyOrder) {
+    zt_table t;
+    std::string keyed = header(3, 2, "KEYS(\"r\")=VALUES;") + "DATA= \n\"r2\",5 6 \n\"r0\",1 \"-\" \n\"r2\",7 8;";
+    ASSERT_EQ(load(keyed, t, true), 0);
+    const double expected[] = {1, nil_marker, 0, 0, 7, 8};  // a later row wins; an absent row stays 0
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(t.data[i], expected[i]) << i;
+    EXPECT_EQ(t.variables[0].keys_mode, 0);
+}
+
+TEST(ReadKeysData, CodesAndFailures) {
+    zt_table t;
+    ASSERT_EQ(load(header(2, 1, "KEYS(\"r\")=CODES;") + "DATA= \n\"R1\",9;", t, true), 0);
+    EXPECT_EQ(t.data[1], 9);
+    EXPECT_EQ(load(header(2, 1, "KEYS(\"r\")=CODES;") + "DATA= \n\"r1\",9;", t, true), 121);
+    EXPECT_EQ(load(header(2, 1, "KEYS(\"r\")=VALUES;") + "DATA= \n9 9;", t, true), 121);
+    // The closing ";" where the next row's keys would stand.
+    ASSERT_EQ(load(header(2, 1, "KEYS(\"r\")=VALUES;") + "DATA= \n\"r0\",3 \n;", t, true), 0);
+    EXPECT_EQ(t.data[0], 3);
+    EXPECT_EQ(t.variables[0].keys_mode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Result codes of the batch program's own checks. A code above 700 ends a
+// run with the check line in the status file ("Error from check: " and the
+// code) when the query names a status file.
+#pragma once
+
+namespace batch_code {
+
+// The query file cannot be opened, or a status file cannot be created.
+inline constexpr int file_not_opened = 400;
+// zenrun was started without a query file.
+inline constexpr int no_query_file = 701;
+// The query names no input file ([Files] Infile).
+inline constexpr int no_infile = 702;
+// The query names no output file ([Files] Outfile).
+inline constexpr int no_outfile = 703;
+// The query names no function ([Query] Function), or one that zenrun does
+// not offer.
+inline constexpr int no_function = 704;
+// selvalues or aggvalues without variables ([Data] NoOfVar is 0).
+inline constexpr int no_variables = 705;
+// calcvalues without an operation ([Query] Operation).
+inline constexpr int no_operation = 706;
+// calcvalues without [Query] InclExcl.
+inline constexpr int no_inclexcl = 707;
+// calcvalues that keeps the chosen values (InclExcl "m") without a new
+// value ([Query] Newvalue).
+inline constexpr int no_newvalue = 708;
+// calcvalues subtracting or dividing without an operand order ([Query]
+// Order 0 with operation 12 or 14).
+inline constexpr int no_order = 711;
+// The input and the output are the same file.
+inline constexpr int same_in_out = 713;
+// A gesmes query lacks one of its required [Gesmes] keys.
+inline constexpr int gesmes_key_missing = 720;
+// The query-file path is 1000 characters or longer.
+inline constexpr int query_path_too_long = 721;
+// A key of the query file holds a value longer than zenrun takes for it.
+inline constexpr int value_too_long = 722;
+// The title words ([Texts] Text1 .. Text4 with their separators) exceed 99
+// characters.
+inline constexpr int title_words_too_long = 723;
+// A value list ([ValueList], [Remove] or [Use] Value1, Value2, ..) exceeds
+// 2599 characters.
+inline constexpr int value_list_too_long = 724;
+// The variable names of a chgtexts query ([Variables] Var1 .. VarN with
+// their separators) exceed 2499 characters.
+inline constexpr int variable_names_too_long = 725;
+// A GESMES key list (from [Gesmes] ARR1 .. ARR16) exceeds 99 characters.
+inline constexpr int gesmes_keys_too_long = 726;
+// An XML query file was given, and this zenrun cannot run XML queries.
+inline constexpr int xml_not_available = 729;
+
+}  // namespace batch_code

@@ -1,0 +1,329 @@
+// The arguments that each function of an INI query hands to its export,
+// checked through a recorder in place of every export.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch/dispatch.h"
+#include "batch/zenrun.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+struct recorder {
+    std::string export_name;
+    export_args args;
+    int calls = 0;
+};
+
+dispatch_rows recording_rows(recorder& r) {
+    dispatch_rows rows = dispatch_table();
+    for (dispatch_row& row : rows) {
+        row.call = [&r, name = row.export_name](const export_args& args) {
+            r.export_name = name;
+            r.args = args;
+            ++r.calls;
+            return 0;
+        };
+    }
+    return rows;
+}
+
+// Every query file gets a name of its own.
+std::string write_query(const std::string& dir, const std::string& body) {
+    static int count = 0;
+    std::string path = dir + "/query" + std::to_string(++count) + ".ini";
+    write_bytes(path, body);
+    return path;
+}
+
+// A query whose shared settings all differ from their defaults, so that
+// each lands visibly in its own argument.
+std::string full_query(const std::string& function, const std::string& query_keys,
+                       const std::string& more = {}) {
+    return "[Files]\r\nInfile=in.zt\r\nOutfile=out.zt\r\nErrorfile=status.txt\r\ntextfile=lab.ini\r\n"
+           "[Data]\r\nrounding=1\r\ndecimalpoint=,\r\nstubtype=2\r\nnozero=3\r\nthousand=4\r\n"
+           "doublecolumn=5\r\ncompleteinfo=6\r\nrowlength=70\r\npagelength=60\r\nmarglength=7\r\n"
+           "delim=;\r\nSymbol1=a\r\nSymbol2=b\r\nSymbol3=c\r\nSymbol4=d\r\nSymbol5=e\r\n"
+           "Symbol6=f\r\nSymbol7=g\r\nSymbolnil=n\r\ndecimals=2\r\ndatanote=8\r\n"
+           "datanoteoptplace=9\r\ncoordinates=/maps\r\nkeys=1\r\nNoOfVar=3\r\n"
+           "[Texts]\r\nText1=and\r\nText2=by\r\nText3=dist\r\nText4=unit\r\n"
+           "[Query]\r\nFunction=" +
+           function + "\r\n" + query_keys + more;
+}
+
+const std::string sym = "a;b;c;d;e;f;g;n";
+const std::string tw = "and;by;dist;unit";
+
+struct row_case {
+    std::string function;
+    std::string query_keys;
+    std::string more;  // further sections
+    std::string export_name;
+    export_args expected;
+};
+
+TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
+    const std::string dir = scratch_dir("dispatch_rows");
+    const std::string graph_keys = "textdelim=|\r\niteration=14\r\n";
+    const std::vector<row_case> cases = {
+        {"decimals", "", "", "chgdecweb", chgdecweb_args{"in.zt", "out.zt", "2"}},
+        {"excel", "", "", "ExcelConv2005",
+         ExcelConv2005_args{"in.zt", "out.zt", nullptr, sym, 5, 6, "lab.ini", 8, 1, 2}},
+        {"ZTML", "ZTMLtype=11\r\n", "", "xmlsave", xmlsave_args{"in.zt", "out.zt", 11}},
+        {"XMLC", "XMLtype=12\r\nLanguage=en\r\nIncDtd=13\r\n", "", "xdfsave",
+         xdfsave_args{"in.zt", "out.zt", 12, "en", 1, 13}},
+        {"SDMX", "XMLtype=12\r\nLanguage=en\r\n", "", "sdmxsave",
+         sdmxsave_args{"in.zt", "out.zt", 12, "en"}},
+        {"asp", "ztlang=sv\r\nguilang=fi\r\nUppercase=U\r\n", "", "AspConv",
+         AspConv_args{"in.zt", "out.zt", 2, sym, ",", 4, 5, 6, 3, "sv", "fi", "U", 1, 9}},
+        {"kml", "", "", "kmlsave", kmlsave_args{"in.zt", "out.zt", "/maps"}},
+        {"kml2", "", "", "kmlsave2", kml_symbols_args{"in.zt", "out.zt", "/maps", sym}},
+        {"kml3", "", "", "kmlsave3", kml_symbols_args{"in.zt", "out.zt", "/maps", sym}},
+        {"text", "", "", "TextConv",
+         TextConv_args{"in.zt", "out.zt", 70, 60, 7, 0, ",", sym, 5, 6, "lab.ini", 1, 9, 4}},
+        {"dbase1", "UnitVar=Region\r\n", "", "dbakonv",
+         dbakonv_args{"in.zt", "out.zt", "Region", 0, nullptr}},
+        {"dbase2", "", "", "dbakonv2", dbase_wide_args{"in.zt", "out.zt", 0, nullptr}},
+        {"dbase3", "", "", "dbakonv3", dbase_wide_args{"in.zt", "out.zt", 0, nullptr}},
+        {"dbase4", "", "", "dbaseConv",
+         dbaseConv_args{"in.zt", "out.zt", 0, nullptr, sym, 5, 6, "lab.ini"}},
+        {"graph", graph_keys, "", "utgraph", graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"matrix", graph_keys, "", "utgraph", graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"lotus", "", "", "lotkonv", lotkonv_args{"in.zt", "out.zt", nullptr, sym}},
+        {"html1", "", "", "htmkonv", html_args{"in.zt", "out.zt", sym, 1, 0}},
+        {"html2", "", "", "htmkonv2", html_args{"in.zt", "out.zt", sym, 1, 0}},
+        {"prnmatrix", "", "", "asmkonv",
+         delimited_args{"in.zt", "out.zt", ";", 0, nullptr, sym, 1, 0}},
+        {"prntable", "", "", "astkonv",
+         delimited_args{"in.zt", "out.zt", ";", 0, nullptr, sym, 1, 0}},
+        {"reltable", graph_keys, "", "RelTable",
+         graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"ztfile", "descript=D\r\nsubject=S\r\ncontents=C\r\ndescdefault=1\r\n", "", "saveztweb",
+         saveztweb_args{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
+        {"pivotauto", "PivotAlt=2\r\nUnitVar=Region\r\n", "", "pivot",
+         pivot_args{"in.zt", "out.zt", 2, "Region", tw}},
+        {"pivotmanual", "StubOrder=2,1\r\nHeadOrder=3\r\nUnitVar=Region\r\n", "", "variableorder",
+         variableorder_args{"in.zt", "out.zt", "2,1", "3", "Region", tw}},
+        {"valueorder", "VariableValues=age\r\nUnitVar=Region\r\n",
+         "[ValueList]\r\nValue1=3\r\nValue2=1\r\nValue3=2\r\n", "valueorder",
+         valueorder_args{"in.zt", "out.zt", "3,1,2", "age", "Region", tw}},
+        {"vardelete", "Variable=sex\r\nUnitVar=Region\r\nTitleadd=TA\r\n",
+         "[Remove]\r\nValue1=1\r\nValue2=2\r\n[Use]\r\nValue1=9\r\n", "vardeleteweb",
+         vardeleteweb_args{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
+        {"textcode", "textcodeoptions=TCBTCBTCBTCBTCBTCBTCXYZWV\r\n", "", "ctvaluesweb",
+         ctvaluesweb_args{"in.zt", "", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
+        {"chgtextcontents", "contentstext=CT\r\n", "", "chgtxtcontdescr",
+         chgtxtcontdescr_args{"in.zt", "out.zt", "CT", tw, 0}},
+        {"chgtexts", "contentstext=CT\r\nunittext=UT\r\n", "[Variables]\r\nVar1=a\r\nVar3=c\r\n",
+         "chgtxtweb", chgtxtweb_args{"in.zt", "out.zt", "a;;c", "CT", "UT", tw}},
+        {"filecalc",
+         "Constant=5\r\nMatchfile=m.zt\r\nOption=41\r\nNewvar=NV\r\nNewvalue1=V1\r\n"
+         "Newvalue2=V2\r\nNewvalue3=V3\r\nInclExcl=M\r\n",
+         "", "tabselweb",
+         tabselweb_args{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
+        {"calcvalues",
+         "Operation=12\r\nInclExcl=M\r\nConstant=3\r\nNewvalue=New\r\nBetavalue=Beta\r\nOrder=1\r\n",
+         "", "calcvalues", calcvalues_args{"in.zt", "out.zt", tw, 12, "m", {}, 1, "New", "Beta", "3"}},
+    };
+    for (const row_case& c : cases) {
+        SCOPED_TRACE(c.function);
+        recorder r;
+        const std::string path = write_query(dir, full_query(c.function, c.query_keys, c.more));
+        EXPECT_EQ(run_query(path, recording_rows(r)), 0);
+        ASSERT_EQ(r.calls, 1);
+        EXPECT_EQ(r.export_name, c.export_name);
+        EXPECT_EQ(r.args, c.expected);
+    }
+}
+
+TEST(Dispatch, TimeSplitTakesTheQueryPath) {
+    const std::string dir = scratch_dir("dispatch_split");
+    for (const char* function : {"splitquarters", "SplitMonths"}) {
+        recorder r;
+        const std::string path = write_query(dir, full_query(function, ""));
+        EXPECT_EQ(run_query(path, recording_rows(r)), 0);
+        EXPECT_EQ(r.export_name, "splittimes");
+        EXPECT_EQ(r.args, export_args(splittimes_args{path}));
+    }
+}
+
+// Queries without the shared settings: the defaults reach the exports.
+TEST(Dispatch, DefaultsOfTheSharedSettings) {
+    const std::string dir = scratch_dir("dispatch_defaults");
+    const std::string head = "[Files]\nInfile=in.zt\nOutfile=out.zt\n[Query]\nFunction=";
+    const std::string dots = ".;..;...;....;.....;......;.......;-";
+    struct text_case {
+        std::string body;
+        TextConv_args expected;
+    };
+    const std::vector<text_case> text_cases = {
+        {head + "text\n", {"in.zt", "out.zt", 100, 100, 0, 0, ".", dots, 0, 0, "*", 0, 0, 0}},
+        // A key given empty is not absent: it is the empty text.
+        {"[Files]\nInfile=in.zt\nOutfile=out.zt\ntextfile=\n[Query]\nFunction=text\n"
+         "[Data]\nrowlength=\ndecimalpoint=\nrounding=01\nSymbol3=x\n",
+         {"in.zt", "out.zt", 0, 100, 0, 0, "", ".;..;x;....;.....;......;.......;-", 0, 0, "", 0, 0, 0}},
+    };
+    for (const text_case& c : text_cases) {
+        SCOPED_TRACE(c.body);
+        recorder r;
+        EXPECT_EQ(run_query(write_query(dir, c.body), recording_rows(r)), 0);
+        EXPECT_EQ(r.args, export_args(c.expected));
+    }
+
+    struct delim_case {
+        std::string data;
+        std::string delimiter;
+    };
+    const std::vector<delim_case> delim_cases = {
+        {"", " "}, {"delim=tab\n", "\t"}, {"delim=TAB\n", "TAB"}, {"delim=,\n", ","},
+    };
+    for (const delim_case& c : delim_cases) {
+        SCOPED_TRACE(c.data);
+        recorder r;
+        const std::string path = write_query(dir, head + "prnmatrix\n[Data]\nrounding=1x\n" + c.data);
+        EXPECT_EQ(run_query(path, recording_rows(r)), 0);
+        EXPECT_EQ(r.args,
+                  export_args(delimited_args{"in.zt", "out.zt", c.delimiter, 0, nullptr, dots, 1, 0}));
+    }
+
+    recorder r;
+    EXPECT_EQ(run_query(write_query(dir, head + "ztfile\n"), recording_rows(r)), 0);
+    EXPECT_EQ(r.args, export_args(saveztweb_args{"in.zt", "out.zt", ";;;", "", "", "0", "", "0"}));
+}
+
+// The lists and flags that a function builds from several keys.
+TEST(Dispatch, ListsFromSeveralKeys) {
+    const std::string dir = scratch_dir("dispatch_lists");
+    const std::string head = "[Files]\nInfile=in.zt\nOutfile=out.zt\n[Query]\nFunction=";
+    struct list_case {
+        std::string body;
+        export_args expected;
+    };
+    const std::vector<list_case> cases = {
+        // The value list ends at the first missing key.
+        {"valueorder\n[ValueList]\nValue1=1\nValue3=3\n",
+         valueorder_args{"in.zt", "out.zt", "1", "", "", ";;;"}},
+        {"valueorder\n", valueorder_args{"in.zt", "out.zt", "", "", "", ";;;"}},
+        // Without [Remove] the listed values are summed.
+        {"vardelete\n[Use]\nValue1=4\nValue2=5\n",
+         vardeleteweb_args{"in.zt", "out.zt", "4,5", "", "", ";;;", 0, ""}},
+        {"vardelete\n", vardeleteweb_args{"in.zt", "out.zt", "", "", "", ";;;", 0, ""}},
+        {"chgtexts\n[Data]\nNoOfVar=0\n[Variables]\nVar1=a\n",
+         chgtxtweb_args{"in.zt", "out.zt", "", "", "", ";;;"}},
+        {"chgtexts\n[Data]\nNoOfVar=2\n[Variables]\nVar2=b\n",
+         chgtxtweb_args{"in.zt", "out.zt", ";b", "", "", ";;;"}},
+        // The constant flag: a match file alone calculates with the file...
+        {"filecalc\nMatchfile=m.zt\n",
+         tabselweb_args{"in.zt", "out.zt", 0, "m.zt", 0, ";;;", "", "", "", "", "", ""}},
+        // ... and neither a constant nor a match file with the constant 1.
+        {"filecalc\n", tabselweb_args{"in.zt", "out.zt", 1, "", 0, ";;;", "", "", "", "", "1", ""}},
+        // Excluding needs no new value; Order 0 is fine for other operations.
+        {"calcvalues\nOperation=13\nInclExcl=U\n",
+         calcvalues_args{"in.zt", "out.zt", ";;;", 13, "u", {}, 0, "", "", ""}},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.body);
+        recorder r;
+        EXPECT_EQ(run_query(write_query(dir, head + c.body), recording_rows(r)), 0);
+        EXPECT_EQ(r.args, c.expected);
+    }
+}
+
+// The calculation's checks end the run before the export, with the check
+// line.
+TEST(Dispatch, CalculationChecks) {
+    const std::string dir = scratch_dir("dispatch_calc");
+    const std::string status = dir + "/status.txt";
+    const std::string head =
+        "[Files]\nInfile=in.zt\nOutfile=out.zt\nErrorfile=" + status + "\n[Query]\nFunction=calcvalues\n";
+    struct check_case {
+        std::string keys;
+        int code;
+    };
+    const std::vector<check_case> cases = {
+        {"InclExcl=m\nNewvalue=x\n", 706},
+        {"Operation=11\n", 707},
+        {"Operation=11\nInclExcl=M\n", 708},
+        {"Operation=14\nInclExcl=u\nOrder=0\n", 711},
+        {"Operation=12\nInclExcl=u\n", 711},
+    };
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        recorder r;
+        EXPECT_EQ(run_query(write_query(dir, head + c.keys), recording_rows(r)), c.code);
+        EXPECT_EQ(r.calls, 0);
+        EXPECT_EQ(read_bytes(status), "Error from check: " + std::to_string(c.code));
+    }
+}
+
+TEST(Dispatch, GesmesSettings) {
+    const std::string dir = scratch_dir("dispatch_gesmes");
+    const std::string code_file = dir + "/codes.txt";
+    write_bytes(code_file, "codes\r\n");
+    const std::string head =
+        "[Files]\nInfile=in.zt\nOutfile=out.zt\n[Query]\nFunction=gesmes\nUnitVar=Region\n"
+        "[Gesmes]\nSender=S\nReceiver=R\nInterchangeMsg=I\nMessageRef=M\nDSN=D1\nDatastruct=DS\n"
+        "Conf=F\nObsStatus=A\nCodeListOrg=ORG\n";
+    auto expected = [](std::string include, std::string code_file, int test, int arr_var,
+                       std::string list1, std::string list2, std::string name, std::string email) {
+        return export_args(gesmes2003_args{"in.zt", "out.zt", "Region", "S", "R", "I", "M", "D1",
+                                           "DS", "F", "A", include, "ORG", test, code_file, arr_var,
+                                           list1, list2, name, email});
+    };
+    struct gesmes_case {
+        std::string keys;
+        export_args expected;
+    };
+    const std::vector<gesmes_case> cases = {
+        {"Include=MA\nTest=1\nCodeFile=" + code_file +
+             "\nARRvar=2\nARR1=x\nARR3=y\nARR16=z\nContactName=Ann\nContactEmail=a@b\n",
+         expected("MA", code_file, 1, 2, "x", "y:z:", "Ann", "a@b")},
+        // No key parts: both lists empty; missing Include and contacts; a
+        // code file that cannot be read is passed as no file.
+        {"ARRvar=2\nCodeFile=" + dir + "/none.txt\n",
+         expected("D", "", 0, 2, "", "", "missing", "missing")},
+        {"ARRvar=2\nARR1=x\nARR2=w\nARR4=v\n", expected("D", "", 0, 2, "x:w", "v:", "missing", "missing")},
+        {"ARRvar=16\nARR1=a\nARR2=b\nARR16=c\n",
+         expected("D", "", 0, 16, "a:b:c", "", "missing", "missing")},
+        {"ARR1=a\nARR2=b\n", expected("D", "", 0, 0, "", "a:b:", "missing", "missing")},
+        // A huge count reads only the keys that are there.
+        {"ARRvar=999999999\nARR1=a\nARR20=t\n",
+         expected("D", "", 0, 999999999, "a:t", "", "missing", "missing")},
+    };
+    for (const gesmes_case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        recorder r;
+        EXPECT_EQ(run_query(write_query(dir, head + c.keys), recording_rows(r)), 0);
+        EXPECT_EQ(r.export_name, "gesmes2003");
+        EXPECT_EQ(r.args, c.expected);
+    }
+}
+
+// A gesmes query without one of its required keys is a failure: it ends with
+// a check code and the check line instead of exit code 0.
+TEST(Dispatch, GesmesRequiredKeys) {
+    const std::string dir = scratch_dir("dispatch_gesmes_required");
+    const std::string status = dir + "/status.txt";
+    const char* required[] = {"Sender", "Receiver", "InterchangeMsg", "MessageRef", "DSN",
+                              "Datastruct", "Conf", "ObsStatus", "CodeListOrg"};
+    for (const char* missing : required) {
+        SCOPED_TRACE(missing);
+        std::string body = "[Files]\nInfile=in.zt\nOutfile=out.zt\nErrorfile=" + status +
+                           "\n[Query]\nFunction=gesmes\n[Gesmes]\n";
+        for (const char* key : required) {
+            if (std::string(key) != missing) body += std::string(key) + "=v\n";
+        }
+        write_bytes(status, "gesmes ended OK ");
+        recorder r;
+        EXPECT_EQ(run_query(write_query(dir, body), recording_rows(r)), 720);
+        EXPECT_EQ(r.calls, 0);
+        EXPECT_EQ(read_bytes(status), "Error from check: 720");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// Runs of whole query files: the checks of the batch program, its status
+// file and exit code, and the program itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "batch/dispatch.h"
+#include "batch/status.h"
+#include "batch/zenrun.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_bytes;
+using testing_support::run_command;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string write_query(const std::string& dir, const std::string& body,
+                        const std::string& name = {}) {
+    static int count = 0;
+    std::string path = dir + "/" + (name.empty() ? "query" + std::to_string(++count) + ".ini" : name);
+    write_bytes(path, body);
+    return path;
+}
+
+// The excel row answers with result; every other row keeps its (absent)
+// export.
+dispatch_rows rows_with_excel(int& calls, int result) {
+    dispatch_rows rows = dispatch_table();
+    find_export_row(rows, "ExcelConv2005")->call = [&calls, result](const export_args&) {
+        ++calls;
+        return result;
+    };
+    return rows;
+}
+
+const std::string stale = "earlier ended OK ";
+
+TEST(ZenrunStatus, OutcomesOfInitialChecksAndExports) {
+    const std::string dir = scratch_dir("zenrun_status");
+    const std::string in = dir + "/a.zt";
+    write_bytes(in, "MATRIX=\"a\";\r\n");
+    fs::create_symlink(in, dir + "/link.zt");
+    fs::create_hard_link(in, dir + "/hard.zt");
+    const std::string status = dir + "/status.txt";
+
+    struct status_case {
+        std::string name;
+        std::string files;  // lines of [Files] besides Errorfile
+        std::string function;
+        int export_result;
+        int code;
+        std::string line;
+        int calls;
+    };
+    const std::string both = "Infile=" + in + "\nOutfile=" + dir + "/out.xls\n";
+    const std::vector<status_case> cases = {
+        {"missing Infile", "Outfile=" + dir + "/out.xls\n", "excel", 0, 702, "Error from check: 702", 0},
+        {"missing Outfile", "Infile=" + in + "\n", "excel", 0, 703, "Error from check: 703", 0},
+        {"empty Infile", "Infile=\nOutfile=x\n", "excel", 0, 702, "Error from check: 702", 0},
+        {"missing Function", both, "", 0, 704, "Error from check: 704", 0},
+        {"unknown Function", both, "nosuch", 0, 704, "Error from check: 704", 0},
+        {"Function of a row without its export", both, "text", 0, 704, "Error from check: 704", 0},
+        {"equal paths in other case", "Infile=" + dir + "/a.zt\nOutfile=" + dir + "/A.ZT\n", "excel", 0,
+         713, "Error from check: 713", 0},
+        {"output through a symbolic link", "Infile=" + in + "\nOutfile=" + dir + "/link.zt\n", "excel",
+         0, 713, "Error from check: 713", 0},
+        {"output through a hard link", "Infile=" + in + "\nOutfile=" + dir + "/hard.zt\n", "excel", 0,
+         713, "Error from check: 713", 0},
+        {"same file spelled otherwise", "Infile=" + in + "\nOutfile=" + dir + "/./sub/../a.zt\n",
+         "excel", 0, 713, "Error from check: 713", 0},
+        {"export done", both, "excel", 0, 0, "excel ended OK ", 1},
+        {"Function in capitals", both, "EXCEL", 0, 0, "EXCEL ended OK ", 1},
+        {"Function in mixed case", both, "ExCeL", 7, 7, "Error from ExCeL: 7", 1},
+        {"export failed", both, "excel", 400, 400, "Error from excel: 400", 1},
+        {"negative result", both, "excel", -3, -3, "excel ended OK ", 1},
+        {"result above 700", both, "excel", 701, 701, "Error from check: 701", 1},
+        {"result 700", both, "excel", 700, 700, "Error from excel: 700", 1},
+    };
+    fs::create_directories(dir + "/sub");
+    for (const status_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(status, stale);
+        std::string body = "[Files]\n" + c.files + "Errorfile=" + status + "\n[Query]\n";
+        if (!c.function.empty()) body += "Function=" + c.function + "\n";
+        int calls = 0;
+        EXPECT_EQ(run_query(write_query(dir, body), rows_with_excel(calls, c.export_result)), c.code);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(read_bytes(status), c.line);
+    }
+}
+
+// Without a status file every outcome is told by the exit code alone.
+TEST(ZenrunStatus, EmptyErrorfileWritesNothing) {
+    const std::string dir = scratch_dir("zenrun_no_status");
+    struct quiet_case {
+        std::string body;
+        int code;
+    };
+    const std::vector<quiet_case> cases = {
+        {"[Files]\nErrorfile=\nOutfile=o\n[Query]\nFunction=excel\n", 702},
+        {"[Files]\nInfile=i\nOutfile=o\n[Query]\nFunction=nosuch\n", 704},
+        {"[Files]\nInfile=i\nOutfile=I\n[Query]\nFunction=excel\n", 713},
+        {"[Files]\nInfile=i\nOutfile=o\n[Query]\nFunction=excel\n", 5},
+    };
+    for (const quiet_case& c : cases) {
+        SCOPED_TRACE(c.body);
+        int calls = 0;
+        EXPECT_EQ(run_query(write_query(dir, c.body), rows_with_excel(calls, 5)), c.code);
+    }
+    // Only the query files are in the folder.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().extension(), ".ini") << entry.path();
+    }
+}
+
+TEST(ZenrunStatus, WritersReplaceTheFile) {
+    const std::string dir = scratch_dir("zenrun_writers");
+    const std::string status = dir + "/s.txt";
+    write_bytes(status, "a much longer line that was there before\r\n");
+    EXPECT_EQ(write_status_error(status, "metain", 121), 0);
+    EXPECT_EQ(read_bytes(status), "Error from metain: 121");
+    EXPECT_EQ(write_status_error(status, "x", -5), 0);
+    EXPECT_EQ(read_bytes(status), "Error from x: -5");
+    EXPECT_EQ(write_status_ok(status, "text", 0), 0);
+    EXPECT_EQ(read_bytes(status), "text ended OK ");
+    EXPECT_EQ(write_status_ok(dir + "/no/such/folder/s.txt", "text", 0), 400);
+    EXPECT_EQ(write_status_error(dir + "/no/such/folder/s.txt", "text", 3), 400);
+}
+
+// Values longer than the buffers that hold them are refused, not cut.
+TEST(ZenrunLimits, LongValuesAreRefused) {
+    const std::string dir = scratch_dir("zenrun_limits");
+    const std::string status = dir + "/status.txt";
+    const std::string files = "[Files]\nInfile=in.zt\nOutfile=out.zt\nErrorfile=" + status + "\n";
+    auto text_words = [](std::size_t total) {
+        // Four words with three separators, total characters in all.
+        std::size_t each = (total - 3) / 4, last = total - 3 - 3 * each;
+        return "[Texts]\nText1=" + std::string(each, 'a') + "\nText2=" + std::string(each, 'b') +
+               "\nText3=" + std::string(each, 'c') + "\nText4=" + std::string(last, 'd') + "\n";
+    };
+    auto value_list = [](const std::string& section, std::size_t last) {
+        // 259 + 23 * (1 + 99) + 1 + last characters.
+        std::string s = "[" + section + "]\nValue1=" + std::string(259, '1') + "\n";
+        for (int i = 2; i <= 24; ++i) s += "Value" + std::to_string(i) + "=" + std::string(99, '2') + "\n";
+        return s + "Value25=" + std::string(last, '3') + "\n";
+    };
+    auto names = [](std::size_t last) {
+        std::string s = "[Data]\nNoOfVar=10\n[Variables]\n";
+        for (int i = 1; i <= 9; ++i) s += "Var" + std::to_string(i) + "=" + std::string(249, 'v') + "\n";
+        return s + "Var10=" + std::string(last, 'w') + "\n";
+    };
+    auto gesmes = [](std::size_t first, std::size_t second) {
+        return "[Gesmes]\nSender=S\nReceiver=R\nInterchangeMsg=I\nMessageRef=M\nDSN=D\nDatastruct=DS\n"
+               "Conf=F\nObsStatus=A\nCodeListOrg=O\nARRvar=2\nARR1=" +
+               std::string(first, 'x') + "\nARR2=" + std::string(second, 'y') + "\n";
+    };
+    struct limit_case {
+        std::string name;
+        std::string body;
+        int code;  // 0: accepted
+    };
+    const std::vector<limit_case> cases = {
+        {"Infile of 999", "[Files]\nInfile=" + std::string(999, 'i') + "\nOutfile=o\nErrorfile=" + status +
+                              "\n[Query]\nFunction=text\n",
+         0},
+        {"Infile of 1000", "[Files]\nInfile=" + std::string(1000, 'i') + "\nOutfile=o\nErrorfile=" + status +
+                               "\n[Query]\nFunction=text\n",
+         722},
+        {"Outfile of 1000", "[Files]\nInfile=i\nOutfile=" + std::string(1000, 'o') + "\nErrorfile=" + status +
+                                "\n[Query]\nFunction=text\n",
+         722},
+        {"Function of 100", files + "[Query]\nFunction=" + std::string(100, 'f') + "\n", 722},
+        {"textfile of 9", files + "textfile=" + std::string(9, 't') + "\n[Query]\nFunction=text\n", 0},
+        {"textfile of 10", files + "textfile=" + std::string(10, 't') + "\n[Query]\nFunction=text\n", 722},
+        {"decimal point of 4", files + "[Query]\nFunction=text\n[Data]\ndecimalpoint=,,,,\n", 722},
+        {"symbol of 10", files + "[Query]\nFunction=text\n[Data]\nSymbolnil=----------\n", 722},
+        {"coordinates of 500",
+         files + "[Query]\nFunction=kml\n[Data]\ncoordinates=" + std::string(500, 'c') + "\n", 722},
+        {"UnitVar of 259", files + "[Query]\nFunction=dbase1\nUnitVar=" + std::string(259, 'u') + "\n", 0},
+        {"UnitVar of 260", files + "[Query]\nFunction=dbase1\nUnitVar=" + std::string(260, 'u') + "\n", 722},
+        // A value the function does not use is no reason to refuse the query.
+        {"unused long value", files + "[Query]\nFunction=dbase2\nUnitVar=" + std::string(300, 'u') + "\n", 0},
+        {"title words of 99", files + "[Query]\nFunction=ztfile\n" + text_words(99), 0},
+        {"title words of 100", files + "[Query]\nFunction=ztfile\n" + text_words(100), 723},
+        {"value list of 2599", files + "[Query]\nFunction=valueorder\n" + value_list("ValueList", 39), 0},
+        {"value list of 2600", files + "[Query]\nFunction=valueorder\n" + value_list("ValueList", 40), 724},
+        {"remove list of 2600", files + "[Query]\nFunction=vardelete\n" + value_list("Remove", 40), 724},
+        {"variable names of 2499", files + "[Query]\nFunction=chgtexts\n" + names(249), 0},
+        {"variable names of 2500", files + "[Query]\nFunction=chgtexts\n" + names(250), 725},
+        {"GESMES key list of 99", files + "[Query]\nFunction=gesmes\n" + gesmes(50, 48), 0},
+        {"GESMES key list of 100", files + "[Query]\nFunction=gesmes\n" + gesmes(50, 49), 726},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(status, stale);
+        dispatch_rows rows = dispatch_table();
+        int calls = 0;
+        for (dispatch_row& row : rows) {
+            row.call = [&calls](const export_args&) { return ++calls, 0; };
+        }
+        EXPECT_EQ(run_query(write_query(dir, c.body), rows), c.code);
+        EXPECT_EQ(calls, c.code == 0 ? 1 : 0);
+        if (c.code != 0) {
+            EXPECT_EQ(read_bytes(status), "Error from check: " + std::to_string(c.code));
+        }
+    }
+}
+
+TEST(ZenrunLimits, LongPathsWriteNothing) {
+    const std::string dir = scratch_dir("zenrun_long_paths");
+    // A query path of 1000 characters is refused before anything is read.
+    EXPECT_EQ(run_query("/" + std::string(999, 'q')), 721);
+    // A status file path of 1000 characters cannot be written to.
+    const std::string body = "[Files]\nErrorfile=" + dir + "/" + std::string(999 - dir.size(), 's') +
+                             "\n[Query]\nFunction=text\n";
+    EXPECT_EQ(run_query(write_query(dir, body)), 722);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().extension(), ".ini") << entry.path();
+    }
+}
+
+TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
+    const std::string dir = scratch_dir("zenrun_xml");
+    const std::string status = dir + "/status.txt";
+    const std::string body = "[Files]\nOutfile=o\nErrorfile=" + status + "\n[Query]\nFunction=text\n";
+    // Read as INI, these queries lack their input: 702. The XML runner of
+    // this build refuses every query with 729 and writes nothing.
+    struct kind_case {
+        std::string name;
+        int code;
+    };
+    const std::vector<kind_case> cases = {
+        {"Q.XML", 729}, {"q.xml", 729}, {"q.XmL", 729}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(status);
+        EXPECT_EQ(run_query(write_query(dir, body, c.name)), c.code);
+        EXPECT_EQ(fs::exists(status), c.code == 702);
+    }
+    // Paths of fewer than four characters are INI queries; these name no
+    // file, which reads as empty.
+    EXPECT_EQ(run_query(""), 702);
+    EXPECT_EQ(run_query(".xm"), 702);
+}
+
+TEST(ZenrunProgram, EntryAndBuiltProgram) {
+    char name[] = "zenrun";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(zenrun_main(1, argv), 701);
+
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    // The system keeps the low eight bits of an exit code.
+    std::string output;
+    EXPECT_EQ(run_command(std::string("'") + program + "'", output), 701 % 256);
+    EXPECT_EQ(output, "");
+
+    const std::string dir = scratch_dir("zenrun_program");
+    const std::string status = dir + "/status.txt";
+    write_bytes(status, stale);
+    const std::string query =
+        write_query(dir, "[Files]\r\nInfile=" + dir + "/a.zt\r\nOutfile=" + dir + "/A.ZT\r\nErrorfile=" +
+                             status + "\r\n[Query]\r\nFunction=text\r\n");
+    EXPECT_EQ(run_command(std::string("'") + program + "' '" + query + "'", output), 713 % 256);
+    EXPECT_EQ(read_bytes(status), "Error from check: 713");
+}
+
+}  // namespace

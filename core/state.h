@@ -33,6 +33,9 @@ struct export_state {
     std::array<std::string, 8> export_symbols;  // slots 1..8 at [0..7]
     int cell_index = 0;
     std::vector<std::string> datanote_markers;  // entry n (from 1) at [n - 1]
+    // The note number of every cell as the notes index file holds it (0:
+    // none), kept so that the writers need not read the file back per cell.
+    std::vector<int> datanote_cell_notes;
     std::string column_decimals;  // one digit character per heading column
     std::string row_decimals;     // one per stub row; empty: rows add nothing
     platform::stream* cur_file = nullptr;

@@ -47,6 +47,10 @@ inline constexpr int value_list_too_long = 724;
 inline constexpr int variable_names_too_long = 725;
 // A GESMES key list (from [Gesmes] ARR1 .. ARR16) exceeds 99 characters.
 inline constexpr int gesmes_keys_too_long = 726;
+// The status file ([Files] Errorfile) names the query file, the input or
+// the output: writing the status line would destroy that file, so nothing
+// is written.
+inline constexpr int status_names_a_file = 727;
 // An XML query file was given, and this zenrun cannot run XML queries.
 inline constexpr int xml_not_available = 729;
 

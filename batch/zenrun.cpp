@@ -15,6 +15,10 @@ constexpr std::size_t query_path_size = 1000;
 // Lack of memory, as the table reader reports it.
 constexpr int out_of_memory = 200;
 
+bool same_path(const std::string& a, const std::string& b) {
+    return equal_ignoring_case(a, b) || platform::same_file(a, b);
+}
+
 bool is_xml_query(const std::string& path) {
     return path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".xml");
 }
@@ -30,8 +34,10 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported) {
     if (q.outfile.empty()) return batch_code::no_outfile;
     // Writing the output over the input would destroy the input, however
     // the two paths are spelled.
-    if (equal_ignoring_case(q.infile, q.outfile) || platform::same_file(q.infile, q.outfile)) {
-        return batch_code::same_in_out;
+    if (same_path(q.infile, q.outfile)) return batch_code::same_in_out;
+    if (!q.errorfile.empty() && (same_path(q.errorfile, q.infile) || same_path(q.errorfile, q.outfile))) {
+        q.errorfile.clear();
+        return batch_code::status_names_a_file;
     }
 
     q.function = read_text(q, "Query", "Function", 100);
@@ -68,6 +74,7 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
     // run, the missing input and output included, can be reported in it.
     q.errorfile = read_text(q, "Files", "Errorfile", 1000);
     if (q.failure != 0) return q.failure;
+    if (!q.errorfile.empty() && same_path(q.errorfile, path)) return batch_code::status_names_a_file;
 
     bool reported = false;
     int code;

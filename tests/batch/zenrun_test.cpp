@@ -118,6 +118,29 @@ TEST(ZenrunStatus, EmptyErrorfileWritesNothing) {
     }
 }
 
+// A status file that names the query, the input or the output would
+// destroy that file: the run is refused and nothing is written.
+TEST(ZenrunStatus, StatusFileNeverOverwritesTheQueryOrTheTables) {
+    const std::string dir = scratch_dir("zenrun_status_names");
+    const std::string in = dir + "/in.zt";
+    const std::string out = dir + "/out.xls";
+    const std::string query = dir + "/q.ini";
+    for (const std::string& errorfile : {in, out, dir + "/IN.ZT", query}) {
+        SCOPED_TRACE(errorfile);
+        write_bytes(in, "table");
+        write_bytes(out, "output");
+        const std::string body = "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + errorfile +
+                                 "\n[Query]\nFunction=excel\n";
+        write_bytes(query, body);
+        int calls = 0;
+        EXPECT_EQ(run_query(query, rows_with_excel(calls, 0)), 727);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(read_bytes(in), "table");
+        EXPECT_EQ(read_bytes(out), "output");
+        EXPECT_EQ(read_bytes(query), body);
+    }
+}
+
 TEST(ZenrunStatus, WritersReplaceTheFile) {
     const std::string dir = scratch_dir("zenrun_writers");
     const std::string status = dir + "/s.txt";

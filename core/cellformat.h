@@ -1,0 +1,79 @@
+// Cells as people read them: the decimals each row and column shows, the
+// rounding of one number, thousands separators, the texts written for the
+// missing-value markers, and the symbols string that carries those texts.
+//
+// The symbols string holds eight fields joined by ";": the texts for the
+// markers "." to "......" (fields 1 to 6), the sum marker "......." (7) and
+// the nil marker "-" (8). A ";" after the last field is allowed.
+//
+// The precision strings, the export symbols and the output stream of
+// write_cell are the export state (core/state.h): one export at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/table.h"
+
+namespace platform {
+class stream;
+}
+
+// Fills export_globals().column_decimals (one digit character per heading
+// column: SHOWDECIMALS raised to the PRECISION of every heading value over
+// the column) and row_decimals (one per stub row: the largest PRECISION of
+// the stub values beside it; empty without STUB variables). Returns 0.
+int precision_map(const zt_table& table);
+
+// Formats one number cell into destination. The decimals shown are the
+// column's digit, raised to the row's digit when rows carry any. decimals
+// is the number of decimals the cells carry (normally max_precision); a
+// number whose text at those decimals is an exact half at the shown
+// decimals goes to the even digit with rounding 0 and away from zero with
+// any other rounding; every other number rounds to nearest. A decimal_point
+// beginning with "," gives a decimal comma. Decimal counts are taken as
+// 0 to 15. Returns 0.
+int format_cell(std::int64_t row, std::int64_t column, double value, std::string& destination,
+                int decimals, std::string_view decimal_point, int rounding);
+
+// Copies number into destination with thousands separators in its integer
+// part (the part before the first decimal_point character): option 0 none,
+// 1 a blank, 2 ".", 3 ","; any other option none.
+void group_thousands(std::string_view number, std::string_view decimal_point, int option,
+                     std::string& destination);
+
+// The export_symbols slot (1 to 8) that a marker cell is written with:
+// levels 1 to 6 by their windows around -1e19 .. -1e24, 8 for the nil
+// marker, 7 for anything else.
+int symbol_slot(double cell);
+
+// Writes the export_symbols slot of a marker cell to out.
+void write_symbol(platform::stream& out, double cell);
+
+// Writes one cell to export_globals().cur_file (nothing when it is unset):
+// a number (above -9e18 and not the nil marker) through format_cell and
+// group_thousands with option, any other cell through write_symbol.
+// Returns 0.
+int write_cell(std::int64_t row, std::int64_t column, double cell, int decimals,
+               std::string_view decimal_point, int option, int rounding);
+
+// Field n (from 1) of a ";"-separated list into destination; returns 1.
+// For n below 1 or past the last field: destination "0", result 0.
+int list_field(std::string_view list, int n, std::string& destination);
+
+// Replaces a quoted marker token ("\".\"" to "\".......\"", "\"-\"") by its
+// field of the symbols string; returns 1. A token that is no marker, or a
+// string without that field, leaves "0" and returns 0.
+int replace_symbol(std::string& text, std::string_view symbols);
+
+// When the table declares any DATASYMBOL text, destination becomes the
+// table's list of eight (defaults for the ones it lacks), each followed by
+// ";"; otherwise destination is left as it is.
+void symbol_list(std::string& destination, const zt_table& table);
+
+// destination := the list of eight, each the table's DATASYMBOL text or
+// else the INI file's Global key (Datasymbol1..6, Datasymbolsum,
+// Datasymbolnil; at most 19 characters; the default symbol when absent),
+// each followed by ";".
+void symbol_list_ini(const std::string& ini_path, std::string& destination, const zt_table& table);

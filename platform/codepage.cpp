@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iconv.h>
+#include <locale.h>
 
 namespace platform {
 
@@ -98,13 +99,27 @@ byte_table build_upper() {
 }
 
 struct code_pages {
-    byte_table oem_ansi = build("CP1252", "CP850");
-    byte_table ansi_oem = build("CP850", "CP1252");
-    byte_table upper = build_upper();
+    byte_table oem_ansi;
+    byte_table ansi_oem;
+    byte_table upper;
 };
 
+// Transliteration follows the character classes of the current locale:
+// the tables are built under a fixed UTF-8 locale so that the best fits are
+// the same whatever the process's locale is.
+code_pages build_pages() {
+    locale_t fixed = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    locale_t previous = fixed ? uselocale(fixed) : static_cast<locale_t>(0);
+    code_pages p{build("CP1252", "CP850"), build("CP850", "CP1252"), build_upper()};
+    if (fixed) {
+        uselocale(previous);
+        freelocale(fixed);
+    }
+    return p;
+}
+
 const code_pages& pages() {
-    static const code_pages p;
+    static const code_pages p = build_pages();
     return p;
 }
 

@@ -66,10 +66,18 @@ private:
     struct section_entry {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;
-        std::unordered_map<std::string, std::size_t> by_key;  // lower-cased key
+        bool indexed = false;  // its keys are in by_key_
     };
+    // The entry of key in section s, or npos.
+    std::size_t find_key(std::size_t s, std::string_view key) const;
+
     std::vector<section_entry> sections_;
-    std::unordered_map<std::string, std::size_t> by_section_;  // lower-cased name
+    // Case-folded section name -> index in sections_.
+    std::unordered_map<std::string, std::size_t> by_section_;
+    // Case-folded section name, "\n", case-folded key -> index in the
+    // section's entries, for sections with many keys; a few keys are
+    // searched in place, which keeps files of one-key sections fast.
+    std::unordered_map<std::string, std::size_t> by_key_;
 };
 
 // Drops every cached file (tests that change files behind the layer).

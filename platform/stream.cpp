@@ -74,6 +74,10 @@ int stream::after_cr() {
 }
 
 void stream::write(std::string_view s) {
+    if (!writable_ || fd_ < 0) {
+        failed_ = true;
+        return;
+    }
     if (!text_) {
         while (!s.empty()) {
             if (wpos_ == wbuf_size) flush();
@@ -88,7 +92,11 @@ void stream::write(std::string_view s) {
 }
 
 bool stream::flush() {
-    if (!writable_ || fd_ < 0) return !failed_;
+    if (!writable_ || fd_ < 0) {
+        if (wpos_ > 0) failed_ = true;
+        wpos_ = 0;
+        return !failed_;
+    }
     std::size_t done = 0;
     while (done < wpos_) {
         ssize_t n = ::write(fd_, wbuf_.get() + done, wpos_ - done);

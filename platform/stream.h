@@ -65,6 +65,10 @@ private:
     bool fill();
     int after_cr();
     void put_raw(char c) {
+        if (!writable_ || fd_ < 0) {
+            failed_ = true;
+            return;
+        }
         if (wpos_ == wbuf_size) flush();
         wbuf_[wpos_++] = c;
     }

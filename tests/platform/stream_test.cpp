@@ -1,0 +1,155 @@
+#include "platform/stream.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace platform;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+namespace {
+
+std::string read_all(const std::string& path, const char* mode) {
+    auto in = stream::open(path, mode);
+    EXPECT_TRUE(in);
+    std::string s;
+    if (!in) return s;
+    for (int c; (c = in->get()) != end_of_file;) s += static_cast<char>(c);
+    return s;
+}
+
+std::string written(const std::string& path, const char* mode, std::string_view text) {
+    auto out = stream::open(path, mode);
+    EXPECT_TRUE(out);
+    if (!out) return {};
+    out->write(text);
+    EXPECT_TRUE(out->close());
+    return read_bytes(path);
+}
+
+constexpr std::size_t buffer = 1 << 16;  // the stream's read buffer
+
+}  // namespace
+
+TEST(Stream, TextModeReadsCrLfAsLfAndKeepsLoneCr) {
+    const std::string x(buffer - 1, 'x');
+    struct {
+        const char* name;
+        std::string bytes, text;
+    } cases[] = {
+        {"CR LF", "a\r\nb\r\n", "a\nb\n"},
+        {"LF alone", "a\nb", "a\nb"},
+        {"lone CR", "a\rb", "a\rb"},
+        {"CR at the end", "a\r", "a\r"},
+        {"CR CR LF", "\r\r\n", "\r\n"},
+        {"high bytes and NUL", std::string("\x84\xff\x00\r\n", 5), std::string("\x84\xff\x00\n", 4)},
+        {"CR LF across the buffer end", x + "\r\ny", x + "\ny"},
+        {"lone CR at the buffer end", x + "\ry", x + "\ry"},
+        {"CR as the last byte of a full buffer", x + "\r", x + "\r"},
+        {"CR LF across the second buffer end", x + x + "z\r\n", x + x + "z\n"},
+    };
+    std::string path = scratch_dir("stream_text") + "/t.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path, c.bytes);
+        EXPECT_EQ(read_all(path, "r"), c.text);
+        EXPECT_EQ(read_all(path, "rb"), c.bytes);
+    }
+}
+
+TEST(Stream, TextModeWritesLfAsCrLfAndBinaryPassesBytes) {
+    std::string path = scratch_dir("stream_write") + "/w.txt";
+    EXPECT_EQ(written(path, "w", "a\nb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(written(path, "w", "a\r\n"), "a\r\r\n");
+    EXPECT_EQ(written(path, "wb", "a\nb\r\n\x84"), "a\nb\r\n\x84");
+    EXPECT_EQ(written(path, "w+b", std::string("\0\n", 2)), std::string("\0\n", 2));
+
+    // Past the write buffer, in both modes.
+    std::string big(3 * buffer + 17, 'q');
+    for (std::size_t i = 0; i < big.size(); i += 1000) big[i] = '\n';
+    std::string expanded;
+    for (char c : big) expanded += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(written(path, "wb", big), big);
+    EXPECT_EQ(written(path, "w", big), expanded);
+
+    auto out = stream::open(path, "w");
+    ASSERT_TRUE(out);
+    out->put('x');
+    out->put('\n');
+    out->write("y");
+    EXPECT_TRUE(out->text_mode());
+    EXPECT_TRUE(out->close());
+    EXPECT_FALSE(out->failed());
+    EXPECT_EQ(read_bytes(path), "x\r\ny");
+
+    // "a" appends.
+    written(path, "wb", "one\n");
+    auto app = stream::open(path, "a");
+    ASSERT_TRUE(app);
+    app->write("two\n");
+    EXPECT_TRUE(app->close());
+    EXPECT_EQ(read_bytes(path), "one\ntwo\r\n");
+}
+
+TEST(Stream, UngetGivesBackOneCharacter) {
+    std::string path = scratch_dir("stream_unget") + "/u.txt";
+    write_bytes(path, "a\r\nb");
+    auto in = stream::open(path, "r");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->get(), 'a');
+    in->unget('a');
+    EXPECT_EQ(in->get(), 'a');
+    EXPECT_EQ(in->get(), '\n');
+    in->unget('\n');
+    EXPECT_EQ(in->get(), '\n');
+    EXPECT_EQ(in->get(), 'b');
+    EXPECT_EQ(in->get(), end_of_file);
+    in->unget('z');
+    EXPECT_EQ(in->get(), 'z');
+    EXPECT_EQ(in->get(), end_of_file);
+}
+
+TEST(Stream, ReportsFilesThatCannotBeOpenedOrWritten) {
+    std::string dir = scratch_dir("stream_fail");
+    EXPECT_FALSE(stream::open(dir + "/missing.txt", "r"));
+    EXPECT_FALSE(stream::open(dir, "r"));  // a folder
+    EXPECT_FALSE(stream::open(dir + "/no/such/file", "w"));
+    EXPECT_FALSE(stream::open("", "r"));
+    EXPECT_FALSE(stream::open(dir + "/x", "q"));
+    EXPECT_FALSE(stream::open(dir + "/x", nullptr));
+
+    if (std::filesystem::exists("/dev/full")) {
+        auto full = stream::open("/dev/full", "wb");
+        ASSERT_TRUE(full);
+        full->write("data");
+        EXPECT_FALSE(full->close());
+        EXPECT_TRUE(full->failed());
+    }
+}
+
+TEST(Stream, WholeFileHelpers) {
+    std::string dir = scratch_dir("stream_helpers");
+    std::string a = dir + "/a.txt";
+    EXPECT_TRUE(write_file(a, std::string("x\r\n\0", 4)));
+    std::string bytes;
+    EXPECT_TRUE(read_file(a, bytes));
+    EXPECT_EQ(bytes, std::string("x\r\n\0", 4));
+    EXPECT_FALSE(read_file(dir + "/missing", bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    EXPECT_TRUE(file_exists(a));
+    EXPECT_TRUE(same_file(a, dir + "/./a.txt"));
+    std::filesystem::create_hard_link(a, dir + "/link.txt");
+    EXPECT_TRUE(same_file(a, dir + "/link.txt"));
+    write_bytes(dir + "/b.txt", std::string("x\r\n\0", 4));
+    EXPECT_FALSE(same_file(a, dir + "/b.txt"));
+    EXPECT_FALSE(same_file(a, dir + "/missing"));
+
+    EXPECT_TRUE(remove_file(a));
+    EXPECT_FALSE(file_exists(a));
+    EXPECT_TRUE(remove_file(a));  // already gone
+}

@@ -1,9 +1,9 @@
 #include <new>
 
 #include "core/data_writer.h"
+#include "core/tablecopy.h"
 #include "core/reader.h"
 #include "core/state.h"
-#if __has_include("core/header_writer.h")
 #include "core/header_writer.h"
 
 extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi) {
@@ -42,4 +42,3 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
         return 5;
     }
 }
-#endif

@@ -1,0 +1,540 @@
+#include "core/header_writer.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "core/note_writers.h"
+#include "core/state.h"
+
+namespace {
+
+// The reader keeps 255 characters of a value text, also where a statement
+// names the value; writing the same cut everywhere keeps the names matching.
+constexpr std::size_t value_text_limit = 255;
+// The reader keeps 255 characters of a variable's first code, 256 of the
+// others.
+constexpr std::size_t first_code_limit = 255;
+constexpr std::size_t code_limit = 256;
+// A VALUES, CODES or TIMEVAL statement goes on in a new line after the item
+// that takes the count of its line above this.
+constexpr std::size_t line_count_limit = 80;
+
+// Where the statements go: the stream, or a check that no quoted text holds
+// a double quote. raw() takes the syntax, text() every text from the table.
+struct stream_sink {
+    platform::stream& out;
+    void raw(std::string_view s) { out.write(s); }
+    void text(std::string_view s) { out.write(s); }
+    void number(long long n) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, n);
+        out.write(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    }
+    void cellnotes(const zt_table& t) {
+        write_cellnotex(out, t);
+        write_cellnote(out, t);
+    }
+    void datanotes(const zt_table& t) { write_datanotecell(out, t); }
+};
+
+struct quote_check {
+    bool found = false;
+    void raw(std::string_view) {}
+    void text(std::string_view s) { found = found || s.find('"') != std::string_view::npos; }
+    void number(long long) {}
+    // The note writers check their own texts (note_texts_writable).
+    void cellnotes(const zt_table&) {}
+    void datanotes(const zt_table&) {}
+};
+
+std::string_view value_text(const zt_value& value) {
+    return std::string_view(value.text).substr(0, value_text_limit);
+}
+
+bool is_set(char letter) { return letter != ' ' && letter != '\0'; }
+
+template <class Sink>
+class header_emitter {
+public:
+    header_emitter(Sink& s, const zt_table& t) : s_(s), t_(t), contvar_(!t.contents_variable.empty()) {}
+
+    void run() {
+        text_stmt("CHARSET=", "ANSI");
+        // The file follows the layout of this version, whatever the input's.
+        text_stmt("ZENTAB-VERSION=", "2006");
+        text_if_set("CODEPAGE=", t_.codepage);
+        text_if_set("LANGUAGE=", t_.language);
+        text_if_set("CREATION-DATE=", t_.creation_date);
+        text_if_set("NEXT-UPDATE=", t_.next_update);
+        text_if_set("ZT-SERVER=", t_.server);
+        text_if_set("DIRECTORY-PATH=", t_.directory_path);
+        text_if_set("UPDATE-FREQUENCY=", t_.update_frequency);
+        text_if_set("TABLEID=", t_.table_id);
+        text_if_set("SYNONYMS=", t_.synonyms);
+        if (t_.default_graph != 0) number_stmt("DEFAULT-GRAPH=", t_.default_graph);
+        number_stmt("DECIMALS=", t_.decimals);
+        number_stmt("SHOWDECIMALS=", t_.show_decimals);
+        if (t_.rounding != -1) number_stmt("ROUNDING=", t_.rounding);
+        text_stmt("MATRIX=", t_.matrix);
+        if (t_.aggregation_allowed == 0) s_.raw("AGGREGALLOWED=NO;\n");
+        if (t_.autopen == 1) s_.raw("AUTOPEN=YES;\n");
+        text_stmt("SUBJECT-AREA=", t_.subject_area);
+        text_stmt("SUBJECT-CODE=", t_.subject_code);
+        text_if_set("CONFIDENTIAL=", t_.confidential);
+        if (t_.copyright == 1) s_.raw("COPYRIGHT=YES;\n");
+        if (t_.copyright == 0) s_.raw("COPYRIGHT=NO;\n");
+        list_stmt("DESCRIPTION=", t_.description);
+        title();
+        // CONTENTS is mandatory for the reader: an empty one is written too.
+        text_stmt("CONTENTS=", t_.contents);
+        if (t_.description_default == 1 && !t_.description.empty()) s_.raw("DESCRIPTIONDEFAULT=YES;\n");
+        units();
+        names();
+        text_if_set("CONTVARIABLE=", t_.contents_variable);
+        for (const auto& v : t_.variables) values(v);
+        timeval();
+        for (std::size_t i = 0; i < t_.variables.size(); ++i) codes(t_.variables[i]);
+        variable_statements();
+        contents_statements();
+        list_stmt("DATABASE=", t_.database);
+        list_stmt("SOURCE=", t_.source);
+        text_if_set("SURVEY=", t_.survey);
+        list_stmt("INFOFILE=", t_.infofile);
+        list_stmt("INFO=", t_.info);
+        list_stmt("NOTEX=", t_.notex);
+        list_stmt("NOTE=", t_.note);
+        note_statements();
+        if (t_.compressed == 1) s_.raw("COMPRESSED=YES;\n");
+        s_.cellnotes(t_);
+        static constexpr std::string_view symbol_keywords[] = {"DATASYMBOL1=", "DATASYMBOL2=", "DATASYMBOL3=",
+                                                               "DATASYMBOL4=", "DATASYMBOL5=", "DATASYMBOL6="};
+        for (std::size_t i = 0; i < t_.data_symbols.size(); ++i) text_if_set(symbol_keywords[i], t_.data_symbols[i]);
+        text_if_set("DATASYMBOLSUM=", t_.sum_symbol);
+        text_if_set("DATASYMBOLNIL=", t_.nil_symbol);
+        s_.datanotes(t_);
+        text_if_set("DATANOTESUM=", t_.datanote_sum);
+        keys();
+    }
+
+private:
+    Sink& s_;
+    const zt_table& t_;
+    const bool contvar_;
+
+    // --- forms --------------------------------------------------------------
+
+    void end() { s_.raw(";\n"); }
+    void quoted(std::string_view text) {
+        s_.raw("\"");
+        s_.text(text);
+        s_.raw("\"");
+    }
+    void text_stmt(std::string_view keyword, std::string_view text) {
+        s_.raw(keyword);
+        quoted(text);
+        end();
+    }
+    void text_if_set(std::string_view keyword, std::string_view text) {
+        if (!text.empty()) text_stmt(keyword, text);
+    }
+    void number_stmt(std::string_view keyword, long long n) {
+        s_.raw(keyword);
+        s_.number(n);
+        end();
+    }
+    // The lines as quoted texts, one per line.
+    void lines(const text_list& list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) s_.raw("\n");
+            quoted(list[i]);
+        }
+    }
+    void list_stmt(std::string_view keyword, const text_list& list) {
+        if (list.empty()) return;
+        s_.raw(keyword);
+        lines(list);
+        end();
+    }
+    // KEYWORD("{var}")=
+    void var_open(std::string_view keyword, const zt_variable& v) {
+        s_.raw(keyword);
+        s_.raw("(\"");
+        s_.text(variable_label(v));
+        s_.raw("\")=");
+    }
+    // KEYWORD("{var}","{value}")=
+    void value_open(std::string_view keyword, const zt_variable& v, const zt_value& value) {
+        s_.raw(keyword);
+        s_.raw("(\"");
+        s_.text(variable_label(v));
+        s_.raw("\",\"");
+        s_.text(value_text(value));
+        s_.raw("\")=");
+    }
+    // Items joined by ","; after the comma behind an item that takes the
+    // running count above the limit the statement goes on in a new line.
+    template <class Item>
+    void item_list(std::size_t count, std::size_t n, Item item) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string_view text = item(i);
+            quoted(text);
+            count += text.size();
+            if (i + 1 == n) break;
+            s_.raw(",");
+            if (count > line_count_limit) {
+                s_.raw("\n");
+                count = 0;
+            }
+        }
+        end();
+    }
+
+    // --- statements ---------------------------------------------------------
+
+    void title() {
+        s_.raw("TITLE=");
+        // "TITLE=;" does not read back: a table without lines gets one
+        // empty line.
+        if (t_.title.empty()) {
+            quoted("");
+        } else {
+            lines(t_.title);
+        }
+        end();
+    }
+
+    void units() {
+        std::string_view units = t_.units;
+        if (!contvar_ && !t_.contents_list.empty() && !t_.contents_list.front().units.empty()) {
+            units = t_.contents_list.front().units;
+        }
+        text_stmt("UNITS=", units);
+    }
+
+    void names() {
+        const std::size_t stubs = static_cast<std::size_t>(stub_count(t_));
+        auto list = [&](std::string_view keyword, std::size_t from, std::size_t to) {
+            if (from >= to) return;
+            s_.raw(keyword);
+            for (std::size_t i = from; i < to; ++i) {
+                if (i > from) s_.raw(",");
+                quoted(variable_label(t_.variables[i]));
+            }
+            end();
+        };
+        list("STUB=", 0, stubs);
+        list("HEADING=", stubs, t_.variables.size());
+    }
+
+    void values(const zt_variable& v) {
+        // A list without items does not read back.
+        if (v.values.empty()) return;
+        var_open("VALUES", v);
+        item_list(variable_label(v).size(), v.values.size(), [&](std::size_t i) { return value_text(v.values[i]); });
+    }
+
+    void timeval() {
+        if (t_.time_list.empty()) return;
+        const zt_variable* time_var = nullptr;
+        for (const auto& v : t_.variables) {
+            if (v.time_flag) {
+                time_var = &v;
+                break;
+            }
+        }
+        // Without a time variable the statement would name nothing.
+        if (time_var == nullptr) return;
+        var_open("TIMEVAL", *time_var);
+        const auto& list = t_.time_list;
+        std::size_t count = variable_label(*time_var).size();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i == 0 || list[i].scale != list[i - 1].scale) {
+                s_.raw("TLIST(");
+                s_.text(list[i].scale);
+                s_.raw("),");
+            }
+            quoted(list[i].period);
+            count += list[i].period.size();
+            if (i + 1 == list.size()) break;
+            s_.raw(",");
+            if (count > line_count_limit) {
+                s_.raw("\n");
+                count = 0;
+            }
+        }
+        end();
+    }
+
+    void codes(const zt_variable& v) {
+        if (!has_codes(v)) return;
+        var_open("CODES", v);
+        item_list(variable_label(v).size(), v.values.size(), [&](std::size_t i) {
+            const zt_value& value = v.values[i];
+            // A value without a code is given its text as code.
+            if (!value.code) return value_text(value);
+            return std::string_view(*value.code).substr(0, i == 0 ? first_code_limit : code_limit);
+        });
+    }
+
+    void variable_statements() {
+        for (const auto& v : t_.variables) {
+            if (v.double_column == 1) {
+                var_open("DOUBLECOLUMN", v);
+                s_.raw("YES");
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.prestext != 1) {
+                var_open("PRESTEXT", v);
+                s_.number(v.prestext);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            // A variable rebuilt by the value-set aggregation no longer has
+            // the values of its domain.
+            if (!v.domain.empty() && !v.aggregation_name) {
+                var_open("DOMAIN", v);
+                quoted(v.domain);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (!v.variable_type.empty()) {
+                var_open("VARIABLE-TYPE", v);
+                quoted(v.variable_type);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.has_hierarchies) {
+                var_open("HIERARCHYLEVELSOPEN", v);
+                s_.number(v.levels_open);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.has_hierarchies && v.levels > 0) {
+                var_open("HIERARCHYLEVELS", v);
+                s_.number(v.levels);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.has_hierarchies && !v.level_names.empty()) {
+                var_open("HIERARCHYNAMES", v);
+                for (std::size_t i = 0; i < v.level_names.size(); ++i) {
+                    if (i > 0) s_.raw(",");
+                    quoted(v.level_names[i]);
+                }
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.has_hierarchies && !v.hierarchy.empty()) hierarchies(v);
+        }
+        for (const auto& v : t_.variables) {
+            if (!v.map.empty()) {
+                var_open("MAP", v);
+                quoted(v.map);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            for (const auto& item : v.partitions) {
+                var_open("PARTITIONED", v);
+                quoted(item.label);
+                s_.raw(",");
+                s_.number(item.start);
+                if (item.length != 0) {
+                    s_.raw(",");
+                    s_.number(item.length);
+                }
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (v.elimination_value >= 0 && static_cast<std::size_t>(v.elimination_value) < v.values.size()) {
+                var_open("ELIMINATION", v);
+                quoted(value_text(v.values[static_cast<std::size_t>(v.elimination_value)]));
+                end();
+            }
+            if (v.elimination == 1) {
+                var_open("ELIMINATION", v);
+                s_.raw("YES");
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            for (const auto& value : v.values) {
+                if (value.precision > t_.show_decimals) {
+                    value_open("PRECISION", v, value);
+                    s_.number(value.precision);
+                    end();
+                }
+            }
+        }
+    }
+
+    void hierarchies(const zt_variable& v) {
+        var_open("HIERARCHIES", v);
+        for (std::size_t i = 0; i < v.hierarchy.size(); ++i) {
+            const hierarchy_link& link = v.hierarchy[i];
+            if (i > 0) s_.raw(",");
+            // The reader gives the first link the parent "START" unless the
+            // statement names another, which is then written.
+            if (i > 0 || link.parent != "START") {
+                quoted(link.parent);
+                s_.raw(":");
+            }
+            quoted(link.child);
+        }
+        end();
+    }
+
+    // --- per-contents statements ---------------------------------------------
+
+    // With CONTVARIABLE, one bracketed statement per named record whose field
+    // is set (a record without a name has no value to name); without it the
+    // plain statement from the first record.
+    template <class Has, class Body>
+    void per_contents(std::string_view keyword, Has has, Body body) {
+        if (contvar_) {
+            for (const auto& c : t_.contents_list) {
+                if (!c.name || !has(c)) continue;
+                s_.raw(keyword);
+                s_.raw("(\"");
+                s_.text(std::string_view(*c.name).substr(0, value_text_limit));
+                s_.raw("\")=");
+                body(c);
+                end();
+            }
+        } else if (!t_.contents_list.empty() && has(t_.contents_list.front())) {
+            s_.raw(keyword);
+            s_.raw("=");
+            body(t_.contents_list.front());
+            end();
+        }
+    }
+
+    void letter_stmt(std::string_view keyword, char contents_info::*field) {
+        per_contents(
+            keyword, [&](const contents_info& c) { return is_set(c.*field); },
+            [&](const contents_info& c) { quoted(std::string_view(&(c.*field), 1)); });
+    }
+
+    // With CONTVARIABLE every named record gets YES or NO once one has YES;
+    // without it the first record's YES or NO, nothing when not given.
+    void yes_no_stmt(std::string_view keyword, int contents_info::*field) {
+        if (contvar_) {
+            bool any = false;
+            for (const auto& c : t_.contents_list) any = any || (c.name && c.*field == 1);
+            if (!any) return;
+            per_contents(keyword, [](const contents_info&) { return true; },
+                         [&](const contents_info& c) { s_.raw(c.*field == 1 ? "YES" : "NO"); });
+            return;
+        }
+        per_contents(keyword, [&](const contents_info& c) { return c.*field == 1 || c.*field == 0; },
+                     [&](const contents_info& c) { s_.raw(c.*field == 1 ? "YES" : "NO"); });
+    }
+
+    void list_contents_stmt(std::string_view keyword, text_list contents_info::*field) {
+        per_contents(
+            keyword, [&](const contents_info& c) { return !(c.*field).empty(); },
+            [&](const contents_info& c) { lines(c.*field); });
+    }
+
+    void contents_statements() {
+        per_contents(
+            "LAST-UPDATED", [](const contents_info& c) { return !c.last_updated.empty(); },
+            [&](const contents_info& c) { quoted(c.last_updated); });
+        letter_stmt("STOCKFA", &contents_info::stockfa);
+        letter_stmt("CFPRICES", &contents_info::cfprices);
+        yes_no_stmt("DAYADJ", &contents_info::dayadj);
+        yes_no_stmt("SEASADJ", &contents_info::seasadj);
+        if (contvar_) {
+            per_contents(
+                "UNITS", [](const contents_info& c) { return !c.units.empty(); },
+                [&](const contents_info& c) { quoted(c.units); });
+        }
+        text_if_set("LINK=", t_.link);
+        list_contents_stmt("CONTACT", &contents_info::contact);
+        list_contents_stmt("REFPERIOD", &contents_info::reference_period);
+        list_contents_stmt("BASEPERIOD", &contents_info::base_period);
+    }
+
+    // --- notes and keys -------------------------------------------------------
+
+    void note_statements() {
+        for (const auto& v : t_.variables) {
+            if (!v.notex.empty()) {
+                var_open("NOTEX", v);
+                lines(v.notex);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            if (!v.note.empty()) {
+                var_open("NOTE", v);
+                lines(v.note);
+                end();
+            }
+        }
+        for (const auto& v : t_.variables) {
+            for (const auto& value : v.values) {
+                if (!value.valuenotex.empty()) {
+                    value_open("VALUENOTEX", v, value);
+                    lines(value.valuenotex);
+                    end();
+                }
+            }
+        }
+        for (const auto& v : t_.variables) {
+            for (const auto& value : v.values) {
+                if (!value.valuenote.empty()) {
+                    value_open("VALUENOTE", v, value);
+                    lines(value.valuenote);
+                    end();
+                }
+            }
+        }
+    }
+
+    void keys() {
+        const std::size_t stubs = static_cast<std::size_t>(stub_count(t_));
+        if (stubs == 0 || t_.variables.front().keys_mode <= 0) return;
+        for (std::size_t i = 0; i < stubs; ++i) {
+            const zt_variable& v = t_.variables[i];
+            var_open("KEYS", v);
+            s_.raw(v.keys_mode == 1 ? "VALUES" : "CODES");
+            end();
+        }
+    }
+};
+
+// The KEYS modes that the output is written with.
+void set_keys_modes(zt_table& table) {
+    const int option = core_globals().keys_option;
+    if (option == 0) {
+        for (auto& v : table.variables) v.keys_mode = 0;
+        return;
+    }
+    const int stubs = stub_count(table);
+    for (int i = 0; i < stubs; ++i) {
+        zt_variable& v = table.variables[static_cast<std::size_t>(i)];
+        if (v.keys_mode == 0) v.keys_mode = option;
+    }
+}
+
+}  // namespace
+
+int write_header(zt_table& table, platform::stream& out) {
+    quote_check check;
+    header_emitter<quote_check>(check, table).run();
+    if (check.found || !note_texts_writable(table)) return header_quote_in_text;
+    set_keys_modes(table);
+    stream_sink sink{out};
+    header_emitter<stream_sink>(sink, table).run();
+    return header_written;
+}

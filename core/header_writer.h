@@ -1,0 +1,40 @@
+// The table file header writer: the keyword part of a Zt table file, every
+// statement that the table holds in one fixed order from CHARSET= down to
+// the KEYS statements. It stops before "DATA="; the data writer follows on
+// the same stream.
+//
+// Only the plain keyword forms are written, every text as held in memory
+// (ANSI, declared by the leading CHARSET="ANSI"); the cell-note statements
+// follow no_oem_output. The writer emits "\n": callers open the output in
+// text mode, which stores CR LF.
+//
+// Every statement written reads back through metain into the same fields:
+// a statement that could name nothing (a time list without a time
+// variable, a contents record without a name) is left out, value texts and
+// codes are written cut to what the reader keeps, so that every statement
+// naming a value still names it, and a table without TITLE lines gets one
+// empty line.
+#pragma once
+
+#include "core/table.h"
+#include "platform/stream.h"
+
+// Results of write_header.
+enum header_write_code : int {
+    header_written = 0,
+    // A text that would be written holds a double quote (a cell note also
+    // one that the OEM conversion turns into a double quote). A quoted text
+    // of a table file cannot hold one, so no valid file can be written:
+    // nothing is written and the table is left unchanged. Callers map it to
+    // their own write-failure code.
+    header_quote_in_text = 250,
+};
+
+// Writes the keyword part of `table` to `out` and returns header_written,
+// or header_quote_in_text without writing anything.
+//
+// It sets the KEYS modes of the table for the data writer: with keys_option
+// 0 every variable's mode becomes 0; otherwise every STUB variable without a
+// mode gets keys_option. When the first variable is then keyed and a STUB
+// variable, one KEYS statement per STUB variable is written.
+int write_header(zt_table& table, platform::stream& out);

@@ -1,0 +1,244 @@
+// ZtReSave: a table file read and written again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/data_writer.h"
+#include "core/datablock.h"
+#include "core/reader.h"
+#include "core/state.h"
+#include "core/tablecopy.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string dir() {
+    static std::string d = scratch_dir("resave");
+    return d;
+}
+
+// Everything the reader takes from a header, as one text to compare.
+std::string describe(const zt_table& t) {
+    std::ostringstream s;
+    auto list = [&](const char* name, const text_list& l) {
+        s << name << ":";
+        for (const auto& line : l) s << "[" << line << "]";
+        s << "\n";
+    };
+    s << t.matrix << "|" << t.subject_area << "|" << t.subject_code << "|" << t.contents << "|" << t.units << "|"
+      << t.decimals << "|" << t.show_decimals << "|" << t.first_heading << "|" << t.copyright << "|"
+      << t.language << "|" << t.creation_date << "|" << t.contents_variable << "|" << t.aggregation_allowed << "|"
+      << t.autopen << "|" << t.description_default << "|" << t.confidential << "|" << t.codepage << "|"
+      << t.datanote_sum << "|" << t.table_id << "|" << t.next_update << "|" << t.server << "|"
+      << t.directory_path << "|" << t.update_frequency << "|" << t.link << "|" << t.survey << "|"
+      << t.default_graph << "|" << t.synonyms << "|" << t.rounding << "|" << t.sum_symbol << "|" << t.nil_symbol
+      << "\n";
+    for (const auto& d : t.data_symbols) s << d << ";";
+    s << "\n";
+    list("title", t.title);
+    list("note", t.note);
+    list("notex", t.notex);
+    list("description", t.description);
+    list("source", t.source);
+    list("database", t.database);
+    list("infofile", t.infofile);
+    list("info", t.info);
+    list("cellnotex", t.cellnotex_texts);
+    list("cellnote", t.cellnote_texts);
+    list("datanotes", t.datanote_symbols);
+    for (const auto& tv : t.time_list) s << tv.scale << tv.period << ",";
+    s << "\n";
+    for (const auto& c : t.contents_list) {
+        s << "contents " << c.name.value_or("-") << "|" << c.cfprices << "|" << c.last_updated << "|" << c.seasadj
+          << "|" << c.dayadj << "|" << c.stockfa << "|" << c.units << "\n";
+        list(" base", c.base_period);
+        list(" contact", c.contact);
+        list(" ref", c.reference_period);
+    }
+    for (const auto& v : t.variables) {
+        s << "var " << v.name.value_or("$$SORT") << "|" << v.value_count << "|" << v.time_flag << "|"
+          << v.elimination << "|" << v.elimination_value << "|" << v.domain << "|" << v.map << "|" << v.prestext
+          << "|" << v.keys_mode << "|" << v.double_column << "|" << v.variable_type << "|" << v.has_hierarchies
+          << "|" << v.levels_open << "|" << v.levels << "\n";
+        list(" note", v.note);
+        list(" notex", v.notex);
+        list(" levels", v.level_names);
+        for (const auto& h : v.hierarchy) s << h.parent << ":" << h.child << ",";
+        for (const auto& p : v.partitions) s << p.label << "@" << p.start << "+" << p.length << ",";
+        for (const auto& l : v.cellnotex_links) s << l.value << ",";
+        for (const auto& l : v.cellnote_links) s << l.value << ",";
+        for (const auto& l : v.datanote_links) s << l.value << ",";
+        s << "\n";
+        for (const auto& val : v.values) {
+            s << "  " << val.text << "|" << val.code.value_or("(none)") << "|" << val.precision << "\n";
+            list("  valuenote", val.valuenote);
+            list("  valuenotex", val.valuenotex);
+        }
+    }
+    return s.str();
+}
+
+struct loaded {
+    int code = -1;
+    zt_table table;
+    std::vector<double> cells;
+};
+
+loaded load(const std::string& path) {
+    loaded l;
+    l.table = new_table();
+    auto in = platform::stream::open(path, "r");
+    if (!in) return l;
+    l.code = metain(*in, l.table);
+    if (l.code != 0) return l;
+    bool keyed = !l.table.variables.empty() && l.table.variables.front().keys_mode > 0;
+    std::string text = describe(l.table);
+    int r = keyed ? read_keys_data(l.table, *in) : read_data(l.table, *in);
+    EXPECT_EQ(r, 0) << path;
+    std::int64_t n = count_cells(l.table);
+    l.cells.assign(l.table.data, l.table.data + n);
+    return l;
+}
+
+std::vector<std::string> table_files() {
+    std::vector<std::string> files;
+    for (const char* root : {ZEN_FIXTURES, ZEN_EXAMPLES}) {
+        if (!fs::exists(root)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_regular_file() && e.path().extension() == ".zt") files.push_back(e.path().string());
+        }
+    }
+    return files;
+}
+
+// Every table of the examples and the fixtures that reads without a
+// warning re-saves to a file with the same header fields and cells, and the
+// re-saved file re-saves to the same bytes.
+TEST(ZtReSave, RoundTripOfEveryTableFile) {
+    int tried = 0;
+    for (const std::string& path : table_files()) {
+        loaded original = load(path);
+        if (original.code != 0) continue;
+        ++tried;
+        SCOPED_TRACE(path);
+        std::string once = dir() + "/once.zt", twice = dir() + "/twice.zt";
+        ASSERT_EQ(ZtReSave(path.c_str(), once.c_str(), 1), 0);
+        loaded back = load(once);
+        ASSERT_EQ(back.code, 0);
+        // KEYS rows are copied as they stand; the modes are read again.
+        EXPECT_EQ(describe(back.table), describe(original.table));
+        EXPECT_EQ(back.cells, original.cells);
+        ASSERT_EQ(ZtReSave(once.c_str(), twice.c_str(), 1), 0);
+        EXPECT_EQ(read_bytes(twice), read_bytes(once));
+    }
+    EXPECT_GT(tried, 2);
+}
+
+const std::string head =
+    "MATRIX=\"M\";\nSUBJECT-AREA=\"A\";\nSUBJECT-CODE=\"C\";\nTITLE=\"t\";\nCONTENTS=\"c\";\nUNITS=\"u\";\n"
+    "DECIMALS=1;\nSTUB=\"r\";\nHEADING=\"c\";\nVALUES(\"r\")=\"a\",\"b\";\nVALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";\n";
+
+std::string resave_text(const std::string& text, int& code) {
+    std::string in = dir() + "/in.zt", out = dir() + "/out.zt";
+    write_bytes(in, text);
+    fs::remove(out);
+    code = ZtReSave(in.c_str(), out.c_str(), 1);
+    return fs::exists(out) ? read_bytes(out) : std::string("(none)");
+}
+
+std::string data_part(const std::string& file) { return file.substr(file.find("DATA=")); }
+
+TEST(ZtReSave, MarkersAreWrittenBackAsTheirSymbols) {
+    int code = 0;
+    std::string out = resave_text(head + "DATA=\n\".\" \"..\" \"...\" \"....\" \n\".....\" \"......\" \".......\" \"-\";\n",
+                                  code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(data_part(out), "DATA=\r\n\".\" \"..\" \"...\" \"....\" \r\n\".....\" \"......\" \".......\" \"-\";\r\n");
+    loaded back = load(dir() + "/out.zt");
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(back.cells[k], marker_values[k]);
+    EXPECT_EQ(back.cells[7], nil_marker);
+    // Symbols with doubled quotes come back with single quotes.
+    out = resave_text(head + "DATA=\n\"\".\"\" 1 2 3 4 5 6 \"\"-\"\";\n", code);
+    EXPECT_EQ(data_part(out), "DATA=\r\n\".\" 1 2 3 \r\n4 5 6 \"-\";\r\n");
+}
+
+TEST(ZtReSave, ResultCodes) {
+    int code = 0;
+    // Fewer cells than the header announces.
+    std::string out = resave_text(head + "DATA=\n1 2 3 4 5;\n", code);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(data_part(out), "DATA=\r\n1 2 3 4 \r\n5;\r\n");
+    // A reader warning: its code, and no output.
+    out = resave_text(head + "DESCRIPTION=\"a\";DESCRIPTION=\"b\";DATA=\n1 2 3 4 5 6 7 8;\n", code);
+    EXPECT_EQ(code, 105);
+    EXPECT_EQ(out, "(none)");
+    // A reader error.
+    out = resave_text("SUBJECT-AREA=\"A\";", code);
+    EXPECT_EQ(code, 131);
+    EXPECT_EQ(out, "(none)");
+    // An input that cannot be opened, or no path.
+    EXPECT_EQ(ZtReSave((dir() + "/no_such.zt").c_str(), (dir() + "/x.zt").c_str(), 1), 1);
+    EXPECT_EQ(ZtReSave("", (dir() + "/x.zt").c_str(), 1), 1);
+    EXPECT_EQ(ZtReSave(nullptr, nullptr, 1), 1);
+    // An output that cannot be created.
+    write_bytes(dir() + "/ok.zt", head + "DATA=1 2 3 4 5 6 7 8;");
+    EXPECT_EQ(ZtReSave((dir() + "/ok.zt").c_str(), (dir() + "/no/such/dir/x.zt").c_str(), 1), 1);
+}
+
+// The output never replaces its own input, however its path is spelled.
+TEST(ZtReSave, OutputOverItsInputIsRefused) {
+    std::string in = dir() + "/self.zt";
+    std::string text = head + "DATA=1 2 3 4 5 6 7 8;";
+    write_bytes(in, text);
+    fs::remove(dir() + "/self_link.zt");
+    fs::create_symlink(in, dir() + "/self_link.zt");
+    for (const std::string& out : {in, dir() + "/./self.zt", dir() + "/self_link.zt"}) {
+        EXPECT_EQ(ZtReSave(in.c_str(), out.c_str(), 1), 1) << out;
+        EXPECT_EQ(read_bytes(in), text);
+    }
+}
+
+TEST(ZtReSave, KeyedTableCopiesItsDataUnchanged) {
+    int code = 0;
+    std::string body = "DATA= \n\"b\",5 6 7 8 \n\"a\",1 2 \"-\" 4;\n";
+    std::string out = resave_text(head + "KEYS(\"r\")=VALUES;\n" + body, code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NE(out.find("KEYS(\"r\")=VALUES;"), std::string::npos);
+    EXPECT_EQ(data_part(out), "DATA= \r\n\"b\",5 6 7 8 \r\n\"a\",1 2 \"-\" 4;\r\n");
+    loaded back = load(dir() + "/out.zt");
+    EXPECT_EQ(back.cells, (std::vector<double>{1, 2, nil_marker, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(core_globals().no_oem_output, 1);
+}
+
+TEST(ZtReSave, ThreeTimesKeepsEveryNote) {
+    std::string text = head +
+                       "CELLNOTEX(\"a\",\"*\")=\"A mandatory note that is long enough to be cut into several "
+                       "pieces of at most sixty characters when it is written.\";\n"
+                       "CELLNOTE(\"*\",\"y\")=\"Anoteofmorethansixtycharacterswithoutanyblankatallinitwhatsoever...\";\n"
+                       "CELLNOTE(\"b\",\"w\")=\"#Hash# and <B>markup</B> stay\";\n"
+                       "DATANOTECELL(\"a\",\"z\")=\"e\";\n"
+                       "DATA=1 2 3 4 5 6 7 8;";
+    std::string path = dir() + "/notes0.zt";
+    write_bytes(path, text);
+    loaded original = load(path);
+    ASSERT_EQ(original.code, 0);
+    for (int i = 1; i <= 3; ++i) {
+        std::string next = dir() + "/notes" + std::to_string(i) + ".zt";
+        ASSERT_EQ(ZtReSave(path.c_str(), next.c_str(), 1), 0);
+        path = next;
+    }
+    loaded back = load(path);
+    ASSERT_EQ(back.code, 0);
+    EXPECT_EQ(describe(back.table), describe(original.table));
+    EXPECT_EQ(back.table.cellnotex_texts, original.table.cellnotex_texts);
+    EXPECT_EQ(back.table.cellnote_texts, original.table.cellnote_texts);
+}
+
+}  // namespace

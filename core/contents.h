@@ -27,10 +27,8 @@ enum contents_codes : int {
 // A new record with the defaults (no name, blank letters, -1 flags).
 contents_info new_contents_info();
 
-// Reads the rest of a per-contents statement after its "(": kind 1
-// BASEPERIOD, 2 CFPRICES, 3 CONTACT, 4 LAST-UPDATED, 5 REFPERIOD, 6 SEASADJ,
-// 7 STOCKFA, 8 DAYADJ, 9 UNITS. 0 or non-zero. (Defined with the reader.)
-int read_contents_keyword(platform::stream& file, zt_table& table, int kind);
+// The per-contents statements are read by read_contents_keyword
+// (core/note_readers.h), with the other statement readers.
 
 // Copies the contents variable and the contents list of `source` into
 // `target`. Returns 0.

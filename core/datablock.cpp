@@ -7,6 +7,7 @@
 
 #include "core/keywords.h"
 #include "core/tablecopy.h"
+#include "core/value_index.h"
 
 namespace {
 
@@ -133,12 +134,22 @@ int read_keys_data(zt_table& table, platform::stream& file) {
             v.input_keys_mode = 0;
         }
     };
+    // The key of each value as the rows name it, indexed once per variable.
+    std::vector<value_index> keys(static_cast<std::size_t>(stubs));
+    for (int s = 0; s < stubs; ++s) {
+        const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
+        int mode = v.input_keys_mode != 0 ? v.input_keys_mode : v.keys_mode;
+        keys[static_cast<std::size_t>(s)].build(v.values, [&](const zt_value& val) {
+            bool by_code = mode == 1 ? false : mode == 2 ? (v.prestext == 1 && val.code.has_value()) : val.code.has_value();
+            return by_code ? &*val.code : &val.text;
+        });
+    }
     int lookahead = 0;
     std::string key;
     while (lookahead != ';') {
         std::int64_t first = 0;
         for (int s = 0; s < stubs; ++s) {
-            zt_variable& v = table.variables[static_cast<std::size_t>(s)];
+            const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
             int r = read_quoted(file, key, 255);
             if (r == tok_empty && key == ";") {
                 // The data ends where the next row's keys would stand.
@@ -146,20 +157,7 @@ int read_keys_data(zt_table& table, platform::stream& file) {
                 return 0;
             }
             if (r != tok_comma && r != tok_line_end) return 121;
-            int mode = v.input_keys_mode != 0 ? v.input_keys_mode : v.keys_mode;
-            int found = no_index;
-            for (std::size_t i = 0; i < v.values.size() && found == no_index; ++i) {
-                const zt_value& val = v.values[i];
-                bool by_code;
-                if (mode == 1) {
-                    by_code = false;
-                } else if (mode == 2) {
-                    by_code = v.prestext == 1 && val.code.has_value();
-                } else {
-                    by_code = val.code.has_value();
-                }
-                if ((by_code ? *val.code : val.text) == key) found = static_cast<int>(i);
-            }
+            int found = keys[static_cast<std::size_t>(s)].find(key);
             if (found == no_index) return 121;
             first += static_cast<std::int64_t>(found) * v.stride;
         }

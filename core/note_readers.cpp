@@ -35,9 +35,13 @@ int read_items(platform::stream& in, const zt_table& table, int max_chars, std::
     return 0;
 }
 
-int read_note(platform::stream& in, zt_table& table, bool x) {
+int read_note(platform::stream& in, zt_table& table, bool x, value_lookup* lookup) {
     std::vector<int> links;
-    int r = read_items(in, table, 255, links, [](const zt_variable& v, const std::string& token, int& value) {
+    int r = read_items(in, table, 255, links, [&](const zt_variable& v, const std::string& token, int& value) {
+        if (lookup != nullptr) {
+            value = lookup->by_text(table, static_cast<int>(&v - table.variables.data()), token);
+            return value != no_index;
+        }
         for (std::size_t i = 0; i < v.values.size(); ++i) {
             if (v.values[i].text == token) {
                 value = static_cast<int>(i);
@@ -95,13 +99,21 @@ void rebuild_datanote_records(zt_table& table) {
 
 }  // namespace
 
-int read_cellnotex(platform::stream& in, zt_table& table) { return read_note(in, table, true); }
-int read_cellnote(platform::stream& in, zt_table& table) { return read_note(in, table, false); }
+int read_cellnotex(platform::stream& in, zt_table& table, value_lookup* lookup) {
+    return read_note(in, table, true, lookup);
+}
+int read_cellnote(platform::stream& in, zt_table& table, value_lookup* lookup) {
+    return read_note(in, table, false, lookup);
+}
 
-int read_datanotecell(platform::stream& file, zt_table& table) {
+int read_datanotecell(platform::stream& file, zt_table& table, value_lookup* lookup) {
     std::vector<int> links;
     // Values with a code are named by their code, the others by their text.
-    int r = read_items(file, table, 256, links, [](const zt_variable& v, const std::string& token, int& value) {
+    int r = read_items(file, table, 256, links, [&](const zt_variable& v, const std::string& token, int& value) {
+        if (lookup != nullptr) {
+            value = lookup->by_code_or_text(table, static_cast<int>(&v - table.variables.data()), token);
+            return value != no_index;
+        }
         for (std::size_t i = 0; i < v.values.size(); ++i) {
             const zt_value& val = v.values[i];
             if (val.code ? *val.code == token : val.text == token) {
@@ -158,7 +170,7 @@ void drop_datanote(zt_table& table, std::size_t k) {
     rebuild_datanote_records(table);
 }
 
-int read_contents_keyword(platform::stream& file, zt_table& table, int kind) {
+int read_contents_keyword(platform::stream& file, zt_table& table, int kind, value_lookup* lookup) {
     std::string value;
     int r = read_quoted(file, value, 256);
     if (r != tok_paren) return r == 0 ? tok_error : r;
@@ -166,8 +178,12 @@ int read_contents_keyword(platform::stream& file, zt_table& table, int kind) {
     int variable = find_variable(table, table.contents_variable);
     if (table.contents_variable.empty() || variable == no_index) return tok_error;
     bool known = false;
-    for (const auto& val : table.variables[static_cast<std::size_t>(variable)].values) {
-        known = known || val.text == value;
+    if (lookup != nullptr) {
+        known = lookup->by_text(table, variable, value) != no_index;
+    } else {
+        for (const auto& val : table.variables[static_cast<std::size_t>(variable)].values) {
+            known = known || val.text == value;
+        }
     }
     if (!known) return tok_error;
 

@@ -9,6 +9,7 @@
 #include "core/note_readers.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
+#include "core/value_index.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ struct reader {
     bool partition_failed = false;
     bool no_keys_declared = false;
     bool valid_showdecimals = false;
+    value_lookup lookup;
 
     void warn(int code) {
         if (warnings.size() < 100) warnings.push_back(code);
@@ -224,13 +226,8 @@ int reader::value_ref(const zt_variable& v, int& value, bool text_ends_at_line) 
             if (text.size() < 256) text.push_back(stored_char(c));
         }
         if (!skip_to(f, '=')) return tok_error;
-        for (std::size_t i = 0; i < v.values.size(); ++i) {
-            if (v.values[i].text == text) {
-                value = static_cast<int>(i);
-                return 0;
-            }
-        }
-        return 1;
+        value = lookup.by_text(t, static_cast<int>(&v - t.variables.data()), text);
+        return value == no_index ? 1 : 0;
     }
     if (c >= '0' && c <= '9') {
         std::string digits;
@@ -252,14 +249,12 @@ void reader::replace_values(int variable, std::vector<zt_value> values, int long
     // re-pointed to the new value of the same text; a note that named a
     // value that is gone is dropped whole.
     std::vector<int> remap(v.values.size(), no_index);
-    for (std::size_t i = 0; i < v.values.size(); ++i) {
-        for (std::size_t j = 0; j < values.size(); ++j) {
-            if (values[j].text == v.values[i].text) {
-                remap[i] = static_cast<int>(j);
-                break;
-            }
-        }
+    if (!v.values.empty()) {
+        value_index fresh;
+        fresh.build(values, [](const zt_value& val) { return &val.text; });
+        for (std::size_t i = 0; i < v.values.size(); ++i) remap[i] = fresh.find(v.values[i].text);
     }
+    lookup.forget(variable);
     auto moved = [&](int old) { return old < 0 || static_cast<std::size_t>(old) >= remap.size() ? no_index : remap[static_cast<std::size_t>(old)]; };
     if (v.elimination_value != no_index) v.elimination_value = moved(v.elimination_value);
     for (int kind = 0; kind < 3; ++kind) {
@@ -305,6 +300,7 @@ int reader::statement_codes() {
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
     if (v.values.empty()) return 108;
+    lookup.forget(variable);
     auto drop_all = [&] {
         for (auto& val : v.values) val.code.reset();
         warn(109);
@@ -402,11 +398,10 @@ void reader::statement_elimination() {
         warn(115);
         return;
     }
-    for (std::size_t i = 0; i < v.values.size(); ++i) {
-        if (v.values[i].text == text) {
-            v.elimination_value = static_cast<int>(i);
-            return;
-        }
+    int found = lookup.by_text(t, variable, text);
+    if (found != no_index) {
+        v.elimination_value = found;
+        return;
     }
     warn(140);
 }
@@ -479,6 +474,7 @@ void reader::statement_timeval() {
         v.values = std::move(values);
         v.value_count = static_cast<int>(v.values.size());
         v.longest_value = longest;
+        lookup.forget(variable);
         built = true;
     }
     if (ok && !built && list.size() != v.values.size()) ok = false;
@@ -596,7 +592,7 @@ int reader::run(int code) {
             // The text stays; the rest is read as a per-contents UNITS(.
             if (!contvariable_found) {
                 warn(160);
-            } else if (read_contents_keyword(f, t, 9) != 0) {
+            } else if (read_contents_keyword(f, t, 9, &lookup) != 0) {
                 warn(103);
             }
         }
@@ -617,6 +613,7 @@ int reader::run(int code) {
         int r = read_var_names(f, vars, count);
         if (r == tok_error) return code == kw_stub ? 106 : 107;
         if (r != 0) return r;
+        lookup.clear();
         if (code == kw_stub) {
             int n = static_cast<int>(vars.size());
             t.variables.insert(t.variables.begin(), std::make_move_iterator(vars.begin()),
@@ -658,10 +655,10 @@ int reader::run(int code) {
         }
         return 0;
     case kw_cellnote:
-        if (read_cellnote(f, t) != 0) warn(113);
+        if (read_cellnote(f, t, &lookup) != 0) warn(113);
         return 0;
     case kw_cellnotex:
-        if (read_cellnotex(f, t) != 0) warn(113);
+        if (read_cellnotex(f, t, &lookup) != 0) warn(113);
         return 0;
     case kw_compressed:
     case kw_notep:
@@ -838,7 +835,7 @@ int reader::run(int code) {
             return 0;
         }
         for (const auto& k : kinds) {
-            if (k.code == code && read_contents_keyword(f, t, k.kind) != 0) warn(k.warning);
+            if (k.code == code && read_contents_keyword(f, t, k.kind, &lookup) != 0) warn(k.warning);
         }
         return 0;
     }
@@ -946,7 +943,7 @@ int reader::run(int code) {
         quoted_warn(20, t.nil_symbol, 175);
         return 0;
     case kw_datanotecell:
-        if (read_datanotecell(f, t) != 0) warn(176);
+        if (read_datanotecell(f, t, &lookup) != 0) warn(176);
         return 0;
     case kw_datanotesum:
         quoted_warn(20, t.datanote_sum, 177);

@@ -497,3 +497,50 @@ TEST(Reader, HeaderOfAHugeTableCostsLittle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Valid but large headers read in time proportional to their size.
+TEST(Reader, LargeInputsReadInProportionalTime) {
+    auto timed = [](const std::string& text, int expected) {
+        std::string path = file_for(text);
+        auto in = platform::stream::open(path, "r");
+        zt_table t = new_table();
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(metain(*in, t), expected);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const std::string mandatory =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;";
+
+    // A value text of 10 MB (kept to its limit), and an unknown statement
+    // of 10 MB that the recogniser passes over.
+    std::string huge(10 << 20, 'x');
+    double big_text = timed(mandatory + "NOTE=\"" + huge + "\";NOSUCH=\"" + huge +
+                                "\";STUB=\"v\";VALUES(\"v\")=\"a\";DATA=1;",
+                            0);
+
+    // 100 000 values of one variable, each with a note and a precision.
+    std::string many = mandatory + "STUB=\"v\";VALUES(\"v\")=";
+    for (int i = 0; i < 100000; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    many += ";";
+    for (int i = 0; i < 100000; i += 1) {
+        many += "VALUENOTE(\"v\",\"" + std::to_string(i) + "\")=\"n\";PRECISION(\"v\",\"" + std::to_string(i) +
+                "\")=1;";
+    }
+    double many_values = timed(many + "DATA=1;", 0);
+
+    // 1 000 variables.
+    std::string wide = mandatory + "STUB=";
+    for (int i = 0; i < 1000; ++i) wide += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
+    wide += ";";
+    for (int i = 0; i < 1000; ++i) wide += "VALUES(\"v" + std::to_string(i) + "\")=\"a\";NOTE(\"v" + std::to_string(i) + "\")=\"n\";";
+    double many_variables = timed(wide + "DATA=1;", 0);
+
+    // Each is a few MB of header: far below a second when linear.
+    EXPECT_LT(big_text, 3.0);
+    EXPECT_LT(many_values, 3.0);
+    EXPECT_LT(many_variables, 1.0);
+}
+
+}  // namespace

@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test test-sanitize demo fuzz clean
+.PHONY: all build test test-sanitize demo fuzz bench clean
 
 all: build
 
@@ -24,5 +24,14 @@ test-sanitize:
 demo: build
 	cd examples && ../$(BUILD)/zenrun text-page.ini; echo "zenrun exit code: $$?"; cat population.txt
 
+# Runs every fuzz target for FUZZ_SECONDS (default 60) each.
+fuzz:
+	.ci/fuzz
+
+# Times the re-save and the text export against the floor program on a
+# generated table of BENCH_CELLS cells (default 10 million).
+bench: build
+	$(BUILD)/bench/zenbench run $(BENCH_CELLS)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

@@ -132,6 +132,8 @@ long long number_of(std::string_view s) {
 }
 
 struct reader {
+    reader(platform::stream& file, zt_table& table) : f(file), t(table) {}
+
     platform::stream& f;
     zt_table& t;
     std::vector<int> warnings;
@@ -1231,7 +1233,7 @@ int metain(platform::stream& file, zt_table& table) {
         table.aggregation_allowed = 1;
         table.rounding = -1;
         for (auto& v : table.variables) v.keys_mode = 0;
-        reader rd{file, table, {}, {}};
+        reader rd(file, table);
         int code;
         for (;;) {
             code = g.lang_suffix.empty() ? scan_keyword(file) : scan_keyword_lang(file, g.lang_suffix);

@@ -1,0 +1,211 @@
+// Benchmark of the table writers on a large generated table.
+//
+//   zenbench run [cells]          generates a table and times every mode
+//   zenbench generate FILE [cells]
+//   zenbench resave IN OUT        ZtReSave
+//   zenbench text IN OUT          the text page export (when built)
+//   zenbench floor IN OUT         the floor: the same cells read with
+//                                 from_chars and written with to_chars
+//
+// `run` starts each mode as a child process and prints its wall time, its
+// peak memory and its time relative to the floor.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/data_writer.h"
+#if __has_include("exports/text.h")
+#include "exports/text.h"
+#define ZEN_HAVE_TEXT 1
+#endif
+
+namespace {
+
+constexpr long long default_cells = 10'000'000;
+
+// Four variables: 100 regions and 100 ages in the stub, 100 years and the
+// rest in the heading; numbers with one decimal, integers and markers.
+int generate(const char* path, long long cells) {
+    long long last = cells / 1'000'000;
+    if (last < 1) last = 1;
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return 1;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    auto values = [&](const char* name, const char* prefix, long long n) {
+        std::fprintf(f, "VALUES(\"%s\")=", name);
+        for (long long i = 0; i < n; ++i) std::fprintf(f, "%s\"%s%lld\"", i ? "," : "", prefix, i);
+        std::fprintf(f, ";\r\n");
+    };
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
+    values("region", "r", 100);
+    values("age", "a", 100);
+    values("year", "", 100);
+    values("kind", "k", last);
+    std::fprintf(f, "DATA=\r\n");
+    long long row = 100 * last;
+    unsigned state = 12345;
+    char buf[64];
+    for (long long i = 0; i < 100LL * 100 * row; ++i) {
+        state = state * 1103515245u + 12345u;
+        unsigned r = state >> 8;
+        const char* end = i + 1 == 100LL * 100 * row ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
+        if (r % 50 == 0) {
+            std::fprintf(f, "\"..\"%s", end);
+        } else if (r % 7 == 0) {
+            std::fprintf(f, "%u%s", r % 100000, end);
+        } else {
+            auto p = std::to_chars(buf, buf + sizeof buf, (r % 10000000) / 10.0, std::chars_format::fixed, 1);
+            *p.ptr = '\0';
+            std::fprintf(f, "%s%s", buf, end);
+        }
+    }
+    std::fprintf(f, "\r\n");
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// Reads the cells after DATA= and writes them again: numbers through
+// from_chars and to_chars, quoted symbols copied.
+int floor_copy(const char* in_path, const char* out_path) {
+    FILE* in = std::fopen(in_path, "rb");
+    FILE* out = std::fopen(out_path, "wb");
+    if (in == nullptr || out == nullptr) return 1;
+    std::vector<char> data;
+    std::vector<char> chunk(1 << 20);
+    std::size_t n;
+    std::string header;
+    // Skip to DATA= (the header is small).
+    const char* key = "DATA=";
+    int matched = 0;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        header.push_back(static_cast<char>(c));
+        matched = c == key[matched] ? matched + 1 : (c == 'D' ? 1 : 0);
+        if (matched == 5) break;
+    }
+    std::fwrite(header.data(), 1, header.size(), out);
+    std::vector<char> obuf;
+    obuf.reserve(1 << 21);
+    std::string token;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            char c = chunk[i];
+            if (c == ' ' || c == '\r' || c == '\n' || c == ';' || c == ',') {
+                if (!token.empty()) {
+                    if (token[0] == '"') {
+                        obuf.insert(obuf.end(), token.begin(), token.end());
+                    } else {
+                        double v = 0;
+                        std::from_chars(token.data(), token.data() + token.size(), v);
+                        char b[64];
+                        auto p = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 1);
+                        obuf.insert(obuf.end(), b, p.ptr);
+                    }
+                    obuf.push_back(c == ';' ? ';' : ' ');
+                    token.clear();
+                    if (obuf.size() > (1 << 20)) {
+                        std::fwrite(obuf.data(), 1, obuf.size(), out);
+                        obuf.clear();
+                    }
+                }
+                continue;
+            }
+            token.push_back(c);
+        }
+    }
+    std::fwrite(obuf.data(), 1, obuf.size(), out);
+    std::fclose(in);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+struct measured {
+    double seconds = 0;
+    long peak_kib = 0;
+    int code = -1;
+};
+
+measured run_child(const std::string& self, const std::vector<std::string>& args) {
+    measured m;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(self.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peak_kib = usage.ru_maxrss;
+    m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m;
+}
+
+std::string self_path() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = '\0';
+    return buf;
+}
+
+int run_all(long long cells) {
+    std::string dir = "/tmp/zenbench." + std::to_string(getpid());
+    std::string cmd = "mkdir -p " + dir;
+    if (std::system(cmd.c_str()) != 0) return 1;
+    std::string table = dir + "/bench.zt";
+    std::string self = self_path();
+    std::printf("generating a table of %lld cells...\n", cells);
+    measured g = run_child(self, {"generate", table, std::to_string(cells)});
+    if (g.code != 0) return 1;
+    struct mode {
+        const char* name;
+        const char* out;
+    };
+    std::vector<mode> modes = {{"floor", "floor.zt"}, {"resave", "resave.zt"}};
+#ifdef ZEN_HAVE_TEXT
+    modes.push_back({"text", "text.txt"});
+#endif
+    double floor_seconds = 0;
+    std::printf("%-8s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
+    for (const auto& m : modes) {
+        measured r = run_child(self, {m.name, table, dir + "/" + m.out});
+        if (std::string(m.name) == "floor") floor_seconds = r.seconds;
+        std::printf("%-8s %10.2f %12.1f %8.2f%s\n", m.name, r.seconds, r.peak_kib / 1024.0,
+                    floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)");
+    }
+    cmd = "rm -rf " + dir;
+    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor IN OUT\n");
+        return 2;
+    }
+    std::string mode = argv[1];
+    if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
+    if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    if (argc < 4) return 2;
+    if (mode == "floor") return floor_copy(argv[2], argv[3]);
+    if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
+#ifdef ZEN_HAVE_TEXT
+    if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+#endif
+    return 2;
+}

@@ -1,0 +1,96 @@
+// Reads dBase files back with independent tools: python3-dbfread for the
+// fields and records, file(1) for the record count.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace dbf_readers {
+
+struct field_info {
+    std::string name;
+    std::string type;
+    int length = 0;
+    int decimals = 0;
+};
+
+struct table {
+    std::vector<field_info> fields;
+    // One row per live record; a value is its text, a number in Python's
+    // repr, "~" for an empty field (None), True/False for logicals.
+    std::vector<std::vector<std::string>> records;
+    int deleted = 0;
+};
+
+namespace detail {
+
+inline constexpr const char* script = R"(import sys
+import dbfread
+sys.stdout.reconfigure(encoding='latin-1')
+t = dbfread.DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict',
+                ignore_missing_memofile=True)
+for f in t.fields:
+    print('F', f.name, f.type, f.length, f.decimal_count, sep='\t')
+def show(v):
+    if v is None:
+        return '~'
+    if isinstance(v, float):
+        return repr(v)
+    return str(v)
+for r in t.records:
+    print('R', *[show(v) for v in r.values()], sep='\t')
+print('D', len(t.deleted), sep='\t')
+)";
+
+inline std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return parts;
+}
+
+}  // namespace detail
+
+inline table read_dbf(const std::string& path) {
+    table t;
+    std::string out;
+    EXPECT_EQ(testing_support::run_command("/usr/bin/python3 -c 'import dbfread' 2>&1", out), 0)
+        << "python3-dbfread is missing: " << out;
+    std::string dir = testing_support::scratch_dir("dbfread");
+    std::string script_path = dir + "/read.py";
+    testing_support::write_bytes(script_path, detail::script);
+    int rc = testing_support::run_command("/usr/bin/python3 " + script_path + " '" + path + "' 2>&1", out);
+    EXPECT_EQ(rc, 0) << "dbfread failed on " << path << ":\n" << out;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> parts = detail::split_tabs(line);
+        if (parts[0] == "F" && parts.size() == 5) {
+            t.fields.push_back({parts[1], parts[2], std::stoi(parts[3]), std::stoi(parts[4])});
+        } else if (parts[0] == "R") {
+            t.records.emplace_back(parts.begin() + 1, parts.end());
+        } else if (parts[0] == "D" && parts.size() == 2) {
+            t.deleted = std::stoi(parts[1]);
+        }
+    }
+    return t;
+}
+
+inline std::string file_kind(const std::string& path) {
+    std::string out;
+    int rc = testing_support::run_command("file -b '" + path + "' 2>&1", out);
+    EXPECT_EQ(rc, 0) << "file(1) is missing or failed: " << out;
+    return out;
+}
+
+}  // namespace dbf_readers

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/codes.h"
+#include "exports/text.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
@@ -430,7 +431,11 @@ dispatch_rows dispatch_table() {
         {{"kml"}, "kmlsave", read_kmlsave, {}},
         {{"kml2"}, "kmlsave2", read_kml_symbols, {}},
         {{"kml3"}, "kmlsave3", read_kml_symbols, {}},
-        {{"text"}, "TextConv", read_TextConv, {}},
+        {{"text"}, "TextConv", read_TextConv, call_with<TextConv_args>([](const TextConv_args& a) {
+             return TextConv(a.in.c_str(), a.out.c_str(), a.rowlength, a.pagelength, a.marglength, a.oem,
+                             a.decimalpoint.c_str(), a.symbols.c_str(), a.doublecolumn, a.completeinfo,
+                             a.textfile.c_str(), a.rounding, a.noteplace, a.thousand);
+         })},
         {{"dbase1"}, "dbakonv", read_dbakonv, {}},
         {{"dbase2"}, "dbakonv2", read_dbase_wide, {}},
         {{"dbase3"}, "dbakonv3", read_dbase_wide, {}},

@@ -1,0 +1,329 @@
+// The road of every export: the notes path and the clean start of each
+// export, the symbols variants, the cell rule for cells in memory and for
+// streamed tokens, and the input checks (reader warnings, keyed rows, cell
+// memory that cannot be had, outputs over their input).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/datablock.h"
+#include "core/state.h"
+#include "exports/frame.h"
+#include "exports/text.h"
+#include "platform/globalmem.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string dir() {
+    static std::string d = scratch_dir("frame");
+    return d;
+}
+
+const std::string head =
+    "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";";
+
+std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
+    const std::string path = dir() + "/" + name;
+    write_bytes(path, head + statements + "DATA=\n" + data + ";\n");
+    return path;
+}
+
+// Reads a table through the frame's first steps.
+void read_table(const std::string& statements, export_input& input, const std::string& data = "0") {
+    static int n = 0;
+    const std::string path = table_file("t" + std::to_string(n++) + ".zt", statements, data);
+    ASSERT_EQ(open_export_input(path, dir() + "/unused.out", export_code::file_error, input), 0);
+}
+
+int text_page(const std::string& in, const std::string& out, const std::string& symbols = ".;..;...") {
+    return TextConv(in.c_str(), out.c_str(), 60, 40, 0, 0, ".", symbols.c_str(), 0, 0, "*", 0, 0, 0);
+}
+
+TEST(FrameState, NotesPathAndACleanStart) {
+    export_state& ex = export_globals();
+    ex.cell_index = 7;
+    ex.export_symbols[0] = "old";
+    ex.datanote_markers = {"x"};
+    ex.datanote_cell_notes = {1, 1};
+    ex.column_decimals = "11";
+    ex.row_decimals = "2";
+    platform::stream_ptr s = platform::stream::open(dir() + "/state.txt", "wb");
+    ex.cur_file = s.get();
+
+    begin_export("/data/tab/t1.htm");
+    EXPECT_EQ(ex.datanote_notes_path, "/data/tab/t1notes.txt");
+    EXPECT_EQ(ex.cell_index, 0);
+    EXPECT_EQ(ex.export_symbols[0], "");
+    EXPECT_TRUE(ex.datanote_markers.empty());
+    EXPECT_TRUE(ex.datanote_cell_notes.empty());
+    EXPECT_EQ(ex.column_decimals, "");
+    EXPECT_EQ(ex.row_decimals, "");
+    EXPECT_EQ(ex.cur_file, nullptr);
+    EXPECT_EQ(datanote_marker(0), "");
+
+    ex.column_decimals = "1";
+    ex.cur_file = s.get();
+    end_export();
+    EXPECT_EQ(ex.column_decimals, "");
+    EXPECT_EQ(ex.cur_file, nullptr);
+}
+
+TEST(FrameSymbols, VariantsAandBandC) {
+    struct slots_case {
+        std::string name;
+        std::string statements;
+        std::string symbols;
+        std::vector<std::string> slots;
+    };
+    const std::string plain = "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";";
+    const std::vector<slots_case> cases = {
+        {"two fields", plain, "x;y", {"x", "y", "0", "0", "0", "0", "0", "0"}},
+        {"the table's slot 2", plain + "DATASYMBOL2=\"t2\";DATASYMBOLNIL=\"tn\";", "a;b;c;d;e;f;g;h;",
+         {"a", "t2", "c", "d", "e", "f", "g", "tn"}},
+        {"slots of 20 characters", plain, std::string(25, 'l') + ";;3", {std::string(20, 'l'), "", "3", "0", "0", "0", "0", "0"}},
+    };
+    for (const slots_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        export_input input;
+        read_table(c.statements, input);
+        begin_export("x.txt");
+        fill_export_symbols(input.table, c.symbols);
+        EXPECT_EQ(std::vector<std::string>(export_globals().export_symbols.begin(),
+                                           export_globals().export_symbols.end()),
+                  c.slots);
+    }
+
+    // B: the table's whole list replaces the caller's; a table without
+    // DATASYMBOLs leaves it.
+    export_input own, none;
+    read_table(plain + "DATASYMBOL2=\"t2\";", own);
+    read_table(plain, none);
+    std::string symbols = "a;b;c;d;e;f;g;h";
+    replace_export_symbols(symbols, none.table);
+    EXPECT_EQ(symbols, "a;b;c;d;e;f;g;h");
+    replace_export_symbols(symbols, own.table);
+    EXPECT_EQ(symbols, ".;t2;...;....;.....;......;.......;-;");
+
+    // C: quoted tokens take their text from the caller's string as it is.
+    begin_export("x.txt");
+    const std::string out = dir() + "/variant_c.txt";
+    {
+        platform::stream_ptr s = platform::stream::open(out, "wb");
+        cell_rule rule;
+        for (std::string token : {"\".\"", "\"..\"", "\"-\"", "\"x\""}) {
+            write_token_cell(*s, rule, token, "one;two;;;;;;nil");
+            s->put('|');
+        }
+    }
+    EXPECT_EQ(read_bytes(out), "one|two|nil|0|");
+    EXPECT_EQ(export_globals().cell_index, 4);
+}
+
+// The cells of a table written one after another with "|" between them.
+std::string memory_cells(const export_input& input, const std::string& out, int noteplace, bool marks_symbols,
+                         int thousand) {
+    begin_export(out);
+    fill_export_symbols(input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
+    cell_rule rule;
+    rule.decimals = prepare_precision(input.table);
+    EXPECT_EQ(write_export_datanotes(input.table, "in", out, export_code::file_error, rule.markers), 0);
+    rule.noteplace = noteplace;
+    rule.marks_symbols = marks_symbols;
+    rule.thousand = thousand;
+    rule.heading = heading_cells(input.table);
+    {
+        platform::stream_ptr s = create_export_output(out, "wb");
+        for (std::int64_t k = 0; k < cell_count(input.table); ++k) {
+            write_memory_cell(*s, rule, input.table.data[k]);
+            s->put('|');
+        }
+    }
+    EXPECT_EQ(export_globals().cell_index, cell_count(input.table));
+    end_export();
+    return read_bytes(out);
+}
+
+TEST(FrameCells, CellRuleForCellsInMemory) {
+    export_input input;
+    read_table("DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";"
+               "DATANOTECELL(\"b\",\"*\")=\"n1\";",
+               input);
+    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    const double cells[6] = {1234.5, -1e19, -9.99e18, nil_marker, 999.96, 0};
+    std::copy(std::begin(cells), std::end(cells), input.table.data);
+
+    struct rule_case {
+        int noteplace;
+        bool marks_symbols;
+        int thousand;
+        std::string written;
+    };
+    // -1e19 is the first marker; -9.99e18 is a number. A value below 1000
+    // is not grouped even where its text has four digits.
+    const std::vector<rule_case> cases = {
+        {0, false, 0, "1234.5|s1|-9990000000000000000.0|nil|1000.0n1|0.0n1|"},
+        {0, false, 3, "1,234.5|s1|-9,990,000,000,000,000,000.0|nil|1000.0n1|0.0n1|"},
+        {1, false, 0, "1234.5|s1|-9990000000000000000.0|nil|n11000.0|n10.0|"},
+        {0, true, 0, "1234.5|s1|-9990000000000000000.0|niln1|1000.0n1|0.0n1|"},
+        {1, true, 0, "1234.5|s1|-9990000000000000000.0|n1nil|n11000.0|n10.0|"},
+        // The marker alone: a cell without one is written as nothing.
+        {2, false, 0, "|s1||nil|n1|n1|"},
+        {2, true, 0, "|||n1|n1|n1|"},
+    };
+    for (const rule_case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(memory_cells(input, dir() + "/cells.txt", c.noteplace, c.marks_symbols, c.thousand), c.written);
+    }
+}
+
+TEST(FrameCells, TokenRuleForStreamedCells) {
+    const std::string path = dir() + "/tokens.txt";
+    write_bytes(path, " 1,2;\r\n3\r\n4 \"..\"\t,; 1234.25");
+    platform::stream_ptr in = platform::stream::open(path, "rb");
+    std::vector<std::string> tokens;
+    std::string token;
+    while (read_cell_token(*in, token)) tokens.push_back(token);
+    // Line ends inside a token are dropped: 3 and 4 make one number.
+    EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "34", "\"..\"", "1234.25"}));
+
+    begin_export(dir() + "/streamed.txt");
+    const std::string out = dir() + "/streamed.txt";
+    {
+        platform::stream_ptr s = platform::stream::open(out, "wb");
+        cell_rule rule;
+        rule.decimals = 1;
+        rule.decimal_point = ",";
+        rule.thousand = 1;
+        export_globals().column_decimals = "1";
+        for (std::string t : tokens) {
+            write_token_cell(*s, rule, t, ".;dots");
+            s->put('|');
+        }
+    }
+    EXPECT_EQ(read_bytes(out), "1,0|2,0|34,0|dots|1 234,2|");
+    end_export();
+}
+
+TEST(FrameInput, AReaderWarningCreatesAndTruncatesNoOutput) {
+    // SHOWDECIMALS above DECIMALS is a warning of the reader (138).
+    const std::string in = table_file("warning.zt", "DECIMALS=0;SHOWDECIMALS=2;STUB=\"r\";VALUES(\"r\")=\"a\";", "1");
+    const std::string absent = dir() + "/absent.txt";
+    const std::string kept = dir() + "/kept.txt";
+    write_bytes(kept, "earlier output");
+    EXPECT_EQ(text_page(in, absent), 138);
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(text_page(in, kept), 138);
+    EXPECT_EQ(read_bytes(kept), "earlier output");
+
+    export_input input;
+    EXPECT_EQ(open_export_input(in, kept, export_code::file_error, input), 138);
+    EXPECT_EQ(input.file, nullptr) << "the input is closed";
+    EXPECT_EQ(open_export_input(dir() + "/missing.zt", kept, 2, input), 2);
+}
+
+TEST(FrameInput, KeyedInputIsReadByItsKeys) {
+    const std::string statements =
+        "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
+        "KEYS(\"r\")=VALUES;";
+    const std::string rows = "\"b\",3 4\n\"a\",1 2";
+    export_input input;
+    read_table(statements, input, rows);
+    ASSERT_TRUE(keyed_input(input.table));
+    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    EXPECT_EQ(std::vector<double>(input.table.data, input.table.data + 4), (std::vector<double>{1, 2, 3, 4}));
+
+    const std::string in = table_file("keyed.zt", statements, rows);
+    const std::string out = dir() + "/keyed.txt";
+    ASSERT_EQ(text_page(in, out), 0);
+    const std::string page = read_bytes(out);
+    EXPECT_NE(page.find("\r\nA  1 2\r\nB  3 4\f"), std::string::npos) << page;
+
+    // A key that names no value is the loader's 121.
+    EXPECT_EQ(text_page(table_file("badkey.zt", statements, "\"q\",1 2"), out), 121);
+}
+
+TEST(FrameInput, CellMemoryThatCannotBeHad) {
+    const std::string plain = table_file("plain.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", "1");
+    const std::string keyed = table_file(
+        "keyed201.zt", "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";VALUES(\"c\")=\"x\";KEYS(\"r\")=VALUES;",
+        "\"a\",1");
+    const std::string out = dir() + "/nomemory.txt";
+    platform::fail_next_global_lock();
+    EXPECT_EQ(text_page(plain, out), 201);
+    EXPECT_FALSE(fs::exists(out));
+    platform::fail_next_global_lock();
+    EXPECT_EQ(text_page(keyed, out), 801);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(text_page(plain, out), 0);
+}
+
+TEST(FrameInput, NoOutputOverItsInput) {
+    const std::string table = read_bytes(fixture("text/notes.zt"));
+    const std::string in = dir() + "/own.zt";
+    write_bytes(in, table);
+    fs::create_hard_link(in, dir() + "/hard.zt");
+    fs::create_symlink(in, dir() + "/soft.zt");
+    for (const std::string& out : {in, dir() + "/hard.zt", dir() + "/soft.zt", dir() + "/./own.zt"}) {
+        SCOPED_TRACE(out);
+        EXPECT_EQ(text_page(in, out), 2);
+        EXPECT_EQ(read_bytes(in), table);
+    }
+
+    // The notes file of t1.txt is t1notes.txt: the input itself. The table
+    // has DATANOTECELL entries, so the notes file would be written.
+    const std::string named_like_notes = dir() + "/t1notes.txt";
+    write_bytes(named_like_notes, table);
+    EXPECT_EQ(text_page(named_like_notes, dir() + "/t1.txt"), 2);
+    EXPECT_EQ(read_bytes(named_like_notes), table);
+    EXPECT_FALSE(fs::exists(dir() + "/t1.txt"));
+    // Without DATANOTECELL entries no notes file is written: no conflict.
+    write_bytes(named_like_notes, read_bytes(fixture("text/pages.zt")));
+    EXPECT_EQ(text_page(named_like_notes, dir() + "/t1.txt"), 0);
+}
+
+TEST(FrameState, TwoExportsInOneProcess) {
+    // The first export leaves markers, note numbers and a running cell
+    // number behind; the second starts from none of them.
+    export_input input;
+    read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATANOTECELL(\"*\")=\"m\";", input, "1 2");
+    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    EXPECT_EQ(memory_cells(input, dir() + "/first.txt", 0, false, 0), "1m|2m|");
+    begin_export(dir() + "/second.txt");
+    EXPECT_EQ(export_globals().cell_index, 0);
+    EXPECT_TRUE(export_globals().datanote_markers.empty());
+    EXPECT_EQ(datanote_marker(1), "");
+
+    // Two text exports into one folder: each reads its own notes file and
+    // shows its own markers only; a third without DATANOTECELL shows none.
+    const std::string table = read_bytes(fixture("text/notes.zt"));
+    std::string other = table;
+    other.replace(other.find("DATANOTECELL(\"W\",\"*\",\"2023\")=\"a)\";"),
+                  std::string("DATANOTECELL(\"W\",\"*\",\"2023\")=\"a)\";").size(),
+                  "DATANOTECELL(\"E\",\"men\",\"2022\")=\"z)\";");
+    write_bytes(dir() + "/one.zt", table);
+    write_bytes(dir() + "/two.zt", other);
+    ASSERT_EQ(text_page(dir() + "/one.zt", dir() + "/one.txt"), 0);
+    ASSERT_EQ(text_page(dir() + "/two.zt", dir() + "/two.txt"), 0);
+    ASSERT_EQ(text_page(fixture("text/pages.zt"), dir() + "/three.txt"), 0);
+    const std::string one = read_bytes(dir() + "/one.txt");
+    const std::string two = read_bytes(dir() + "/two.txt");
+    EXPECT_NE(one.find("a)"), std::string::npos);
+    EXPECT_EQ(one.find("z)"), std::string::npos);
+    EXPECT_NE(two.find("1250z)"), std::string::npos);
+    EXPECT_EQ(two.find("a)"), std::string::npos);
+    EXPECT_NE(two.find("b)"), std::string::npos);
+    const std::string three = read_bytes(dir() + "/three.txt");
+    EXPECT_EQ(three.find(')'), std::string::npos) << "no marker, no marker room";
+}
+
+}  // namespace

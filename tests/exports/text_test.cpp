@@ -1,0 +1,412 @@
+// Text pages: the pages under every option that changes their form, byte
+// for byte against expected pages; the layout functions on their own; the
+// failures and the tables beyond the old layout limits; and the export
+// through zenrun.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/zenrun.h"
+#include "core/state.h"
+#include "exports/text.h"
+#include "exports/text_layout.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::run_command;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+const std::string dots = ".;..;...;....;.....;......;.......;-";
+
+struct text_args {
+    int rowlength = 80;
+    int pagelength = 40;
+    int marglength = 0;
+    int oem = 0;
+    std::string decimalpoint = ".";
+    std::string symbols = dots;
+    int doublecolumn = 0;
+    int completeinfo = 0;
+    std::string textfile = "*";
+    int rounding = 0;
+    int noteplace = 0;
+    int thousand = 0;
+};
+
+int text_conv(const std::string& in, const std::string& out, const text_args& a) {
+    return TextConv(in.c_str(), out.c_str(), a.rowlength, a.pagelength, a.marglength, a.oem,
+                    a.decimalpoint.c_str(), a.symbols.c_str(), a.doublecolumn, a.completeinfo,
+                    a.textfile.c_str(), a.rounding, a.noteplace, a.thousand);
+}
+
+std::string dir() {
+    static std::string d = scratch_dir("text");
+    return d;
+}
+
+// Pages that differ from their expected page are kept here for a look.
+std::string keep_actual(const std::string& name, const std::string& bytes) {
+    fs::path folder = fs::path(ZEN_BINARY_DIR) / "text-actual";
+    fs::create_directories(folder);
+    std::string path = (folder / name).string();
+    write_bytes(path, bytes);
+    return path;
+}
+
+void expect_page(const std::string& name, const std::string& actual) {
+    const std::string path = fixture("text/" + name);
+    if (!fs::exists(path)) {
+        ADD_FAILURE() << "no expected page " << path << "; the written page is " << keep_actual(name, actual);
+        return;
+    }
+    const std::string expected = read_bytes(path);
+    EXPECT_TRUE(actual == expected) << name << " differs from its expected page; the written page is "
+                                    << keep_actual(name, actual);
+}
+
+// A table file made for one test.
+std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
+    const std::string path = dir() + "/" + name;
+    write_bytes(path,
+                "MATRIX=\"T\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                "UNITS=\"u\";DECIMALS=0;" +
+                    statements + "DATA=\n" + data + ";\n");
+    return path;
+}
+
+struct page_case {
+    std::string name;  // the expected page under tests/fixtures/text
+    std::string table;
+    text_args args;
+};
+
+std::vector<page_case> page_cases() {
+    std::vector<page_case> cases;
+    auto add = [&cases](std::string name, std::string table, auto change) {
+        text_args a;
+        change(a);
+        cases.push_back({std::move(name), std::move(table), a});
+    };
+    // All columns on one page; slot 2 from the table's DATASYMBOL2, slots 1
+    // and 3 from the symbols string; a nil cell and "-" as symbols.
+    add("wide.txt", "pages.zt", [](text_args& a) { a.symbols = "(dot);..;3dots;....;.....;......;.......;-"; });
+    // One column a page and two row blocks: 1.1 to 1.4, then 2.1 to 2.4;
+    // the upper stub label at the top of every page, the year over two
+    // columns written again on the page of its second column.
+    add("column-pages.txt", "pages.zt", [](text_args& a) {
+        a.rowlength = 52;
+        a.pagelength = 12;
+        a.marglength = 2;
+    });
+    // rowlength equal to marglength: one continuous listing.
+    add("continuous.txt", "pages.zt", [](text_args& a) {
+        a.rowlength = 3;
+        a.marglength = 3;
+    });
+    // Too narrow for the stub and a column: all columns, page numbers kept;
+    // a margin beyond 30 writes 30 blanks.
+    add("narrow.txt", "pages.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.marglength = 35;
+    });
+    // Decimal comma, "." between thousands, codes of every STUB variable.
+    add("comma-codes.txt", "pages.zt", [](text_args& a) {
+        a.rowlength = 90;
+        a.marglength = 1;
+        a.decimalpoint = ",";
+        a.thousand = 2;
+        a.doublecolumn = 1;
+    });
+    // "," between thousands, codes of the DOUBLECOLUMN=YES variable only.
+    add("thousands-codes.txt", "pages.zt", [](text_args& a) {
+        a.rowlength = 90;
+        a.thousand = 3;
+        a.doublecolumn = 2;
+    });
+    add("halves-even.txt", "halves.zt", [](text_args& a) { a.rowlength = 60; });
+    add("halves-away.txt", "halves.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.rounding = 1;
+    });
+    // The table's ROUNDING=1 overrides the caller's 0.
+    add("halves-away.txt", "halves-rounding.zt", [](text_args& a) { a.rowlength = 60; });
+    // Markers after the numbers; the mandatory notes and CELLNOTEX.
+    add("notes-1.txt", "notes.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.completeinfo = 1;
+    });
+    // Markers before the numbers; all notes and both listings.
+    add("notes-2.txt", "notes.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.marglength = 2;
+        a.completeinfo = 2;
+        a.noteplace = 1;
+    });
+    // Markers alone; the footnote block with labels from the INI file.
+    add("notes-3.txt", "notes.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.completeinfo = 3;
+        a.noteplace = 2;
+        a.textfile = fixture("text/labels.ini");
+    });
+    // A short page: the notes break onto new pages.
+    add("notes-short.txt", "notes.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.pagelength = 14;
+        a.completeinfo = 2;
+    });
+    // The footnote block per contents, with the default labels.
+    add("contents-3.txt", "contents.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.completeinfo = 3;
+    });
+    add("parts.txt", "parts.zt", [](text_args& a) { a.rowlength = 60; });
+    // OEM code page 850 with its capitals.
+    add("oem.txt", "oem.zt", [](text_args& a) {
+        a.rowlength = 60;
+        a.oem = 1;
+        a.completeinfo = 1;
+    });
+    return cases;
+}
+
+TEST(TextPages, MatchTheExpectedPages) {
+    for (const page_case& c : page_cases()) {
+        SCOPED_TRACE(c.name + " from " + c.table);
+        const std::string out = dir() + "/" + c.name;
+        ASSERT_EQ(text_conv(fixture("text/" + c.table), out, c.args), 0);
+        expect_page(c.name, read_bytes(out));
+    }
+}
+
+TEST(TextPages, OemCapitalsOfCodePage850) {
+    struct capital_case {
+        unsigned char small, capital;
+    };
+    const std::vector<capital_case> cases = {
+        {'a', 'A'},   {'z', 'Z'},   {0x86, 0x8F}, {0x84, 0x8E}, {0x94, 0x99}, {0x91, 0x92},
+        {0x9B, 0x9D}, {0xA0, 0xB5}, {0xD0, 0xD1}, {0x82, 0x90}, {0xA1, 0xD6}, {0xA2, 0xE0},
+        {0xA3, 0xE9}, {0xEC, 0xED}, {0xE7, 0xE8}, {'A', 'A'},   {'1', '1'},   {0x8F, 0x8F},
+    };
+    for (const capital_case& c : cases) EXPECT_EQ(oem_capital(c.small), c.capital) << int(c.small);
+
+    // The page holds the OEM bytes: "ålder" capitalised is 0x8F "lder".
+    const std::string page = read_bytes(fixture("text/oem.txt"));
+    EXPECT_NE(page.find("\x8F" "ttio \x86r"), std::string::npos);
+    EXPECT_NE(page.find("\x8E" "ldre"), std::string::npos);
+    EXPECT_EQ(page.find('\xE5'), std::string::npos) << "no ANSI byte is left";
+}
+
+TEST(TextLayout, SplitWords) {
+    struct split_case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+        int longest;
+    };
+    const std::vector<split_case> cases = {
+        {"", 5, {""}, 0},
+        {"abc", 5, {"abc"}, 3},
+        // The blank stays with its line and counts in its length.
+        {"abcde fgh", 5, {"abcde ", "fgh"}, 6},
+        {"ab cd ef", 5, {"ab cd ", "ef"}, 6},
+        // A word too long for a line of its own is cut at the width.
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}, 4},
+        {"ab cdefghij", 5, {"ab ", "cdefg", "hij"}, 5},
+        {"a b", 1, {"a ", "b"}, 2},
+        // A width below 1 is taken as 1.
+        {"ab", 0, {"a", "b"}, 1},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int longest = -1;
+        std::vector<std::size_t> ends;
+        ASSERT_EQ(split_words(c.text, c.width, longest, ends), static_cast<int>(c.lines.size()));
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t e : ends) {
+            lines.push_back(c.text.substr(from, e - from));
+            from = e;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(longest, c.longest);
+    }
+}
+
+TEST(TextLayout, NumberWidthsEnd) {
+    EXPECT_EQ(number_width(0, 0, 0), 1);
+    EXPECT_EQ(number_width(9.4, 0, 0), 1);
+    EXPECT_EQ(number_width(9.5, 0, 0), 2);
+    EXPECT_EQ(number_width(1234567.8, 1, 2), 7 + 2 + 2);
+    EXPECT_EQ(number_width(-12.5, 1, 0), 2 + 1 + 2);
+    // As printed: 99254.3 has five digits, -9.4 one, 9.96 at one decimal
+    // prints as 10.0.
+    EXPECT_EQ(number_width(99254.3, 1, 0), 5 + 2);
+    EXPECT_EQ(number_width(-9.4, 1, 0), 1 + 1 + 2);
+    EXPECT_EQ(number_width(9.96, 1, 0), 2 + 2);
+    EXPECT_EQ(number_width(9.94, 1, 0), 1 + 2);
+    EXPECT_EQ(number_width(1e308, 0, 0), 309);
+    EXPECT_EQ(number_width(HUGE_VAL, 2, 1), 3);
+    EXPECT_EQ(number_width(-HUGE_VAL, 2, 1), 4);
+    EXPECT_EQ(number_width(std::nan(""), 0, 0), 3);
+}
+
+TEST(TextPages, CellsThatPrintAsLettersOrVeryLong) {
+    // Too large for a double: infinite; below -9e18 (so -inf) and NaN are
+    // symbol cells, written with the sum slot like every other value that
+    // no marker window takes.
+    const std::string in = table_file("huge.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
+                                                 "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";",
+                                      "1e999 -1e999 nan 1e300");
+    const std::string out = dir() + "/huge.txt";
+    text_args a;
+    a.symbols = "s1;s2;s3;s4;s5;s6;sum;nil";
+    ASSERT_EQ(text_conv(in, out, a), 0);
+    const std::string page = read_bytes(out);
+    EXPECT_NE(page.find("\r\nA" + std::string(300, ' ') + "inf" + std::string(299, ' ') + "sum" +
+                        std::string(299, ' ') + "sum 1"),
+              std::string::npos)
+        << page;
+}
+
+TEST(TextPages, TablesBeyondTheOldLayoutLimits) {
+    // 21 STUB variables and a heading variable of 50 values on pages of one
+    // column: 22 variables, 21 stub levels (the labels of the deepest ones
+    // a character wide) and 50 column pages.
+    std::string statements = "STUB=";
+    std::string values;
+    for (int v = 1; v <= 21; ++v) {
+        statements += (v > 1 ? ",\"s" : "\"s") + std::to_string(v) + "\"";
+        values += "VALUES(\"s" + std::to_string(v) + "\")=\"ab\"" + (v == 21 ? ",\"cd\";" : ";");
+    }
+    statements += ";HEADING=\"h\";" + values + "VALUES(\"h\")=";
+    for (int k = 1; k <= 50; ++k) statements += (k > 1 ? ",\"" : "\"") + std::to_string(k) + "\"";
+    statements += ";";
+    std::string data;
+    for (int i = 0; i < 100; ++i) data += std::to_string(i % 10) + " ";
+    const std::string in = table_file("deep.zt", statements, data);
+    const std::string out = dir() + "/deep.txt";
+    text_args a;
+    a.rowlength = 46;
+    ASSERT_EQ(text_conv(in, out, a), 0);
+    const std::string page = read_bytes(out);
+    EXPECT_NE(page.find(" 1.50\r\n"), std::string::npos);
+    EXPECT_EQ(page.find(" 1.51\r\n"), std::string::npos);
+    // Level 20 at width 1: "C", then "d" on a line of its own, the cell at
+    // the stub width of 42.
+    EXPECT_NE(page.find("\r\n" + std::string(40, ' ') + "C\r\nd" + std::string(41, ' ') + "  9\f"),
+              std::string::npos);
+}
+
+TEST(TextPages, TheNamelessVariableInTheNotes) {
+    const std::string in = table_file("nameless.zt",
+                                      "STUB=\"$$SORT\";HEADING=\"c\";VALUES(\"$$SORT\")=\"men\",\"women\";"
+                                      "VALUES(\"c\")=\"x\";NOTEX(\"$$SORT\")=\"About the rows.\";"
+                                      "CELLNOTEX(\"men\",\"*\")=\"Men only.\";",
+                                      "1 2");
+    const std::string out = dir() + "/nameless.txt";
+    text_args a;
+    a.completeinfo = 1;
+    a.textfile = fixture("text/labels.ini");
+    ASSERT_EQ(text_conv(in, out, a), 0);
+    const std::string page = read_bytes(out);
+    EXPECT_NE(page.find("\r\n\r\ncontents:\r\nAbout the rows.\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\r\ncontents: \t\r\nmen: \tMen only.\r\n\t\r\n"), std::string::npos) << page;
+}
+
+TEST(TextPages, FailuresAndTheirOutput) {
+    const std::string good = fixture("text/pages.zt");
+    const std::string out = dir() + "/failures.txt";
+
+    // Input missing; output that cannot be created.
+    platform::remove_file(out);
+    EXPECT_EQ(text_conv(dir() + "/missing.zt", out, {}), 2);
+    EXPECT_FALSE(platform::file_exists(out));
+    EXPECT_EQ(text_conv(good, dir() + "/no/such/folder/x.txt", {}), 2);
+    EXPECT_EQ(TextConv(nullptr, out.c_str(), 80, 40, 0, 0, ".", "", 0, 0, "*", 0, 0, 0), 2);
+    // An output that cannot take the pages (a full disk) is no success.
+    EXPECT_EQ(text_conv(good, "/dev/full", {}), 2);
+
+    // A head taller than the page (3 page-number lines, 2 title lines, an
+    // empty line, 2 heading lines and the line below them: 9) leaves no
+    // room for rows: 7, with the head written so far.
+    text_args a;
+    a.pagelength = 9;
+    EXPECT_EQ(text_conv(good, out, a), 7);
+    const std::string head = read_bytes(out);
+    EXPECT_NE(head.find("Median"), std::string::npos);
+    EXPECT_EQ(head.find("Single"), std::string::npos);
+    a.pagelength = 10;
+    EXPECT_EQ(text_conv(good, out, a), 0);
+    a.pagelength = 0;
+    EXPECT_EQ(text_conv(good, out, a), 7);
+
+    // Notes on a page of a few characters still end.
+    a.pagelength = 40;
+    a.rowlength = 8;
+    a.completeinfo = 3;
+    EXPECT_EQ(text_conv(fixture("text/notes.zt"), out, a), 0);
+    EXPECT_NE(read_bytes(out).find("Refkod\tTX03"), std::string::npos);
+}
+
+TEST(TextPages, ZenrunRunsTheTextFunction) {
+    const std::string d = scratch_dir("text_zenrun");
+    const std::string status = d + "/status.txt";
+    write_bytes(d + "/pages.zt", read_bytes(fixture("text/pages.zt")));
+    auto query = [&](const std::string& infile, const std::string& name) {
+        const std::string path = d + "/" + name;
+        write_bytes(path, "[Files]\r\nInfile=" + d + "/" + infile + "\r\nOutfile=" + d +
+                              "/pages.txt\r\nErrorfile=" + status +
+                              "\r\n[Query]\r\nFunction=text\r\n[Data]\r\nrowlength=80\r\npagelength=40\r\n"
+                              "Symbol1=(dot)\r\nSymbol3=3dots\r\n");
+        return path;
+    };
+    const std::string ok = query("pages.zt", "ok.ini");
+    const std::string missing = query("missing.zt", "missing.ini");
+
+    EXPECT_EQ(run_query(ok), 0);
+    EXPECT_EQ(read_bytes(status), "text ended OK ");
+    expect_page("wide.txt", read_bytes(d + "/pages.txt"));
+    EXPECT_EQ(run_query(missing), 2);
+    EXPECT_EQ(read_bytes(status), "Error from text: 2");
+
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    std::string output;
+    platform::remove_file(d + "/pages.txt");
+    EXPECT_EQ(run_command(std::string("'") + program + "' '" + ok + "'", output), 0);
+    EXPECT_EQ(read_bytes(status), "text ended OK ");
+    expect_page("wide.txt", read_bytes(d + "/pages.txt"));
+    EXPECT_EQ(run_command(std::string("'") + program + "' '" + missing + "'", output), 2);
+    EXPECT_EQ(read_bytes(status), "Error from text: 2");
+    EXPECT_EQ(output, "");
+}
+
+TEST(TextPages, TheExampleQuery) {
+    const std::string d = scratch_dir("text_example");
+    for (const char* name : {"population.zt", "text-page.ini"}) {
+        write_bytes(d + "/" + name, read_bytes(testing_support::example(name)));
+    }
+    const fs::path here = fs::current_path();
+    fs::current_path(d);
+    const int code = run_query("text-page.ini");
+    fs::current_path(here);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_bytes(d + "/population.status"), "text ended OK ");
+    const std::string page = read_bytes(d + "/population.txt");
+    EXPECT_NE(page.find("Population by region, sex and year\r\n"), std::string::npos);
+    EXPECT_NE(page.find("Lastupdated\t2024-02-15 09:00\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -22,10 +22,7 @@
 #include <vector>
 
 #include "core/data_writer.h"
-#if __has_include("exports/text.h")
 #include "exports/text.h"
-#define ZEN_HAVE_TEXT 1
-#endif
 
 namespace {
 
@@ -175,10 +172,7 @@ int run_all(long long cells) {
         const char* name;
         const char* out;
     };
-    std::vector<mode> modes = {{"floor", "floor.zt"}, {"resave", "resave.zt"}};
-#ifdef ZEN_HAVE_TEXT
-    modes.push_back({"text", "text.txt"});
-#endif
+    std::vector<mode> modes = {{"floor", "floor.zt"}, {"resave", "resave.zt"}, {"text", "text.txt"}};
     double floor_seconds = 0;
     std::printf("%-8s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
     for (const auto& m : modes) {
@@ -204,8 +198,6 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
-#ifdef ZEN_HAVE_TEXT
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
-#endif
     return 2;
 }

@@ -87,16 +87,16 @@ int read_data(zt_table& table, platform::stream& file) {
     if (allocate_cells(table) != 0) return 201;
     std::int64_t remaining = set_strides(table);
     double* cell = table.data;
-    std::string token;
+    char token[token_limit];
     int c = file.get();
     while (is_separator(c)) c = file.get();
     while (c != platform::end_of_file && remaining > 0) {
-        token.clear();
+        std::size_t n = 0;
         while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
-            if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
+            if (c != '\r' && c != '\n' && n < token_limit) token[n++] = static_cast<char>(c);
             c = file.get();
         }
-        *cell++ = cell_value(token);
+        *cell++ = cell_value(std::string_view(token, n));
         --remaining;
         while (is_separator(c)) c = file.get();
     }
@@ -104,17 +104,17 @@ int read_data(zt_table& table, platform::stream& file) {
 }
 
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first) {
-    std::string token;
+    char token[token_limit];
     int c = lookahead;
     for (std::int64_t i = 0; i < count; ++i) {
-        token.clear();
+        std::size_t n = 0;
         while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t' && c != '\n') {
-            if (token.size() < token_limit) token.push_back(static_cast<char>(c));
+            if (n < token_limit) token[n++] = static_cast<char>(c);
             c = file.get();
         }
         // A keyed row holds the same symbols as a plain block, "-" included,
         // so that a nil cell written in a row reads back as nil.
-        first[i] = cell_value(token);
+        first[i] = cell_value(std::string_view(token, n));
         if (i + 1 == count || c == platform::end_of_file) break;
         while (is_separator(c)) c = file.get();
     }

@@ -43,7 +43,8 @@ struct text_cells {
     int markers = 0;   // data-note marker count; markers are written when above 0
     const std::string* column_decimals = nullptr;  // the precision strings
     const std::string* row_decimals = nullptr;
-    std::string number;  // scratch text of a number cell
+    std::string number;   // scratch text of a number cell
+    std::string grouped;  // the same with thousands separators
 };
 
 std::string shown_text(std::string_view text, int oem) {
@@ -90,18 +91,25 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
     // Each cell is measured with the decimals it is printed with, those of
     // its row and column, so that it fills its column exactly.
     const int shown = shown_decimals(cells, row, column);
-    const std::int64_t width = symbol ? symbol_width(v) : number_width(v, shown, o.thousand);
+    // The cell's text is made first and measured as it is written, so that
+    // it fills its column exactly.
+    std::string_view text;
+    if (symbol) {
+        text = export_globals().export_symbols[static_cast<std::size_t>(symbol_slot(v) - 1)];
+    } else {
+        format_cell(row, column, v, cells.number, cells.decimals, o.decimalpoint, o.rounding);
+        text = cells.number;
+        if (o.thousand > 0) {
+            group_thousands(cells.number, o.decimalpoint, o.thousand, cells.grouped);
+            text = cells.grouped;
+        }
+    }
+    const auto width = static_cast<std::int64_t>(text.size());
     const std::int64_t trailing = symbol && shown > 0 ? shown + 1 : 0;
     const std::string_view marker = cells.markers > 0 ? datanote_marker(cell) : std::string_view();
     const auto mark = static_cast<std::int64_t>(marker.size());
     auto body = [&] {
-        if (symbol || o.thousand != 0) {
-            write_cell(row, column, v, cells.decimals, o.decimalpoint, o.thousand, o.rounding);
-        } else {
-            // Without separators the formatted number is written as it is.
-            format_cell(row, column, v, cells.number, cells.decimals, o.decimalpoint, o.rounding);
-            out.write(cells.number);
-        }
+        out.write(text);
         write_blanks(out, trailing);
     };
     if (o.noteplace == 0) {

@@ -1,6 +1,8 @@
 // DATANOTECELL statements and the notes index file of an export.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/datanotes.h"
 #include "core/reader.h"
 #include "core/state.h"
@@ -121,6 +123,19 @@ TEST(NotesIndex, SymbolsCannotForgeKeysOrSections) {
     EXPECT_EQ(decode_ini_key(keys[1]), "[cell0]");
     EXPECT_EQ(platform::profile_section_names(text_path), (std::vector<std::string>{"text"}));
     EXPECT_EQ(decode_ini_key(encode_ini_key(" %;\r\n ")), " %;\r\n ");
+}
+
+// The index of an export whose folder name holds a dot lands beside its
+// output.
+TEST(NotesIndex, LandsBesideAnOutputInADottedFolder) {
+    zt_table t;
+    ASSERT_EQ(read_table("DATANOTECELL(\"*\",\"*\")=\"e\";", t), 0);
+    std::string folder = dir() + "/tables.v2";
+    std::filesystem::create_directories(folder);
+    export_globals().datanote_notes_path = notes_path_for(folder + "/out.htm");
+    write_datanote_index(t);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txttext.txt"));
 }
 
 TEST(NotesPath, CutAtTheFileNameOnly) {

@@ -899,7 +899,7 @@ TEST_F(HeaderWriter, BigVariableIsWrittenInLinearTime) {
     const std::string text = header_of(t);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 1000 * testing_support::time_factor);
     EXPECT_TRUE(has_line(text, "VALUENOTE(\"big\",\"value number 99999\")=\"note\";"));
     EXPECT_TRUE(has_line(text, "PRECISION(\"big\",\"value number 99999\")=1;"));
 

@@ -471,17 +471,19 @@ TEST(TokenReaders, PeriodSuccession) {
     EXPECT_EQ(next_period("A1", "19x4"), "");
 }
 
-// The reader stops at DATA=, so the size of the data block costs nothing.
+// The reader stops at DATA=, so the size of the data block costs nothing:
+// the header of a table of 10 million cells reads as fast as a small one.
 TEST(Reader, HeaderOfAHugeTableCostsLittle) {
-    std::string big = base_header;
-    big.replace(big.find("VALUES(\"region\")=\"North\",\"South\";"), 33, [] {
-        std::string s = "VALUES(\"region\")=";
-        for (int i = 0; i < 5000; ++i) s += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    auto values = [](const std::string& name, int n) {
+        std::string s = "VALUES(\"" + name + "\")=";
+        for (int i = 0; i < n; ++i) s += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
         return s + ";";
-    }());
+    };
+    std::string big = base_header;
+    big.replace(big.find("VALUES(\"region\")=\"North\",\"South\";"), 33, values("region", 5000));
+    big.replace(big.find("VALUES(\"sex\")=\"men\",\"women\";"), 29, values("sex", 2000));
     std::string path = file_for(big + "DATA=\n");
     {
-        // 5000 x 2 cells... and a data block of 10 million cells.
         auto out = platform::stream::open(path, "a");
         std::string row;
         for (int i = 0; i < 2000; ++i) row += "1 ";
@@ -492,8 +494,38 @@ TEST(Reader, HeaderOfAHugeTableCostsLittle) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(metain(*in, t), 0);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 200);
-    EXPECT_EQ(t.variables[0].value_count, 5000);
+    EXPECT_LT(ms, 200 * testing_support::time_factor);
+    EXPECT_EQ(heading_cells(t) * stub_cells(t), 10'000'000);
+}
+
+// Damaged or hostile files give a reader code: no crash, no hang.
+TEST(Reader, BadInputGivesReaderCodes) {
+    std::string nul_text = base_header + "NOTE=\"a" + std::string(3, '\0') + "b\";DATA=1 2 3 4;";
+    std::string huge_product = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                               "UNITS=\"u\";DECIMALS=0;STUB=\"a\",\"b\",\"c\",\"d\";";
+    for (const char* v : {"a", "b", "c", "d"}) {
+        huge_product += "VALUES(\"" + std::string(v) + "\")=";
+        for (int i = 0; i < 1000; ++i) huge_product += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        huge_product += ";";
+    }
+    struct bad_case {
+        const char* name;
+        std::string text;
+        int code;
+    };
+    const bad_case cases[] = {
+        {"empty", "", 131},
+        {"ends inside a statement", base_header.substr(0, base_header.find("VALUES(\"sex\")=") + 18), 108},
+        {"ends inside a quoted text", base_header + "NOTE=\"unterminated", 180},
+        {"NUL bytes", nul_text, 0},
+        {"a 10 MB quoted line", base_header + "NOTE=\"" + std::string(10 << 20, 'x') + "\";DATA=1;", 0},
+        {"a 10 MB unquoted line", base_header + "NOTE=" + std::string(10 << 20, 'x') + ";DATA=1;", 110},
+        {"more cells than positions hold", huge_product + "DATA=1;", 200},
+    };
+    for (const auto& c : cases) {
+        zt_table t;
+        EXPECT_EQ(read_text(c.text, t), c.code) << c.name;
+    }
 }
 
 }  // namespace
@@ -538,9 +570,9 @@ TEST(Reader, LargeInputsReadInProportionalTime) {
     double many_variables = timed(wide + "DATA=1;", 0);
 
     // Each is a few MB of header: far below a second when linear.
-    EXPECT_LT(big_text, 3.0);
-    EXPECT_LT(many_values, 3.0);
-    EXPECT_LT(many_variables, 1.0);
+    EXPECT_LT(big_text, 3.0 * testing_support::time_factor);
+    EXPECT_LT(many_values, 3.0 * testing_support::time_factor);
+    EXPECT_LT(many_variables, 1.0 * testing_support::time_factor);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // ZtReSave: a table file read and written again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -122,11 +123,11 @@ std::vector<std::string> table_files() {
 // warning re-saves to a file with the same header fields and cells, and the
 // re-saved file re-saves to the same bytes.
 TEST(ZtReSave, RoundTripOfEveryTableFile) {
-    int tried = 0;
+    std::vector<std::string> tried;
     for (const std::string& path : table_files()) {
         loaded original = load(path);
         if (original.code != 0) continue;
-        ++tried;
+        tried.push_back(path.substr(path.rfind('/', path.rfind('/') - 1) + 1));
         SCOPED_TRACE(path);
         std::string once = dir() + "/once.zt", twice = dir() + "/twice.zt";
         ASSERT_EQ(ZtReSave(path.c_str(), once.c_str(), 1), 0);
@@ -138,7 +139,10 @@ TEST(ZtReSave, RoundTripOfEveryTableFile) {
         ASSERT_EQ(ZtReSave(once.c_str(), twice.c_str(), 1), 0);
         EXPECT_EQ(read_bytes(twice), read_bytes(once));
     }
-    EXPECT_GT(tried, 2);
+    // Among them tables with contents records, data notes and cell notes.
+    for (const char* needed : {"header/roundtrip.zt", "text/contents.zt", "cellnotes/notes.zt", "examples/population.zt"}) {
+        EXPECT_NE(std::find(tried.begin(), tried.end(), needed), tried.end()) << needed;
+    }
 }
 
 const std::string head =

@@ -15,6 +15,10 @@ void write_bytes(const std::string& path, std::string_view bytes);
 std::string fixture(const std::string& relative);  // path under tests/fixtures
 std::string example(const std::string& relative);  // path under examples
 
+// How many times slower than a plain optimised build this build runs
+// (sanitizer builds are slower); time bounds of tests are multiplied by it.
+inline constexpr int time_factor = ZEN_TIME_FACTOR;
+
 // Runs a shell command; returns its exit code and standard output.
 int run_command(const std::string& command, std::string& output);
 

@@ -73,7 +73,11 @@ public:
         text_if_set("SYNONYMS=", t_.synonyms);
         if (t_.default_graph != 0) number_stmt("DEFAULT-GRAPH=", t_.default_graph);
         number_stmt("DECIMALS=", t_.decimals);
-        number_stmt("SHOWDECIMALS=", t_.show_decimals);
+        // The reader takes SHOWDECIMALS only up to 6 and otherwise shows the
+        // DECIMALS: a table showing more (its DECIMALS of 7 or more, without
+        // a SHOWDECIMALS of its own) writes none, so that it reads back the
+        // same and without a warning.
+        if (t_.show_decimals <= 6) number_stmt("SHOWDECIMALS=", t_.show_decimals);
         if (t_.rounding != -1) number_stmt("ROUNDING=", t_.rounding);
         text_stmt("MATRIX=", t_.matrix);
         if (t_.aggregation_allowed == 0) s_.raw("AGGREGALLOWED=NO;\n");

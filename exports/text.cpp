@@ -37,6 +37,8 @@ struct text_options {
 };
 
 // How the cells of the pages are written.
+constexpr std::int64_t max_page_width = 32767;
+
 struct text_cells {
     int decimals = 0;  // the decimals the cells carry, for format_cell
     int shown = 0;     // the decimals of the number field
@@ -313,6 +315,10 @@ int text_conv(const std::string& in, const std::string& out_path, text_options o
 
     const std::int64_t rows = stub_cells(table);
     std::int64_t width = static_cast<std::int64_t>(o.rowlength) - o.marglength;
+    // A page line holds at most max_page_width characters: a longer row
+    // length would only push the page number out by that many blanks on
+    // every page, hundreds of megabytes for a row length of nine digits.
+    width = std::min(width, max_page_width);
     const bool continuous = o.rowlength == o.marglength;
     if (continuous) {
         o.pagelength = 4 * rows;

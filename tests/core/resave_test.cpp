@@ -196,6 +196,20 @@ TEST(ZtReSave, ResultCodes) {
     EXPECT_EQ(ZtReSave((dir() + "/ok.zt").c_str(), (dir() + "/no/such/dir/x.zt").c_str(), 1), 1);
 }
 
+// Found by fuzzing: a table with DECIMALS of 7 or more and no SHOWDECIMALS
+// re-saved to a file that read back with warning 138.
+TEST(ZtReSave, ManyDecimalsReadBackWithoutWarning) {
+    std::string text = head;
+    text.replace(text.find("DECIMALS=1;"), 11, "DECIMALS=8;");
+    int code = 0;
+    std::string out = resave_text(text + "DATA=1.5 2 3 4 5 6 7 8;", code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(out.find("SHOWDECIMALS"), std::string::npos);
+    loaded back = load(dir() + "/out.zt");
+    EXPECT_EQ(back.code, 0);
+    EXPECT_EQ(back.table.show_decimals, 8);
+}
+
 // The output never replaces its own input, however its path is spelled.
 TEST(ZtReSave, OutputOverItsInputIsRefused) {
     std::string in = dir() + "/self.zt";

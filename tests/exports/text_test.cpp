@@ -309,6 +309,23 @@ TEST(TextPages, TablesBeyondTheOldLayoutLimits) {
               std::string::npos);
 }
 
+// Found by fuzzing: a row length of nine digits wrote that many blanks
+// before the page number of every page. A page line holds at most 32767
+// characters.
+TEST(TextPages, HugeRowLengthStaysBounded) {
+    const std::string in = table_file("wide_row.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";"
+                                                     "VALUES(\"c\")=\"x\";",
+                                      "1 2");
+    const std::string out = dir() + "/wide_row.txt";
+    text_args a;
+    a.rowlength = 149999999;
+    a.pagelength = 20;
+    ASSERT_EQ(text_conv(in, out, a), 0);
+    const std::string page = read_bytes(out);
+    EXPECT_LT(page.size(), 3u * 32767u);
+    EXPECT_NE(page.find(std::string(32767 - 14, ' ') + "1.1\r\n"), std::string::npos);
+}
+
 TEST(TextPages, TheNamelessVariableInTheNotes) {
     const std::string in = table_file("nameless.zt",
                                       "STUB=\"$$SORT\";HEADING=\"c\";VALUES(\"$$SORT\")=\"men\",\"women\";"

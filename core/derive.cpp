@@ -16,24 +16,8 @@ zt_value new_value(std::string_view text) {
     return value;
 }
 
-// The fields a value-filtering derivation carries, without the values.
-zt_variable filtered_shell(const zt_variable& v) {
-    zt_variable copy;
-    copy.name = v.name;
-    copy.aggregation_name = v.aggregation_name;
-    copy.stride = v.stride;
-    copy.longest_value = v.longest_value;
-    copy.prestext = v.prestext;
-    copy.double_column = v.double_column;
-    copy.domain = v.domain;
-    copy.map = v.map;
-    copy.variable_type = v.variable_type;
-    copy.partitions = v.partitions;
-    copy.note = v.note;
-    copy.notex = v.notex;
-    return copy;
-}
-
+// A value-filtering derivation starts from variable_shell of its source,
+// adds the values it keeps and ends here.
 zt_variable finish_filtered(const zt_variable& source, zt_variable copy) {
     copy.value_count = static_cast<int>(copy.values.size());
     relink_var_elimination(source, copy);
@@ -130,7 +114,7 @@ zt_variable clone_var_spec_order(const zt_variable& variable, const var_spec& sp
     std::unordered_map<std::string_view, std::size_t> first;
     first.reserve(variable.values.size());
     for (std::size_t i = 0; i < variable.values.size(); ++i) first.emplace(variable.values[i].text, i);
-    zt_variable copy = filtered_shell(variable);
+    zt_variable copy = variable_shell(variable);
     for (const auto& text : spec.values) {
         auto found = first.find(text);
         if (found != first.end()) copy.values.push_back(clone_value(variable.values[found->second]));
@@ -139,7 +123,7 @@ zt_variable clone_var_spec_order(const zt_variable& variable, const var_spec& sp
 }
 
 zt_variable clone_var_selected(const zt_variable& variable, const var_spec& spec) {
-    zt_variable copy = filtered_shell(variable);
+    zt_variable copy = variable_shell(variable);
     std::size_t next = 0;
     for (const auto& value : variable.values) {
         if (next < spec.values.size() && value.text == spec.values[next]) {
@@ -151,7 +135,7 @@ zt_variable clone_var_selected(const zt_variable& variable, const var_spec& spec
 }
 
 zt_variable clone_var_unselected(const zt_variable& variable, const var_spec& spec) {
-    zt_variable copy = filtered_shell(variable);
+    zt_variable copy = variable_shell(variable);
     std::size_t next = 0;
     for (const auto& value : variable.values) {
         if (next < spec.values.size() && value.text == spec.values[next]) {
@@ -169,7 +153,7 @@ zt_variable clone_var_common(const zt_variable& a, const zt_variable& b) {
     std::unordered_map<std::string_view, std::vector<std::size_t>> positions;
     positions.reserve(b.values.size());
     for (std::size_t i = 0; i < b.values.size(); ++i) positions[b.values[i].text].push_back(i);
-    zt_variable copy = filtered_shell(b);
+    zt_variable copy = variable_shell(b);
     std::size_t from = 0;
     for (const auto& value : a.values) {
         if (from >= b.values.size()) break;
@@ -187,7 +171,7 @@ zt_variable clone_var_common_any(const zt_variable& a, const zt_variable& b) {
     std::unordered_set<std::string_view> texts;
     texts.reserve(a.values.size());
     for (const auto& value : a.values) texts.insert(value.text);
-    zt_variable copy = filtered_shell(b);
+    zt_variable copy = variable_shell(b);
     for (const auto& value : b.values) {
         if (texts.count(value.text)) copy.values.push_back(clone_value(value));
     }
@@ -195,7 +179,7 @@ zt_variable clone_var_common_any(const zt_variable& a, const zt_variable& b) {
 }
 
 zt_variable clone_var_missing(const zt_variable& a, const zt_variable& b) {
-    zt_variable copy = filtered_shell(b);
+    zt_variable copy = variable_shell(b);
     std::size_t next = 0;
     for (const auto& value : b.values) {
         if (next < a.values.size() && value.text == a.values[next].text) {

@@ -149,18 +149,26 @@ zt_value clone_value(const zt_value& value) {
     return copy;
 }
 
-zt_variable clone_variable(const zt_variable& variable) {
+zt_variable variable_shell(const zt_variable& variable) {
     zt_variable copy;
     copy.name = variable.name;
     copy.aggregation_name = variable.aggregation_name;
     copy.domain = variable.domain;
     copy.map = variable.map;
     copy.variable_type = variable.variable_type;
-    copy.value_count = variable.value_count;
     copy.stride = variable.stride;
     copy.longest_value = variable.longest_value;
     copy.prestext = variable.prestext;
     copy.double_column = variable.double_column;
+    copy.partitions = variable.partitions;
+    copy.note = variable.note;
+    copy.notex = variable.notex;
+    return copy;
+}
+
+zt_variable clone_variable(const zt_variable& variable) {
+    zt_variable copy = variable_shell(variable);
+    copy.value_count = variable.value_count;
     copy.has_hierarchies = variable.has_hierarchies;
     if (variable.has_hierarchies) {
         copy.levels_open = variable.levels_open;
@@ -168,12 +176,9 @@ zt_variable clone_variable(const zt_variable& variable) {
         copy.level_names = variable.level_names;
         copy.hierarchy = variable.hierarchy;
     }
-    copy.partitions = variable.partitions;
     copy.values.reserve(variable.values.size());
     for (const auto& value : variable.values) copy.values.push_back(clone_value(value));
     relink_var_elimination(variable, copy);
-    copy.note = variable.note;
-    copy.notex = variable.notex;
     return copy;
 }
 

@@ -22,6 +22,12 @@ zt_table clone_table_struct(const zt_table& table);
 zt_variable clone_variable(const zt_variable& variable);
 // A deep copy of one value; its data-note mark is not copied.
 zt_value clone_value(const zt_value& value);
+// The fields that every copy of a variable carries, whatever it does with
+// the values: name, aggregation name, DOMAIN, MAP, VARIABLE-TYPE, stride,
+// longest value, prestext, double column, partitions, NOTE( and NOTEX(.
+// No values, value count or hierarchy fields, no ELIMINATION value or flag,
+// keys mode, time flag or note links.
+zt_variable variable_shell(const zt_variable& variable);
 
 // Copies every header field of `source` into `destination`, whose variables
 // are already built; sets its first HEADING variable and, where the values

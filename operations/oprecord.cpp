@@ -20,6 +20,18 @@ bool is_arithmetic(int code) {
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 bool has_quote(std::string_view text) { return text.find('"') != std::string_view::npos; }
 
+// 0 when the new variable's name (with flag above 0) or one of the first n
+// texts is bad, else 1.
+int check_texts(int n, int flag, std::span<const std::string> texts, std::string_view new_variable_name,
+                bool (*bad)(std::string_view)) {
+    if (flag > 0 && bad(new_variable_name)) return 0;
+    const std::size_t count = std::min(texts.size(), static_cast<std::size_t>(std::max(n, 0)));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bad(texts[i])) return 0;
+    }
+    return 1;
+}
+
 bool marks_fit(const selection_state& selection, int n, const zt_table& table) {
     const std::size_t count = table.variables.size();
     if (count > static_cast<std::size_t>(selection_capacity)) return false;
@@ -49,6 +61,26 @@ bool already_used(std::string_view candidate, bool as_code) {
     }
     if (!g.current_op || g.current_op->specs.empty()) return false;
     return in_values(find_variable(table, g.current_op->specs.front().name));
+}
+
+// A record with op's code, mode, constant and new text (no base, constant
+// decimals 0) and one spec per spec of op with its name and the value names
+// that values_of gives it (no aggregation).
+template <class Values>
+op_record copy_op_with(const op_record& op, Values values_of) {
+    op_record record;
+    record.code = op.code;
+    record.mode = op.mode;
+    record.constant = op.constant;
+    record.new_text = op.new_text;
+    record.specs.reserve(op.specs.size());
+    for (const auto& from : op.specs) {
+        var_spec spec;
+        spec.name = from.name;
+        spec.values = values_of(from);
+        record.specs.push_back(std::move(spec));
+    }
+    return record;
 }
 
 }  // namespace
@@ -180,41 +212,21 @@ op_record op_all_vars(const zt_table& table) {
 }
 
 op_record copy_op_present(const op_record& op, const zt_table& table) {
-    op_record record;
-    record.code = op.code;
-    record.mode = op.mode;
-    record.constant = op.constant;
-    record.new_text = op.new_text;
-    record.specs.reserve(op.specs.size());
-    for (const auto& from : op.specs) {
-        var_spec spec;
-        spec.name = from.name;
+    return copy_op_with(op, [&table](const var_spec& from) {
+        text_list values;
         int v = find_variable(table, from.name);
         if (v != no_index && !from.values.empty()) {
             std::unordered_set<std::string_view> named(from.values.begin(), from.values.end());
             for (const auto& value : table.variables[static_cast<std::size_t>(v)].values) {
-                if (named.count(value.text)) spec.values.push_back(value.text);
+                if (named.count(value.text)) values.push_back(value.text);
             }
         }
-        record.specs.push_back(std::move(spec));
-    }
-    return record;
+        return values;
+    });
 }
 
 op_record copy_op(const op_record& op) {
-    op_record record;
-    record.code = op.code;
-    record.mode = op.mode;
-    record.constant = op.constant;
-    record.new_text = op.new_text;
-    record.specs.reserve(op.specs.size());
-    for (const auto& from : op.specs) {
-        var_spec spec;
-        spec.name = from.name;
-        spec.values = from.values;
-        record.specs.push_back(std::move(spec));
-    }
-    return record;
+    return copy_op_with(op, [](const var_spec& from) { return from.values; });
 }
 
 int find_var(const std::optional<std::string>& name) {
@@ -262,21 +274,11 @@ char var_name_missing(const zt_table& table, std::string_view name) {
 }
 
 int check_not_blank(int n, int flag, std::span<const std::string> texts, std::string_view new_variable_name) {
-    if (flag > 0 && is_blank(new_variable_name)) return 0;
-    const std::size_t count = std::min(texts.size(), static_cast<std::size_t>(std::max(n, 0)));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (is_blank(texts[i])) return 0;
-    }
-    return 1;
+    return check_texts(n, flag, texts, new_variable_name, is_blank);
 }
 
 int check_no_quote(int n, int flag, std::span<const std::string> texts, std::string_view new_variable_name) {
-    if (flag > 0 && has_quote(new_variable_name)) return 0;
-    const std::size_t count = std::min(texts.size(), static_cast<std::size_t>(std::max(n, 0)));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (has_quote(texts[i])) return 0;
-    }
-    return 1;
+    return check_texts(n, flag, texts, new_variable_name, has_quote);
 }
 
 int check_new_value(std::string_view text, std::string_view code) {

@@ -10,9 +10,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+#include "exports/file_library.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -74,23 +76,6 @@ std::uint32_t get_u32(const unsigned char* p) {
     return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-// Writes all of data at pos; false on any failure.
-bool write_at(int fd, std::uint64_t pos, const void* data, std::size_t n) {
-    if (::lseek(fd, static_cast<off_t>(pos), SEEK_SET) == static_cast<off_t>(-1)) return false;
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Reads n bytes at pos; the number read (less at the end of the file).
 std::size_t read_at(int fd, std::uint64_t pos, void* data, std::size_t n) {
     if (::lseek(fd, static_cast<off_t>(pos), SEEK_SET) == static_cast<off_t>(-1)) return 0;
@@ -111,7 +96,7 @@ std::size_t read_at(int fd, std::uint64_t pos, void* data, std::size_t n) {
 // Writes the pending records; a failure is kept as the handle's write error.
 bool flush_pending(dbf_file& h) {
     if (h.pending.empty()) return true;
-    bool ok = h.fd.is_open() && write_at(h.fd.get(), h.pending_pos, h.pending.data(), h.pending.size());
+    bool ok = h.fd.is_open() && platform::write_at(h.fd.get(), h.pending_pos, h.pending.data(), h.pending.size());
     h.pending.clear();
     if (!ok && h.write_error == 0) h.write_error = dbf_err_write;
     return ok;
@@ -181,76 +166,62 @@ void put_text(char* field, std::uint32_t width, std::string_view text) {
     std::memcpy(field, text.data(), n);
 }
 
+// Closes the file of a failed opening; null for the caller to return.
+dbf_file* close_quietly(dbf_file& h) {
+    h.pending.clear();
+    h.fd.close();
+    h.mode = 0;
+    return nullptr;
+}
+
 dbf_file* open_create(dbf_file& h, const std::string& output) {
-    struct stat st;
-    // Only a file (or a link) is removed; a device or folder of that name is
-    // left alone and the create below fails on it.
-    if (::lstat(output.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        ::unlink(output.c_str());
-    int fd = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    h.fd = platform::create_file(output);
+    if (!h.fd.is_open()) {
         fail(h, dbf_err_open);
         return nullptr;
     }
-    h.fd = dbf_descriptor(fd);
     h.mode = 'w';
-    if (DBFWHDR(h) != 0) {
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
-    }
+    if (DBFWHDR(h) != 0) return close_quietly(h);
     h.offset = h.header_length;
     h.data_end = h.offset;
     return &h;
 }
 
-dbf_file* open_read(dbf_file& h, const std::string& input) {
-    int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// Opens an existing file with the open(2) flags and reads its header; the
+// handle is in read mode after it.
+dbf_file* open_with_header(dbf_file& h, const std::string& path, int flags) {
+    h.fd = platform::open_file(path, flags);
+    if (!h.fd.is_open()) {
         fail(h, dbf_err_open);
         return nullptr;
     }
-    h.fd = dbf_descriptor(fd);
     h.mode = 'r';
-    if (DBFRHDR(h) != 0) {
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
-    }
+    if (DBFRHDR(h) != 0) return close_quietly(h);
+    return &h;
+}
+
+dbf_file* open_read(dbf_file& h, const std::string& input) {
+    if (open_with_header(h, input, O_RDONLY) == nullptr) return nullptr;
     h.offset = h.header_length;
     return &h;
 }
 
 dbf_file* open_update(dbf_file& h, const std::string& name) {
-    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        fail(h, dbf_err_open);
-        return nullptr;
-    }
-    h.fd = dbf_descriptor(fd);
-    h.mode = 'r';
-    if (DBFRHDR(h) != 0) {
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
-    }
+    if (open_with_header(h, name, O_RDWR) == nullptr) return nullptr;
+    int fd = h.fd.get();
     // New records go where the end mark is; a file written without one is
     // appended to, not cut by a byte.
     off_t len = ::lseek(fd, 0, SEEK_END);
     if (len == static_cast<off_t>(-1)) {
         fail(h, dbf_err_open_seek);
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
+        return close_quietly(h);
     }
     std::uint64_t end = static_cast<std::uint64_t>(len);
     char last = 0;
     if (end > h.header_length && read_at(fd, end - 1, &last, 1) == 1 && last == end_mark) --end;
     if (::lseek(fd, static_cast<off_t>(end), SEEK_SET) == static_cast<off_t>(-1)) {
         fail(h, dbf_err_open_seek);
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
+        return close_quietly(h);
     }
     h.mode = 'w';
     h.offset = end;
@@ -258,30 +229,12 @@ dbf_file* open_update(dbf_file& h, const std::string& name) {
     return &h;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 dbf_file* open_copy(dbf_file& h, const std::string& input, const std::string& output) {
     // Removing the output first would destroy an input reached by another
     // name; copying a file onto itself and going on is updating it.
-    if (same_file(input, output)) return open_update(h, input);
-    int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        fail(h, dbf_err_open);
-        return nullptr;
-    }
-    dbf_descriptor in_fd(in);
-    h.fd = std::move(in_fd);
-    h.mode = 'r';
-    if (DBFRHDR(h) != 0) {
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
-    }
-    dbf_descriptor source = std::move(h.fd);
+    if (platform::same_file(input, output)) return open_update(h, input);
+    if (open_with_header(h, input, O_RDONLY) == nullptr) return nullptr;
+    platform::file_descriptor source = std::move(h.fd);
     h.mode = 0;
     if (open_create(h, output) == nullptr) {
         fail(h, dbf_err_open_copy);
@@ -292,18 +245,12 @@ dbf_file* open_copy(dbf_file& h, const std::string& input, const std::string& ou
         if (read_at(source.get(), pos, h.record.data(), h.record_length) != h.record_length ||
             DBFWREC(h) != 0) {
             fail(h, dbf_err_open_copy);
-            h.pending.clear();
-            h.fd.close();
-            h.mode = 0;
-            return nullptr;
+            return close_quietly(h);
         }
     }
     if (!source.close()) {
         fail(h, dbf_err_open_close);
-        h.pending.clear();
-        h.fd.close();
-        h.mode = 0;
-        return nullptr;
+        return close_quietly(h);
     }
     return &h;
 }
@@ -348,32 +295,9 @@ bool fill_defaults(dbf_file& h, int n, std::size_t b) {
 
 }  // namespace
 
-dbf_descriptor::dbf_descriptor(dbf_descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+const char* dbfer(int n) { return library_error_text(error_texts, n); }
 
-dbf_descriptor& dbf_descriptor::operator=(dbf_descriptor&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-bool dbf_descriptor::close() {
-    if (fd_ < 0) return true;
-    int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-}
-
-const char* dbfer(int n) {
-    if (n < 1 || n > dbf_err_last) n = 0;
-    return error_texts[n];
-}
-
-int dbf_error(int n) {
-    std::printf("\n*** DBF error %d - %s\n", n, dbfer(n));
-    std::fflush(stdout);
-    return n;
-}
+int dbf_error(int n) { return print_library_error("DBF", n, dbfer(n)); }
 
 std::unique_ptr<dbf_file> DBFALLOC(int n, std::size_t b) {
     if (n < 0 || n > dbf_max_fields) {
@@ -528,7 +452,7 @@ int DBFWHDR(dbf_file& h) {
         std::copy(f.reserved2.begin(), f.reserved2.end(), d + 18);
     }
     if (at < head.size()) head[at] = 0x0D;
-    if (!write_at(fd, 0, head.data(), head.size())) {
+    if (!platform::write_at(fd, 0, head.data(), head.size())) {
         if (h.write_error == 0) h.write_error = dbf_err_whdr_write;
         return fail(h, dbf_err_whdr_write);
     }
@@ -589,7 +513,7 @@ int DBFCLOSE(dbf_file& h) {
         } else {
             h.record_count =
                 static_cast<std::uint32_t>((end - h.header_length) / std::max<std::uint32_t>(h.record_length, 1));
-            if (!write_at(h.fd.get(), end, &end_mark, 1)) note(fail(h, dbf_err_close_write));
+            if (!platform::write_at(h.fd.get(), end, &end_mark, 1)) note(fail(h, dbf_err_close_write));
             if (int w = DBFWHDR(h); w != 0) note(w);
         }
     }

@@ -37,6 +37,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 // Error numbers; dbfer gives the text of each.
 inline constexpr int dbf_err_alloc_handle = 1;
 inline constexpr int dbf_err_alloc_table = 2;
@@ -91,29 +93,9 @@ struct fld_des {
     std::string format = "%c";  // the printf form of the field's values
 };
 
-// An owned low-level file descriptor; closed when it goes.
-class dbf_descriptor {
-public:
-    dbf_descriptor() = default;
-    explicit dbf_descriptor(int fd) : fd_(fd) {}
-    dbf_descriptor(dbf_descriptor&& other) noexcept;
-    dbf_descriptor& operator=(dbf_descriptor&& other) noexcept;
-    dbf_descriptor(const dbf_descriptor&) = delete;
-    dbf_descriptor& operator=(const dbf_descriptor&) = delete;
-    ~dbf_descriptor() { close(); }
-
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    // False when the system reported an error closing it.
-    bool close();
-
-private:
-    int fd_ = -1;
-};
-
 // One open file.
 struct dbf_file {
-    dbf_descriptor fd;
+    platform::file_descriptor fd;
     char mode = 0;  // 'r' read, 'w' write (also update and copy); 0 not open
     std::uint8_t version = 3;
     int error = 0;  // last error number

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 namespace {
 
@@ -34,8 +33,6 @@ conversion parse_conversion(std::string_view format, std::size_t& pos) {
     return c;
 }
 
-bool is_integer_conversion(char c) { return c == 'd' || c == 'i' || c == 'u' || c == 'o' || c == 'x'; }
-
 int base_of(char c) {
     switch (c) {
     case 'i':
@@ -54,54 +51,12 @@ int base_of(char c) {
 bool store(char letter, const std::string& text, const scan_target& target) {
     if (is_integer_conversion(letter)) {
         int base = base_of(letter);
-        bool is_unsigned = letter != 'd' && letter != 'i';
-        long sv = 0;
-        unsigned long uv = 0;
-        if (is_unsigned) {
-            uv = std::strtoul(text.c_str(), nullptr, base);
-            sv = static_cast<long>(uv);
-        } else {
-            sv = std::strtol(text.c_str(), nullptr, base);
-            uv = static_cast<unsigned long>(sv);
-        }
-        return std::visit(
-            [&](auto* p) {
-                using T = std::remove_pointer_t<decltype(p)>;
-                if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
-                    *p = is_unsigned ? static_cast<T>(uv) : static_cast<T>(sv);
-                    return true;
-                } else {
-                    return false;
-                }
-            },
-            target);
+        if (letter != 'd' && letter != 'i') return store_integer(target, std::strtoul(text.c_str(), nullptr, base));
+        return store_integer(target, std::strtol(text.c_str(), nullptr, base));
     }
-    if (letter == 'e' || letter == 'f') {
-        double v = std::strtod(text.c_str(), nullptr);
-        if (auto* p = std::get_if<double*>(&target)) {
-            **p = v;
-            return true;
-        }
-        if (auto* p = std::get_if<float*>(&target)) {
-            **p = static_cast<float>(v);
-            return true;
-        }
-        return false;
-    }
-    if (letter == 'c') {
-        if (auto* p = std::get_if<char*>(&target)) {
-            **p = text.empty() ? '\0' : text[0];
-            return true;
-        }
-        return false;
-    }
-    if (letter == 's') {
-        if (auto* p = std::get_if<std::string*>(&target)) {
-            **p = text;
-            return true;
-        }
-        return false;
-    }
+    if (letter == 'e' || letter == 'f') return store_real(target, std::strtod(text.c_str(), nullptr));
+    if (letter == 'c') return store_char(target, text);
+    if (letter == 's') return store_text(target, text);
     return false;
 }
 

@@ -7,14 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
-// Where a conversion stores its value. d i u o x take any of the integer
-// targets (h and l in the format are accepted and do not matter), e f a
-// float or double, c a char, s a text. A conversion whose target is of
-// another kind ends the scan.
-using scan_target = std::variant<short*, unsigned short*, int*, unsigned*, long*, unsigned long*,
-                                 float*, double*, char*, std::string*>;
+#include "exports/scan_target.h"
+
+// A conversion stores its value in a scan_target: d i u o x in any of the
+// integer targets (h and l in the format are accepted and do not matter),
+// e f in a float or double, c in a char, s in a text. A conversion whose
+// target is of another kind ends the scan.
 
 // The scanners: each takes its characters from line at pos and moves pos
 // past them (never past the end of the line).

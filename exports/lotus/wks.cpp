@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <type_traits>
 #include <unistd.h>
 #include <utility>
+
+#include "exports/file_library.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -97,23 +98,9 @@ std::uint8_t cell_format(int format) {
     return format == wks_default_format ? 0xFF : static_cast<std::uint8_t>(format & 0xFF);
 }
 
-bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 bool flush_pending(wks_file& h) {
     if (h.pending.empty()) return true;
-    bool ok = h.fd.is_open() && write_all(h.fd.get(), h.pending.data(), h.pending.size());
+    bool ok = h.fd.is_open() && platform::write_all(h.fd.get(), h.pending.data(), h.pending.size());
     h.pending.clear();
     if (!ok && h.write_error == 0) h.write_error = wks_err_write;
     return ok;
@@ -206,12 +193,11 @@ void close_quietly(wks_file& h) {
 }
 
 wks_file* open_read(wks_file& h, const std::string& input, int flags) {
-    int fd = ::open(input.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
+    h.fd = platform::open_file(input, flags);
+    if (!h.fd.is_open()) {
         fail(h, wks_err_open);
         return nullptr;
     }
-    h.fd = wks_descriptor(fd);
     h.mode = 'r';
     reset_reading(h);
     if (!check_bof(h)) {
@@ -222,17 +208,11 @@ wks_file* open_read(wks_file& h, const std::string& input, int flags) {
 }
 
 wks_file* open_create(wks_file& h, const std::string& output, std::uint16_t version) {
-    struct stat st;
-    // Only a file (or a link) is removed; a device or folder of that name is
-    // left alone and the create below fails on it.
-    if (::lstat(output.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        ::unlink(output.c_str());
-    int fd = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    h.fd = platform::create_file(output);
+    if (!h.fd.is_open()) {
         fail(h, wks_err_open);
         return nullptr;
     }
-    h.fd = wks_descriptor(fd);
     h.mode = 'w';
     h.version = version;
     h.rec.opcode = wks_bof;
@@ -266,16 +246,10 @@ wks_file* open_update(wks_file& h, const std::string& name) {
     return &h;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 wks_file* open_copy(wks_file& h, const std::string& input, const std::string& output) {
     // Removing the output first would destroy an input reached by another
     // name; copying a file onto itself and going on is updating it.
-    if (same_file(input, output)) return open_update(h, input);
+    if (platform::same_file(input, output)) return open_update(h, input);
     wks_file source;
     if (open_read(source, input, O_RDONLY) == nullptr) {
         h.error = source.error;
@@ -351,19 +325,27 @@ bool any_integer(const wks_arg& a, long& out) {
            integer_of<char>(a, out);
 }
 
+// Moves i past the characters of a row format up to the next '%' and past
+// it; a "\n" on the way starts the next row at start_col, anything else is
+// skipped. False at the end of the format.
+bool next_conversion(std::string_view format, std::size_t& i, int& col, int& row, int start_col) {
+    while (i < format.size()) {
+        char ch = format[i++];
+        if (ch == '%') return true;
+        if (ch == '\n') {
+            col = start_col;
+            ++row;
+        }
+    }
+    return false;
+}
+
 int printf_cells(wks_file& h, int& col, int& row, int start_col, std::string_view format,
                  std::span<const wks_arg> args, bool prot) {
     const int text_format = prot ? wks_default_format : wks_label_format;
     std::size_t next = 0;
     auto arg = [&]() -> const wks_arg* { return next < args.size() ? &args[next++] : nullptr; };
-    for (std::size_t i = 0; i < format.size();) {
-        char ch = format[i++];
-        if (ch == '\n') {
-            col = start_col;
-            ++row;
-            continue;
-        }
-        if (ch != '%') continue;
+    for (std::size_t i = 0; next_conversion(format, i, col, row, start_col);) {
         bool left = false;
         while (i < format.size() && std::strchr("-+ #0", format[i]) && format[i] != '\0') {
             if (format[i] == '-') left = true;
@@ -480,30 +462,8 @@ bool store_cell(char letter, bool found, const wks_cell& cell, const wks_target&
     bool numeric = found && (cell.type == 'i' || cell.type == 'd' || cell.type == 'f' || cell.type == 't');
     double number = !found ? 0 : cell.type == 'i' ? static_cast<double>(cell.integer) : cell.number;
     if (found && (cell.type == 's' || cell.type == 'g')) number = std::strtod(cell.text.c_str(), nullptr);
-    if (letter == 'd' || letter == 'i' || letter == 'u' || letter == 'o' || letter == 'x') {
-        return std::visit(
-            [&](auto* p) {
-                using T = std::remove_pointer_t<decltype(p)>;
-                if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
-                    *p = static_cast<T>(number);
-                    return true;
-                } else {
-                    return false;
-                }
-            },
-            target);
-    }
-    if (letter == 'e' || letter == 'f') {
-        if (auto* p = std::get_if<double*>(&target)) {
-            **p = number;
-            return true;
-        }
-        if (auto* p = std::get_if<float*>(&target)) {
-            **p = static_cast<float>(number);
-            return true;
-        }
-        return false;
-    }
+    if (is_integer_conversion(letter)) return store_integer(target, number);
+    if (letter == 'e' || letter == 'f') return store_real(target, number);
     std::string text;
     if (found && numeric) {
         char buf[64];
@@ -512,51 +472,16 @@ bool store_cell(char letter, bool found, const wks_cell& cell, const wks_target&
     } else if (found) {
         text = cell.text;
     }
-    if (letter == 'c') {
-        if (auto* p = std::get_if<char*>(&target)) {
-            **p = text.empty() ? '\0' : text[0];
-            return true;
-        }
-        return false;
-    }
-    if (letter == 's') {
-        if (auto* p = std::get_if<std::string*>(&target)) {
-            **p = text;
-            return true;
-        }
-        return false;
-    }
+    if (letter == 'c') return store_char(target, text);
+    if (letter == 's') return store_text(target, text);
     return false;
 }
 
 }  // namespace
 
-wks_descriptor::wks_descriptor(wks_descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+const char* wkser(int n) { return library_error_text(error_texts, n); }
 
-wks_descriptor& wks_descriptor::operator=(wks_descriptor&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-bool wks_descriptor::close() {
-    if (fd_ < 0) return true;
-    int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-}
-
-const char* wkser(int n) {
-    if (n < 1 || n > wks_err_last) n = 0;
-    return error_texts[n];
-}
-
-int wks_error(int n) {
-    std::printf("\n*** WKS error %d - %s\n", n, wkser(n));
-    std::fflush(stdout);
-    return n;
-}
+int wks_error(int n) { return print_library_error("WKS", n, wkser(n)); }
 
 wks_file* WKSOPEN(wks_file& h, const std::string& input, const std::string& output) {
     if (input.empty() && output.empty()) {
@@ -839,14 +764,7 @@ int WSCANF(wks_file& h, int start_col, int start_row, std::string_view format,
     int col = start_col, row = start_row;
     int stored = 0;
     std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size();) {
-        char ch = format[i++];
-        if (ch == '\n') {
-            col = start_col;
-            ++row;
-            continue;
-        }
-        if (ch != '%') continue;
+    for (std::size_t i = 0; next_conversion(format, i, col, row, start_col);) {
         while (i < format.size() && ((format[i] >= '0' && format[i] <= '9') || format[i] == 'h' ||
                                      format[i] == 'l' || format[i] == '.' || format[i] == '-'))
             ++i;

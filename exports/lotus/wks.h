@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "exports/lotus/wks_names.h"
+#include "exports/scan_target.h"
+#include "platform/file_descriptor.h"
 
 // Error numbers; wkser gives the text of each.
 inline constexpr int wks_err_duplicate_name = 1;
@@ -112,25 +114,6 @@ inline constexpr int wks_last_row_wk1 = 8191;
 inline constexpr std::size_t wks_max_label = 240;
 inline constexpr int wks_max_column_width = 240;
 
-// An owned low-level file descriptor; closed when it goes.
-class wks_descriptor {
-public:
-    wks_descriptor() = default;
-    explicit wks_descriptor(int fd) : fd_(fd) {}
-    wks_descriptor(wks_descriptor&& other) noexcept;
-    wks_descriptor& operator=(wks_descriptor&& other) noexcept;
-    wks_descriptor(const wks_descriptor&) = delete;
-    wks_descriptor& operator=(const wks_descriptor&) = delete;
-    ~wks_descriptor() { close(); }
-
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    bool close();
-
-private:
-    int fd_ = -1;
-};
-
 // The current record: every writer fills it and writes it with WKSWREC;
 // the readers leave the record last read in it.
 struct wks_record {
@@ -141,7 +124,7 @@ struct wks_record {
 
 // One open worksheet. A default-constructed handle is ready for WKSOPEN.
 struct wks_file {
-    wks_descriptor fd;
+    platform::file_descriptor fd;
     char mode = 0;  // 'r' read, 'w' write (also update and copy); 0 not open
     int error = 0;  // last error number
     // Reading: the read-ahead buffer and how far it has been used.
@@ -253,8 +236,7 @@ char wks_cellvalue(const wks_file& h, wks_cell& cell);
 
 // Where WSCANF stores a cell: d i u o x take an integer target, e f a
 // float or double, c a char, s a text.
-using wks_target = std::variant<short*, unsigned short*, int*, unsigned*, long*, unsigned long*, float*, double*,
-                                char*, std::string*>;
+using wks_target = scan_target;
 // Reads cells row by row from (start_col, start_row), one per conversion,
 // "\n" going to the next row; the file is read again from its start when a
 // wanted cell lies before the cells already read (35 when that seek

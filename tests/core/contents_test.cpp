@@ -6,20 +6,11 @@
 
 #include "core/contents.h"
 #include "core/tablecopy.h"
+#include "support/table_builders.h"
 
 namespace {
 
-zt_variable make_var(std::optional<std::string> name, const std::vector<std::string>& texts) {
-    zt_variable v;
-    v.name = std::move(name);
-    for (const auto& t : texts) {
-        zt_value value;
-        value.text = t;
-        v.values.push_back(std::move(value));
-    }
-    v.value_count = static_cast<int>(v.values.size());
-    return v;
-}
+using testing_support::make_var;
 
 contents_info record(std::optional<std::string> name, const std::string& units) {
     contents_info c = new_contents_info();

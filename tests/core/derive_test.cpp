@@ -6,22 +6,19 @@
 
 #include "core/derive.h"
 #include "core/tablecopy.h"
+#include "support/table_builders.h"
 
 namespace {
 
 using texts = std::vector<std::string>;
 using indexes = std::vector<int>;
 
+using testing_support::texts_of;
+
+// Values indexed by their position, as number_values leaves them.
 zt_variable make_var(std::optional<std::string> name, const texts& values) {
-    zt_variable v;
-    v.name = std::move(name);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        zt_value value;
-        value.text = values[i];
-        value.index = static_cast<int>(i);
-        v.values.push_back(std::move(value));
-    }
-    v.value_count = static_cast<int>(v.values.size());
+    zt_variable v = testing_support::make_var(std::move(name), values);
+    for (std::size_t i = 0; i < v.values.size(); ++i) v.values[i].index = static_cast<int>(i);
     return v;
 }
 
@@ -30,12 +27,6 @@ var_spec spec_of(std::optional<std::string> name, const texts& values = {}) {
     s.name = std::move(name);
     s.values = values;
     return s;
-}
-
-texts texts_of(const zt_variable& v) {
-    texts out;
-    for (const auto& value : v.values) out.push_back(value.text);
-    return out;
 }
 
 indexes indexes_of(const zt_variable& v) {

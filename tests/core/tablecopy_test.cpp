@@ -6,20 +6,12 @@
 
 #include "core/contents.h"
 #include "core/tablecopy.h"
+#include "support/table_builders.h"
 
 namespace {
 
-zt_variable make_var(std::optional<std::string> name, const std::vector<std::string>& texts) {
-    zt_variable v;
-    v.name = std::move(name);
-    for (const auto& t : texts) {
-        zt_value value;
-        value.text = t;
-        v.values.push_back(std::move(value));
-    }
-    v.value_count = static_cast<int>(v.values.size());
-    return v;
-}
+using testing_support::make_var;
+using testing_support::texts_of;
 
 zt_table make_table(std::vector<zt_variable> variables, int first_heading = no_index) {
     zt_table t = new_table();
@@ -27,12 +19,6 @@ zt_table make_table(std::vector<zt_variable> variables, int first_heading = no_i
     t.first_heading = first_heading;
     number_values(t);
     return t;
-}
-
-std::vector<std::string> texts_of(const zt_variable& v) {
-    std::vector<std::string> out;
-    for (const auto& value : v.values) out.push_back(value.text);
-    return out;
 }
 
 std::vector<std::string> periods_of(const zt_table& t) {

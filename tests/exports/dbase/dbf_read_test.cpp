@@ -7,21 +7,16 @@
 
 #include "dbf_readers.h"
 #include "exports/dbase/dbf.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testing_support::fixture;
+using testing_support::printed;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
-
-template <class F>
-std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 struct person {
     std::string name, born;

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 
 #include "dbf_readers.h"
 #include "exports/dbase/dbf.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 namespace {
 
+using testing_support::file_size_limit;
+using testing_support::printed;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 
@@ -23,14 +24,6 @@ unsigned u16(const std::string& b, std::size_t at) {
 }
 unsigned long u32(const std::string& b, std::size_t at) {
     return u16(b, at) | (static_cast<unsigned long>(u16(b, at + 2)) << 16);
-}
-
-// Runs f with standard output captured; returns what it printed.
-template <class F>
-std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
 }
 
 std::string error_line(int n) { return std::string("\n*** DBF error ") + std::to_string(n) + " - " + dbfer(n) + "\n"; }
@@ -294,26 +287,6 @@ TEST(DbfFailures, FileThatCannotBeCreatedIsReportedAndNeverWritten) {
     });
     EXPECT_EQ(out, error_line(dbf_err_open_names));
 }
-
-// A file-size limit stands in for a full disk: writes past it fail.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST(DbfFailures, FullDiskIsReportedByCloseAndRecordWrites) {
     std::string dir = scratch_dir("dbf_full");

@@ -6,15 +6,11 @@
 
 #include "exports/lotus/wks.h"
 #include "exports/lotus/wks_names.h"
+#include "support/failure_support.h"
 
 namespace {
 
-template <class F>
-std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testing_support::printed;
 
 TEST(WksColumns, LettersAndCellTexts) {
     EXPECT_EQ(wks_column_name(0), "A");

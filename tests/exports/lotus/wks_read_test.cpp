@@ -6,23 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "exports/lotus/wks.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 #include "wks_readers.h"
 
 namespace {
 
 using testing_support::fixture;
+using testing_support::printed;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
 using wks_readers::records_of;
-
-template <class F>
-std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 TEST(WksRead, CellsOfAForeignWorksheet) {
     wks_file h;

@@ -3,29 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
 
 #include "exports/lotus/wks.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 #include "wks_readers.h"
 
 namespace {
 
+using testing_support::file_size_limit;
+using testing_support::printed;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using wks_readers::records_of;
 using wks_readers::u16;
-
-template <class F>
-std::string printed(F f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 std::string error_line(int n) { return std::string("\n*** WKS error ") + std::to_string(n) + " - " + wkser(n) + "\n"; }
 
@@ -365,25 +359,6 @@ TEST(WksFailures, WorksheetThatCannotBeCreatedIsReported) {
     out = printed([&] { EXPECT_EQ(WKSOPEN(h, "", ""), nullptr); });
     EXPECT_EQ(out, error_line(wks_err_open_names));
 }
-
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 TEST(WksFailures, FullDiskIsReportedByClose) {
     std::string dir = scratch_dir("wks_full");

@@ -131,6 +131,45 @@ long long number_of(std::string_view s) {
     return n;
 }
 
+// Statements whose value goes whole into one text or text-list field of the
+// table, a failure recording the statement's warning.
+struct text_statement {
+    int code;
+    std::string zt_table::*field;
+    int limit;
+    int warning;
+};
+constexpr text_statement text_statements[] = {
+    {kw_creation_date, &zt_table::creation_date, 256, 150},
+    {kw_confidential, &zt_table::confidential, 20, 170},
+    {kw_codepage, &zt_table::codepage, 20, 171},
+    {kw_datasymbolsum, &zt_table::sum_symbol, 20, 174},
+    {kw_datasymbolnil, &zt_table::nil_symbol, 20, 175},
+    {kw_datanotesum, &zt_table::datanote_sum, 20, 177},
+    {kw_next_update, &zt_table::next_update, 256, 178},
+    {kw_server, &zt_table::server, 256, 179},
+    {kw_directory_path, &zt_table::directory_path, 256, 181},
+    {kw_update_frequency, &zt_table::update_frequency, 256, 182},
+    {kw_link, &zt_table::link, 256, 184},
+    {kw_survey, &zt_table::survey, 256, 185},
+    {kw_tableid, &zt_table::table_id, 256, 188},
+    {kw_synonyms, &zt_table::synonyms, 256, 205}
+};
+struct list_statement {
+    int code;
+    text_list zt_table::*field;
+    int warning;
+};
+constexpr list_statement list_statements[] = {
+    {kw_description, &zt_table::description, 105},
+    {kw_note, &zt_table::note, 110},
+    {kw_notex, &zt_table::notex, 110},
+    {kw_source, &zt_table::source, 145},
+    {kw_database, &zt_table::database, 155},
+    {kw_infofile, &zt_table::infofile, 156},
+    {kw_info, &zt_table::info, 183}
+};
+
 struct reader {
     reader(platform::stream& file, zt_table& table) : f(file), t(table) {}
 
@@ -579,6 +618,18 @@ int reader::run(int code) {
         break;
     }
 
+    for (const auto& st : text_statements) {
+        if (st.code == code) {
+            quoted_warn(st.limit, t.*st.field, st.warning);
+            return 0;
+        }
+    }
+    for (const auto& st : list_statements) {
+        if (st.code == code) {
+            list_warn(t.*st.field, st.warning);
+            return 0;
+        }
+    }
     int variable = no_index;
     switch (code) {
     case kw_matrix:
@@ -605,9 +656,6 @@ int reader::run(int code) {
         if (r == tok_error) return 104;
         return r;
     }
-    case kw_description:
-        list_warn(t.description, 105);
-        return 0;
     case kw_stub:
     case kw_heading: {
         std::vector<zt_variable> vars;
@@ -631,12 +679,6 @@ int reader::run(int code) {
         return statement_values();
     case kw_texts:
         return statement_codes();
-    case kw_note:
-        list_warn(t.note, 110);
-        return 0;
-    case kw_notex:
-        list_warn(t.notex, 110);
-        return 0;
     case kw_note_var:
     case kw_notex_var: {
         if (reference(variable) != 0) {
@@ -750,9 +792,6 @@ int reader::run(int code) {
         }
         return 0;
     }
-    case kw_source:
-        list_warn(t.source, 145);
-        return 0;
     case kw_contact:
         list_warn(first_contents().contact, 146);
         return 0;
@@ -770,9 +809,6 @@ int reader::run(int code) {
     }
     case kw_last_updated:
         quoted_warn(256, first_contents().last_updated, 149);
-        return 0;
-    case kw_creation_date:
-        quoted_warn(256, t.creation_date, 150);
         return 0;
     case kw_stockfa: {
         int c = first_char(true);
@@ -805,12 +841,6 @@ int reader::run(int code) {
         }
         return 0;
     }
-    case kw_database:
-        list_warn(t.database, 155);
-        return 0;
-    case kw_infofile:
-        list_warn(t.infofile, 156);
-        return 0;
     case kw_contvariable: {
         std::string name;
         if (read_string(f, 80, name) != 0) {
@@ -926,50 +956,14 @@ int reader::run(int code) {
         }
         return 0;
     }
-    case kw_confidential:
-        quoted_warn(20, t.confidential, 170);
-        return 0;
-    case kw_codepage:
-        quoted_warn(20, t.codepage, 171);
-        return 0;
     case kw_languages:
         if (!t.language.empty()) t.languages = core_globals().lang_suffix;
         return 0;
     case 67: case 68: case 69: case 70: case 71: case 72:
         quoted_warn(20, t.data_symbols[static_cast<std::size_t>(code - 67)], 173);
         return 0;
-    case kw_datasymbolsum:
-        quoted_warn(20, t.sum_symbol, 174);
-        return 0;
-    case kw_datasymbolnil:
-        quoted_warn(20, t.nil_symbol, 175);
-        return 0;
     case kw_datanotecell:
         if (read_datanotecell(f, t, &lookup) != 0) warn(176);
-        return 0;
-    case kw_datanotesum:
-        quoted_warn(20, t.datanote_sum, 177);
-        return 0;
-    case kw_next_update:
-        quoted_warn(256, t.next_update, 178);
-        return 0;
-    case kw_server:
-        quoted_warn(256, t.server, 179);
-        return 0;
-    case kw_directory_path:
-        quoted_warn(256, t.directory_path, 181);
-        return 0;
-    case kw_update_frequency:
-        quoted_warn(256, t.update_frequency, 182);
-        return 0;
-    case kw_info:
-        list_warn(t.info, 183);
-        return 0;
-    case kw_link:
-        quoted_warn(256, t.link, 184);
-        return 0;
-    case kw_survey:
-        quoted_warn(256, t.survey, 185);
         return 0;
     case kw_default_graph: {
         number_token n = read_number(f);
@@ -977,9 +971,6 @@ int reader::run(int code) {
         t.default_graph = n.value;
         return 0;
     }
-    case kw_tableid:
-        quoted_warn(256, t.table_id, 188);
-        return 0;
     case kw_levels_open:
     case kw_levels: {
         if (reference(variable) != 0) {
@@ -1010,9 +1001,6 @@ int reader::run(int code) {
             return 0;
         }
         statement_hierarchies(variable);
-        return 0;
-    case kw_synonyms:
-        quoted_warn(256, t.synonyms, 205);
         return 0;
     case kw_rounding: {
         // Only the digits 0 and 1 make a rounding rule.

@@ -64,8 +64,8 @@ bool already_used(std::string_view candidate, bool as_code) {
 }
 
 // A record with op's code, mode, constant and new text (no base, constant
-// decimals 0) and one spec per spec of op with its name and the value names
-// that values_of gives it (no aggregation).
+// decimals 0) and, for each var_spec of op, one with its name and the value
+// names that values_of gives it (no aggregation).
 template <class Values>
 op_record copy_op_with(const op_record& op, Values values_of) {
     op_record record;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "batch/codes.h"
-#include "exports/text.h"
+#include "exports/text/text.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 

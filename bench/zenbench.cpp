@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_writer.h"
-#include "exports/text.h"
+#include "core/writer/data_writer.h"
+#include "exports/text/text.h"
 
 namespace {
 

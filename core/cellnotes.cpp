@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/notetext.h"
+#include "core/format/notetext.h"
 #include "core/tablepair.h"
 #include "platform/profile.h"
 

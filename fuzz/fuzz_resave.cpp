@@ -1,7 +1,7 @@
 // A table file through ZtReSave to a scratch output, and the output read
 // back.
-#include "core/data_writer.h"
-#include "core/reader.h"
+#include "core/writer/data_writer.h"
+#include "core/reader/reader.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // A table file through the header reader and the cell loading.
-#include "core/datablock.h"
-#include "core/reader.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
 #include "core/tablecopy.h"
 #include "fuzz_support.h"
 

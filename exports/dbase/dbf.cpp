@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "exports/file_library.h"
+#include "exports/binary/file_library.h"
 #include "platform/stream.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "exports/scan_target.h"
+#include "exports/binary/scan_target.h"
 
 // A conversion stores its value in a scan_target: d i u o x in any of the
 // integer targets (h and l in the format are accepted and do not matter),

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "exports/lotus/wks_names.h"
-#include "exports/scan_target.h"
+#include "exports/binary/scan_target.h"
 #include "platform/file_descriptor.h"
 
 // Error numbers; wkser gives the text of each.

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/cellnotes.h"
-#include "core/data_writer.h"
+#include "core/writer/data_writer.h"
 #include "core/derive.h"
-#include "core/reader.h"
+#include "core/reader/reader.h"
 #include "core/tablecopy.h"
 #include "platform/profile.h"
 #include "support/test_support.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/datanotes.h"
-#include "core/reader.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "platform/profile.h"
 #include "support/test_support.h"

@@ -1,12 +1,12 @@
-#include "core/reader.h"
+#include "core/reader/reader.h"
 
 #include <bitset>
 #include <charconv>
 #include <climits>
 #include <new>
 
-#include "core/keywords.h"
-#include "core/note_readers.h"
+#include "core/reader/keywords.h"
+#include "core/reader/note_readers.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "core/value_index.h"

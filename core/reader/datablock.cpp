@@ -1,11 +1,11 @@
-#include "core/datablock.h"
+#include "core/reader/datablock.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "core/keywords.h"
+#include "core/reader/keywords.h"
 #include "core/tablecopy.h"
 #include "core/value_index.h"
 

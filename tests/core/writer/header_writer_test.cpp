@@ -7,9 +7,9 @@
 #include <chrono>
 #include <functional>
 
-#include "core/header_writer.h"
-#include "core/note_writers.h"
-#include "core/reader.h"
+#include "core/writer/header_writer.h"
+#include "core/writer/note_writers.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "support/test_support.h"

@@ -12,8 +12,8 @@
 
 #include "batch/zenrun.h"
 #include "core/state.h"
-#include "exports/text.h"
-#include "exports/text_layout.h"
+#include "exports/text/text.h"
+#include "exports/text/text_layout.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
 #include "support/test_support.h"

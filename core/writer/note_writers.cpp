@@ -1,10 +1,10 @@
-#include "core/note_writers.h"
+#include "core/writer/note_writers.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/notetext.h"
+#include "core/format/notetext.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 

@@ -1,4 +1,4 @@
-#include "exports/file_library.h"
+#include "exports/binary/file_library.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "core/titles.h"
+#include "core/format/titles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/data_writer.h"
+#include "core/writer/data_writer.h"
 
 #include <charconv>
 #include <new>
 #include <string>
 
-#include "core/datablock.h"
+#include "core/reader/datablock.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"

@@ -1,11 +1,11 @@
-#include "exports/text_layout.h"
+#include "exports/text/text_layout.h"
 
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 
-#include "core/cellformat.h"
-#include "core/notetext.h"
+#include "core/format/cellformat.h"
+#include "core/format/notetext.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/datablock.h"
-#include "core/reader.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
 #include "support/test_support.h"
 
 namespace {

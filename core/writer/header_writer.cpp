@@ -1,9 +1,9 @@
-#include "core/header_writer.h"
+#include "core/writer/header_writer.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "core/note_writers.h"
+#include "core/writer/note_writers.h"
 #include "core/state.h"
 
 namespace {

@@ -1,16 +1,16 @@
-#include "exports/text.h"
+#include "exports/text/text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
 
-#include "core/cellformat.h"
-#include "core/datablock.h"
-#include "core/notetext.h"
+#include "core/format/cellformat.h"
+#include "core/reader/datablock.h"
+#include "core/format/notetext.h"
 #include "core/state.h"
-#include "exports/frame.h"
-#include "exports/text_layout.h"
+#include "exports/frame/frame.h"
+#include "exports/text/text_layout.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "exports/frame.h"
+#include "exports/frame/frame.h"
 
-#include "core/cellformat.h"
-#include "core/datablock.h"
+#include "core/format/cellformat.h"
+#include "core/reader/datablock.h"
 #include "core/datanotes.h"
-#include "core/reader.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/notetext.h"
+#include "core/format/notetext.h"
 
 #include <algorithm>
 

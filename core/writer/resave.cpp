@@ -1,10 +1,10 @@
 #include <new>
 
-#include "core/data_writer.h"
+#include "core/writer/data_writer.h"
 #include "core/tablecopy.h"
-#include "core/reader.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
-#include "core/header_writer.h"
+#include "core/writer/header_writer.h"
 
 extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi) {
     try {

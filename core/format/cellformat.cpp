@@ -1,4 +1,4 @@
-#include "core/cellformat.h"
+#include "core/format/cellformat.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/datablock.h"
+#include "core/reader/datablock.h"
 #include "core/state.h"
 #include "platform/profile.h"
 #include "platform/stream.h"

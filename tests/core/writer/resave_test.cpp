@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/data_writer.h"
-#include "core/datablock.h"
-#include "core/reader.h"
+#include "core/writer/data_writer.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "platform/stream.h"

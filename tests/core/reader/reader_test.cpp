@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
-#include "core/keywords.h"
-#include "core/reader.h"
+#include "core/reader/keywords.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
-#include "core/titles.h"
+#include "core/format/titles.h"
 
-#include "core/notetext.h"
+#include "core/format/notetext.h"
 #include "platform/profile.h"
 
 namespace {

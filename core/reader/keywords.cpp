@@ -1,4 +1,4 @@
-#include "core/keywords.h"
+#include "core/reader/keywords.h"
 
 #include <array>
 #include <bitset>

@@ -1,9 +1,9 @@
 // The DATA writer: cells from memory, copied from the input, and KEYS rows.
 #include <gtest/gtest.h>
 
-#include "core/data_writer.h"
-#include "core/datablock.h"
-#include "core/reader.h"
+#include "core/writer/data_writer.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "exports/scan_target.h"
+#include "exports/binary/scan_target.h"
 
 bool is_integer_conversion(char letter) {
     return letter == 'd' || letter == 'i' || letter == 'u' || letter == 'o' || letter == 'x';

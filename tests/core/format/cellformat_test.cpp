@@ -1,4 +1,4 @@
-#include "core/cellformat.h"
+#include "core/format/cellformat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/note_readers.h"
+#include "core/reader/note_readers.h"
 
-#include "core/keywords.h"
-#include "core/reader.h"
+#include "core/reader/keywords.h"
+#include "core/reader/reader.h"
 
 namespace {
 

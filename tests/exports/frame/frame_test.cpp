@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/datablock.h"
+#include "core/reader/datablock.h"
 #include "core/state.h"
-#include "exports/frame.h"
-#include "exports/text.h"
+#include "exports/frame/frame.h"
+#include "exports/text/text.h"
 #include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/test_support.h"

@@ -51,6 +51,15 @@ inline constexpr int gesmes_keys_too_long = 726;
 // the output: writing the status line would destroy that file, so nothing
 // is written.
 inline constexpr int status_names_a_file = 727;
+// The time split's variable ([Query] VariableName) is not a variable of
+// the input table.
+inline constexpr int time_variable_missing = 730;
+// The time split's number of periods ([Query] NoOfPeriods) is not the
+// number of values of the time variable, or not whole years of them.
+inline constexpr int periods_not_whole_years = 731;
+// A name or text that a query sets holds a double quote, which would end
+// its quoted item early in the written table.
+inline constexpr int text_holds_quote = 732;
 // An XML query file was given, and this zenrun cannot run XML queries.
 inline constexpr int xml_not_available = 729;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/codes.h"
+#include "batch/timesplit.h"
 #include "exports/text/text.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -421,7 +422,8 @@ dispatch_rows dispatch_table() {
     //   call_with<TextConv_args>([](const TextConv_args& a) {
     //       return TextConv(a.in.c_str(), a.out.c_str(), a.rowlength, ...); })
     return {
-        {{"splitquarters", "splitmonths"}, "splittimes", read_splittimes, {}},
+        {{"splitquarters", "splitmonths"}, "splittimes", read_splittimes,
+         call_with<splittimes_args>([](const splittimes_args& a) { return splittimes(a.query_path.c_str()); })},
         {{"decimals"}, "chgdecweb", read_chgdecweb, {}},
         {{"excel"}, "ExcelConv2005", read_ExcelConv2005, {}},
         {{"ZTML"}, "xmlsave", read_xmlsave, {}},

@@ -9,6 +9,7 @@
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/xml_tags.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/table.h"
@@ -276,6 +277,34 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     if (std::rename(tmp.path.c_str(), out.c_str()) != 0) return file_error;
     tmp.committed = true;
     return 0;
+}
+
+int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out) {
+    time_split_settings s;
+    s.quarters = equal_ignoring_case(function, "splitquarters");
+    s.period_name = s.quarters ? "Quarter" : "Month";
+    const int count = s.quarters ? 4 : 12;
+    for (int i = 1; i <= count; ++i) s.period_texts.push_back(s.period_name + " " + std::to_string(i));
+    while (tags.next() && !tags.is("</ztquery>")) {
+        if (tags.is("<variablename")) s.variable = tags.value();
+        else if (tags.is("<noofperiods")) s.periods = c_number(tags.value());
+        else if (tags.is("<firstyear")) s.first_year = tags.value();
+        else if (tags.is("<yeartext")) s.year_name = tags.value();
+        else if (tags.is(s.quarters ? "<quartertext" : "<monthtext")) s.period_name = tags.value();
+        else {
+            // "<month1>" with its '>', so that month1 does not match month10.
+            for (int i = 1; i <= count; ++i) {
+                const std::string element = (s.quarters ? "<quarter" : "<month") + std::to_string(i) +
+                                            (s.quarters ? "" : ">");
+                if (tags.is(element)) {
+                    s.period_texts[static_cast<std::size_t>(i - 1)] = tags.value();
+                    break;
+                }
+            }
+        }
+    }
+    if (tags.malformed()) return batch_code::malformed_xml_query;
+    return split_time_file(in, out, s);
 }
 
 extern "C" int splittimes(const char* query_path) {

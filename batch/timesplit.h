@@ -14,6 +14,7 @@
 #include <vector>
 
 struct ini_query;
+class xml_tags;
 
 struct time_split_settings {
     bool quarters = true;               // else months
@@ -36,6 +37,11 @@ time_split_settings read_time_split_settings(ini_query& q, const std::string& fu
 // text_holds_quote). Nothing is left under out's name unless the result is
 // 0; an existing file there stays as it was.
 int split_time_file(const std::string& in, const std::string& out, const time_split_settings& s);
+
+// The XML form: the settings from the step's elements up to the tag that
+// begins with "</ztquery>"; an element the step does not give takes the
+// INI form's default.
+int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out);
 
 // The INI form: the settings and the files from the query file.
 extern "C" int splittimes(const char* query_path);

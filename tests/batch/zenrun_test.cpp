@@ -251,14 +251,14 @@ TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
     const std::string dir = scratch_dir("zenrun_xml");
     const std::string status = dir + "/status.txt";
     const std::string body = "[Files]\nOutfile=o\nErrorfile=" + status + "\n[Query]\nFunction=text\n";
-    // Read as INI, these queries lack their input: 702. The XML runner of
-    // this build refuses every query with 729 and writes nothing.
+    // Read as INI, these queries lack their input: 702. Read as XML, they
+    // hold no step: the run does nothing and answers 0.
     struct kind_case {
         std::string name;
         int code;
     };
     const std::vector<kind_case> cases = {
-        {"Q.XML", 729}, {"q.xml", 729}, {"q.XmL", 729}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
+        {"Q.XML", 0}, {"q.xml", 0}, {"q.XmL", 0}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
     };
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.name);

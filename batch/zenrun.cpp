@@ -21,6 +21,11 @@ bool same_path(const std::string& a, const std::string& b) {
     return equal_ignoring_case(a, b) || platform::same_file(a, b);
 }
 
+bool readable(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 bool is_xml_query(const std::string& path) {
     return path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".xml");
 }
@@ -33,7 +38,7 @@ void report(const ini_query& q, const std::string& function, int code, run_end& 
     const int written = code > 0 ? write_status_error(q.errorfile, function, code)
                                  : write_status_ok(q.errorfile, function, code);
     if (written != 0) {
-        end.no_status = "the status file " + q.errorfile + " cannot be written";
+        end.no_status = "no status file written: " + q.errorfile + " cannot be written";
     } else if (code > 0) {
         end.status_line = status_error_line(function, code);
     }
@@ -51,7 +56,7 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     if (same_path(q.infile, q.outfile)) return batch_code::same_in_out;
     if (!q.errorfile.empty() && (same_path(q.errorfile, q.infile) || same_path(q.errorfile, q.outfile))) {
         q.errorfile.clear();
-        end.no_status = "the status file names the input or the output";
+        end.no_status = "no status file written: it would name the input or the output";
         return batch_code::status_names_a_file;
     }
 
@@ -82,11 +87,13 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
 
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) {
     if (path.size() >= query_path_size) {
-        end.no_status = "the query file path is 1000 characters or longer";
+        end.no_status = "no status file written: the query file path is 1000 characters or longer";
         return batch_code::query_path_too_long;
     }
     if (is_xml_query(path)) {
-        end.no_status = "this zenrun does not run XML query files";
+        // Every step of an XML query reports in the status file it names.
+        end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
+                                       : "no status file written: the query file " + path + " cannot be read";
         return run_xml_query(path);
     }
 
@@ -96,18 +103,16 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
     // run, the missing input and output included, can be reported in it.
     q.errorfile = read_text(q, "Files", "Errorfile", 1000);
     if (q.failure != 0) {
-        end.no_status = "the status file path ([Files] Errorfile) is too long";
+        end.no_status = "no status file written: its path ([Files] Errorfile) is too long";
         return q.failure;
     }
     if (!q.errorfile.empty() && same_path(q.errorfile, path)) {
-        end.no_status = "the status file names the query file";
+        end.no_status = "no status file written: it would name the query file";
         return batch_code::status_names_a_file;
     }
     if (q.errorfile.empty()) {
-        std::error_code ec;
-        end.no_status = std::filesystem::is_regular_file(path, ec)
-                            ? "the query names no status file ([Files] Errorfile)"
-                            : "the query file " + path + " cannot be read";
+        end.no_status = readable(path) ? "no status file written: the query names none ([Files] Errorfile)"
+                                       : "no status file written: the query file " + path + " cannot be read";
     }
 
     bool reported = false;
@@ -135,8 +140,8 @@ void print_run_end(std::FILE* err, int code, const run_end& end) {
     if (!end.status_line.empty()) {
         std::fprintf(err, "zenrun: %s\n", end.status_line.c_str());
     } else {
-        std::fprintf(err, "zenrun: ended with %d; no status file written: %s\n", code,
-                     end.no_status.empty() ? "the run ended before its status file was known" : end.no_status.c_str());
+        std::fprintf(err, "zenrun: ended with %d; %s\n", code,
+                     end.no_status.empty() ? "no status file written" : end.no_status.c_str());
     }
 }
 

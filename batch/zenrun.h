@@ -17,13 +17,15 @@ int run_query(const std::string& path, const dispatch_rows& rows);
 // What ended a run, for the user who reads no status file.
 struct run_end {
     std::string status_line;  // the error line written to the status file, if any
-    std::string no_status;    // else why no status file was written
+    // Else what stands in its place: why no status file was written, or
+    // where the outcome went.
+    std::string no_status;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
 
 // Prints on err, in one line, what ended a run that did not end OK: the
-// status line written, or the code and why no status file was written.
+// status line written, or the code and what stands in its place.
 // Prints nothing for a run that ended OK (code 0 or below).
 void print_run_end(std::FILE* err, int code, const run_end& end);
 

@@ -324,9 +324,9 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
         {"query failing a check", "'" + check_query + "'", 713, "Error from check: 713",
          "zenrun: Error from check: 713\n"},
         {"query naming no status file", "'" + quiet_query + "'", 704, "",
-         "zenrun: ended with 704; no status file written: the query names no status file ([Files] Errorfile)\n"},
-        {"XML query", "'" + dir + "/q.xml'", 729, "",
-         "zenrun: ended with 729; no status file written: this zenrun does not run XML query files\n"},
+         "zenrun: ended with 704; no status file written: the query names none ([Files] Errorfile)\n"},
+        {"missing XML query file", "'" + dir + "/q.xml'", 400, "",
+         "zenrun: ended with 400; no status file written: the query file " + dir + "/q.xml cannot be read\n"},
         {"run that ends OK", "'" + ok_query + "'", 0, "text ended OK ", ""},
     };
     for (const program_case& c : cases) {

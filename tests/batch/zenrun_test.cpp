@@ -308,6 +308,11 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
     const std::string check_query = write_query(
         dir, "[Files]\nInfile=a.zt\nOutfile=A.ZT\nErrorfile=" + status + "\n[Query]\nFunction=text\n");
     const std::string quiet_query = write_query(dir, "[Files]\nInfile=a.zt\nOutfile=b.txt\n[Query]\n");
+    const std::string xml_query = write_query(
+        dir, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>text</function>\n"
+             "<infile>none.zt</infile>\n<outfile>b.txt</outfile>\n<errorfile>" + status +
+                 "</errorfile>\n</ztquery>\n</ztqueries>\n",
+        "q.xml");
 
     struct program_case {
         std::string name;
@@ -325,8 +330,10 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
          "zenrun: Error from check: 713\n"},
         {"query naming no status file", "'" + quiet_query + "'", 704, "",
          "zenrun: ended with 704; no status file written: the query names none ([Files] Errorfile)\n"},
-        {"missing XML query file", "'" + dir + "/q.xml'", 400, "",
-         "zenrun: ended with 400; no status file written: the query file " + dir + "/q.xml cannot be read\n"},
+        {"XML query failing a step", "'" + xml_query + "'", 2, "Error from text: 2",
+         "zenrun: ended with 2; the status files that its steps name tell the outcome\n"},
+        {"missing XML query file", "'" + dir + "/none.xml'", 400, "",
+         "zenrun: ended with 400; no status file written: the query file " + dir + "/none.xml cannot be read\n"},
         {"run that ends OK", "'" + ok_query + "'", 0, "text ended OK ", ""},
     };
     for (const program_case& c : cases) {

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sys/stat.h>
 #include <string_view>
-#include <unistd.h>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/output_file.h"
 #include "batch/xml_tags.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
@@ -117,31 +116,6 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
 
-// A temporary file beside the output; renamed over it only when the split
-// succeeds, so that no half-written table is ever found under its name.
-struct temporary_output {
-    std::string path;
-    bool committed = false;
-    ~temporary_output() {
-        if (!path.empty() && !committed) std::remove(path.c_str());
-    }
-};
-
-bool make_temporary(const std::string& out, temporary_output& tmp) {
-    std::string folder(platform::folder_part(out));
-    std::string name = folder + "." + std::string(platform::file_name(out)) + ".XXXXXX";
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    // mkstemp creates the file for its owner only; the output gets the
-    // permissions any new file of this process gets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    tmp.path = name;
-    return true;
-}
-
 }  // namespace
 
 time_split_settings read_time_split_settings(ini_query& q, const std::string& function) {
@@ -215,28 +189,27 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
 
     platform::stream_ptr input = platform::stream::open(in, "rb");
     if (!input) return file_error;
-    temporary_output tmp;
-    if (!make_temporary(out, tmp)) return file_error;
-    platform::stream_ptr output = platform::stream::open(tmp.path, "wb");
-    if (!output) return file_error;
+    output_file result;
+    if (!open_output(result, out, "wb")) return file_error;
+    platform::stream& output = *result.stream;
 
     bool renamed = false;
     statement st;
     std::string argument;
     while (next_statement(*input, st)) {
         if (st.data) {
-            output->write(st.text);
+            output.write(st.text);
             char buffer[1 << 16];
             std::size_t n = 0;
             int c;
             while ((c = input->get()) != platform::end_of_file) {
                 buffer[n++] = static_cast<char>(c);
                 if (n == sizeof buffer) {
-                    output->write(std::string_view(buffer, n));
+                    output.write(std::string_view(buffer, n));
                     n = 0;
                 }
             }
-            output->write(std::string_view(buffer, n));
+            output.write(std::string_view(buffer, n));
             break;
         }
         const std::string_view key = keyword_of(st.text);
@@ -246,8 +219,8 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         } else if ((key == "VALUES" || key == "CODES") && first_argument(st.text, argument) &&
                    argument == s.variable) {
             const std::string k(key);
-            output->write(k + "(" + quoted(s.year_name) + ")=" + year_list + ";" + line_end);
-            output->write(k + "(" + quoted(s.period_name) + ")=" + period_list + ";" + line_end);
+            output.write(k + "(" + quoted(s.year_name) + ")=" + year_list + ";" + line_end);
+            output.write(k + "(" + quoted(s.period_name) + ")=" + period_list + ";" + line_end);
             continue;
         } else if (key == "CELLNOTE" || key == "CELLNOTEX" || key == "DATANOTECELL") {
             // These name one value of every variable, the time variable's
@@ -259,24 +232,22 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
             // variable the split table does not have.
             continue;
         }
-        output->write(st.text);
-        output->write(st.line_end);
+        output.write(st.text);
+        output.write(st.line_end);
     }
     input.reset();
-    if (!output->close()) return file_error;
-    output.reset();
+    if (output.failed() || !output.close()) return file_error;
+    result.stream.reset();
 
     // The split table must read: its header is read back before it takes
     // the output's name.
     {
         platform::stream_ptr file;
         zt_table table = new_table();
-        int code = open_and_read_header(tmp.path, file, table);
+        int code = open_and_read_header(result.temporary, file, table);
         if (code != 0) return code;
     }
-    if (std::rename(tmp.path.c_str(), out.c_str()) != 0) return file_error;
-    tmp.committed = true;
-    return 0;
+    return commit_output(result) ? 0 : file_error;
 }
 
 int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out) {

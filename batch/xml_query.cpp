@@ -4,6 +4,7 @@
 #include <span>
 
 #include "batch/codes.h"
+#include "batch/edits.h"
 #include "batch/ini_query.h"
 #include "batch/status.h"
 #include "batch/timesplit.h"
@@ -469,13 +470,12 @@ int run_steps(xml_run& run, xml_tags& tags, const xml_rows& rows, std::string& l
         if (row == nullptr || !row->call) {
             int code = read_options(run, tags, nullptr, at_next_step);
             if (code != 0) return code;
-            // A function this zenrun does not offer calls nothing; one whose
-            // export it lacks says so like an INI query does.
-            if (row != nullptr) {
-                result = batch_code::no_function;
-                report(run, result);
-                run.code = result;
-            }
+            // A function this zenrun does not offer, or whose export it
+            // lacks, calls nothing and says so in the step's status file,
+            // as an INI query does.
+            result = batch_code::no_function;
+            report(run, result);
+            run.code = result;
         } else if (row->reads_own_options) {
             result = row->call(run, tags);
             report(run, result);
@@ -550,13 +550,20 @@ xml_rows xml_dispatch_table() {
                     {}});
     rows.push_back({{"valueorder"}, {}, valueorder_element, valueorder_begin, nullptr, {}});
     rows.push_back({{"splitquarters", "splitmonths"}, {}, nullptr, nullptr, nullptr, split_call, true});
-    rows.push_back({{"decimals"}, plain_options({"<decimals"}), nullptr, nullptr, nullptr, {}});
+    rows.push_back({{"decimals"}, plain_options({"<decimals"}), nullptr, nullptr, nullptr,
+                    [](xml_run& run, xml_tags&) {
+                        return chgdecweb(run.in.c_str(), run.out.c_str(), run.text("decimals").c_str());
+                    }});
     rows.push_back({{"chgtexts"},
                     {{"<contentstext", "contents"}, {"<unittext", "unittext"}},
                     chgtexts_element,
                     chgtexts_begin,
                     nullptr,
-                    {}});
+                    [](xml_run& run, xml_tags&) {
+                        return chgtxtweb(run.in.c_str(), run.out.c_str(), run.chgtexts_names.c_str(),
+                                         run.text("contents").c_str(), run.text("unittext").c_str(),
+                                         run.title_words.c_str());
+                    }});
     rows.push_back({{"excel"},
                     plain_options({"<completeinfo", "<doublecolumn", "<datanote", "<decimals"}),
                     nullptr,
@@ -598,7 +605,12 @@ xml_rows xml_dispatch_table() {
                     nullptr,
                     nullptr,
                     nullptr,
-                    {}});
+                    [](xml_run& run, xml_tags&) {
+                        return saveztweb(run.in.c_str(), run.out.c_str(), run.title_words.c_str(),
+                                         run.text("descript").c_str(), run.text("subject").c_str(),
+                                         run.text("keys").c_str(), run.text("contents").c_str(),
+                                         run.text("descdefault").c_str());
+                    }});
     rows.push_back({{"vardelete"},
                     {{"<variable", "vardelete_variable"}, {"<titleadd", "titleadd"}, {"<remove", "valuelist"},
                      {"<sum", "valuelist"}},

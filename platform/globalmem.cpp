@@ -15,7 +15,13 @@ memory_hooks hooks;
 
 global_block::~global_block() { std::free(memory); }
 
+namespace {
+// Allocations still to succeed before one fails; -1: off.
+thread_local int allocations_before_failure = -1;
+}  // namespace
+
 global_handle global_alloc(std::size_t bytes) {
+    if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) return nullptr;
     if (hooks.fail_alloc) {
         hooks.fail_alloc = false;
         return nullptr;
@@ -47,6 +53,7 @@ bool global_unlock(global_block* block) {
 void global_free(global_handle& block) { block.reset(); }
 
 void fail_next_global_alloc() { hooks.fail_alloc = true; }
+void fail_global_alloc_after(int allocations) { allocations_before_failure = allocations; }
 void fail_next_global_lock() { hooks.fail_lock = true; }
 
 }  // namespace platform

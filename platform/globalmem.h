@@ -34,6 +34,9 @@ void global_free(global_handle& block);
 
 // Test hooks: the next global_alloc (or global_lock) fails once.
 void fail_next_global_alloc();
+// The allocation after the next `allocations` fails once (0: the next one),
+// for a failure deep in a call that allocates several blocks.
+void fail_global_alloc_after(int allocations);
 void fail_next_global_lock();
 
 }  // namespace platform

@@ -73,6 +73,26 @@ int stream::after_cr() {
     return '\r';
 }
 
+stream::read_mark stream::mark() const {
+    read_mark m;
+    if (fd_ < 0) return m;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return m;
+    m.offset = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(rend_ - rpos_);
+    m.pushed = pushed_;
+    return m;
+}
+
+bool stream::seek(const read_mark& m) {
+    if (fd_ < 0 || m.offset < 0) return false;
+    if (writable_ && !flush()) return false;
+    if (::lseek(fd_, static_cast<off_t>(m.offset), SEEK_SET) < 0) return false;
+    rpos_ = rend_ = 0;
+    eof_ = false;
+    pushed_ = m.pushed;
+    return true;
+}
+
 void stream::write(std::string_view s) {
     if (!writable_ || fd_ < 0) {
         failed_ = true;

@@ -60,6 +60,17 @@ public:
     bool failed() const { return failed_; }
     bool text_mode() const { return text_; }
 
+    // Where reading stands, so that it can go back there: a table's DATA
+    // block is read again after a pass over it failed. An offset of -1
+    // means the file cannot tell (a pipe).
+    struct read_mark {
+        std::int64_t offset = -1;
+        int pushed = -1;  // a character given back with unget
+    };
+    read_mark mark() const;
+    // Reading goes on from the mark; false when the file cannot seek there.
+    bool seek(const read_mark& m);
+
 private:
     stream(int fd, bool text, bool writable);
     bool fill();

@@ -11,6 +11,9 @@
 //                                 the groups of the aggregation file AGG,
 //                                 the result written as a table file
 //   zenbench csv IN OUT           the cells as long CSV, one row a cell
+//   zenbench getvalue IN OUT      the host's selection dialogue: the table
+//                                 loaded into value lists, every other
+//                                 value of each variable marked, applied
 //
 // `run` also times DuckDB on the aggregation job (the same cells as long
 // CSV, grouped through a mapping of the first variable), with one thread
@@ -22,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <charconv>
 #include <cstdio>
@@ -37,6 +41,8 @@
 #include "exports/text/text.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
+#include "opslib/zenops.h"
+#include "platform/listbox.h"
 
 namespace {
 
@@ -216,6 +222,27 @@ int write_long_csv(const char* in_path, const char* out_path) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// The selection a host makes in the zenops dialogue: half of the values of
+// every variable (every other one), then the apply that writes them.
+int getvalue_job(const char* in_path, const char* out_path) {
+    std::array<platform::window_handle, 16> h{};
+    for (auto& l : h) l = platform::create_listbox();
+    static char elimout[ZENOPS_ELIMOUT_SIZE];
+    auto call = [&](const char* in, const char* out, int phase) {
+        return getvalue(in, out, "", "", phase, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9], h[10],
+                        h[11], h[12], h[13], h[14], h[15], elimout, 0, "");
+    };
+    int r = call(in_path, "", 0);
+    if (r != 0 && r != 1000) return 1;
+    for (auto l : h) {
+        const std::size_t n = platform::listbox_items(l).size();
+        for (std::size_t i = 0; i < n; i += 2) platform::listbox_select(l, static_cast<int>(i), true);
+    }
+    r = call("", out_path, 1);
+    if (r != 0) std::fprintf(stderr, "getvalue: %d\n", r);
+    return r == 0 ? 0 : 1;
+}
+
 struct measured {
     double seconds = 0;
     long peak_kib = 0;
@@ -332,6 +359,14 @@ void bench_aggregation(const std::string& self, const std::string& dir, const st
     }
 }
 
+// The dialogue's selection against the re-save of the same table.
+void bench_getvalue(const std::string& self, const std::string& dir, const std::string& table, double resave_seconds) {
+    measured r = run_child(self, {"getvalue", table, dir + "/selected.zt"});
+    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save; half of each variable's values)\n", "getvalue",
+                r.seconds, r.peak_kib / 1024.0, "", r.code == 0 ? "" : "  (failed)",
+                resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
+}
+
 int run_all(long long cells) {
     std::string dir = "/tmp/zenbench." + std::to_string(getpid());
     std::string cmd = "mkdir -p " + dir;
@@ -356,6 +391,7 @@ int run_all(long long cells) {
         std::printf("%-9s %10.2f %12.1f %8.2f%s\n", m.name, r.seconds, r.peak_kib / 1024.0,
                     floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)");
     }
+    bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
@@ -365,7 +401,7 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor|csv IN OUT | aggregate IN OUT AGG\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor|csv|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -377,5 +413,6 @@ int main(int argc, char** argv) {
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
+    if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);
     return 2;
 }

@@ -160,17 +160,9 @@ zt_variable dummy_of(const zt_variable& source) {
 }
 
 zt_variable aggregated_result(const aggreg_def& def) {
-    zt_variable v;
-    v.name = def.name;
+    zt_variable v = group_variable(def);
     v.prestext = 1;
     v.map = def.map;
-    v.values.reserve(def.groups.size());
-    for (const auto& group : def.groups) {
-        zt_value value = plain_value(group.text, 0);
-        if (!group.code.empty()) value.code = group.code;
-        v.values.push_back(std::move(value));
-    }
-    v.value_count = static_cast<int>(v.values.size());
     return v;
 }
 
@@ -368,6 +360,20 @@ const char* engine_message(int code) {
         case engine_no_cells: return "the cells of the table are not loaded";
         default: return "unknown code";
     }
+}
+
+zt_variable group_variable(const aggreg_def& def) {
+    zt_variable v;
+    v.name = def.name;
+    v.values.reserve(def.groups.size());
+    for (const auto& group : def.groups) {
+        zt_value& value = v.values.emplace_back();
+        value.text = group.text;
+        value.index = static_cast<int>(v.values.size()) - 1;
+        if (!group.code.empty()) value.code = group.code;
+    }
+    v.value_count = static_cast<int>(v.values.size());
+    return v;
 }
 
 std::vector<int> code_length_profile(const zt_variable& variable) {

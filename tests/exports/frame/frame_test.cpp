@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
-#include "core/state.h"
 #include "exports/frame/frame.h"
 #include "exports/text/text.h"
 #include "platform/globalmem.h"
@@ -50,35 +49,31 @@ int text_page(const std::string& in, const std::string& out, const std::string& 
 }
 
 TEST(FrameState, NotesPathAndACleanStart) {
-    export_state& ex = export_globals();
+    export_state ex;
     ex.cell_index = 7;
     ex.export_symbols[0] = "old";
-    ex.datanote_markers = {"x"};
-    ex.datanote_cell_notes = {1, 1};
-    ex.column_decimals = "11";
-    ex.row_decimals = "2";
-    platform::stream_ptr s = platform::stream::open(dir() + "/state.txt", "wb");
-    ex.cur_file = s.get();
+    ex.notes.datanote_markers = {"x"};
+    ex.notes.datanote_cell_notes = {1, 1};
+    ex.precision.column_decimals = "11";
+    ex.precision.row_decimals = "2";
 
-    begin_export("/data/tab/t1.htm");
-    EXPECT_EQ(ex.datanote_notes_path, "/data/tab/t1notes.txt");
+    begin_export(ex, "/data/tab/t1.htm");
+    EXPECT_EQ(ex.notes.datanote_notes_path, "/data/tab/t1notes.txt");
     EXPECT_EQ(ex.cell_index, 0);
     EXPECT_EQ(ex.export_symbols[0], "");
-    EXPECT_TRUE(ex.datanote_markers.empty());
-    EXPECT_TRUE(ex.datanote_cell_notes.empty());
-    EXPECT_EQ(ex.column_decimals, "");
-    EXPECT_EQ(ex.row_decimals, "");
-    EXPECT_EQ(ex.cur_file, nullptr);
-    EXPECT_EQ(datanote_marker(0), "");
+    EXPECT_TRUE(ex.notes.datanote_markers.empty());
+    EXPECT_TRUE(ex.notes.datanote_cell_notes.empty());
+    EXPECT_EQ(ex.precision.column_decimals, "");
+    EXPECT_EQ(ex.precision.row_decimals, "");
+    EXPECT_EQ(datanote_marker(ex, 0), "");
 
-    ex.column_decimals = "1";
-    ex.cur_file = s.get();
-    end_export();
-    EXPECT_EQ(ex.column_decimals, "");
-    EXPECT_EQ(ex.cur_file, nullptr);
+    ex.precision.column_decimals = "1";
+    end_export(ex);
+    EXPECT_EQ(ex.precision.column_decimals, "");
 }
 
-TEST(FrameSymbols, VariantsAandBandC) {
+TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
+    export_state& ex = export_globals();
     struct slots_case {
         std::string name;
         std::string statements;
@@ -96,14 +91,13 @@ TEST(FrameSymbols, VariantsAandBandC) {
         SCOPED_TRACE(c.name);
         export_input input;
         read_table(c.statements, input);
-        begin_export("x.txt");
-        fill_export_symbols(input.table, c.symbols);
-        EXPECT_EQ(std::vector<std::string>(export_globals().export_symbols.begin(),
-                                           export_globals().export_symbols.end()),
+        begin_export(ex, "x.txt");
+        fill_export_symbols(ex, input.table, c.symbols);
+        EXPECT_EQ(std::vector<std::string>(ex.export_symbols.begin(), ex.export_symbols.end()),
                   c.slots);
     }
 
-    // B: the table's whole list replaces the caller's; a table without
+    // The replaced list: the table's whole list replaces the caller's; a table without
     // DATASYMBOLs leaves it.
     export_input own, none;
     read_table(plain + "DATASYMBOL2=\"t2\";", own);
@@ -114,29 +108,30 @@ TEST(FrameSymbols, VariantsAandBandC) {
     replace_export_symbols(symbols, own.table);
     EXPECT_EQ(symbols, ".;t2;...;....;.....;......;.......;-;");
 
-    // C: quoted tokens take their text from the caller's string as it is.
-    begin_export("x.txt");
-    const std::string out = dir() + "/variant_c.txt";
+    // The caller's string: quoted tokens take their text from the caller's string as it is.
+    begin_export(ex, "x.txt");
+    const std::string out = dir() + "/callers_string.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
-        cell_rule rule;
+        cell_rule rule = cell_rule_of(ex);
         for (std::string token : {"\".\"", "\"..\"", "\"-\"", "\"x\""}) {
-            write_token_cell(*s, rule, token, "one;two;;;;;;nil");
+            write_token_cell(ex, *s, rule, token, "one;two;;;;;;nil");
             s->put('|');
         }
     }
     EXPECT_EQ(read_bytes(out), "one|two|nil|0|");
-    EXPECT_EQ(export_globals().cell_index, 4);
+    EXPECT_EQ(ex.cell_index, 4);
 }
 
 // The cells of a table written one after another with "|" between them.
 std::string memory_cells(const export_input& input, const std::string& out, int noteplace, bool marks_symbols,
                          int thousand) {
-    begin_export(out);
-    fill_export_symbols(input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
-    cell_rule rule;
-    rule.decimals = prepare_precision(input.table);
-    EXPECT_EQ(write_export_datanotes(input.table, "in", out, export_code::file_error, rule.markers), 0);
+    export_state& ex = export_globals();
+    begin_export(ex, out);
+    fill_export_symbols(ex, input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
+    cell_rule rule = cell_rule_of(ex);
+    rule.decimals = prepare_precision(ex, input.table);
+    EXPECT_EQ(write_export_datanotes(ex, input.table, "in", out, export_code::file_error, rule.markers), 0);
     rule.noteplace = noteplace;
     rule.marks_symbols = marks_symbols;
     rule.thousand = thousand;
@@ -144,12 +139,12 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     {
         platform::stream_ptr s = create_export_output(out, "wb");
         for (std::int64_t k = 0; k < cell_count(input.table); ++k) {
-            write_memory_cell(*s, rule, input.table.data[k]);
+            write_memory_cell(ex, *s, rule, input.table.data[k]);
             s->put('|');
         }
     }
-    EXPECT_EQ(export_globals().cell_index, cell_count(input.table));
-    end_export();
+    EXPECT_EQ(ex.cell_index, cell_count(input.table));
+    end_export(ex);
     return read_bytes(out);
 }
 
@@ -196,22 +191,23 @@ TEST(FrameCells, TokenRuleForStreamedCells) {
     // Line ends inside a token are dropped: 3 and 4 make one number.
     EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "34", "\"..\"", "1234.25"}));
 
-    begin_export(dir() + "/streamed.txt");
+    export_state& ex = export_globals();
+    begin_export(ex, dir() + "/streamed.txt");
     const std::string out = dir() + "/streamed.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
-        cell_rule rule;
+        cell_rule rule = cell_rule_of(ex);
         rule.decimals = 1;
         rule.decimal_point = ",";
         rule.thousand = 1;
-        export_globals().column_decimals = "1";
+        ex.precision.column_decimals = "1";
         for (std::string t : tokens) {
-            write_token_cell(*s, rule, t, ".;dots");
+            write_token_cell(ex, *s, rule, t, ".;dots");
             s->put('|');
         }
     }
     EXPECT_EQ(read_bytes(out), "1,0|2,0|34,0|dots|1 234,2|");
-    end_export();
+    end_export(ex);
 }
 
 TEST(FrameInput, AReaderWarningCreatesAndTruncatesNoOutput) {
@@ -298,10 +294,11 @@ TEST(FrameState, TwoExportsInOneProcess) {
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATANOTECELL(\"*\")=\"m\";", input, "1 2");
     ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
     EXPECT_EQ(memory_cells(input, dir() + "/first.txt", 0, false, 0), "1m|2m|");
-    begin_export(dir() + "/second.txt");
-    EXPECT_EQ(export_globals().cell_index, 0);
-    EXPECT_TRUE(export_globals().datanote_markers.empty());
-    EXPECT_EQ(datanote_marker(1), "");
+    export_state& ex = export_globals();
+    begin_export(ex, dir() + "/second.txt");
+    EXPECT_EQ(ex.cell_index, 0);
+    EXPECT_TRUE(ex.notes.datanote_markers.empty());
+    EXPECT_EQ(datanote_marker(ex, 1), "");
 
     // Two text exports into one folder: each reads its own notes file and
     // shows its own markers only; a third without DATANOTECELL shows none.

@@ -226,10 +226,10 @@ int take_cells(const export_road& road, export_run& run, export_input& input) {
 
 void take_symbols(const export_road& road, export_run& run) {
     switch (road.symbols) {
-        case symbols_variant::slots: fill_export_symbols(run.state, *run.table, run.symbols); break;
-        case symbols_variant::replaced: replace_export_symbols(run.symbols, *run.table); break;
-        case symbols_variant::none:
-        case symbols_variant::as_given: break;
+        case symbols_source::slots: fill_export_symbols(run.state, *run.table, run.symbols); break;
+        case symbols_source::replaced: replace_export_symbols(run.symbols, *run.table); break;
+        case symbols_source::none:
+        case symbols_source::as_given: break;
     }
 }
 

@@ -60,7 +60,7 @@ enum class cell_data {
 };
 
 // Where the texts of the marker cells come from.
-enum class symbols_variant {
+enum class symbols_source {
     none,      // the export has its own, or none
     slots,     // fill_export_symbols: the table's DATASYMBOLs over the caller's fields
     replaced,  // replace_export_symbols: the table's list over the caller's string
@@ -79,7 +79,7 @@ struct export_road {
     export_input_kind input = export_input_kind::path;
     notes_reflow reflow = notes_reflow::none;
     cell_data data = cell_data::in_memory;
-    symbols_variant symbols = symbols_variant::none;
+    symbols_source symbols = symbols_source::none;
     datanote_use markers = datanote_use::none;
     bool table_rounding = false;      // the table's ROUNDING overrides the caller's rounding
     const char* output_mode = "w+b";  // C mode of the output; null: the body creates its own

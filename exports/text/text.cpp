@@ -240,7 +240,7 @@ constexpr export_road text_road{
     .input = export_input_kind::path,
     .reflow = notes_reflow::none,
     .data = cell_data::loaded_closed,
-    .symbols = symbols_variant::slots,
+    .symbols = symbols_source::slots,
     .markers = datanote_use::always,
     .table_rounding = true,
     .output_mode = "wb",

@@ -37,7 +37,8 @@ std::string table_file(const std::string& name, const std::string& statements, c
     return path;
 }
 
-// Reads a table through the frame's first steps.
+// Reads a table's header as every export does: opened, checked against the
+// output, read up to "DATA=".
 void read_table(const std::string& statements, export_input& input, const std::string& data = "0") {
     static int n = 0;
     const std::string path = table_file("t" + std::to_string(n++) + ".zt", statements, data);

@@ -25,6 +25,9 @@ inline constexpr int bad_key_row = 121;
 // The header reader's codes that callers test by name (the reader's full
 // list is in its message table).
 namespace reader_codes {
+// A KEYS= or KEYS( statement is malformed, or the KEYS( statements do not
+// name exactly the STUB variables.
+inline constexpr int bad_keys = 121;
 // End of the file before "DATA=".
 inline constexpr int no_data = 180;
 // A HIERARCHYLEVELS( value that is not digits: the same number as

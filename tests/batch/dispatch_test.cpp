@@ -143,6 +143,39 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     }
 }
 
+// An option of an export is one descriptor row: its key, the limit of its
+// value and the field it fills; a value beyond the limit is refused.
+TEST(Dispatch, AnOptionIsOneDescriptorRow) {
+    const std::string dir = scratch_dir("dispatch_option_rows");
+    const option_row<text_options> rows[] = {
+        {key_read::outfile, {}, {}, 0, {}, &text_options::out},
+        {key_read::number, "Data", "rowlength", 10, "100", &text_options::rowlength},
+        {key_read::text, "Data", "decimalpoint", 4, ".", &text_options::decimalpoint},
+    };
+    struct option_case {
+        std::string data;
+        int code;
+        int rowlength;
+        std::string decimalpoint;
+    };
+    const std::vector<option_case> cases = {
+        {"rowlength=70\ndecimalpoint=,\n", 0, 70, ","},
+        {"", 0, 100, "."},
+        {"decimalpoint=,,,,\n", 722, 100, ""},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ini_query q;
+        q.path = write_query(dir, "[Data]\n" + c.data);
+        q.outfile = "out.txt";
+        text_options o;
+        EXPECT_EQ(read_options<text_options>(q, rows, o), c.code);
+        EXPECT_EQ(o.out, "out.txt");
+        EXPECT_EQ(o.rowlength, c.rowlength);
+        EXPECT_EQ(o.decimalpoint, c.decimalpoint);
+    }
+}
+
 TEST(Dispatch, TimeSplitTakesTheQueryPath) {
     const std::string dir = scratch_dir("dispatch_split");
     for (const char* function : {"splitquarters", "SplitMonths"}) {

@@ -325,3 +325,127 @@ TEST(FrameState, TwoExportsInOneProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body that writes every cell by the road's rule, "|" after each: from
+// the input token by token when the road streams, else from memory.
+export_body cell_body(int& prepared) {
+    export_body body;
+    body.prepare = [&prepared](export_run&) {
+        ++prepared;
+        return 0;
+    };
+    body.write = [](export_run& run) {
+        std::string token;
+        if (run.input != nullptr) {
+            while (read_cell_token(*run.input, token)) {
+                write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
+                run.output->put('|');
+            }
+        } else if (run.table != nullptr) {
+            for (std::int64_t k = 0; k < cell_count(*run.table); ++k) {
+                write_memory_cell(run.state, *run.output, run.rule, run.table->data[k]);
+                run.output->put('|');
+            }
+        }
+        return 0;
+    };
+    return body;
+}
+
+TEST(FrameRoad, TheRoadsColumnsDecideTheSteps) {
+    const std::string in = table_file(
+        "road.zt",
+        "DECIMALS=2;SHOWDECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
+        "DATASYMBOL2=\"t2\";ROUNDING=1;DATANOTECELL(\"b\",\"*\")=\"n\";",
+        "1.25 \"..\" 2 3");
+    struct road_case {
+        std::string name;
+        export_road road;
+        int datanote;
+        std::string written;
+        bool notes_file;
+    };
+    const export_road memory{.name = "memory", .data = cell_data::in_memory, .symbols = symbols_source::slots,
+                             .markers = datanote_use::always, .table_rounding = true};
+    export_road streamed = memory;
+    streamed.data = cell_data::streamed;
+    streamed.symbols = symbols_source::replaced;
+    export_road by_argument = memory;
+    by_argument.markers = datanote_use::by_argument;
+    export_road half_even = memory;
+    half_even.table_rounding = false;
+    const std::vector<road_case> cases = {
+        // The table's ROUNDING takes a half away from zero; its DATASYMBOL2
+        // fills slot 2; row b carries the marker.
+        {"in memory", memory, 1, "1.3|t2|2.0n|3.0n|", true},
+        {"the caller's rounding", half_even, 1, "1.2|t2|2.0n|3.0n|", true},
+        // Quoted tokens take the table's list that replaced the caller's.
+        {"streamed", streamed, 1, "1.3|t2|2.0n|3.0n|", true},
+        {"markers by argument, off", by_argument, 0, "1.3|t2|2.0|3.0|", false},
+    };
+    for (const road_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir() + "/road.txt";
+        fs::remove(dir() + "/roadnotes.txt");
+        export_run run(export_globals());
+        run.in = in;
+        run.out = out;
+        run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
+        run.datanote = c.datanote;
+        int prepared = 0;
+        EXPECT_EQ(run_export(c.road, run, cell_body(prepared)), 0);
+        EXPECT_EQ(prepared, 1);
+        EXPECT_EQ(read_bytes(out), c.written);
+        EXPECT_EQ(fs::exists(dir() + "/roadnotes.txt"), c.notes_file);
+    }
+}
+
+TEST(FrameRoad, InputsAndFailures) {
+    const std::string in = table_file("road_inputs.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";", "4 5");
+    const std::string out = dir() + "/road_inputs.txt";
+    const export_road road{.name = "inputs", .input = export_input_kind::path_or_table};
+    int prepared = 0;
+
+    // The caller's table stands for an empty input path and stays the
+    // caller's.
+    export_input caller;
+    read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", caller, "7");
+    ASSERT_EQ(load_export_cells(caller.table, *caller.file), 0);
+    export_run with_table(export_globals());
+    with_table.out = out;
+    with_table.caller_table = &caller.table;
+    EXPECT_EQ(run_export(road, with_table, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(out), "7|");
+    EXPECT_EQ(caller.table.data[0], 7);
+
+    // A '*' input is no input at all where the road allows it.
+    export_road no_input = road;
+    no_input.input = export_input_kind::path_or_none;
+    export_run star(export_globals());
+    star.in = "*";
+    star.out = out;
+    EXPECT_EQ(run_export(no_input, star, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(out), "");
+
+    // A failed preparation, a missing input and an output that cannot be
+    // created: the road's code, and no output written.
+    fs::remove(out);
+    export_body refused = cell_body(prepared);
+    refused.prepare = [](export_run&) { return 605; };
+    export_run run(export_globals());
+    run.in = in;
+    run.out = out;
+    EXPECT_EQ(run_export(road, run, refused), 605);
+    EXPECT_FALSE(fs::exists(out));
+    export_road text_like = road;
+    text_like.file_error = 2;
+    run.in = dir() + "/missing.zt";
+    EXPECT_EQ(run_export(text_like, run, cell_body(prepared)), 2);
+    run.in = in;
+    run.out = dir() + "/no/such/folder/out.txt";
+    EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::file_error);
+}
+
+}  // namespace

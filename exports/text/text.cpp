@@ -90,7 +90,8 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
     }
 }
 
-// The pages. Returns 0, or 7 when a page head leaves no line for rows.
+// The pages. Returns 0, or page_head_too_tall when a page head leaves no
+// line for rows.
 int write_pages(text_layout& layout, const text_options& o, text_cells& cells, const zt_table& table,
                 bool continuous, std::int64_t page_width, std::int64_t pagelength) {
     platform::stream& out = *layout.out;

@@ -128,8 +128,6 @@ bool table_symbol(const zt_table& table, int k, std::string_view& text) {
 
 }  // namespace
 
-bool is_number_cell(double cell) { return cell > number_floor && cell != nil_marker; }
-
 int shown_decimals(const precision_strings& precision, std::int64_t row, std::int64_t column) {
     int shown = std::max(precision_digit(precision.column_decimals, column), 0);
     if (!precision.row_decimals.empty()) shown = std::max(shown, precision_digit(precision.row_decimals, row));

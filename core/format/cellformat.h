@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/reader/datablock.h"
 #include "core/table.h"
 
 namespace platform {
@@ -40,7 +41,7 @@ inline constexpr double number_floor = -9e18;
 
 // True for a cell that write_cell formats as a number: above number_floor
 // and not the nil marker.
-bool is_number_cell(double cell);
+inline bool is_number_cell(double cell) { return cell > number_floor && cell != nil_marker; }
 
 // Fills column_decimals (one digit character per heading column:
 // SHOWDECIMALS raised to the PRECISION of every heading value over the

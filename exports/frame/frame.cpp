@@ -37,10 +37,6 @@ cell_rule cell_rule_of(const export_state& ex) {
     return rule;
 }
 
-bool is_symbol_cell(const cell_rule& rule, double v) {
-    return rule.symbols_from == symbol_cells::markers ? is_marker_or_nil(v) : !is_number_cell(v);
-}
-
 std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v) {
     if (is_symbol_cell(rule, v)) return symbol_text(*rule.symbols, v);
     return format_number_cell(rule, cell, v);

@@ -120,7 +120,9 @@ struct cell_rule {
 cell_rule cell_rule_of(const export_state& ex);
 
 // True when the rule writes the cell as its symbol slot.
-bool is_symbol_cell(const cell_rule& rule, double v);
+inline bool is_symbol_cell(const cell_rule& rule, double v) {
+    return rule.symbols_from == symbol_cells::markers ? is_marker_or_nil(v) : !is_number_cell(v);
+}
 
 // The text of cell number cell (row cell / heading, column cell % heading)
 // with value v: its symbol slot, or the number with the decimals of its row

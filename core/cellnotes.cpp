@@ -12,12 +12,6 @@ namespace {
 
 using link_list = std::vector<cellnote_link>;
 
-// The lists of one kind of note: the table's texts and each variable's links.
-struct note_kind {
-    text_list zt_table::*texts;
-    link_list zt_variable::*links;
-};
-
 constexpr note_kind kind_x{&zt_table::cellnotex_texts, &zt_variable::cellnotex_links};
 constexpr note_kind kind_plain{&zt_table::cellnote_texts, &zt_variable::cellnote_links};
 
@@ -305,7 +299,33 @@ int carry_pair(const zt_table& a, const zt_table* b, zt_table& result, note_kind
     return code;
 }
 
+// The same carry entry by entry: an entry whose value the result lacks is
+// left out and the others are carried; 100 tells that one was left out.
+int carry_same_by_entry(const zt_table& source, zt_table& result, note_kind kind) {
+    const text_list& texts = source.*kind.texts;
+    std::vector<int> map = namesakes(source, result);
+    std::vector<char> reached(result.variables.size(), 0);
+    for (int j : map) {
+        if (j == no_index || reached[static_cast<std::size_t>(j)]) return cellnote_var_missing;
+        reached[static_cast<std::size_t>(j)] = 1;
+    }
+    if (texts.empty()) return cellnote_carry_ok;
+    if (!every_result_variable_reached(result, map, no_index)) return cellnote_var_missing;
+    std::vector<value_finder> finders = finders_for(result);
+    std::vector<int> links(result.variables.size(), unset);
+    int code = cellnote_carry_ok;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (map_note(source, kind, k, map, finders, links)) {
+            append_note(result, kind, links, texts[k]);
+        } else {
+            code = cellnote_value_missing;
+        }
+    }
+    return code;
+}
+
 int carry_same(const zt_table& source, zt_table& result, note_kind kind) {
+    if (kind.by_entry) return carry_same_by_entry(source, result, kind);
     const note_mark mark(result, kind);
     std::vector<char> reached(result.variables.size(), 0);
     int code = cellnote_carry_ok;
@@ -335,6 +355,11 @@ int carry_same(const zt_table& source, zt_table& result, note_kind kind) {
 int carry_both(const zt_table& a, const zt_table& b, zt_table& result, note_kind kind) {
     const note_mark mark(result, kind);
     int code = carry_same(a, result, kind);
+    if (kind.by_entry) {
+        // Entries are whole one by one: b's are carried whatever a's gave.
+        const int code_b = carry_same(b, result, kind);
+        return code != cellnote_carry_ok ? code : code_b;
+    }
     if (code == cellnote_carry_ok) code = carry_same(b, result, kind);
     if (code != cellnote_carry_ok) mark.restore(result, kind);
     return code;
@@ -346,6 +371,29 @@ void free_notes(zt_table& table, note_kind kind) {
 }
 
 }  // namespace
+
+int carry_notes(const zt_table& source, zt_table& result, note_kind kind) { return carry(source, result, kind); }
+int carry_notes_removed(const zt_table& source, zt_table& result, note_kind kind) {
+    return carry_removed(source, result, kind);
+}
+int carry_notes_newvar(const zt_table& source, zt_table& result, note_kind kind) {
+    return carry_newvar(source, result, kind);
+}
+int carry_notes_pair(const zt_table& a, const zt_table* b, zt_table& result, note_kind kind) {
+    return carry_pair(a, b, result, kind);
+}
+int carry_notes_fixed(const zt_table& source, zt_table& result, int variable, int value, note_kind kind) {
+    return carry_fixed(source, result, variable, value, kind);
+}
+int carry_notes_both(const zt_table& a, const zt_table& b, zt_table& result, note_kind kind) {
+    return carry_both(a, b, result, kind);
+}
+int carry_notes_same(const zt_table& source, zt_table& result, note_kind kind) {
+    return carry_same(source, result, kind);
+}
+int copy_note_links(const zt_variable& from, zt_variable& to, note_kind kind) { return copy_links(from, to, kind); }
+void copy_note_texts(const zt_table& source, zt_table& result, note_kind kind) { copy_texts(source, result, kind); }
+void free_note_lists(zt_table& table, note_kind kind) { free_notes(table, kind); }
 
 void list_cellnotex(const zt_table& table, platform::stream& out, const std::string& ini_path) {
     const note_kind kind = kind_x;

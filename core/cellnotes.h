@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/op_types.h"
 #include "core/table.h"
@@ -124,6 +125,30 @@ void free_cellnote(zt_table& table);
 // variable's links and the texts are freed.
 void free_cellnotex_links(zt_variable& variable);
 void free_cellnote_links(zt_variable& variable);
+
+// --- Any kind of note -------------------------------------------------------
+// The same carries over any pair of parallel lists: the table's texts and
+// each variable's links. The data-note entries (DATANOTECELL) are a third
+// kind; operations/datanote_carry.h names their carries.
+struct note_kind {
+    text_list zt_table::*texts;
+    std::vector<cellnote_link> zt_variable::*links;
+    // The same-structure carries (_same, _both) drop just an entry that
+    // names a value the result lacks, and carry the others; without it such
+    // a carry takes back everything it appended.
+    bool by_entry = false;
+};
+
+int carry_notes(const zt_table& source, zt_table& result, note_kind kind);
+int carry_notes_removed(const zt_table& source, zt_table& result, note_kind kind);
+int carry_notes_newvar(const zt_table& source, zt_table& result, note_kind kind);
+int carry_notes_pair(const zt_table& a, const zt_table* b, zt_table& result, note_kind kind);
+int carry_notes_fixed(const zt_table& source, zt_table& result, int variable, int value, note_kind kind);
+int carry_notes_both(const zt_table& a, const zt_table& b, zt_table& result, note_kind kind);
+int carry_notes_same(const zt_table& source, zt_table& result, note_kind kind);
+int copy_note_links(const zt_variable& from, zt_variable& to, note_kind kind);
+void copy_note_texts(const zt_table& source, zt_table& result, note_kind kind);
+void free_note_lists(zt_table& table, note_kind kind);
 
 // --- Aggregation -------------------------------------------------------------
 // Before the notes of an aggregation are carried: every named variable of

@@ -1,0 +1,80 @@
+// The transform engine: a source table and an operation record make a new
+// table. Selection, elimination and aggregation by value-set groups
+// (operation 5) are the engine's own; the other operations run through the
+// result builders, and every result then receives the source's cell notes,
+// data-note cells and contents records.
+//
+// The engine works on value positions, never on texts, and reads each
+// source cell once. It takes the tables and the open input as arguments
+// and keeps no state of its own.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/op_types.h"
+#include "core/table.h"
+#include "platform/stream.h"
+
+// Why the engine gave no table. Callers map any code other than 0 to their
+// own result.
+enum engine_code : int {
+    engine_ok = 0,
+    engine_bad_keys = 121,          // a KEYS row of the input names no value or lacks its keys
+    engine_no_memory = 200,         // lack of memory
+    engine_no_block = 201,          // a data block cannot be allocated or locked
+    engine_keys_no_block = 801,     // the block of a keyed input cannot be had
+    engine_no_member = 230,         // no member of an aggregation matched a value
+    engine_long_token = 231,        // a cell token of more than 29 characters
+    engine_unknown_operation = 232, // an operation code the engine does not carry out
+    engine_nameless_values = 233,   // the nameless variable's spec names more than one value
+    engine_too_many_cells = 234,    // the result would have more cells than a table can hold
+    engine_no_cells = 235,          // an operation other than 5 on a source without loaded cells
+};
+
+// The sentence a status line or a log shows for an engine code.
+const char* engine_message(int code);
+
+// The new table for `op` from `table`, or null with `code` set.
+//
+// Operation 5 (and 0, a copy through aggregate_table) reads the cells
+// itself from `input`, which stands right after "DATA=": the source must
+// come straight from the header reader, without cells. Every other
+// operation expects the cells loaded and does not read `input`.
+//
+// The source changes in two ways the caller sees: aggregated variables take
+// their aggregation names, and the nameless variable's one chosen value
+// becomes UNITS.
+std::unique_ptr<zt_table> transform_table(zt_table& table, const op_record& op, platform::stream* input,
+                                          int& code);
+
+// Operation 5: keeps the chosen values, sums over (or takes the ELIMINATION
+// value of) every variable that no spec names, and aggregates the
+// variables whose spec carries an aggregation.
+std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, platform::stream* input,
+                                          int& code);
+
+// --- Pieces of operation 5 ---------------------------------------------------
+
+// The work variable of an aggregated variable: one value per matched
+// member (index = its group's number), in the source's value order, the
+// value count the number of groups; null when no member matched. With
+// `unmatched` the number of members that matched no value.
+std::optional<zt_variable> build_agg_variable(const zt_variable& variable, const var_spec& spec,
+                                              int* unmatched = nullptr);
+
+// The distinct lengths 1 to 19 of the variable's value texts, ascending;
+// empty when any text is empty or holds 21 or more characters (then no
+// member matches by prefix).
+std::vector<int> code_length_profile(const zt_variable& variable);
+
+// The sums of operation 5: the source map's cells (source positions) into
+// the work table's accumulators, by the sum rule. From the open input
+// (streaming; positions must ascend), from the source's loaded cells, or
+// from the cells of a keyed input once loaded. engine_ok or the code that
+// ended the sum.
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input);
+int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table);
+int sum_keyed_cells(const zt_table& source_map, zt_table& work, const zt_table& table);

@@ -380,40 +380,23 @@ table_ptr calc_stack_tables(const zt_table& a, const zt_table& b, const op_recor
     return guarded([&]() -> table_ptr {
         const int cls = classify_table_pair(&a, &b);
         if (cls != pair_same_units && cls != pair_other_units && cls != pair_both_nameless) return nullptr;
-        if (a.data == nullptr || b.data == nullptr || op.specs.empty()) return nullptr;
+        if (op.specs.empty()) return nullptr;
         const var_spec& spec = op.specs.front();
         zt_variable stack;
-        stack.prestext = 1;
         if (cls == pair_other_units) {
-            for (const std::string* text : {&a.units, &b.units}) {
-                zt_value value;
-                value.text = *text;
-                stack.values.push_back(std::move(value));
-            }
+            stack = stacking_variable(std::nullopt, {a.units, b.units});
         } else {
             if (spec.values.size() < 2) return nullptr;
-            stack.name = spec.name;
-            for (std::size_t i = 0; i < 2; ++i) {
-                zt_value value;
-                value.text = spec.values[i];
-                stack.values.push_back(std::move(value));
-            }
+            stack = stacking_variable(spec.name, {spec.values[0], spec.values[1]});
         }
         stack.values[0].precision = a.decimals;
         stack.values[1].precision = b.decimals;
-        zt_table result = clone_table_struct(a);
-        result.variables.insert(result.variables.begin(), std::move(stack));
-        if (!give_cells(result)) return nullptr;
-        const zt_table from_a = with_placeholder(addressed(a), 0);
-        const zt_table from_b = with_placeholder(addressed(b), 0);
-        zt_table to_a = only_values(result, 0, {0});
-        zt_table to_b = only_values(result, 0, {1});
-        if (copy_cells(from_a, to_a) != kernel_ok || copy_cells(from_b, to_b) != kernel_ok) return nullptr;
+        zt_table result;
+        if (!stack_tables(a, &b, std::move(stack), result)) return nullptr;
         copy_table_header(a, result);
         if (cls == pair_other_units) result.units.clear();
-        if (cls == pair_both_nameless && set_contvariable_pair(result, op, a.units, b.units) != 0) {
-            // A pair whose first table has a contents variable already keeps it.
-        }
+        // A first table that has a contents variable already keeps it.
+        if (cls == pair_both_nameless) set_contvariable_pair(result, op, a.units, b.units);
         carry_cellnote_pair(a, &b, result);
         carry_cellnotex_pair(a, &b, result);
         return owned(std::move(result));

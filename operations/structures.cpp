@@ -4,6 +4,7 @@
 
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
+#include "operations/kernels.h"
 
 zt_table addressed(const zt_table& table) {
     zt_table s = clone_table_struct(table);
@@ -106,4 +107,36 @@ int position_of(const zt_variable& variable, std::string_view text) {
         if (variable.values[i].text == text) return static_cast<int>(i);
     }
     return no_index;
+}
+
+zt_variable stacking_variable(const std::optional<std::string>& name, const std::vector<std::string>& texts) {
+    zt_variable v;
+    v.name = name;
+    v.prestext = 1;
+    for (const auto& text : texts) {
+        zt_value value;
+        value.text = text;
+        v.values.push_back(std::move(value));
+    }
+    v.value_count = static_cast<int>(v.values.size());
+    return v;
+}
+
+bool stack_tables(const zt_table& a, const zt_table* b, zt_variable stack, zt_table& result) {
+    if (a.data == nullptr || (b != nullptr && b->data == nullptr)) return false;
+    result = clone_table_struct(a);
+    result.variables.insert(result.variables.begin(), std::move(stack));
+    if (!give_cells(result)) return false;
+    zt_table to_a = only_values(result, 0, {0});
+    if (copy_cells(with_placeholder(addressed(a), 0), to_a) != kernel_ok) return false;
+    if (b == nullptr) return true;
+    zt_table to_b = only_values(result, 0, {1});
+    return copy_cells(with_placeholder(addressed(*b), 0), to_b) == kernel_ok;
+}
+
+void drop_first_variable(zt_table& table) {
+    if (table.variables.empty()) return;
+    table.variables.erase(table.variables.begin());
+    if (table.first_heading != no_index) table.first_heading = table.first_heading > 0 ? table.first_heading - 1 : 0;
+    if (table.first_heading >= static_cast<int>(table.variables.size())) table.first_heading = no_index;
 }

@@ -4,6 +4,8 @@
 // strides. A map borrows its block (`data` set, no handle of its own).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,3 +36,14 @@ std::vector<int> positions_except(const zt_variable& variable, const std::vector
 std::vector<int> positions_in_order(const zt_variable& variable, const std::vector<std::string>& texts);
 // The position of the first value with the text, or no_index.
 int position_of(const zt_variable& variable, std::string_view text);
+
+// A new variable (PRESTEXT 1) with one value per text.
+zt_variable stacking_variable(const std::optional<std::string>& name, const std::vector<std::string>& texts);
+// A new table of a's variables after `stack` as first variable: a's cells
+// on stack's first value and, with b (of a's structure and order), b's on
+// its second. No header is copied. False when the cells cannot be had or
+// do not fit.
+bool stack_tables(const zt_table& a, const zt_table* b, zt_variable stack, zt_table& result);
+// A table whose first variable has one value, without that variable: the
+// cells stay where they are.
+void drop_first_variable(zt_table& table);

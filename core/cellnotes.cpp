@@ -14,6 +14,9 @@ using link_list = std::vector<cellnote_link>;
 
 constexpr note_kind kind_x{&zt_table::cellnotex_texts, &zt_variable::cellnotex_links};
 constexpr note_kind kind_plain{&zt_table::cellnote_texts, &zt_variable::cellnote_links};
+// DATANOTECELL statements: a symbol per statement and a link per variable,
+// carried by the same rules.
+constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links};
 
 // The listing re-flows a note to this width.
 constexpr int listing_width = 60;
@@ -438,11 +441,19 @@ void list_cellnotex(const zt_table& table, platform::stream& out, const std::str
 int carry_cellnotex(const zt_table& source, zt_table& result) { return carry(source, result, kind_x); }
 int carry_cellnote(const zt_table& source, zt_table& result) { return carry(source, result, kind_plain); }
 
+int carry_datanotecell(const zt_table& source, zt_table& result) { return carry(source, result, kind_datanote); }
+int carry_datanotecell_removed(const zt_table& source, zt_table& result) {
+    return carry_removed(source, result, kind_datanote);
+}
+
 int carry_cellnotex_removed(const zt_table& source, zt_table& result) { return carry_removed(source, result, kind_x); }
 int carry_cellnote_removed(const zt_table& source, zt_table& result) {
     return carry_removed(source, result, kind_plain);
 }
 
+int carry_datanotecell_newvar(const zt_table& source, zt_table& result) {
+    return carry_newvar(source, result, kind_datanote);
+}
 int carry_cellnotex_newvar(const zt_table& source, zt_table& result) { return carry_newvar(source, result, kind_x); }
 int carry_cellnote_newvar(const zt_table& source, zt_table& result) {
     return carry_newvar(source, result, kind_plain);

@@ -62,6 +62,12 @@ int carry_cellnote(const zt_table& source, zt_table& result);
 int carry_cellnotex_removed(const zt_table& source, zt_table& result);
 int carry_cellnote_removed(const zt_table& source, zt_table& result);
 
+// The DATANOTECELL statements (symbols and links) by the same rules as
+// carry_cellnote and carry_cellnote_removed.
+int carry_datanotecell(const zt_table& source, zt_table& result);
+int carry_datanotecell_removed(const zt_table& source, zt_table& result);
+int carry_datanotecell_newvar(const zt_table& source, zt_table& result);
+
 // A result that gained one nameless variable (percent and per mille without
 // base value): the chains are walked together; a result variable that
 // matches the source's current one takes a copy of its links, the new

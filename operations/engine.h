@@ -37,6 +37,11 @@ enum engine_code : int {
 // The sentence a status line or a log shows for an engine code.
 const char* engine_message(int code);
 
+// A result builder of an operation other than 5: the new table from the
+// source (cells loaded), or null with `code` set. The carries follow in
+// transform_table.
+using result_builder = std::unique_ptr<zt_table> (*)(zt_table& source, const op_record& op, int& code);
+
 // The new table for `op` from `table`, or null with `code` set.
 //
 // Operation 5 (and 0, a copy through aggregate_table) reads the cells

@@ -1,0 +1,517 @@
+#include "operations/engine.h"
+
+#include <algorithm>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/cellnotes.h"
+#include "core/contents.h"
+#include "core/reader/datablock.h"
+#include "core/tablecopy.h"
+#include "operations/cellwalk.h"
+#include "operations/kernels.h"
+
+namespace {
+
+// A cell token of a table file holds at most this many characters.
+constexpr std::size_t token_limit = 29;
+
+// How the notes reach the result of a builder.
+enum class carries { standard, new_variable_unless_base };
+
+struct builder_row {
+    int code;
+    result_builder build;
+    carries carry;
+};
+
+// The result builders of the calculations, one row per operation code. An
+// operation without a row gives no table.
+constexpr builder_row builders[] = {
+    {op_select, nullptr, carries::standard},  // aggregate_table, which carries itself
+};
+
+// The role of a source variable in operation 5.
+enum class role { aggregated, named, units, whole, eliminated_value, eliminated_sum };
+
+struct member_values {
+    zt_variable work;             // one value per matched member, index = group number
+    std::vector<int> source_of;   // the source value of each, in the same order
+    int unmatched = 0;
+};
+
+bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+zt_value plain_value(std::string_view text, int index) {
+    zt_value value;
+    value.text = std::string(text);
+    value.index = index;
+    return value;
+}
+
+std::optional<member_values> match_members(const zt_variable& variable, const var_spec& spec) {
+    const aggreg_def& def = *spec.aggreg;
+    member_values m;
+    m.work.name = variable.name;
+    std::unordered_map<std::string_view, int> first;
+    first.reserve(variable.values.size());
+    for (std::size_t i = 0; i < variable.values.size(); ++i) first.emplace(variable.values[i].text, static_cast<int>(i));
+    const bool by_prefix = def.type == 'N' || def.type == 'H';
+    std::vector<int> profile;
+    bool profiled = false;
+    // The values of each text length, for the prefix search.
+    std::vector<std::vector<int>> by_length;
+    bool any = false;
+    struct found {
+        int source, group;
+    };
+    std::vector<found> matches;
+    for (std::size_t g = 0; g < def.groups.size(); ++g) {
+        for (const auto& member : def.groups[g].members) {
+            auto exact = first.find(member);
+            if (exact != first.end()) {
+                matches.push_back({exact->second, static_cast<int>(g)});
+                any = true;
+                continue;
+            }
+            bool matched = false;
+            if (by_prefix) {
+                if (!profiled) {
+                    profile = code_length_profile(variable);
+                    by_length.assign(20, {});
+                    for (std::size_t i = 0; i < variable.values.size(); ++i) {
+                        const std::size_t n = variable.values[i].text.size();
+                        if (n < by_length.size()) by_length[n].push_back(static_cast<int>(i));
+                    }
+                    profiled = true;
+                }
+                for (int length : profile) {
+                    if (static_cast<std::size_t>(length) <= member.size()) continue;
+                    for (int i : by_length[static_cast<std::size_t>(length)]) {
+                        if (variable.values[static_cast<std::size_t>(i)].text.compare(0, member.size(), member) == 0) {
+                            matches.push_back({i, static_cast<int>(g)});
+                            matched = true;
+                        }
+                    }
+                    // The shortest length that matches ends the search.
+                    if (matched) break;
+                }
+            }
+            if (matched) {
+                any = true;
+            } else {
+                ++m.unmatched;
+            }
+        }
+    }
+    if (!any) return std::nullopt;
+    // In the source's value order; members of one value keep group order.
+    std::stable_sort(matches.begin(), matches.end(), [](const found& a, const found& b) { return a.source < b.source; });
+    m.work.values.reserve(matches.size());
+    m.source_of.reserve(matches.size());
+    for (const auto& f : matches) {
+        m.work.values.push_back(plain_value(variable.values[static_cast<std::size_t>(f.source)].text, f.group));
+        m.source_of.push_back(f.source);
+    }
+    m.work.value_count = static_cast<int>(def.groups.size());
+    return m;
+}
+
+// The values of the variable that the spec names, in the variable's order;
+// a text named twice or held by two values counts once.
+std::vector<int> named_positions(const zt_variable& variable, const var_spec& spec) {
+    std::unordered_map<std::string_view, bool> wanted;
+    wanted.reserve(spec.values.size());
+    for (const auto& text : spec.values) wanted.emplace(text, false);
+    std::vector<int> out;
+    for (std::size_t i = 0; i < variable.values.size(); ++i) {
+        auto it = wanted.find(variable.values[i].text);
+        if (it == wanted.end() || it->second) continue;
+        it->second = true;
+        out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+zt_variable with_values(const zt_variable& source, const std::vector<int>& positions) {
+    zt_variable copy = variable_shell(source);
+    copy.values.reserve(positions.size());
+    for (int i : positions) copy.values.push_back(clone_value(source.values[static_cast<std::size_t>(i)]));
+    copy.value_count = static_cast<int>(copy.values.size());
+    relink_var_elimination(source, copy);
+    return copy;
+}
+
+zt_variable renumbered(zt_variable v) {
+    for (std::size_t i = 0; i < v.values.size(); ++i) v.values[i].index = static_cast<int>(i);
+    v.value_count = static_cast<int>(v.values.size());
+    return v;
+}
+
+zt_variable dummy_of(const zt_variable& source) {
+    zt_variable v;
+    v.name = source.name;
+    v.note = source.note;
+    v.notex = source.notex;
+    v.values.push_back(plain_value("dummy", 0));
+    v.value_count = 1;
+    return v;
+}
+
+zt_variable aggregated_result(const aggreg_def& def) {
+    zt_variable v;
+    v.name = def.name;
+    v.prestext = 1;
+    v.map = def.map;
+    v.values.reserve(def.groups.size());
+    for (const auto& group : def.groups) {
+        zt_value value = plain_value(group.text, 0);
+        if (!group.code.empty()) value.code = group.code;
+        v.values.push_back(std::move(value));
+    }
+    v.value_count = static_cast<int>(v.values.size());
+    return v;
+}
+
+int largest_precision(const zt_variable& v) {
+    int most = 0;
+    for (const auto& value : v.values) most = std::max(most, value.precision);
+    return most;
+}
+
+bool has_elimination_value(const zt_variable& v) {
+    return v.elimination_value >= 0 && static_cast<std::size_t>(v.elimination_value) < v.values.size();
+}
+
+bool keyed_input(const zt_table& table) {
+    if (table.variables.empty()) return false;
+    const zt_variable& first = table.variables.front();
+    return first.input_keys_mode > 0 || first.keys_mode > 0;
+}
+
+// Reads the cell tokens of a DATA block one at a time. Runs of separators
+// count as one, so that a block written with a blank before its line ends
+// reads in step.
+class token_reader {
+public:
+    explicit token_reader(platform::stream& in) : in_(in) {}
+    // Reads token number `position` (0-based) unless it is the last one
+    // read; false on a token that is too long.
+    bool advance_to(std::int64_t position) {
+        while (read_ <= position) {
+            if (!next()) return false;
+        }
+        return true;
+    }
+    double value() const { return value_; }
+
+private:
+    bool next() {
+        int c = in_.get();
+        while (is_separator(c)) c = in_.get();
+        std::size_t n = 0;
+        while (c != platform::end_of_file && !is_separator(c)) {
+            if (n == token_limit) return false;
+            buffer_[n++] = static_cast<char>(c);
+            c = in_.get();
+        }
+        ++read_;
+        value_ = cell_value(std::string_view(buffer_, n));
+        return true;
+    }
+
+    platform::stream& in_;
+    std::int64_t read_ = 0;
+    double value_ = 0;
+    char buffer_[token_limit];
+};
+
+int sum_from(const zt_table& source_map, zt_table& work, const double* cells) {
+    zt_table& map = const_cast<zt_table&>(source_map);
+    double* saved = map.data;
+    map.data = const_cast<double*>(cells);
+    const int r = sum_cells(map, work);
+    map.data = saved;
+    return r == kernel_ok ? engine_ok : engine_no_cells;
+}
+
+void carry_standard(const zt_table& source, zt_table& result) {
+    carry_cellnote(source, result);
+    carry_cellnotex(source, result);
+    carry_datanotecell(source, result);
+}
+
+void carry_new_variable(const zt_table& source, zt_table& result) {
+    carry_cellnote_newvar(source, result);
+    carry_cellnotex_newvar(source, result);
+    carry_datanotecell_newvar(source, result);
+}
+
+struct layout {
+    zt_table map = new_table();
+    zt_table work = new_table();
+    zt_table result = new_table();
+    std::vector<role> roles;
+    std::vector<const var_spec*> specs;  // the spec of each source variable, or null
+    bool aggregating = false;
+    int units_precision = -1;  // the PRECISION of the value that became UNITS
+};
+
+// Steps through the source variables against the specs in chain order.
+int plan(zt_table& table, const op_record& op, layout& out) {
+    std::size_t s = 0;
+    for (const auto& v : table.variables) {
+        const var_spec* spec = nullptr;
+        if (s < op.specs.size() && op.specs[s].name == v.name) spec = &op.specs[s++];
+        out.specs.push_back(spec);
+        if (spec == nullptr) {
+            out.roles.push_back(has_elimination_value(v) ? role::eliminated_value : role::eliminated_sum);
+        } else if (spec->aggreg) {
+            out.roles.push_back(role::aggregated);
+            out.aggregating = true;
+        } else if (spec->values.empty()) {
+            out.roles.push_back(role::whole);
+        } else if (!v.name) {
+            // The result leaves the nameless variable out and its one value
+            // becomes UNITS: more values would not fit that layout.
+            if (spec->values.size() > 1) return engine_nameless_values;
+            out.roles.push_back(role::units);
+        } else {
+            out.roles.push_back(role::named);
+        }
+    }
+    return engine_ok;
+}
+
+int build_structures(zt_table& table, layout& out) {
+    for (std::size_t k = 0; k < table.variables.size(); ++k) {
+        const zt_variable& v = table.variables[k];
+        const var_spec* spec = out.specs[k];
+        switch (out.roles[k]) {
+            case role::aggregated: {
+                std::optional<member_values> m = match_members(v, *spec);
+                if (!m) return engine_no_member;
+                out.map.variables.push_back(with_values(v, m->source_of));
+                out.work.variables.push_back(std::move(m->work));
+                out.result.variables.push_back(aggregated_result(*spec->aggreg));
+                break;
+            }
+            case role::named:
+            case role::units: {
+                zt_variable kept = with_values(v, named_positions(v, *spec));
+                out.work.variables.push_back(renumbered(with_values(v, named_positions(v, *spec))));
+                if (out.roles[k] == role::named) {
+                    out.result.variables.push_back(with_values(v, named_positions(v, *spec)));
+                } else {
+                    table.units = spec->values.front();
+                    if (!kept.values.empty()) out.units_precision = kept.values.front().precision;
+                }
+                out.map.variables.push_back(std::move(kept));
+                break;
+            }
+            case role::whole:
+                out.map.variables.push_back(clone_variable(v));
+                out.work.variables.push_back(renumbered(clone_variable(v)));
+                out.result.variables.push_back(clone_variable(v));
+                break;
+            case role::eliminated_value: {
+                zt_variable one = variable_shell(v);
+                one.values.push_back(clone_value(v.values[static_cast<std::size_t>(v.elimination_value)]));
+                one.value_count = 1;
+                one.elimination_value = 0;
+                out.map.variables.push_back(std::move(one));
+                out.work.variables.push_back(dummy_of(v));
+                break;
+            }
+            case role::eliminated_sum:
+                out.map.variables.push_back(clone_variable(v));
+                out.work.variables.push_back(dummy_of(v));
+                break;
+        }
+    }
+    return engine_ok;
+}
+
+// The result's DECIMALS cover the digits that summing out a variable
+// brings in.
+void raise_decimals(const zt_table& table, const layout& l, zt_table& result) {
+    for (std::size_t k = 0; k < table.variables.size(); ++k) {
+        const zt_variable& v = table.variables[k];
+        if (l.roles[k] == role::eliminated_value) {
+            result.decimals = std::max(result.decimals, v.values[static_cast<std::size_t>(v.elimination_value)].precision);
+        } else if (l.roles[k] == role::eliminated_sum) {
+            result.decimals = std::max(result.decimals, largest_precision(v));
+        }
+    }
+    if (l.units_precision >= 0) result.decimals = std::max(result.decimals, l.units_precision);
+}
+
+}  // namespace
+
+const char* engine_message(int code) {
+    switch (code) {
+        case engine_ok: return "done";
+        case engine_bad_keys: return "a KEYS row of the table names no value or lacks its keys";
+        case engine_no_memory: return "not enough memory";
+        case engine_no_block: return "the data block cannot be allocated or locked";
+        case engine_keys_no_block: return "the data block of the keyed table cannot be allocated";
+        case engine_no_member: return "no member of the aggregation matches a value of the variable";
+        case engine_long_token: return "a cell of the DATA block has more than 29 characters";
+        case engine_unknown_operation: return "the operation is not carried out by the transform engine";
+        case engine_nameless_values: return "more than one value of the nameless variable is chosen";
+        case engine_too_many_cells: return "the result would have too many cells";
+        case engine_no_cells: return "the cells of the table are not loaded";
+        default: return "unknown code";
+    }
+}
+
+std::vector<int> code_length_profile(const zt_variable& variable) {
+    bool seen[21] = {};
+    for (const auto& value : variable.values) {
+        const std::size_t n = value.text.size();
+        if (n >= 21) return {};
+        seen[n] = true;
+    }
+    // An empty text puts length 0 first, which ends the profile at once.
+    if (seen[0]) return {};
+    std::vector<int> profile;
+    for (int n = 1; n < 20; ++n) {
+        if (seen[n]) profile.push_back(n);
+    }
+    return profile;
+}
+
+std::optional<zt_variable> build_agg_variable(const zt_variable& variable, const var_spec& spec, int* unmatched) {
+    if (!spec.aggreg) return std::nullopt;
+    std::optional<member_values> m = match_members(variable, spec);
+    if (unmatched != nullptr) {
+        int all = 0;
+        for (const auto& g : spec.aggreg->groups) all += static_cast<int>(g.members.size());
+        *unmatched = m ? m->unmatched : all;
+    }
+    if (!m) return std::nullopt;
+    return std::move(m->work);
+}
+
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input) {
+    const std::array<const zt_table*, 2> tables{&source_map, &work};
+    cellwalk::walker<2> walk(tables);
+    if (!walk.fits() || work.data == nullptr) return engine_no_cells;
+    token_reader tokens(input);
+    double* acc = work.data;
+    bool failed = false;
+    auto step = [&](const std::array<std::int64_t, 2>& p, std::size_t) {
+        if (failed) return;
+        if (!tokens.advance_to(p[0])) {
+            failed = true;
+            return;
+        }
+        acc[p[1]] = sum_rule(acc[p[1]], tokens.value());
+    };
+    walk.run(step);
+    return failed ? engine_long_token : engine_ok;
+}
+
+int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table) {
+    if (table.data == nullptr) return engine_no_cells;
+    return sum_from(source_map, work, table.data);
+}
+
+int sum_keyed_cells(const zt_table& source_map, zt_table& work, const zt_table& table) {
+    // The keyed rows are loaded into an ordinary block by position, so a
+    // cell that several groups need is read as often as they need it.
+    return sum_mem_cells(source_map, work, table);
+}
+
+std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, platform::stream* input, int& code) {
+    try {
+        layout l;
+        code = plan(table, op, l);
+        if (code != engine_ok) return nullptr;
+        number_values(table);
+        set_strides(table);
+        code = build_structures(table, l);
+        if (code != engine_ok) return nullptr;
+        const std::int64_t cells = set_strides(l.work);
+        if (cells > (INT64_C(1) << 31)) {
+            code = engine_too_many_cells;
+            return nullptr;
+        }
+        l.work.data_handle = platform::global_alloc(static_cast<std::size_t>(cells) * sizeof(double));
+        void* block = platform::global_lock(l.work.data_handle.get());
+        if (block == nullptr) {
+            code = engine_no_block;
+            return nullptr;
+        }
+        l.work.data = static_cast<double*>(block);
+
+        if (table.data != nullptr) {
+            // Cells the caller loaded stay the caller's.
+            code = sum_mem_cells(l.map, l.work, table);
+        } else if (input == nullptr) {
+            code = engine_no_cells;
+        } else if (keyed_input(table)) {
+            const int r = read_keys_data(table, *input);
+            code = r == 801 ? engine_keys_no_block : r == 121 ? engine_bad_keys : r != 0 ? engine_no_block : engine_ok;
+            if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
+            table.data = nullptr;
+            table.data_handle.reset();
+        } else if (l.aggregating) {
+            // A member of several groups is read once per group: the cells
+            // are held by position.
+            code = read_data(table, *input) == 0 ? engine_ok : engine_no_block;
+            if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
+            table.data = nullptr;
+            table.data_handle.reset();
+        } else {
+            code = sum_file_cells(l.map, l.work, *input);
+        }
+        if (code != engine_ok) return nullptr;
+
+        auto result = std::make_unique<zt_table>(std::move(l.result));
+        number_values(*result);
+        set_strides(*result);
+        result->data_handle = std::move(l.work.data_handle);
+        result->data = l.work.data;
+        l.work.data = nullptr;
+        copy_table_header(table, *result);
+        raise_decimals(table, l, *result);
+        if (l.aggregating) rename_vars_by_spec(table, op);
+        carry_standard(table, *result);
+        rebuild_contents(*result);
+        for (std::size_t k = 0; k < table.variables.size(); ++k) {
+            if (l.roles[k] != role::whole || !table.variables[k].elimination || !table.variables[k].name) continue;
+            const int r = find_variable(*result, table.variables[k].name);
+            if (r != no_index) result->variables[static_cast<std::size_t>(r)].elimination = 1;
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        code = engine_no_memory;
+        return nullptr;
+    }
+}
+
+std::unique_ptr<zt_table> transform_table(zt_table& table, const op_record& op, platform::stream* input, int& code) {
+    if (op.code == op_select) return aggregate_table(table, op, input, code);
+    for (const auto& row : builders) {
+        if (row.code != op.code || row.build == nullptr) continue;
+        try {
+            std::unique_ptr<zt_table> result = row.build(table, op, code);
+            if (!result) return nullptr;
+            if (row.carry == carries::new_variable_unless_base && !op.base) {
+                carry_new_variable(table, *result);
+            } else {
+                carry_standard(table, *result);
+            }
+            rebuild_contents(*result);
+            code = engine_ok;
+            return result;
+        } catch (const std::bad_alloc&) {
+            code = engine_no_memory;
+            return nullptr;
+        }
+    }
+    code = engine_unknown_operation;
+    return nullptr;
+}

@@ -12,11 +12,21 @@ namespace {
 
 using link_list = std::vector<cellnote_link>;
 
+// The lists of one kind of note: the table's texts and each variable's links.
+struct note_kind {
+    text_list zt_table::*texts;
+    link_list zt_variable::*links;
+    // The same-structure carries (_same, _both) drop just an entry that
+    // names a value the result lacks and carry the others; without it such
+    // a carry takes back everything it appended.
+    bool by_entry = false;
+};
+
 constexpr note_kind kind_x{&zt_table::cellnotex_texts, &zt_variable::cellnotex_links};
 constexpr note_kind kind_plain{&zt_table::cellnote_texts, &zt_variable::cellnote_links};
 // DATANOTECELL statements: a symbol per statement and a link per variable,
 // carried by the same rules.
-constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links};
+constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links, true};
 
 // The listing re-flows a note to this width.
 constexpr int listing_width = 60;
@@ -375,28 +385,6 @@ void free_notes(zt_table& table, note_kind kind) {
 
 }  // namespace
 
-int carry_notes(const zt_table& source, zt_table& result, note_kind kind) { return carry(source, result, kind); }
-int carry_notes_removed(const zt_table& source, zt_table& result, note_kind kind) {
-    return carry_removed(source, result, kind);
-}
-int carry_notes_newvar(const zt_table& source, zt_table& result, note_kind kind) {
-    return carry_newvar(source, result, kind);
-}
-int carry_notes_pair(const zt_table& a, const zt_table* b, zt_table& result, note_kind kind) {
-    return carry_pair(a, b, result, kind);
-}
-int carry_notes_fixed(const zt_table& source, zt_table& result, int variable, int value, note_kind kind) {
-    return carry_fixed(source, result, variable, value, kind);
-}
-int carry_notes_both(const zt_table& a, const zt_table& b, zt_table& result, note_kind kind) {
-    return carry_both(a, b, result, kind);
-}
-int carry_notes_same(const zt_table& source, zt_table& result, note_kind kind) {
-    return carry_same(source, result, kind);
-}
-int copy_note_links(const zt_variable& from, zt_variable& to, note_kind kind) { return copy_links(from, to, kind); }
-void copy_note_texts(const zt_table& source, zt_table& result, note_kind kind) { copy_texts(source, result, kind); }
-void free_note_lists(zt_table& table, note_kind kind) { free_notes(table, kind); }
 
 void list_cellnotex(const zt_table& table, platform::stream& out, const std::string& ini_path) {
     const note_kind kind = kind_x;
@@ -506,5 +494,28 @@ void rename_vars_by_spec(zt_table& table, const op_record& op) {
     }
     for (std::size_t i = 0; i < table.variables.size(); ++i) {
         if (new_names[i] != nullptr) table.variables[i].name = *new_names[i];
+    }
+}
+
+int carry_datanotecell_pair(const zt_table& a, const zt_table* b, zt_table& result) {
+    return carry_pair(a, b, result, kind_datanote);
+}
+int carry_datanotecell_fixed(const zt_table& source, zt_table& result, int variable, int value) {
+    return carry_fixed(source, result, variable, value, kind_datanote);
+}
+int carry_datanotecell_both(const zt_table& a, const zt_table& b, zt_table& result) {
+    return carry_both(a, b, result, kind_datanote);
+}
+int carry_datanotecell_same(const zt_table& source, zt_table& result) {
+    return carry_same(source, result, kind_datanote);
+}
+int copy_datanotecell_links(const zt_variable& from, zt_variable& to) { return copy_links(from, to, kind_datanote); }
+void copy_datanotecell_texts(const zt_table& source, zt_table& result) { copy_texts(source, result, kind_datanote); }
+void free_datanotecell_links(zt_variable& variable) { link_list().swap(variable.datanote_links); }
+void free_datanotecell(zt_table& table) {
+    free_notes(table, kind_datanote);
+    std::vector<datanote_cell>().swap(table.datanote_cells);
+    for (auto& v : table.variables) {
+        for (auto& value : v.values) value.datanote_mark = 0;
     }
 }

@@ -9,7 +9,6 @@
 #include "core/derive.h"
 #include "core/tablecopy.h"
 #include "core/tablepair.h"
-#include "operations/datanote_carry.h"
 #include "operations/kernels.h"
 #include "operations/reorder.h"
 #include "operations/structures.h"

@@ -34,12 +34,3 @@ zt_table union_source_struct(const zt_table& a, const zt_table& b, const std::op
 // not match a's or memory runs out.
 bool in_layout_of(const zt_table& a, const zt_table& b, bool variables, bool values,
                   const std::optional<std::optional<std::string>>& except, zt_table& result);
-
-// Operation 31 on the current table from the order lists: the variables in
-// the order of the STUB names, then the HEADING names (a name equal to
-// `nameless_text`, ignoring case, is the nameless variable). A result
-// replaces the current table; the table it replaces is handed to the
-// caller, who frees it (null when nothing was replaced). The first HEADING
-// variable is then the first HEADING name's. 0, or 200 when the order
-// gives no result.
-int reorder_variables(const std::string& nameless_text, std::unique_ptr<zt_table>& replaced);

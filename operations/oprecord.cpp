@@ -114,11 +114,17 @@ int op_add_value(std::string text) {
 }
 
 int op_from_selection(const selection_state& selection, int n) {
-    auto& g = operations_globals();
+    return op_from_selection(operations_globals(), selection, n, nullptr);
+}
+
+int op_from_selection(operations_state& g, const selection_state& selection, int n, std::vector<int>* positions) {
     g.current_op.reset();
+    if (positions != nullptr) positions->clear();
     if (!g.current_table || !marks_fit(selection, n, *g.current_table)) return 0;
     const bool arithmetic = is_arithmetic(g.op_code);
     try {
+        op_record record;
+        record.code = op_select;
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
             const zt_variable& variable = g.current_table->variables[k];
             const std::vector<int>& marks = selection.marks[k];
@@ -127,18 +133,23 @@ int op_from_selection(const selection_state& selection, int n) {
             var_spec spec;
             spec.name = variable.name;
             if (chosen == all && !(all == 1 && arithmetic)) {
-                if (!op_add_spec(std::move(spec))) return 0;
+                // Whole variable: the name only.
             } else if ((chosen > 0 && chosen < all) || (chosen == all && all == 1 && arithmetic)) {
                 for (int wanted : {1, 2}) {
                     for (std::size_t i = 0; i < all; ++i) {
                         if (marks[i] == wanted) spec.values.push_back(variable.values[i].text);
                     }
                 }
-                if (!op_add_spec(std::move(spec))) return 0;
+            } else {
+                // Nothing chosen (marks 2 alone do not count): no spec, and
+                // operation 5 eliminates the variable.
+                continue;
             }
-            // Nothing chosen (marks 2 alone do not count): no spec, and
-            // operation 5 eliminates the variable.
+            record.specs.push_back(std::move(spec));
+            if (positions != nullptr) positions->push_back(static_cast<int>(k));
         }
+        // Nothing chosen anywhere starts no record.
+        if (!record.specs.empty()) g.current_op = std::move(record);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -56,6 +56,10 @@ int op_add_value(std::string text);
 // range, a mark array whose length is not its variable's value count).
 // Nothing chosen anywhere leaves no record started.
 int op_from_selection(const selection_state& selection, int n);
+// The same on the given state; `positions` (when given) receives the chain
+// position of the variable of each spec.
+int op_from_selection(operations_state& state, const selection_state& selection, int n,
+                      std::vector<int>* positions);
 // Gives the current record a base: a nameless spec with one value name.
 // 1, or 0 when no record is started.
 int set_base_value(std::string_view text);

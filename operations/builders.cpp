@@ -1,7 +1,6 @@
 #include "operations/builders.h"
 
 #include <algorithm>
-#include <new>
 
 #include "core/cellnotes.h"
 #include "core/contents.h"
@@ -14,17 +13,6 @@
 #include "operations/structures.h"
 
 namespace {
-
-// Every builder runs inside this: running out of memory anywhere gives no
-// result rather than a half-built table.
-template <class Build>
-table_ptr guarded(Build build) {
-    try {
-        return build();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
 
 table_ptr owned(zt_table&& t) { return std::make_unique<zt_table>(std::move(t)); }
 
@@ -337,32 +325,36 @@ table_ptr calc_percent_total(const zt_table& table, const op_record& op, int fac
     });
 }
 
-table_ptr calc_var_order(const zt_table& table, const op_record& op) {
+namespace {
+
+// A reordering of variables or values: the result is laid out in the new
+// order, put back into the source's order for the cell copy (the strides of
+// the new order put every cell in its new place) and into the new order
+// again.
+using reordering = int (*)(zt_table&, const op_record&);
+using reordering_like = int (*)(zt_table&, const zt_table&);
+
+table_ptr reordered(const zt_table& table, const op_record& op, reordering into, reordering_like back) {
     return guarded([&]() -> table_ptr {
         if (table.data == nullptr) return nullptr;
         zt_table result = clone_table_struct(table);
-        if (reorder_vars_by_spec(result, op) != reorder_ok) return nullptr;
+        if (into(result, op) != reorder_ok) return nullptr;
         if (!give_cells(result)) return nullptr;
-        // Walked in the source's order, the strides of the new order put
-        // every cell in its new place.
-        reorder_vars_like(result, table);
+        back(result, table);
         if (copy_cells(addressed(table), result) != kernel_ok) return nullptr;
-        reorder_vars_by_spec(result, op);
+        into(result, op);
         return finish(table, std::move(result));
     });
 }
 
+}  // namespace
+
+table_ptr calc_var_order(const zt_table& table, const op_record& op) {
+    return reordered(table, op, reorder_vars_by_spec, reorder_vars_like);
+}
+
 table_ptr calc_value_order(const zt_table& table, const op_record& op) {
-    return guarded([&]() -> table_ptr {
-        if (table.data == nullptr) return nullptr;
-        zt_table result = clone_table_struct(table);
-        if (reorder_values_by_spec(result, op) != reorder_ok) return nullptr;
-        if (!give_cells(result)) return nullptr;
-        reorder_values_like(result, table);
-        if (copy_cells(addressed(table), result) != kernel_ok) return nullptr;
-        reorder_values_by_spec(result, op);
-        return finish(table, std::move(result));
-    });
+    return reordered(table, op, reorder_values_by_spec, reorder_values_like);
 }
 
 table_ptr calc_remove(const zt_table& table, const op_record& op) {

@@ -4,12 +4,25 @@
 // strides. A map borrows its block (`data` set, no handle of its own).
 #pragma once
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/table.h"
+
+// Every builder runs inside this: running out of memory anywhere gives no
+// result rather than a half-built table.
+template <class Build>
+std::unique_ptr<zt_table> guarded(Build build) {
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 // A structure copy of the table, its values numbered and its strides set
 // for its own layout, addressing the table's cells.

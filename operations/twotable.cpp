@@ -1,6 +1,5 @@
 #include "operations/twotable.h"
 
-#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,15 +21,6 @@ constexpr const char* temp_variable = "xyzzyx";
 constexpr const char* temp_first = "klv1";
 constexpr const char* temp_second = "klv2";
 constexpr const char* temp_result = "nyklv";
-
-template <class Build>
-table_ptr guarded(Build build) {
-    try {
-        return build();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
 
 void carry_one_table(const zt_table& source, zt_table& result) {
     carry_cellnote(source, result);

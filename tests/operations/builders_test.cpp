@@ -60,21 +60,6 @@ double src(const std::string& region, const std::string& year) {
     return cell(s, {region, year});
 }
 
-op_record op_of(int code, char mode, std::vector<std::string> values, std::string new_text = "new",
-                float constant = 0, int decimals = 0) {
-    op_record op;
-    op.code = code;
-    op.mode = mode;
-    op.constant = constant;
-    op.constant_decimals = decimals;
-    var_spec spec;
-    spec.name = "region";
-    spec.values = std::move(values);
-    op.specs.push_back(std::move(spec));
-    op.new_text = std::move(new_text);
-    return op;
-}
-
 // Each cell of the result from the source cells: (region text, year).
 using expectation = std::function<double(const std::string&, const std::string&)>;
 

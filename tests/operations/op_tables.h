@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/op_types.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
@@ -157,6 +158,22 @@ inline void add_note(zt_table& t, note_list which, const std::vector<std::string
      : which == note_list::cellnotex ? t.cellnotex_texts
                                      : t.datanote_symbols)
         .push_back(text);
+}
+
+// An operation on one variable (by default "region") with these value names.
+inline op_record op_of(int code, char mode, std::vector<std::string> values, std::string new_text = "new",
+                       float constant = 0, int decimals = 0, std::optional<std::string> name = "region") {
+    op_record op;
+    op.code = code;
+    op.mode = mode;
+    op.constant = constant;
+    op.constant_decimals = decimals;
+    var_spec spec;
+    spec.name = std::move(name);
+    spec.values = std::move(values);
+    op.specs.push_back(std::move(spec));
+    op.new_text = std::move(new_text);
+    return op;
 }
 
 // The table written as a table file (header and cells) and read back, its

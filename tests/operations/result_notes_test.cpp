@@ -40,18 +40,6 @@ struct notes_case {
 };
 std::ostream& operator<<(std::ostream& os, const notes_case& c) { return os << c.name; }
 
-op_record op_of(int code, char mode, list values, std::string new_text = "new") {
-    op_record op;
-    op.code = code;
-    op.mode = mode;
-    var_spec spec;
-    spec.name = "region";
-    spec.values = std::move(values);
-    op.specs.push_back(std::move(spec));
-    op.new_text = std::move(new_text);
-    return op;
-}
-
 std::vector<notes_case> notes_cases() {
     const list all_x = {"B|*=about B", "*|2021=about 2021"};
     const list all_d = {"A|2020=x", "*|2022=y", "C|*=z"};
@@ -89,9 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultNotes, ::testing::ValuesIn(notes_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 op_record two_table_op(int code, char mode, list values, std::string new_text = "calc") {
-    op_record op = op_of(code, mode, std::move(values), std::move(new_text));
-    op.specs.front().name = "source";
-    return op;
+    return op_of(code, mode, std::move(values), std::move(new_text), 0, 0, "source");
 }
 
 zt_table second() {

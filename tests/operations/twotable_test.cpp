@@ -91,15 +91,7 @@ TEST(PairClass, ByNamelessVariablesAndUnits) {
 
 op_record two_table_op(int code, char mode, std::vector<std::string> values, std::string new_text = "calc",
                        std::optional<std::string> name = "source") {
-    op_record op;
-    op.code = code;
-    op.mode = mode;
-    var_spec spec;
-    spec.name = std::move(name);
-    spec.values = std::move(values);
-    op.specs.push_back(std::move(spec));
-    op.new_text = std::move(new_text);
-    return op;
+    return op_of(code, mode, std::move(values), std::move(new_text), 0, 0, std::move(name));
 }
 
 // A: region a, b by year 1, 2 with a marker; B: the same structure.
@@ -198,6 +190,17 @@ TEST(TwoTables, AConstantKeepsOrSetsUnitsByTheNamelessVariable) {
     EXPECT_EQ(texts(*kept, "source"), (std::vector<std::string>{"table", "plus 2"}));
     EXPECT_EQ(cell(*kept, {"plus 2", "a", "1"}), 12);
     EXPECT_EQ(cell(*kept, {"table", "a", "1"}), 10);
+}
+
+TEST(TwoTables, AVariableNamedLikeTheTemporaryOneIsKept) {
+    const zt_table a = loaded({var("xyzzyx", {"klv1", "nyklv"})}, 1, {6, 8});
+    const zt_table b = loaded({var("xyzzyx", {"klv1", "nyklv"})}, 1, {2, 4});
+    table_ptr result = calc_two_tables(a, &b, two_table_op(op_table_divide, 'u', {}, "ratio", std::nullopt));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(names(*result), (std::vector<std::string>{"xyzzyx"}));
+    EXPECT_EQ(texts(*result, "xyzzyx"), (std::vector<std::string>{"klv1", "nyklv"}));
+    EXPECT_EQ(cell(*result, {"klv1"}), 3);
+    EXPECT_EQ(cell(*result, {"nyklv"}), 2);
 }
 
 TEST(TwoTables, Refusals) {

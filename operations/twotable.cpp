@@ -258,7 +258,6 @@ table_ptr combine_two_tables(const zt_table& a, const zt_table& b, const op_reco
                     const bool vars = relation != relation_value_order;
                     const bool values = relation != relation_var_order;
                     if (!in_layout_of(a, b, vars, values, std::nullopt, bx)) return nullptr;
-                    bx.units = b.units;
                     stacked_b = &bx;
                 }
                 // The stacking carries the cell notes of both.

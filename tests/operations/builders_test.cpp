@@ -217,15 +217,29 @@ TEST(Percent, OfTheTotalAddsANamelessVariableBeforeTheOperatedOne) {
     });
 }
 
+// A's cell of 2021 is 0 (a "." ratio), B's of 2021 a marker.
 TEST(Percent, PerMilleOfOneChosenValueReplacesTheCells) {
     const zt_table table = source();
-    table_ptr result = calc_percent(table, op_of(op_per_mille, 'u', {"B"}, "per mille of B"));
+    for (const std::string chosen : {"A", "B"}) {
+        table_ptr result = calc_percent(table, op_of(op_per_mille, 'u', {chosen}, "per mille"));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(texts(*result, "region"), regions);
+        EXPECT_EQ(result->units, "per mille");
+        for (const auto& value : result->variables[0].values) EXPECT_EQ(value.precision, 2);
+        each_cell(*result, [&](const std::vector<std::string>& at, double v) {
+            expect_cell(ratio(1000, src(at[0], at[1]), src(chosen, at[1])), v, chosen + ":" + joined(at));
+        });
+    }
+}
+
+TEST(Percent, SeveralSpecsDivideEveryCellByTheOneCellTheyName) {
+    const zt_table table = source();
+    op_record op = op_of(op_percent, 'u', {"A"}, "pct");
+    op.specs.push_back(var_spec{std::string("year"), std::nullopt, {"2022"}});
+    table_ptr result = calc_percent(table, op);
     ASSERT_TRUE(result);
-    EXPECT_EQ(texts(*result, "region"), regions);
-    EXPECT_EQ(result->units, "per mille of B");
-    for (const auto& value : result->variables[0].values) EXPECT_EQ(value.precision, 2);
     each_cell(*result, [&](const std::vector<std::string>& at, double v) {
-        expect_cell(ratio(1000, src(at[0], at[1]), src("B", at[1])), v, joined(at));
+        expect_cell(ratio(100, src(at[0], at[1]), src("A", "2022")), v, joined(at));
     });
 }
 

@@ -120,6 +120,12 @@ TEST(TwoTables, SubtractKeepingBothAddsANewFirstVariableWithThreeValues) {
         }
     }
     EXPECT_EQ(result->variables[0].prestext, 1);
+    // The three values are the contents: each table's UNITS, then the computed one.
+    EXPECT_EQ(result->contents_variable, "source");
+    ASSERT_EQ(result->contents_list.size(), 3u);
+    EXPECT_EQ(result->contents_list[0].units, "persons");
+    EXPECT_EQ(result->contents_list[1].units, "persons");
+    EXPECT_EQ(result->contents_list[2].units, "A-B");
 }
 
 TEST(TwoTables, DivideReplacingGivesTheFirstStructureWithNewUnits) {

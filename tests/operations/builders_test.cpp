@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 
+#include "operations/engine.h"
 #include "operations/kernels.h"
 #include "operations/oprecord.h"
 #include "platform/globalmem.h"
@@ -296,6 +297,14 @@ TEST(Refusals, GiveNoResult) {
     EXPECT_FALSE(calc_value_order(table, order_short));
     EXPECT_FALSE(calc_value_order(table, order_twice));
     EXPECT_FALSE(calc_var_order(table, vars_short));
+
+    // Through the engine a refusal is the code its callers report.
+    zt_table engine_source = source();
+    for (const op_record* op : {&based, &order_short, &order_twice, &vars_short}) {
+        int code = 0;
+        EXPECT_FALSE(transform_table(engine_source, *op, nullptr, code));
+        EXPECT_EQ(code, 200);
+    }
 }
 
 TEST(Refusals, LackOfMemoryForTheCellsGivesNoResult) {

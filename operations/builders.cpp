@@ -68,13 +68,6 @@ int new_position(const std::vector<int>& layout) {
     return static_cast<int>(std::find(layout.begin(), layout.end(), no_index) - layout.begin());
 }
 
-// The source positions that stay beside the new value, in result order,
-// and the new value's place.
-struct value_plan {
-    std::vector<int> layout;
-    int made = no_index;  // the new value's position in the result
-};
-
 // Copies the source cells that keep their values into the result: the
 // result's values at the layout's source positions, in source order.
 int copy_kept_cells(const zt_table& src, zt_table& result, int var, const std::vector<int>& layout) {
@@ -179,25 +172,45 @@ bool is_mode(char mode) { return mode == 'm' || mode == 'u'; }
 
 }  // namespace
 
+namespace {
+
+// Where the new value of an arithmetic or a sum stands: in mode 'm' among
+// all values, right after `after`; in mode 'u' in place of the operands.
+std::vector<int> new_value_layout(const zt_variable& v, char mode, const std::vector<int>& operands, int after) {
+    if (mode == 'm') return inserting_layout(v, after);
+    if (operands.size() == v.values.size()) return {no_index};
+    return replacing_layout(v, operands);
+}
+
+// The result with the new value laid out, the kept cells copied, the new
+// value's cells computed by `compute` (source map, result, the new value's
+// position) and its PRECISION set.
+template <class Compute>
+table_ptr with_new_value(const zt_table& table, const op_record& op, int var, const std::vector<int>& layout,
+                         Compute compute) {
+    const zt_table src = addressed(table);
+    zt_table result;
+    if (!build_with_layout(table, src, var, layout, op.new_text, result)) return nullptr;
+    const int made = new_position(layout);
+    if (compute(src, result, made) != kernel_ok) return nullptr;
+    table_ptr out = finish(table, std::move(result));
+    out->variables[static_cast<std::size_t>(var)].values[static_cast<std::size_t>(made)].precision =
+        result_precision(table, op);
+    return out;
+}
+
+}  // namespace
+
 table_ptr calc_arith(const zt_table& table, const op_record& op) {
     return guarded([&]() -> table_ptr {
         const operated o = operated_variable(table, op);
         if (o.var == no_index || !is_mode(op.mode) || table.data == nullptr) return nullptr;
-        const zt_variable& v = var_at(table, o.var);
         const std::vector<int> operands = operand_positions(table, op, o.var);
         if (operands.empty()) return nullptr;
-        const std::vector<int> layout = op.mode == 'm' ? inserting_layout(v, operands.back())
-                                        : operands.size() == v.values.size() ? std::vector<int>{no_index}
-                                                                             : replacing_layout(v, operands);
-        const zt_table src = addressed(table);
-        zt_table result;
-        if (!build_with_layout(table, src, o.var, layout, op.new_text, result)) return nullptr;
-        const int made = new_position(layout);
-        if (compute_arith(src, op, o.var, result, made) != kernel_ok) return nullptr;
-        table_ptr out = finish(table, std::move(result));
-        out->variables[static_cast<std::size_t>(o.var)].values[static_cast<std::size_t>(made)].precision =
-            result_precision(table, op);
-        return out;
+        const std::vector<int> layout = new_value_layout(var_at(table, o.var), op.mode, operands, operands.back());
+        return with_new_value(table, op, o.var, layout, [&](const zt_table& src, zt_table& result, int made) {
+            return compute_arith(src, op, o.var, result, made);
+        });
     });
 }
 
@@ -206,40 +219,26 @@ table_ptr calc_sum(const zt_table& table, const op_record& op) {
         const operated o = operated_variable(table, op);
         if (o.var == no_index || !is_mode(op.mode) || table.data == nullptr) return nullptr;
         const zt_variable& v = var_at(table, o.var);
-        const zt_table src = addressed(table);
         const bool named = !o.spec->values.empty();
-        std::vector<int> chosen = named ? operand_positions(table, op, o.var) : all_positions(v);
+        const std::vector<int> chosen = named ? operand_positions(table, op, o.var) : all_positions(v);
         if (chosen.empty()) return nullptr;
-
         if (op.mode == 'u' && !named) {
             // The variable is summed away.
             zt_table result = table_drop_var(table, *o.spec);
             if (!give_cells(result)) return nullptr;
             zt_table target = with_placeholder(result, o.var);
             target.data = result.data;
-            if (sum_cells(src, target) != kernel_ok) return nullptr;
+            if (sum_cells(addressed(table), target) != kernel_ok) return nullptr;
             table_ptr out = finish(table, std::move(result));
             int precision = 0;
             for (const auto& value : v.values) precision = std::max(precision, value.precision);
             out->decimals = std::max(out->decimals, precision);
             return out;
         }
-        std::vector<int> layout;
-        if (op.mode == 'm') {
-            layout = inserting_layout(v, named ? chosen.back() : no_index);
-        } else if (chosen.size() == v.values.size()) {
-            layout = {no_index};
-        } else {
-            layout = replacing_layout(v, chosen);
-        }
-        zt_table result;
-        if (!build_with_layout(table, src, o.var, layout, op.new_text, result)) return nullptr;
-        const int made = new_position(layout);
-        if (compute_sum(src, o.var, chosen, result, made) != kernel_ok) return nullptr;
-        table_ptr out = finish(table, std::move(result));
-        out->variables[static_cast<std::size_t>(o.var)].values[static_cast<std::size_t>(made)].precision =
-            result_precision(table, op);
-        return out;
+        const std::vector<int> layout = new_value_layout(v, op.mode, chosen, named ? chosen.back() : no_index);
+        return with_new_value(table, op, o.var, layout, [&](const zt_table& src, zt_table& result, int made) {
+            return compute_sum(src, o.var, chosen, result, made);
+        });
     });
 }
 

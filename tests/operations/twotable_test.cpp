@@ -249,6 +249,14 @@ TEST(Overlay, StacksTheTablesOnANewFirstVariable) {
     });
 }
 
+TEST(Link, UnionStructures) {
+    const zt_table a = loaded({var("r", {"a", "b"}), var("y", {"1"})}, 1, {1, 2});
+    const zt_table b = loaded({var("r", {"c", "b", "d"}), var("y", {"1"})}, 1, {3, 4, 5});
+    EXPECT_EQ(texts(union_struct(a, b, "r"), "r"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(texts(union_source_struct(a, b, "r"), "r"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(union_struct(a, b, "r").variables[0].value_count, 4);
+}
+
 TEST(Link, AppendsDisjointValues) {
     const zt_table a = loaded({var("r", {"d", "e"}), var("y", {"1", "2"})}, 1, {1, 2, 3, 4});
     const zt_table b = loaded({var("y", {"2", "1"}), var("r", {"f", "g"})}, 1, {5, 6, 7, 8});

@@ -275,14 +275,18 @@ TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
     EXPECT_EQ(h.srvalues(8), ops_no_state);
 }
 
-TEST(Srvalues, NamesCodesUndoAndRefusedPhases) {
+// region with codes A, B, D shown as set by PRESTEXT.
+std::string coded_region(int prestext) {
+    return header("\"region\"", "\"year\"",
+                  "VALUES(\"region\")=\"a\",\"b\",\"d\";\nCODES(\"region\")=\"A\",\"B\",\"D\";\n"
+                  "PRESTEXT(\"region\")=" + std::to_string(prestext) + ";\nVALUES(\"year\")=\"2020\",\"2021\";\n"
+                  "DOMAIN(\"region\")=\"region\";\nDATA=\n1 2 \n30 40 \n500 600;\n");
+}
+
+TEST(Srvalues, NamesUndoAndRefusedPhases) {
     folder f;
     const std::string vs = f.value_sets();
-    const std::string coded = f.write("coded.zt", header("\"region\"", "\"year\"",
-                                                           "VALUES(\"region\")=\"a\",\"b\",\"d\";\n"
-                                                           "CODES(\"region\")=\"A\",\"B\",\"D\";\nPRESTEXT(\"region\")=1;\n"
-                                                           "VALUES(\"year\")=\"2020\",\"2021\";\n"
-                                                           "DOMAIN(\"region\")=\"region\";\nDATA=\n1 2 \n30 40 \n500 600;\n"));
+    const std::string coded = f.write("coded.zt", coded_region(1));
     host h;
     EXPECT_EQ(h.srvalues(2), ops_no_state) << "no dialogue";
     ASSERT_EQ(h.getvalue(coded, "", vs, "host.ini", 0), 0);
@@ -300,7 +304,7 @@ TEST(Srvalues, NamesCodesUndoAndRefusedPhases) {
     struct name_case {
         const char* name;
         int result;
-    } names[] = {{"", 93}, {"  ", 93}, {"a\"b", 94}, {"year", 96}, {"Zone", 0}};
+    } names[] = {{"", 93}, {"  ", 93}, {"a\"b", 94}, {"year", 96}};
     for (const auto& c : names) EXPECT_EQ(h.srvalues(6, "", c.name), c.result) << "name [" << c.name << "]";
     EXPECT_EQ(h.srvalues(9), 0);
     EXPECT_EQ(h.srvalues(9), ops_no_state) << "nothing left to undo";
@@ -313,21 +317,33 @@ TEST(Srvalues, NamesCodesUndoAndRefusedPhases) {
     platform::send_message(h.hvars, platform::LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("year"));
     h.pick("year");
     EXPECT_EQ(h.srvalues(2), 0) << "a variable with PRESTEXT 1 and no codes";
+
+    // Built again after the undo and named by the host.
+    h.pick("region");
+    ASSERT_EQ(h.srvalues(2), ops_shows_codes);
+    h.pick("Area");
+    ASSERT_EQ(h.srvalues(4), 0);
+    ASSERT_EQ(h.srvalues(6, "", "Zone"), 0);
+    EXPECT_EQ(h.items(0), std::vector<std::string>{"North"});
+    h.select(0, {0});
+    h.select_all(1);
+    EXPECT_EQ(h.srvalues(7, f.path("zone.zt")), 0);
+    check_table(coded, f.path("zone.zt"),
+                R"([{"source":"region","name":"Zone","values":["North"],"feeds":[["a","b"]]},
+                    {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])");
 }
 
-TEST(Srvalues, PrestextZeroIsNotCodes) {
+TEST(Srvalues, PrestextZeroIsNotCodesAndTheSwitchShowsThem) {
     folder f;
     const std::string vs = f.value_sets();
-    const std::string coded = f.write("coded0.zt", header("\"region\"", "\"year\"",
-                                                            "VALUES(\"region\")=\"a\",\"b\";\n"
-                                                            "CODES(\"region\")=\"A\",\"B\";\nPRESTEXT(\"region\")=0;\n"
-                                                            "VALUES(\"year\")=\"2020\";\n"
-                                                            "DOMAIN(\"region\")=\"region\";\nDATA=\n1 \n2;\n"));
+    const std::string coded = f.write("coded0.zt", coded_region(0));
     host h;
     ASSERT_EQ(h.getvalue(coded, "", vs, "host.ini", 0), 0);
     ASSERT_EQ(h.srvalues(1), 0);
     h.pick("region");
     EXPECT_EQ(h.srvalues(2), 0);
+    EXPECT_EQ(h.srvalues(5), 0);
+    EXPECT_EQ(h.items(0), (std::vector<std::string>{"A", "B", "D"}));
 }
 
 TEST(Getcodes, FillsTheListsOfCodedVariablesOnly) {

@@ -65,6 +65,16 @@ void fill_value_lists(const zt_table& table, const value_lists& lists) {
     }
 }
 
+// The highest aggregation level whose aggregated variable stands in the
+// chain, or -1.
+int highest_built(const ops_state& s) {
+    int h = -1;
+    for (int l = 0; l < agg_registry_capacity; ++l) {
+        if (s.levels[static_cast<std::size_t>(l)].built) h = l;
+    }
+    return h;
+}
+
 // --- getvalue ------------------------------------------------------------
 
 int getvalue_load(ops_context ctx, const getvalue_args& a) {
@@ -104,6 +114,9 @@ int getvalue_load(ops_context ctx, const getvalue_args& a) {
 int getvalue_apply(ops_context ctx, const getvalue_args& a) {
     ops_state& s = ctx.ops;
     if (s.phase != dialogue_phase::open || !s.input || !ctx.op.current_table) return ops_no_state;
+    // An aggregated variable in the chain has no cells of its own: only
+    // srvalues' apply turns it into the aggregation it stands for.
+    if (highest_built(s) >= 0) return ops_no_state;
     zt_table& source = *ctx.op.current_table;
     selection_state marks;
     read_marks(source, a.lists, marks);
@@ -170,14 +183,6 @@ bool is_temporary(const ops_state& s, int position, int except_level = -1) {
         }
     }
     return false;
-}
-
-int highest_built(const ops_state& s) {
-    int h = -1;
-    for (int l = 0; l < agg_registry_capacity; ++l) {
-        if (s.levels[static_cast<std::size_t>(l)].built) h = l;
-    }
-    return h;
 }
 
 void list_aggregatable(ops_context ctx, platform::window_handle hvars) {

@@ -40,7 +40,8 @@ typedef void* zenops_window;
  *     cannot be eliminated; 1 the selection gave no table; 801 memory ran
  *     out reading KEYS data; 121 a KEYS row names no value; 400 the output
  *     cannot be written. After a failure the dialogue stays as before it.
- * 97: the phase lacks its dialogue. 200: lack of memory. */
+ * 97: the phase lacks its dialogue (also an apply while srvalues holds an
+ * aggregated variable: only srvalues 7 applies it). 200: lack of memory. */
 int getvalue(const char* in, const char* out, const char* valuesetdir, const char* ini, int phase,
              zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,
              zenops_window h5, zenops_window h6, zenops_window h7, zenops_window h8,

@@ -327,6 +327,7 @@ TEST(Srvalues, NamesUndoAndRefusedPhases) {
     EXPECT_EQ(h.items(0), std::vector<std::string>{"North"});
     h.select(0, {0});
     h.select_all(1);
+    EXPECT_EQ(h.apply(f.path("zone.zt")), ops_no_state) << "getvalue cannot apply an aggregation";
     EXPECT_EQ(h.srvalues(7, f.path("zone.zt")), 0);
     check_table(coded, f.path("zone.zt"),
                 R"([{"source":"region","name":"Zone","values":["North"],"feeds":[["a","b"]]},

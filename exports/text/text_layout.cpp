@@ -535,6 +535,14 @@ struct footnote_page {
         put(label(key, fallback, section));
         out.write(after);
     }
+    // "NAME:\tTEXT" of one record.
+    void record_line(const contents_info* r, std::string_view text) {
+        out.write(m);
+        put(name_of(r));
+        out.write(":\t");
+        put(text);
+        out.write(crlf);
+    }
     static std::string_view name_of(const contents_info* r) {
         return r->name ? std::string_view(*r->name) : std::string_view();
     }
@@ -567,19 +575,30 @@ struct footnote_page {
     }
 };
 
-void last_update_each(footnote_page& p) {
+// The heading once, then "NAME\tTEXT" for each record whose field is set
+// (a date field as a date), then a blank line.
+void record_lines(footnote_page& p, std::string contents_info::*field, std::string_view key,
+                  std::string_view after, std::string_view section, bool as_date) {
     bool any = false;
     for (const contents_info* r : p.records) {
-        if (r->last_updated.empty()) continue;
-        if (!any) p.heading("Lastupdated", "Lastupdated", crlf);
+        if ((r->*field).empty()) continue;
+        if (!any) p.heading(key, key, after, section);
         any = true;
         p.out.write(p.m);
         p.put(p.name_of(r));
         p.out.put('\t');
-        p.date(r->last_updated);
+        if (as_date) {
+            p.date(r->*field);
+        } else {
+            p.put(r->*field);
+        }
         p.out.write(crlf);
     }
     p.out.write(crlf);
+}
+
+void last_update_each(footnote_page& p) {
+    record_lines(p, &contents_info::last_updated, "Lastupdated", crlf, "Notes", true);
 }
 
 void last_update(footnote_page& p) {
@@ -619,20 +638,7 @@ void copyright(footnote_page& p) {
     if (p.table.copyright == 1) p.heading("Copyright", "Copyright", "\t\r\n");
 }
 
-void unit_each(footnote_page& p) {
-    bool any = false;
-    for (const contents_info* r : p.records) {
-        if (r->units.empty()) continue;
-        if (!any) p.heading("Unit", "Unit", "\t\r\n", "labels");
-        any = true;
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.put('\t');
-        p.put(r->units);
-        p.out.write(crlf);
-    }
-    p.out.write(crlf);
-}
+void unit_each(footnote_page& p) { record_lines(p, &contents_info::units, "Unit", "\t\r\n", "labels", false); }
 
 void unit(footnote_page& p) {
     const std::string& units = p.first != nullptr && !p.first->units.empty() ? p.first->units : p.table.units;
@@ -647,11 +653,7 @@ void data_type_each(footnote_page& p) {
     p.heading("StockFA", "Datatyp", "\t\r\n");
     for (const contents_info* r : p.records) {
         if (is_blank_kind(r->stockfa)) continue;
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.write(":\t");
-        p.put(p.data_type(r->stockfa));
-        p.out.write(crlf);
+        p.record_line(r, p.data_type(r->stockfa));
     }
     p.out.write(crlf);
 }
@@ -725,11 +727,7 @@ void base_period(footnote_page& p) {
 void prices_each(footnote_page& p) {
     if (p.first == nullptr || is_blank_kind(p.first->cfprices)) return;
     for (const contents_info* r : p.records) {
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.write(":\t");
-        p.put(p.prices(r->cfprices));
-        p.out.write(crlf);
+        p.record_line(r, p.prices(r->cfprices));
     }
     p.out.write(crlf);
 }
@@ -748,11 +746,7 @@ void adjustment_each(footnote_page& p, int contents_info::*field, std::string_vi
     if (!any) return;
     for (const contents_info* r : p.records) {
         if (r->*field != 1) continue;
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.write(":\t");
-        p.put(p.label(key, key));
-        p.out.write(crlf);
+        p.record_line(r, p.label(key, key));
     }
     p.out.write(crlf);
 }

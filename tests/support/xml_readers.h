@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "support/tool_support.h"
 
 namespace xml_readers {
 
@@ -32,11 +33,8 @@ show(ET.parse(sys.argv[1]).getroot(), 0)
 // name='value' (Python's repr), and text='...' when the element's text is
 // not blank.
 inline std::string elementtree_outline(const std::string& path) {
-    std::string dir = testing_support::scratch_dir("elementtree");
-    std::string script = dir + "/outline.py";
-    testing_support::write_bytes(script, detail::elementtree_script);
     std::string out;
-    int rc = testing_support::run_command("/usr/bin/python3 " + script + " '" + path + "' 2>&1", out);
+    int rc = testing_support::run_python("elementtree", detail::elementtree_script, testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "ElementTree failed on " << path << ":\n" << out;
     return out;
 }
@@ -44,10 +42,9 @@ inline std::string elementtree_outline(const std::string& path) {
 // The canonical form xmllint gives (UTF-8, entities of its own choice,
 // attributes in canonical order); a parse error fails the test.
 inline std::string xmllint_canonical(const std::string& path) {
+    EXPECT_TRUE(testing_support::have_tool("xmllint")) << "xmllint (libxml2-utils) is missing";
     std::string out;
-    EXPECT_EQ(testing_support::run_command("command -v xmllint >/dev/null 2>&1", out), 0)
-        << "xmllint (libxml2-utils) is missing";
-    int rc = testing_support::run_command("xmllint --nonet --c14n '" + path + "' 2>&1", out);
+    int rc = testing_support::run_command("xmllint --nonet --c14n " + testing_support::quoted(path) + " 2>&1", out);
     EXPECT_EQ(rc, 0) << "xmllint failed on " << path << ":\n" << out;
     return out;
 }

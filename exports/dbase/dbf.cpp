@@ -56,13 +56,9 @@ constexpr const char* error_texts[] = {
 };
 static_assert(std::size(error_texts) == dbf_err_last + 1);
 
-constexpr std::size_t flush_size = std::size_t(1) << 16;
 constexpr char end_mark = 0x1A;
 
-int fail(dbf_file& h, int n) {
-    h.error = n;
-    return dbf_error(n);
-}
+int fail(dbf_file& h, int n) { return keep_error(h, n, dbf_error); }
 
 // Reads n bytes at pos; the number read (less at the end of the file).
 std::size_t read_at(int fd, std::uint64_t pos, void* data, std::size_t n) {
@@ -459,7 +455,7 @@ int DBFWREC(dbf_file& h) {
     h.out.bytes(h.record.data(), h.record_length);
     h.offset += h.record_length;
     h.data_end = std::max(h.data_end, h.offset);
-    if (h.pending.size() >= flush_size && !flush_pending(h)) return fail(h, dbf_err_write);
+    if (h.pending.size() >= library_block_size && !flush_pending(h)) return fail(h, dbf_err_write);
     return 0;
 }
 

@@ -65,13 +65,9 @@ constexpr const char* error_texts[] = {
 };
 static_assert(std::size(error_texts) == wks_err_last + 1);
 
-constexpr std::size_t block_size = std::size_t(1) << 16;
 constexpr std::size_t max_printf_text = 241;
 
-int fail(wks_file& h, int n) {
-    h.error = n;
-    return wks_error(n);
-}
+int fail(wks_file& h, int n) { return keep_error(h, n, wks_error); }
 
 std::uint8_t cell_format(int format) {
     return format == wks_default_format ? 0xFF : static_cast<std::uint8_t>(format & 0xFF);
@@ -90,7 +86,7 @@ std::size_t read_bytes(wks_file& h, std::uint8_t* dst, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
         if (h.ahead_pos == h.ahead_count) {
-            if (h.ahead.size() < block_size) h.ahead.resize(block_size);
+            if (h.ahead.size() < library_block_size) h.ahead.resize(library_block_size);
             ssize_t r;
             do {
                 r = ::read(h.fd.get(), h.ahead.data(), h.ahead.size());
@@ -608,7 +604,7 @@ int WKSWREC(wks_file& h) {
     h.out.u16(h.rec.opcode);
     h.out.u16(static_cast<std::uint16_t>(n));
     h.out.bytes(h.rec.body.data(), n);
-    if (h.pending.size() >= block_size && !flush_pending(h)) return fail(h, wks_err_write);
+    if (h.pending.size() >= library_block_size && !flush_pending(h)) return fail(h, wks_err_write);
     return 0;
 }
 

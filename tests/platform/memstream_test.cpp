@@ -1,6 +1,10 @@
 #include "platform/memstream.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace platform;
 
@@ -19,24 +23,27 @@ constexpr std::size_t buffer = 1 << 16;  // the stream's buffers
 
 }  // namespace
 
+// The file stream is the reference: the same bytes read the same, in both
+// modes, with line ends and high bytes around the buffer ends.
 TEST(MemoryStream, ReadsAsTheFileStreamsDo) {
+    std::string path = testing_support::scratch_dir("memstream") + "/t.bin";
     const std::string x(buffer - 1, 'x');
-    struct {
-        const char* name;
-        std::string bytes, text;
-    } cases[] = {
-        {"CR LF", "a\r\nb\r\n", "a\nb\n"},
-        {"lone CR", "a\rb", "a\rb"},
-        {"CR at the end", "a\r", "a\r"},
-        {"high bytes and NUL", std::string("\x84\xff\x00\r\n", 5), std::string("\x84\xff\x00\n", 4)},
-        {"CR LF across the buffer end", x + "\r\ny", x + "\ny"},
-        {"empty", "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(read_all(c.bytes, "r"), c.text);
-        EXPECT_EQ(read_all(c.bytes, "rb"), c.bytes);
+    const std::string pieces[] = {"\r\n", "\r", "\n", std::string("\x84\xff\x00", 3), "a"};
+    std::vector<std::string> inputs = {"", "\r", "a\r\nb", x + "\r\ny", x + "\ry", x + "\r", x + x + "z\r\n"};
+    for (const auto& p : pieces)
+        for (const auto& q : pieces) inputs.push_back(x + p + q);
+    for (const auto& bytes : inputs) {
+        testing_support::write_bytes(path, bytes);
+        for (const char* mode : {"r", "rb"}) {
+            SCOPED_TRACE(std::string(mode) + ", " + std::to_string(bytes.size()) + " bytes");
+            auto file = platform::stream::open(path, mode);
+            ASSERT_TRUE(file);
+            std::string expected;
+            for (int c; (c = file->get()) != end_of_file;) expected += static_cast<char>(c);
+            EXPECT_EQ(read_all(bytes, mode), expected);
+        }
     }
+    EXPECT_EQ(read_all("a\r\nb\r", "r"), "a\nb\r");
 }
 
 TEST(MemoryStream, UngetGivesTheCharacterBack) {

@@ -76,18 +76,26 @@ int stream::after_cr() {
 
 stream::read_mark stream::mark() const {
     read_mark m;
-    if (fd_ < 0) return m;
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    std::int64_t at = -1;
+    if (memory_ != nullptr) {
+        at = static_cast<std::int64_t>(memory_pos_);
+    } else if (fd_ >= 0) {
+        at = static_cast<std::int64_t>(::lseek(fd_, 0, SEEK_CUR));
+    }
     if (at < 0) return m;
-    m.offset = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(rend_ - rpos_);
+    m.offset = at - static_cast<std::int64_t>(rend_ - rpos_);
     m.pushed = pushed_;
     return m;
 }
 
 bool stream::seek(const read_mark& m) {
-    if (fd_ < 0 || m.offset < 0) return false;
-    if (writable_ && !flush()) return false;
-    if (::lseek(fd_, static_cast<off_t>(m.offset), SEEK_SET) < 0) return false;
+    if (!is_open() || m.offset < 0 || writable_) return false;
+    if (memory_ != nullptr) {
+        if (static_cast<std::uint64_t>(m.offset) > memory_->size()) return false;
+        memory_pos_ = static_cast<std::size_t>(m.offset);
+    } else if (::lseek(fd_, static_cast<off_t>(m.offset), SEEK_SET) < 0) {
+        return false;
+    }
     rpos_ = rend_ = 0;
     eof_ = false;
     pushed_ = m.pushed;

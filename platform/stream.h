@@ -68,7 +68,8 @@ public:
         int pushed = -1;  // a character given back with unget
     };
     read_mark mark() const;
-    // Reading goes on from the mark; false when the file cannot seek there.
+    // Reading goes on from the mark; false when the stream cannot seek
+    // there (or is one that writes).
     bool seek(const read_mark& m);
 
 private:

@@ -1,4 +1,5 @@
 #include "platform/stream.h"
+#include "platform/memstream.h"
 
 #include "support/test_support.h"
 
@@ -159,17 +160,20 @@ TEST(Stream, GoesBackToAMarkAcrossBuffersAndGivenBackCharacters) {
     // The mark falls after a CR LF and a buffer's length into the file.
     std::string text = std::string(buffer + 5, 'h') + "DATA=\r\n1 2 \r\n" + std::string(buffer * 2, '3') + ";";
     write_bytes(dir + "/t.zt", text);
-    auto in = stream::open(dir + "/t.zt", "r");
-    ASSERT_TRUE(in);
-    std::string head;
-    for (int c; (c = in->get()) != '\n';) head += static_cast<char>(c);
-    const int given_back = in->get();
-    in->unget(given_back);
-    const stream::read_mark m = in->mark();
-    std::string first, again;
-    for (int c; (c = in->get()) != end_of_file;) first += static_cast<char>(c);
-    ASSERT_TRUE(in->seek(m));
-    for (int c; (c = in->get()) != end_of_file;) again += static_cast<char>(c);
-    EXPECT_EQ(first, "1 2 \n" + std::string(buffer * 2, '3') + ";");
-    EXPECT_EQ(again, first);
+    std::string bytes = text;
+    for (bool in_memory : {false, true}) {
+        auto in = in_memory ? open_memory(bytes, "r") : stream::open(dir + "/t.zt", "r");
+        ASSERT_TRUE(in);
+        std::string head;
+        for (int c; (c = in->get()) != '\n';) head += static_cast<char>(c);
+        const int given_back = in->get();
+        in->unget(given_back);
+        const stream::read_mark m = in->mark();
+        std::string first, again;
+        for (int c; (c = in->get()) != end_of_file;) first += static_cast<char>(c);
+        ASSERT_TRUE(in->seek(m)) << in_memory;
+        for (int c; (c = in->get()) != end_of_file;) again += static_cast<char>(c);
+        EXPECT_EQ(first, "1 2 \n" + std::string(buffer * 2, '3') + ";") << in_memory;
+        EXPECT_EQ(again, first) << in_memory;
+    }
 }

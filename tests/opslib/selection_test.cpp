@@ -290,8 +290,11 @@ TEST(Srvalues, NamesUndoAndRefusedPhases) {
     host h;
     EXPECT_EQ(h.srvalues(2), ops_no_state) << "no dialogue";
     ASSERT_EQ(h.getvalue(coded, "", vs, "host.ini", 0), 0);
-    EXPECT_EQ(h.srvalues(3), ops_no_state) << "no variable chosen at this level";
+    for (int phase : {3, 4, 5, 11}) EXPECT_EQ(h.srvalues(phase), ops_no_state) << "no variable chosen, phase " << phase;
     EXPECT_EQ(h.srvalues(2), ops_names_nothing) << "hvars has no current item";
+    platform::send_message(h.hvars, platform::LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("nosuch"));
+    h.pick("nosuch");
+    EXPECT_EQ(h.srvalues(2), ops_names_nothing) << "the item names no variable";
     ASSERT_EQ(h.srvalues(1), 0);
     h.pick("region");
     EXPECT_EQ(h.srvalues(2), ops_shows_codes);

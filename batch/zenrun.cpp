@@ -91,7 +91,8 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
             write_status_error(q.errorfile, "check", code);
         } else if (!reported) {
             if (code > 0) {
-                write_status_error(q.errorfile, q.function, code);
+                write_status_error(q.errorfile, q.failed_function.empty() ? q.function : q.failed_function,
+                                   code);
             } else {
                 write_status_ok(q.errorfile, q.function, code);
             }

@@ -6,6 +6,10 @@
 //   zenbench text IN OUT          the text page export (when built)
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
+//   zenbench selvalues IN OUT     a zenrun query keeping every other value
+//                                 of each variable
+//   zenbench aggvalues IN OUT     a zenrun query grouping the first
+//                                 variable's values into 10 groups
 //
 // `run` starts each mode as a child process and prints its wall time, its
 // peak memory and its time relative to the floor.
@@ -21,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/zenrun.h"
+#include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "exports/text/text.h"
 
@@ -124,6 +130,73 @@ int floor_copy(const char* in_path, const char* out_path) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// The value counts of the table's variables, read from its header.
+std::vector<int> value_counts(const std::string& in) {
+    platform::stream_ptr file;
+    zt_table table = new_table();
+    std::vector<int> counts;
+    if (open_and_read_header(in, file, table) != 0) return counts;
+    for (const auto& v : table.variables) counts.push_back(v.value_count);
+    return counts;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+std::string query_head(const char* function, const std::string& in, const std::string& out) {
+    return "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + out + ".status\n[Query]\nFunction=" +
+           function + "\n";
+}
+
+// Var section i with the value numbers from `first` on in steps of `step`.
+std::string var_section(int i, int count, int first, int step) {
+    std::string s = "[Var" + std::to_string(i) + "]\n";
+    int key = 1;
+    for (int v = first; v <= count; v += step) s += "Value" + std::to_string(key++) + "=" + std::to_string(v) + "\n";
+    return s;
+}
+
+// selvalues keeping every other value of each variable of the generated
+// table.
+int run_selvalues(const std::string& in, const std::string& out) {
+    const std::vector<int> counts = value_counts(in);
+    if (counts.size() != 4) return 1;
+    std::string q = query_head("selvalues", in, out) + "[Data]\nNoOfVar=4\n";
+    for (int i = 0; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 2);
+    const std::string path = out + ".ini";
+    if (!write_text(path, q)) return 1;
+    return run_query(path);
+}
+
+// aggvalues grouping the 100 regions into 10 groups of 10; every other
+// variable whole.
+int run_aggvalues(const std::string& in, const std::string& out) {
+    const std::vector<int> counts = value_counts(in);
+    if (counts.size() != 4) return 1;
+    const std::string agg = out + ".agg";
+    std::string a = "[Aggreg]\nName=area\n";
+    std::string texts = "[Aggtext]\n";
+    std::string members;
+    for (int g = 1; g <= 10; ++g) {
+        a += std::to_string(g) + "=G" + std::to_string(g) + "\n";
+        texts += std::to_string(g) + "=group " + std::to_string(g) + "\n";
+        members += "[G" + std::to_string(g) + "]\n";
+        for (int m = 1; m <= 10; ++m) members += std::to_string(m) + "=r" + std::to_string((g - 1) * 10 + m - 1) + "\n";
+    }
+    if (!write_text(agg, a + texts + members)) return 1;
+    std::string q = query_head("aggvalues", in, out) + "[Data]\nNoOfVar=4\n[Var1]\nValue1=A;" + agg + ";1";
+    for (int g = 2; g <= 10; ++g) q += "," + std::to_string(g);
+    q += "\n";
+    for (int i = 1; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 1);
+    const std::string path = out + ".ini";
+    if (!write_text(path, q)) return 1;
+    return run_query(path);
+}
+
 struct measured {
     double seconds = 0;
     long peak_kib = 0;
@@ -172,7 +245,9 @@ int run_all(long long cells) {
         const char* name;
         const char* out;
     };
-    std::vector<mode> modes = {{"floor", "floor.zt"}, {"resave", "resave.zt"}, {"text", "text.txt"}};
+    std::vector<mode> modes = {{"floor", "floor.zt"},         {"resave", "resave.zt"},
+                               {"text", "text.txt"},          {"selvalues", "selvalues.zt"},
+                               {"aggvalues", "aggvalues.zt"}};
     double floor_seconds = 0;
     std::printf("%-8s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
     for (const auto& m : modes) {
@@ -189,7 +264,7 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor IN OUT\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor|selvalues|aggvalues IN OUT\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -198,6 +273,8 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
+    if (mode == "selvalues") return run_selvalues(argv[2], argv[3]);
+    if (mode == "aggvalues") return run_aggvalues(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
     return 2;
 }

@@ -1,21 +1,26 @@
 # Thin front over CMake. `make test` builds everything and runs every test;
-# `make demo` runs zenrun on the example query.
+# `make demo` runs zenrun on the example query. Every build first checks
+# that the packages it and the tests need are there (.ci/deps).
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all build test test-sanitize demo fuzz bench clean
+.PHONY: all deps build test test-sanitize demo fuzz bench install clean
 
 all: build
 
-build:
+deps:
+	@.ci/deps
+
+build: deps
 	cmake -S . -B $(BUILD) -DZEN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize:
+test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DZEN_WERROR=ON -DZEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -23,6 +28,11 @@ test-sanitize:
 
 demo: build
 	cd examples && ../$(BUILD)/zenrun text-page.ini; echo "zenrun exit code: $$?"; cat population.txt
+
+# Installs zenrun, the two libraries, their headers, pkg-config files and
+# the CMake package under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each.
 fuzz:

@@ -30,6 +30,14 @@ inline constexpr int no_newvalue = 708;
 inline constexpr int no_order = 711;
 // The input and the output are the same file.
 inline constexpr int same_in_out = 713;
+// XML query: a variable element names a variable that the table lacks.
+inline constexpr int variable_not_in_table = 714;
+// XML query: a listed value that the variable lacks.
+inline constexpr int value_not_in_variable = 715;
+// XML query: a variable element out of order, not of the form
+// `<variable order="i" name=`, or naming a variable that stands at
+// another place in the table.
+inline constexpr int variable_out_of_order = 716;
 // A gesmes query lacks one of its required [Gesmes] keys.
 inline constexpr int gesmes_key_missing = 720;
 // The query-file path is 1000 characters or longer.
@@ -51,6 +59,19 @@ inline constexpr int gesmes_keys_too_long = 726;
 // the output: writing the status line would destroy that file, so nothing
 // is written.
 inline constexpr int status_names_a_file = 727;
+// The time split's variable ([Query] VariableName) is not a variable of
+// the input table.
+inline constexpr int time_variable_missing = 730;
+// The time split's number of periods ([Query] NoOfPeriods) is not the
+// number of values of the time variable, or not whole years of them.
+inline constexpr int periods_not_whole_years = 731;
+// A name or text that a query sets holds a double quote, which would end
+// its quoted item early in the written table.
+inline constexpr int text_holds_quote = 732;
+// An XML query file is damaged: a NUL byte, a tag longer than 999
+// characters or a value longer than 4999, an element left open at its line
+// end, or a step without its status file.
+inline constexpr int malformed_xml_query = 733;
 // A value selection names a value that its variable does not have (a
 // number below 1 or above the variable's value count, a text that is no
 // number), or a variable that the table does not have.
@@ -68,7 +89,5 @@ inline constexpr int time_option_outside = 743;
 inline constexpr int time_variable_not_selected = 744;
 // The language code ([Query] ztlang) is longer than 3 characters.
 inline constexpr int language_too_long = 745;
-// An XML query file was given, and this zenrun cannot run XML queries.
-inline constexpr int xml_not_available = 729;
 
 }  // namespace batch_code

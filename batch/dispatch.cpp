@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "batch/codes.h"
+#include "batch/edits.h"
+#include "batch/timesplit.h"
 #include "exports/text/text.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -433,8 +435,11 @@ dispatch_rows dispatch_table() {
     //   call_with<TextConv_args>([](const TextConv_args& a) {
     //       return TextConv(a.in.c_str(), a.out.c_str(), a.rowlength, ...); })
     return {
-        {{"splitquarters", "splitmonths"}, "splittimes", read_splittimes, {}},
-        {{"decimals"}, "chgdecweb", read_chgdecweb, {}},
+        {{"splitquarters", "splitmonths"}, "splittimes", read_splittimes,
+         call_with<splittimes_args>([](const splittimes_args& a) { return splittimes(a.query_path.c_str()); })},
+        {{"decimals"}, "chgdecweb", read_chgdecweb, call_with<chgdecweb_args>([](const chgdecweb_args& a) {
+             return chgdecweb(a.in.c_str(), a.out.c_str(), a.decimals.c_str());
+         })},
         {{"excel"}, "ExcelConv2005", read_ExcelConv2005, {}},
         {{"ZTML"}, "xmlsave", read_xmlsave, {}},
         {{"XMLC"}, "xdfsave", read_xdfsave, {}},
@@ -460,14 +465,23 @@ dispatch_rows dispatch_table() {
         {{"prntable"}, "astkonv", read_delimited, {}},
         {{"reltable"}, "RelTable", read_graph, {}},
         {{"gesmes"}, "gesmes2003", read_gesmes2003, {}},
-        {{"ztfile"}, "saveztweb", read_saveztweb, {}},
+        {{"ztfile"}, "saveztweb", read_saveztweb, call_with<saveztweb_args>([](const saveztweb_args& a) {
+             return saveztweb(a.in.c_str(), a.out.c_str(), a.title_words.c_str(), a.descript.c_str(),
+                              a.subject.c_str(), a.keys.c_str(), a.contents.c_str(), a.descdefault.c_str());
+         })},
         {{"pivotauto"}, "pivot", read_pivot, {}},
         {{"pivotmanual"}, "variableorder", read_variableorder, {}},
         {{"valueorder"}, "valueorder", read_valueorder, {}},
         {{"vardelete"}, "vardeleteweb", read_vardeleteweb, {}},
         {{"textcode"}, "ctvaluesweb", read_ctvaluesweb, {}},
-        {{"chgtextcontents"}, "chgtxtcontdescr", read_chgtxtcontdescr, {}},
-        {{"chgtexts"}, "chgtxtweb", read_chgtxtweb, {}},
+        {{"chgtextcontents"}, "chgtxtcontdescr", read_chgtxtcontdescr,
+         call_with<chgtxtcontdescr_args>([](const chgtxtcontdescr_args& a) {
+             return chgtxtcontdescr(a.in.c_str(), a.out.c_str(), a.text.c_str(), a.title_words.c_str(), a.mode);
+         })},
+        {{"chgtexts"}, "chgtxtweb", read_chgtxtweb, call_with<chgtxtweb_args>([](const chgtxtweb_args& a) {
+             return chgtxtweb(a.in.c_str(), a.out.c_str(), a.names.c_str(), a.contents.c_str(), a.units.c_str(),
+                              a.title_words.c_str());
+         })},
         {{"filecalc"}, "tabselweb", read_tabselweb, {}},
         {{"selvalues"}, "selvalues", read_selvalues_row, call_with<selvalues_args>(select_values)},
         {{"aggvalues"}, "aggvalues", read_aggvalues_row, call_with<aggvalues_args>(aggregate_values)},

@@ -17,8 +17,12 @@ int write_status_line(const std::string& path, std::string_view line) {
 
 }  // namespace
 
+std::string status_error_line(const std::string& function, int code) {
+    return "Error from " + function + ": " + std::to_string(code);
+}
+
 int write_status_error(const std::string& path, const std::string& function, int code) {
-    return write_status_line(path, "Error from " + function + ": " + std::to_string(code));
+    return write_status_line(path, status_error_line(function, code));
 }
 
 int write_status_ok(const std::string& path, const std::string& function, int /*code*/) {

@@ -4,7 +4,11 @@
 
 #include <string>
 
-// Writes "Error from ", the function name, ": " and the code. Returns 0, or
+// The line of a failed run: "Error from ", the function name, ": " and the
+// code.
+std::string status_error_line(const std::string& function, int code);
+
+// Writes the status_error_line. Returns 0, or
 // 400 when the file cannot be created (nothing is written then).
 int write_status_error(const std::string& path, const std::string& function, int code);
 

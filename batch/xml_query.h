@@ -1,7 +1,93 @@
 // XML query files: several functions chained in one run.
+//
+// A header of settings shared by every step, then the steps, each opened by
+// `<ztquery step="n">`: a function, its input, output and status file and
+// its options. Steps run in file order and feed each other only through the
+// files they name. Option values carry from one step to the next unless a
+// step gives them again.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Runs the XML query file at path and returns the run's code.
+#include "core/table.h"
+#include "platform/stream.h"
+
+class xml_tags;
+
+// What a run holds from its header and its steps.
+struct xml_run {
+    // Header settings.
+    std::string language;     // at most 3 characters
+    std::string title_words;  // the title words, each followed by ";"
+    std::string unit;         // <text id="unit">
+    int rounding = 0;
+    std::string secrecy = "0";
+    std::string symbols;  // every symbol followed by ";"; empty: the defaults
+    std::string label_ini = "*";
+    // The step in progress.
+    std::string function, in, out, errorfile;
+    bool has_errorfile = false;
+    // Option values by name: a value stays for later steps until one gives
+    // it again.
+    std::map<std::string, std::string, std::less<>> options;
+    // The selection strings of the variable slots; absent when the step
+    // lists no such variable.
+    std::array<std::optional<std::string>, 16> slots;
+    // The operation code of a calculation or file calculation step.
+    int operation = 0;
+    bool has_operation = false;
+    int constant_flag = 0;
+    int matchfile_mark = 0;
+    std::string chgtexts_names;  // each name followed by ";"
+    int code = 0;
+    // The open input of a step that reads its header before its options
+    // (selection, aggregation, calculation).
+    platform::stream_ptr input;
+    zt_table table;
+
+    // An option as text ("" when no step gave it) and as a number.
+    std::string text(std::string_view key) const;
+    int number(std::string_view key) const;
+    // The symbols the exports get: the header's, else the usual eight.
+    std::string export_symbols() const;
+};
+
+// One row of the XML dispatch: the functions it runs, the option elements
+// it reads (element as written, with its '<', and the option it sets) and
+// the export it calls. A row without a call is a function whose export this
+// build lacks: it answers no_function.
+struct xml_option {
+    std::string_view element;
+    std::string_view key;
+};
+using xml_call = std::function<int(xml_run&, xml_tags&)>;
+struct xml_row {
+    std::vector<std::string_view> functions;
+    std::vector<xml_option> options;
+    // Reads what a plain option element cannot express (variable lists,
+    // operations); called for every element tag before the plain options.
+    // Returns 1 when it took the tag, 0 when not, or a negative check code
+    // that ends the chain.
+    int (*element)(xml_run&, xml_tags&) = nullptr;
+    // Runs before the options (opening the input) and after them (checks).
+    int (*begin)(xml_run&) = nullptr;
+    int (*end)(xml_run&) = nullptr;
+    xml_call call;
+    // The step reads its options itself (the time split).
+    bool reads_own_options = false;
+};
+using xml_rows = std::vector<xml_row>;
+
+xml_rows xml_dispatch_table();
+
+// Runs the XML query file at path and returns the run's code: the result of
+// the last step that ran, or the code that ended the chain; 0 for a file
+// without steps; 400 when it cannot be opened.
 int run_xml_query(const std::string& path);
+int run_xml_query(const std::string& path, const xml_rows& rows);

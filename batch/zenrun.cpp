@@ -1,6 +1,8 @@
 #include "batch/zenrun.h"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
@@ -19,13 +21,30 @@ bool same_path(const std::string& a, const std::string& b) {
     return equal_ignoring_case(a, b) || platform::same_file(a, b);
 }
 
+bool readable(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 bool is_xml_query(const std::string& path) {
     return path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".xml");
 }
 
 // Reads the query's files and function and runs the function's row. Sets
 // reported when the outcome line is written.
-int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported) {
+// Writes the outcome line to the query's status file and keeps the error
+// line for the run's end.
+void report(const ini_query& q, const std::string& function, int code, run_end& end) {
+    const int written = code > 0 ? write_status_error(q.errorfile, function, code)
+                                 : write_status_ok(q.errorfile, function, code);
+    if (written != 0) {
+        end.no_status = "no status file written: " + q.errorfile + " cannot be written";
+    } else if (code > 0) {
+        end.status_line = status_error_line(function, code);
+    }
+}
+
+int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_end& end) {
     q.infile = read_text(q, "Files", "Infile", 1000);
     if (q.failure != 0) return q.failure;
     if (q.infile.empty()) return batch_code::no_infile;
@@ -37,6 +56,7 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported) {
     if (same_path(q.infile, q.outfile)) return batch_code::same_in_out;
     if (!q.errorfile.empty() && (same_path(q.errorfile, q.infile) || same_path(q.errorfile, q.outfile))) {
         q.errorfile.clear();
+        end.no_status = "no status file written: it would name the input or the output";
         return batch_code::status_names_a_file;
     }
 
@@ -50,11 +70,7 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported) {
     if (int code = row->read(q, args); code != 0) return code;
     const int result = row->call(args);
     if (!q.errorfile.empty()) {
-        if (result > 0) {
-            write_status_error(q.errorfile, q.function, result);
-        } else {
-            write_status_ok(q.errorfile, q.function, result);
-        }
+        report(q, q.function, result, end);
         reported = true;
     }
     return result;
@@ -65,21 +81,44 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported) {
 int run_query(const std::string& path) { return run_query(path, dispatch_table()); }
 
 int run_query(const std::string& path, const dispatch_rows& rows) {
-    if (path.size() >= query_path_size) return batch_code::query_path_too_long;
-    if (is_xml_query(path)) return run_xml_query(path);
+    run_end end;
+    return run_query(path, rows, end);
+}
+
+int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) {
+    if (path.size() >= query_path_size) {
+        end.no_status = "no status file written: the query file path is 1000 characters or longer";
+        return batch_code::query_path_too_long;
+    }
+    if (is_xml_query(path)) {
+        // Every step of an XML query reports in the status file it names.
+        end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
+                                       : "no status file written: the query file " + path + " cannot be read";
+        return run_xml_query(path);
+    }
 
     ini_query q;
     q.path = path;
     // The status file is known first, so that every later failure of the
     // run, the missing input and output included, can be reported in it.
     q.errorfile = read_text(q, "Files", "Errorfile", 1000);
-    if (q.failure != 0) return q.failure;
-    if (!q.errorfile.empty() && same_path(q.errorfile, path)) return batch_code::status_names_a_file;
+    if (q.failure != 0) {
+        end.no_status = "no status file written: its path ([Files] Errorfile) is too long";
+        return q.failure;
+    }
+    if (!q.errorfile.empty() && same_path(q.errorfile, path)) {
+        end.no_status = "no status file written: it would name the query file";
+        return batch_code::status_names_a_file;
+    }
+    if (q.errorfile.empty()) {
+        end.no_status = readable(path) ? "no status file written: the query names none ([Files] Errorfile)"
+                                       : "no status file written: the query file " + path + " cannot be read";
+    }
 
     bool reported = false;
     int code;
     try {
-        code = run_ini_query(q, rows, reported);
+        code = run_ini_query(q, rows, reported, end);
     } catch (const std::bad_alloc&) {
         code = out_of_memory;
     }
@@ -88,24 +127,37 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
         // The status file ends the run holding this run's outcome, never a
         // line that an earlier run left.
         if (code > 700) {
-            write_status_error(q.errorfile, "check", code);
+            report(q, "check", code, end);
         } else if (!reported) {
-            if (code > 0) {
-                write_status_error(q.errorfile, q.failed_function.empty() ? q.function : q.failed_function,
-                                   code);
-            } else {
-                write_status_ok(q.errorfile, q.function, code);
-            }
+            report(q, q.failed_function.empty() ? q.function : q.failed_function, code, end);
         }
     }
     return code;
 }
 
-int zenrun_main(int argc, char** argv) {
-    if (argc < 2) return batch_code::no_query_file;
-    try {
-        return run_query(argv[1]);
-    } catch (const std::bad_alloc&) {
-        return out_of_memory;
+void print_run_end(std::FILE* err, int code, const run_end& end) {
+    if (code <= 0) return;
+    if (!end.status_line.empty()) {
+        std::fprintf(err, "zenrun: %s\n", end.status_line.c_str());
+    } else {
+        std::fprintf(err, "zenrun: ended with %d; %s\n", code,
+                     end.no_status.empty() ? "no status file written" : end.no_status.c_str());
     }
+}
+
+int zenrun_main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; see README.md)\n");
+        return batch_code::no_query_file;
+    }
+    run_end end;
+    int code;
+    try {
+        code = run_query(argv[1], dispatch_table(), end);
+    } catch (const std::bad_alloc&) {
+        code = out_of_memory;
+        end.no_status = "out of memory";
+    }
+    print_run_end(stderr, code, end);
+    return code;
 }

@@ -1,6 +1,7 @@
 // The batch program: runs one query file and returns its result code.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "batch/dispatch.h"
@@ -13,5 +14,22 @@ int run_query(const std::string& path);
 // The same with the given dispatch rows.
 int run_query(const std::string& path, const dispatch_rows& rows);
 
+// What ended a run, for the user who reads no status file.
+struct run_end {
+    std::string status_line;  // the error line written to the status file, if any
+    // Else what stands in its place: why no status file was written, or
+    // where the outcome went.
+    std::string no_status;
+};
+// The same, telling in end what the status file got.
+int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
+
+// Prints on err, in one line, what ended a run that did not end OK: the
+// status line written, or the code and what stands in its place.
+// Prints nothing for a run that ended OK (code 0 or below).
+void print_run_end(std::FILE* err, int code, const run_end& end);
+
 // The program entry: the first argument is the query file; 701 without one.
+// Standard output stays empty; a run that did not end OK says why in one
+// line on standard error.
 int zenrun_main(int argc, char** argv);

@@ -251,14 +251,14 @@ TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
     const std::string dir = scratch_dir("zenrun_xml");
     const std::string status = dir + "/status.txt";
     const std::string body = "[Files]\nOutfile=o\nErrorfile=" + status + "\n[Query]\nFunction=text\n";
-    // Read as INI, these queries lack their input: 702. The XML runner of
-    // this build refuses every query with 729 and writes nothing.
+    // Read as INI, these queries lack their input: 702. Read as XML, they
+    // hold no step: the run does nothing and answers 0.
     struct kind_case {
         std::string name;
         int code;
     };
     const std::vector<kind_case> cases = {
-        {"Q.XML", 729}, {"q.xml", 729}, {"q.XmL", 729}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
+        {"Q.XML", 0}, {"q.xml", 0}, {"q.XmL", 0}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
     };
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +292,65 @@ TEST(ZenrunProgram, EntryAndBuiltProgram) {
                              status + "\r\n[Query]\r\nFunction=text\r\n");
     EXPECT_EQ(run_command(std::string("'") + program + "' '" + query + "'", output), 713 % 256);
     EXPECT_EQ(read_bytes(status), "Error from check: 713");
+}
+
+// The built program leaves standard output empty and says on standard error,
+// in one line, what ended a run that did not end OK.
+TEST(ZenrunProgram, TellsWhatEndedTheRun) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_stderr");
+    fs::copy_file(testing_support::example("population.zt"), dir + "/population.zt");
+    const std::string status = dir + "/status.txt";
+    const std::string ok_query = write_query(
+        dir, "[Files]\nInfile=population.zt\nOutfile=population.txt\nErrorfile=" + status +
+                 "\n[Query]\nFunction=text\n[Data]\nrowlength=80\npagelength=60\n");
+    const std::string check_query = write_query(
+        dir, "[Files]\nInfile=a.zt\nOutfile=A.ZT\nErrorfile=" + status + "\n[Query]\nFunction=text\n");
+    const std::string quiet_query = write_query(dir, "[Files]\nInfile=a.zt\nOutfile=b.txt\n[Query]\n");
+    const std::string xml_query = write_query(
+        dir, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>text</function>\n"
+             "<infile>none.zt</infile>\n<outfile>b.txt</outfile>\n<errorfile>" + status +
+                 "</errorfile>\n</ztquery>\n</ztqueries>\n",
+        "q.xml");
+
+    struct program_case {
+        std::string name;
+        std::string args;
+        int code;            // the full code; the shell sees its low eight bits
+        std::string status;  // "": no status file
+        std::string err;     // the whole of standard error
+    };
+    const std::vector<program_case> cases = {
+        {"no argument", "", 701, "",
+         "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; see README.md)\n"},
+        {"missing query file", "'" + dir + "/none.ini'", 702, "",
+         "zenrun: ended with 702; no status file written: the query file " + dir + "/none.ini cannot be read\n"},
+        {"query failing a check", "'" + check_query + "'", 713, "Error from check: 713",
+         "zenrun: Error from check: 713\n"},
+        {"query naming no status file", "'" + quiet_query + "'", 704, "",
+         "zenrun: ended with 704; no status file written: the query names none ([Files] Errorfile)\n"},
+        {"XML query failing a step", "'" + xml_query + "'", 2, "Error from text: 2",
+         "zenrun: ended with 2; the status files that its steps name tell the outcome\n"},
+        {"missing XML query file", "'" + dir + "/none.xml'", 400, "",
+         "zenrun: ended with 400; no status file written: the query file " + dir + "/none.xml cannot be read\n"},
+        {"run that ends OK", "'" + ok_query + "'", 0, "text ended OK ", ""},
+    };
+    for (const program_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(status);
+        std::string out;
+        const std::string err_path = dir + "/stderr.txt";
+        EXPECT_EQ(run_command("cd '" + dir + "' && '" + program + "' " + c.args + " 2>'" + err_path + "'", out),
+                  c.code % 256);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(read_bytes(err_path), c.err);
+        if (c.status.empty()) {
+            EXPECT_FALSE(fs::exists(status));
+        } else {
+            EXPECT_EQ(read_bytes(status), c.status);
+        }
+    }
 }
 
 }  // namespace

@@ -99,6 +99,9 @@ struct reader_case {
     std::function<void(const zt_table&)> check = nullptr;
 };
 
+// Test listings show the case name, not the parameter's bytes.
+void PrintTo(const reader_case& c, std::ostream* os) { *os << c.name; }
+
 class ReaderCases : public ::testing::TestWithParam<reader_case> {};
 
 TEST_P(ReaderCases, GivesCodeAndFields) {
@@ -282,6 +285,9 @@ struct timeval_case {
     std::string timeval;  // the TIMEVAL statement
     int periods;          // time entries kept (0: dropped)
 };
+
+// Test listings show the case name, not the parameter's bytes.
+void PrintTo(const timeval_case& c, std::ostream* os) { *os << c.name; }
 
 class TimevalCases : public ::testing::TestWithParam<timeval_case> {};
 

@@ -100,6 +100,9 @@ struct keys_case {
     const char* expected;
 };
 
+// Test listings show the case name, not the parameter's bytes.
+void PrintTo(const keys_case& c, std::ostream* os) { *os << c.name; }
+
 class KeysCases : public ::testing::TestWithParam<keys_case> {};
 
 // Every combination of the output's KEYS mode, verbatim copying and a plain

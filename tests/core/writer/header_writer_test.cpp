@@ -399,6 +399,9 @@ struct rule_case {
     std::vector<std::string> absent;   // line beginnings
 };
 
+// Test listings show the case name, not the parameter's bytes.
+void PrintTo(const rule_case& c, std::ostream* os) { *os << c.name; }
+
 class HeaderRules : public HeaderWriter, public ::testing::WithParamInterface<rule_case> {};
 
 TEST_P(HeaderRules, WriteOrLeaveOut) {

@@ -1,0 +1,214 @@
+#include "batch/edits.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "batch/ini_query.h"
+#include "batch/output_file.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
+#include "core/state.h"
+#include "core/format/titles.h"
+#include "core/table.h"
+#include "core/writer/data_writer.h"
+#include "core/writer/header_writer.h"
+#include "exports/frame/frame.h"
+
+namespace {
+
+constexpr int title_width = 72;
+
+std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }
+
+bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The writers' switches as an edit wants them, for the length of one
+// write; the caller's settings come back afterwards.
+struct writer_switches {
+    core_state saved = core_globals();
+    writer_switches(int keys_option, int copy_verbatim) {
+        core_state& g = core_globals();
+        g.keys_option = keys_option;
+        g.copy_data_verbatim = copy_verbatim;
+        g.no_oem_output = 1;
+    }
+    ~writer_switches() {
+        core_state& g = core_globals();
+        g.keys_option = saved.keys_option;
+        g.copy_data_verbatim = saved.copy_data_verbatim;
+        g.no_oem_output = saved.no_oem_output;
+    }
+};
+
+bool names_one_file(const std::string& in, const std::string& out) {
+    return in == out || platform::same_file(in, out);
+}
+
+struct edit_input {
+    platform::stream_ptr file;
+    zt_table table = new_table();
+};
+
+// Opens the input and reads its header: 0, 400 (also for an output that
+// names the input: writing it would destroy the input) or the reader's
+// code.
+int open_edit(const std::string& in, const std::string& out, edit_input& input) {
+    if (names_one_file(in, out)) return edit_code::file_error;
+    return open_and_read_header(in, input.file, input.table);
+}
+
+// Loads the cells, gives the table its automatic title when asked and
+// writes it as out.
+int finish_edit(edit_input& input, const std::string& out, bool title, const std::string& title_words) {
+    if (int code = load_export_cells(input.table, *input.file); code != 0) return code;
+    input.file.reset();
+    if (title) make_title(input.table, title_width, title_words);
+    output_file file;
+    if (!open_output(file, out, "w")) return edit_code::file_error;
+    writer_switches switches(0, 0);
+    int code = write_header(input.table, *file.stream);
+    if (code == header_quote_in_text) return edit_code::quote_in_text;
+    if (code != 0) return code;
+    std::int64_t cells = cell_count(input.table);
+    code = write_data(nullptr, *file.stream, input.table, cells, 0, 1, max_precision(input.table),
+                      heading_cells(input.table), 0, 0);
+    if (code != 0) return code;
+    return commit_output(file) ? edit_code::ok : edit_code::file_error;
+}
+
+// The export edge: no exception leaves an edit.
+template <class F>
+int guarded(F f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return 200;
+    } catch (...) {
+        return edit_code::file_error;
+    }
+}
+
+// The decimals of chgdecweb: digits only, 0 to 15; -1 otherwise.
+int decimals_value(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 2) return -1;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= 15 ? n : -1;
+}
+
+}  // namespace
+
+extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_words_c, const char* descript_c,
+                         const char* subject_c, const char* keys_c, const char* contents_c,
+                         const char* descdefault_c) {
+    return guarded([&]() -> int {
+        const std::string in = text_of(in_c), out = text_of(out_c), title_words = text_of(title_words_c),
+                          descript = text_of(descript_c), subject = text_of(subject_c),
+                          contents = text_of(contents_c);
+        const int keys = c_number(text_of(keys_c));
+        const bool new_title = !contents.empty();
+        if (holds_quote(descript) || holds_quote(subject) || (new_title && holds_quote(title_words)))
+            return edit_code::quote_in_text;
+        // Nothing is opened for writing over the input.
+        if (in.empty() || out.empty() || names_one_file(in, out)) return edit_code::resave_file_error;
+        edit_input input;
+        int code = open_and_read_header(in, input.file, input.table);
+        if (code == edit_code::file_error) return edit_code::resave_file_error;
+        if (code != 0) return code;
+        zt_table& table = input.table;
+        if (descript.size() > 2) {
+            table.description = {descript};
+            if (c_number(text_of(descdefault_c)) == 1) table.description_default = 1;
+        }
+        if (!subject.empty()) table.subject_area = subject;
+        output_file file;
+        if (!open_output(file, out, "w")) return edit_code::resave_file_error;
+        if (new_title) make_title(table, title_width, title_words);
+        writer_switches switches(keys, 0);
+        code = write_header(table, *file.stream);
+        if (code == header_quote_in_text) return edit_code::quote_in_text;
+        if (code != 0) return edit_code::resave_file_error;
+        std::int64_t cells = cell_count(table);
+        code = write_data(input.file.get(), *file.stream, table, cells, 0, 1, max_precision(table),
+                          heading_cells(table), 0, core_globals().keys_option);
+        // A short DATA section or a bad row leaves no output: the temporary
+        // file is removed with `file`.
+        if (code == data_short_input) return edit_code::resave_short_input;
+        if (code == data_bad_keys) return 121;
+        if (code == data_no_memory) return 200;
+        if (code != 0) return edit_code::resave_file_error;
+        return commit_output(file) ? edit_code::ok : edit_code::resave_file_error;
+    });
+}
+
+extern "C" int chgtxtcontdescr(const char* in_c, const char* out_c, const char* text_c, const char* title_words_c,
+                               int mode) {
+    return guarded([&]() -> int {
+        const std::string text = text_of(text_c), title_words = text_of(title_words_c);
+        if (text.empty()) return edit_code::empty_text;
+        if (holds_quote(text) || holds_quote(title_words)) return edit_code::quote_in_text;
+        edit_input input;
+        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        if (mode == 0) {
+            input.table.contents = text;
+        } else {
+            input.table.description = {text};
+            if (mode == 2) input.table.description_default = 1;
+        }
+        return finish_edit(input, text_of(out_c), true, title_words);
+    });
+}
+
+extern "C" int chgtxtweb(const char* in_c, const char* out_c, const char* names_c, const char* contents_c,
+                         const char* units_c, const char* title_words_c) {
+    return guarded([&]() -> int {
+        const std::string names = text_of(names_c), contents = text_of(contents_c), units = text_of(units_c),
+                          title_words = text_of(title_words_c);
+        if (holds_quote(contents) || holds_quote(units) || holds_quote(title_words)) return edit_code::quote_in_text;
+        edit_input input;
+        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        zt_table& table = input.table;
+        table.contents = contents;
+        if (table.units != "?" && table.units != units) table.units = units;
+        std::size_t at = 0;
+        for (std::size_t v = 0; v < table.variables.size(); ++v) {
+            zt_variable& variable = table.variables[v];
+            if (!variable.name) continue;  // the nameless variable takes no entry
+            std::string entry;
+            if (at <= names.size()) {
+                std::size_t end = names.find(';', at);
+                if (end == std::string::npos) end = names.size();
+                entry = names.substr(at, end - at);
+                at = end + 1;
+            }
+            if (entry.empty() || all_blank(entry)) return edit_code::empty_text;
+            if (holds_quote(entry)) return edit_code::quote_in_text;
+            if (entry == *variable.name) continue;
+            for (std::size_t other = 0; other < table.variables.size(); ++other)
+                if (other != v && table.variables[other].name == entry) return edit_code::name_taken;
+            if (table.contents_variable == *variable.name) table.contents_variable = entry;
+            variable.name = entry;
+        }
+        return finish_edit(input, text_of(out_c), true, title_words);
+    });
+}
+
+extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decimals_c) {
+    return guarded([&]() -> int {
+        const int decimals = decimals_value(text_of(decimals_c));
+        if (decimals < 0) return edit_code::empty_text;
+        edit_input input;
+        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        input.table.show_decimals = decimals;
+        if (input.table.decimals < decimals) input.table.decimals = decimals;
+        return finish_edit(input, text_of(out_c), false, {});
+    });
+}

@@ -1,0 +1,296 @@
+#include "batch/timesplit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "batch/codes.h"
+#include "batch/ini_query.h"
+#include "batch/output_file.h"
+#include "batch/xml_tags.h"
+#include "core/reader/reader.h"
+#include "core/state.h"
+#include "core/table.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr int file_error = 400;
+
+struct statement {
+    std::string text;      // up to and including the ';' that ends it
+    std::string line_end;  // the line end that follows it, when one does
+    bool data = false;     // the DATA block begins here ("DATA=" read)
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_blank(s[i])) ++i;
+    return s.substr(i);
+}
+
+// Reads the next statement. A ';' inside double quotes belongs to the text
+// it stands in, so a note holding one is copied whole and never mistaken
+// for two statements. A statement owns only the line end right after it.
+// Returns false at the end of the input with nothing read.
+bool next_statement(platform::stream& in, statement& st) {
+    st.text.clear();
+    st.line_end.clear();
+    st.data = false;
+    bool quoted = false;
+    int c;
+    while ((c = in.get()) != platform::end_of_file) {
+        st.text.push_back(static_cast<char>(c));
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            break;
+        } else if (c == '=' && !quoted && trimmed(st.text) == "DATA=") {
+            st.data = true;
+            return true;
+        }
+    }
+    if (st.text.empty()) return false;
+    c = in.get();
+    if (c == '\r') {
+        st.line_end.push_back('\r');
+        c = in.get();
+    }
+    if (c == '\n') {
+        st.line_end.push_back('\n');
+    } else if (c != platform::end_of_file) {
+        in.unget(c);
+    }
+    return true;
+}
+
+// The keyword of a statement: its text up to "(", "[" or "=".
+std::string_view keyword_of(std::string_view text) {
+    text = trimmed(text);
+    std::size_t end = text.find_first_of("([=");
+    return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// The first quoted argument of a statement such as KEYWORD("name",...) or
+// KEYWORD[xx]("name"); empty when the statement has no argument list.
+bool first_argument(std::string_view text, std::string& name) {
+    text = trimmed(text);
+    std::size_t at = text.find_first_of("([=");
+    if (at == std::string_view::npos || text[at] == '=') return false;
+    if (text[at] == '[') {
+        at = text.find(']', at);
+        if (at == std::string_view::npos || at + 1 >= text.size() || text[at + 1] != '(') return false;
+        ++at;
+    }
+    if (at + 1 >= text.size() || text[at + 1] != '"') return false;
+    std::size_t close = text.find('"', at + 2);
+    if (close == std::string_view::npos) return false;
+    name.assign(text.substr(at + 2, close - at - 2));
+    return true;
+}
+
+// Replaces the quoted name in a STUB or HEADING statement by the two new
+// names; false when the statement does not name it.
+bool rename_in_list(std::string& text, const std::string& name, const std::string& replacement) {
+    std::size_t pos = text.find('=');
+    while (pos != std::string::npos) {
+        std::size_t open = text.find('"', pos + 1);
+        if (open == std::string::npos) return false;
+        std::size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) return false;
+        if (std::string_view(text).substr(open + 1, close - open - 1) == name) {
+            text.replace(open, close - open + 1, replacement);
+            return true;
+        }
+        pos = close;
+    }
+    return false;
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
+
+}  // namespace
+
+time_split_settings read_time_split_settings(ini_query& q, const std::string& function) {
+    time_split_settings s;
+    s.quarters = equal_ignoring_case(function, "splitquarters");
+    s.variable = read_text(q, "Query", "VariableName", 250, "Time");
+    s.periods = read_number(q, "Query", "NoOfPeriods", 10, "1");
+    s.first_year = read_text(q, "Query", "Firstyear", 10, "2000");
+    s.year_name = read_text(q, "Text", "Yeartext", 250, "Year");
+    if (s.quarters) {
+        s.period_name = read_text(q, "Text", "Quartertext", 250, "Quarter");
+        for (int i = 1; i <= 4; ++i) {
+            std::string n = std::to_string(i);
+            s.period_texts.push_back(read_text(q, "Text", "Quarter" + n, 250, "Quarter " + n));
+        }
+    } else {
+        s.period_name = read_text(q, "Text", "Monthtext", 250, "Month");
+        for (int i = 1; i <= 12; ++i) {
+            std::string n = std::to_string(i);
+            s.period_texts.push_back(read_text(q, "Text", "Month" + n, 250, "Month " + n));
+        }
+    }
+    return s;
+}
+
+int split_time_file(const std::string& in, const std::string& out, const time_split_settings& given) {
+    time_split_settings s = given;
+    // A quote in a name or text would end the quoted item early and the
+    // header would read back differently or not at all.
+    bool quote = holds_quote(s.variable) || holds_quote(s.first_year) || holds_quote(s.year_name) ||
+                 holds_quote(s.period_name);
+    for (const std::string& t : s.period_texts) quote = quote || holds_quote(t);
+    if (quote) return batch_code::text_holds_quote;
+
+    // The header of the input tells how many periods the time variable has
+    // and in which code page the file is written.
+    int ansi = 0;
+    {
+        platform::stream_ptr file;
+        zt_table table = new_table();
+        if (int code = open_and_read_header(in, file, table); code != 0) return code;
+        ansi = core_globals().ansi_input;
+        int v = find_variable(table, s.variable);
+        if (v == no_index) return batch_code::time_variable_missing;
+        const int per_year = s.quarters ? 4 : 12;
+        // The new variables must describe exactly the cells of the DATA
+        // block: whole years of the time variable's periods.
+        if (s.periods != table.variables[static_cast<std::size_t>(v)].value_count || s.periods < per_year ||
+            s.periods % per_year != 0)
+            return batch_code::periods_not_whole_years;
+    }
+    if (ansi == 0) {
+        s.variable = platform::to_oem(s.variable);
+        s.first_year = platform::to_oem(s.first_year);
+        s.year_name = platform::to_oem(s.year_name);
+        s.period_name = platform::to_oem(s.period_name);
+        for (std::string& t : s.period_texts) t = platform::to_oem(t);
+    }
+
+    const int per_year = s.quarters ? 4 : 12;
+    const int years = s.periods / per_year;
+    std::string year_list = quoted(s.first_year);
+    const int first = c_number(s.first_year);
+    for (int k = 1; k < years; ++k) year_list += "," + quoted(std::to_string(first + k));
+    std::string period_list;
+    for (const std::string& t : s.period_texts) {
+        if (!period_list.empty()) period_list += ",";
+        period_list += quoted(t);
+    }
+    const std::string names = quoted(s.year_name) + "," + quoted(s.period_name);
+
+    platform::stream_ptr input = platform::stream::open(in, "rb");
+    if (!input) return file_error;
+    output_file result;
+    if (!open_output(result, out, "wb")) return file_error;
+    platform::stream& output = *result.stream;
+
+    bool renamed = false;
+    statement st;
+    std::string argument;
+    while (next_statement(*input, st)) {
+        if (st.data) {
+            output.write(st.text);
+            char buffer[1 << 16];
+            std::size_t n = 0;
+            int c;
+            while ((c = input->get()) != platform::end_of_file) {
+                buffer[n++] = static_cast<char>(c);
+                if (n == sizeof buffer) {
+                    output.write(std::string_view(buffer, n));
+                    n = 0;
+                }
+            }
+            output.write(std::string_view(buffer, n));
+            break;
+        }
+        const std::string_view key = keyword_of(st.text);
+        const std::string line_end = st.line_end.empty() ? std::string("\r\n") : st.line_end;
+        if ((key == "STUB" || key == "HEADING") && !renamed) {
+            renamed = rename_in_list(st.text, s.variable, names);
+        } else if ((key == "VALUES" || key == "CODES") && first_argument(st.text, argument) &&
+                   argument == s.variable) {
+            const std::string k(key);
+            output.write(k + "(" + quoted(s.year_name) + ")=" + year_list + ";" + line_end);
+            output.write(k + "(" + quoted(s.period_name) + ")=" + period_list + ";" + line_end);
+            continue;
+        } else if (key == "CELLNOTE" || key == "CELLNOTEX" || key == "DATANOTECELL") {
+            // These name one value of every variable, the time variable's
+            // among them, and would name values that no longer exist.
+            continue;
+        } else if (first_argument(st.text, argument) && argument == s.variable) {
+            // Whatever else describes the time variable (TIMEVAL, PRECISION,
+            // ELIMINATION, DOMAIN, MAP, value notes ...) would describe a
+            // variable the split table does not have.
+            continue;
+        }
+        output.write(st.text);
+        output.write(st.line_end);
+    }
+    input.reset();
+    if (output.failed() || !output.close()) return file_error;
+    result.stream.reset();
+
+    // The split table must read: its header is read back before it takes
+    // the output's name.
+    {
+        platform::stream_ptr file;
+        zt_table table = new_table();
+        int code = open_and_read_header(result.temporary, file, table);
+        if (code != 0) return code;
+    }
+    return commit_output(result) ? 0 : file_error;
+}
+
+int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out) {
+    time_split_settings s;
+    s.quarters = equal_ignoring_case(function, "splitquarters");
+    s.period_name = s.quarters ? "Quarter" : "Month";
+    const int count = s.quarters ? 4 : 12;
+    for (int i = 1; i <= count; ++i) s.period_texts.push_back(s.period_name + " " + std::to_string(i));
+    while (tags.next() && !tags.is("</ztquery>")) {
+        if (tags.is("<variablename")) s.variable = tags.value();
+        else if (tags.is("<noofperiods")) s.periods = c_number(tags.value());
+        else if (tags.is("<firstyear")) s.first_year = tags.value();
+        else if (tags.is("<yeartext")) s.year_name = tags.value();
+        else if (tags.is(s.quarters ? "<quartertext" : "<monthtext")) s.period_name = tags.value();
+        else {
+            // "<month1>" with its '>', so that month1 does not match month10.
+            for (int i = 1; i <= count; ++i) {
+                const std::string element = (s.quarters ? "<quarter" : "<month") + std::to_string(i) +
+                                            (s.quarters ? "" : ">");
+                if (tags.is(element)) {
+                    s.period_texts[static_cast<std::size_t>(i - 1)] = tags.value();
+                    break;
+                }
+            }
+        }
+    }
+    if (tags.malformed()) return batch_code::malformed_xml_query;
+    return split_time_file(in, out, s);
+}
+
+extern "C" int splittimes(const char* query_path) {
+    try {
+        ini_query q;
+        q.path = query_path ? query_path : "";
+        const std::string function = read_text(q, "Query", "Function", 100);
+        const std::string in = read_text(q, "Files", "Infile", 1000);
+        const std::string out = read_text(q, "Files", "Outfile", 1000);
+        time_split_settings s = read_time_split_settings(q, function);
+        if (q.failure != 0) return q.failure;
+        return split_time_file(in, out, s);
+    } catch (const std::bad_alloc&) {
+        return 200;
+    } catch (...) {
+        return file_error;
+    }
+}

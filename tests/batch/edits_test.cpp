@@ -1,0 +1,214 @@
+// The batch edits run through zenrun's query runner (and their exported
+// functions where a query cannot reach a mode): each result read back by
+// the reader, its cells equal to the source's; every refusal leaves an
+// existing output as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/edits.h"
+#include "batch/zenrun.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+// Region by flow, flow the contents variable; a nameless variable
+// ($$SORT) in the stub when nameless is set.
+std::string source_table(bool nameless = false) {
+    std::string t =
+        "MATRIX=\"TX04\";\r\nSUBJECT-AREA=\"Trade\";\r\nSUBJECT-CODE=\"TX\";\r\nDESCRIPTION=\"Old description\";\r\n"
+        "TITLE=\"Old title\";\r\nCONTENTS=\"Trade\";\r\nUNITS=\"tonnes\";\r\nDECIMALS=3;\r\n";
+    t += nameless ? "STUB=\"$$SORT\",\"region\";\r\n" : "STUB=\"region\";\r\n";
+    t += "HEADING=\"flow\";\r\nCONTVARIABLE=\"flow\";\r\n";
+    if (nameless) t += "VALUES(\"$$SORT\")=\"Value\";\r\n";
+    t += "VALUES(\"region\")=\"north\",\"south\";\r\nVALUES(\"flow\")=\"Imports\",\"Exports\";\r\n"
+         "UNITS(\"Imports\")=\"tonnes\";\r\nUNITS(\"Exports\")=\"kilograms\";\r\n"
+         "DATA=\r\n1.25 \"..\" \r\n-3 4;\r\n";
+    return t;
+}
+
+struct read_back {
+    int code = -1;
+    zt_table table = new_table();
+    std::vector<double> cells;
+};
+
+read_back read_table(const std::string& path) {
+    read_back r;
+    platform::stream_ptr file;
+    r.code = open_and_read_header(path, file, r.table);
+    if (r.code != 0) return r;
+    r.code = read_data(r.table, *file);
+    if (r.code == 0) r.cells.assign(r.table.data, r.table.data + cell_count(r.table));
+    return r;
+}
+
+// The cells of the source, read by the same reader: an edit keeps them.
+std::vector<double> source_cells(const std::string& dir, bool nameless = false) {
+    write_bytes(dir + "/cells.zt", source_table(nameless));
+    return read_table(dir + "/cells.zt").cells;
+}
+
+std::string query(const std::string& dir, const std::string& function, const std::string& in, const std::string& out,
+                  const std::string& keys) {
+    static int n = 0;
+    std::string path = dir + "/q" + std::to_string(++n) + ".ini";
+    write_bytes(path, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + dir +
+                          "/status.txt\n[Query]\nFunction=" + function + "\n" + keys);
+    return path;
+}
+
+std::vector<std::string> names(const zt_table& t) {
+    std::vector<std::string> out;
+    for (const zt_variable& v : t.variables) out.push_back(v.name.value_or("<nameless>"));
+    return out;
+}
+
+TEST(BatchEdits, ChangeDecimals) {
+    const std::string dir = scratch_dir("edits_decimals");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    write_bytes(in, source_table());
+    struct decimals_case {
+        const char* value;
+        int code, show, decimals;
+    };
+    for (const decimals_case& c : {decimals_case{"1", 0, 1, 3}, decimals_case{"4", 0, 4, 4},
+                                   decimals_case{"16", 93, 0, 0}, decimals_case{"-1", 93, 0, 0},
+                                   decimals_case{"x", 93, 0, 0}, decimals_case{"", 93, 0, 0}}) {
+        SCOPED_TRACE(c.value);
+        write_bytes(out, "existing");
+        EXPECT_EQ(run_query(query(dir, "decimals", in, out, std::string("[Data]\ndecimals=") + c.value + "\n")), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(read_bytes(out), "existing");
+            EXPECT_EQ(read_bytes(dir + "/status.txt"), "Error from decimals: " + std::to_string(c.code));
+            continue;
+        }
+        read_back r = read_table(out);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.table.show_decimals, c.show);
+        EXPECT_EQ(r.table.decimals, c.decimals);
+        EXPECT_EQ(r.table.title, text_list{"Old title"});  // the title stays
+        EXPECT_EQ(r.cells, source_cells(dir));
+    }
+}
+
+TEST(BatchEdits, ChangeContentsOrDescription) {
+    const std::string dir = scratch_dir("edits_contents");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    write_bytes(in, source_table());
+    EXPECT_EQ(run_query(query(dir, "chgtextcontents", in, out, "contentstext=Population\n")), 0);
+    read_back r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.table.contents, "Population");
+    ASSERT_FALSE(r.table.title.empty());
+    EXPECT_EQ(r.table.title.front().rfind("Population", 0), 0u);  // a new automatic title
+    EXPECT_EQ(r.cells, source_cells(dir));
+
+    EXPECT_EQ(chgtxtcontdescr(in.c_str(), out.c_str(), "New description", "", 2), 0);
+    r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.table.description, text_list{"New description"});
+    EXPECT_EQ(r.table.description_default, 1);
+    EXPECT_EQ(r.table.contents, "Trade");
+
+    write_bytes(out, "existing");
+    EXPECT_EQ(chgtxtcontdescr(in.c_str(), out.c_str(), "", "", 0), 93);
+    EXPECT_EQ(chgtxtcontdescr(in.c_str(), out.c_str(), "a \"quoted\" text", "", 0), 94);
+    EXPECT_EQ(chgtxtcontdescr(in.c_str(), in.c_str(), "Population", "", 0), 400);
+    EXPECT_EQ(read_bytes(out), "existing");
+    EXPECT_EQ(read_bytes(in), source_table());
+}
+
+TEST(BatchEdits, ChangeNamesContentsAndUnits) {
+    const std::string dir = scratch_dir("edits_names");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    write_bytes(in, source_table(true));
+    auto run = [&](const std::string& var1, const std::string& var2, const std::string& extra = {}) {
+        return run_query(query(dir, "chgtexts", in, out,
+                               "contentstext=Goods\nunittext=kg\n" + extra + "[Data]\nNoOfVar=2\n[Variables]\nVar1=" +
+                                   var1 + "\nVar2=" + var2 + "\n"));
+    };
+    // The nameless variable takes no entry: the two names go to region and
+    // flow, and CONTVARIABLE follows flow's new name.
+    EXPECT_EQ(run("area", "direction"), 0);
+    read_back r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(names(r.table), (std::vector<std::string>{"<nameless>", "area", "direction"}));
+    EXPECT_EQ(r.table.contents_variable, "direction");
+    EXPECT_EQ(r.table.contents, "Goods");
+    EXPECT_NE(read_bytes(out).find("\nUNITS=\"kg\";"), std::string::npos);
+    EXPECT_EQ(r.cells, source_cells(dir, true));
+    // An entry equal to the old name changes nothing.
+    EXPECT_EQ(run("region", "trade"), 0);
+    EXPECT_EQ(names(read_table(out).table), (std::vector<std::string>{"<nameless>", "region", "trade"}));
+
+    struct refusal {
+        const char* name;
+        std::string var1, var2;
+        int code;
+    };
+    for (const refusal& c : {refusal{"a name another variable has", "flow", "x", 96},
+                             refusal{"an empty name", "", "x", 93}, refusal{"a blank name", "  ", "x", 93},
+                             refusal{"a quote", "a\"b", "x", 94}}) {
+        SCOPED_TRACE(c.name);
+        write_bytes(out, "existing");
+        EXPECT_EQ(run(c.var1, c.var2), c.code);
+        EXPECT_EQ(read_bytes(out), "existing");
+    }
+    write_bytes(out, "existing");
+    EXPECT_EQ(chgtxtweb(in.c_str(), out.c_str(), "a;b", "Goods", "\"kg\"", ""), 94);
+    EXPECT_EQ(read_bytes(out), "existing");
+}
+
+TEST(BatchEdits, ResaveWithNewTexts) {
+    const std::string dir = scratch_dir("edits_ztfile");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    write_bytes(in, source_table());
+    // Two characters keep the old DESCRIPTION; an empty contents keeps the
+    // old TITLE.
+    EXPECT_EQ(run_query(query(dir, "ztfile", in, out, "descript=ab\nsubject=Commerce\n")), 0);
+    read_back r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.table.description, text_list{"Old description"});
+    EXPECT_EQ(r.table.title, text_list{"Old title"});
+    EXPECT_EQ(r.table.subject_area, "Commerce");
+    EXPECT_EQ(r.cells, source_cells(dir));
+
+    EXPECT_EQ(run_query(query(dir, "ztfile", in, out,
+                              "descript=A new description\ndescdefault=1\ncontents=x\n[Data]\nkeys=1\n")),
+              0);
+    const std::string bytes = read_bytes(out);
+    EXPECT_NE(bytes.find("KEYS(\"region\")=VALUES;"), std::string::npos);
+    platform::stream_ptr file;
+    r = read_back{};
+    ASSERT_EQ(open_and_read_header(out, file, r.table), 0);
+    EXPECT_EQ(r.table.description, text_list{"A new description"});
+    EXPECT_EQ(r.table.description_default, 1);
+    EXPECT_EQ(r.table.title, text_list{"A new description"});
+    ASSERT_EQ(read_keys_data(r.table, *file), 0);
+    EXPECT_EQ(std::vector<double>(r.table.data, r.table.data + 4), source_cells(dir));
+
+    // A short DATA section, an output over its input, a quote: no output,
+    // an existing one unchanged.
+    std::string short_table = source_table();
+    short_table.replace(short_table.find("-3 4;"), 5, "-3;");
+    write_bytes(dir + "/short.zt", short_table);
+    write_bytes(out, "existing");
+    EXPECT_EQ(run_query(query(dir, "ztfile", dir + "/short.zt", out, "")), 7);
+    EXPECT_EQ(read_bytes(out), "existing");
+    EXPECT_EQ(saveztweb(in.c_str(), in.c_str(), "", "", "", "0", "", "0"), 1);
+    EXPECT_EQ(read_bytes(in), source_table());
+    EXPECT_EQ(saveztweb(in.c_str(), out.c_str(), "", "", "a \"b\"", "0", "", "0"), 94);
+    EXPECT_EQ(saveztweb((dir + "/none.zt").c_str(), out.c_str(), "", "", "", "0", "", "0"), 1);
+    EXPECT_EQ(read_bytes(out), "existing");
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// XML query files: the tag reader's rules, the header settings, the chain
+// of steps with their status files, the variable lists and the options that
+// carry from step to step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/codes.h"
+#include "batch/xml_query.h"
+#include "batch/xml_tags.h"
+#include "batch/zenrun.h"
+#include "core/state.h"
+#include "platform/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+const char* const small_table =
+    "CHARSET=\"ANSI\";\r\nMATRIX=\"M\";\r\nSUBJECT-AREA=\"A\";\r\nSUBJECT-CODE=\"C\";\r\nTITLE=\"T\";\r\n"
+    "CONTENTS=\"C\";\r\nUNITS=\"u\";\r\nDECIMALS=1;\r\nSTUB=\"region\";\r\nHEADING=\"Time\";\r\n"
+    "VALUES(\"region\")=\"north\",\"south\",\"east\",\"west\",\"mid\";\r\n"
+    "CODES(\"region\")=\"N\",\"S\",\"E\",\"W\",\"M\";\r\n"
+    "VALUES(\"Time\")=\"2001Q1\",\"2001Q2\",\"2001Q3\",\"2001Q4\",\"2002Q1\",\"2002Q2\",\"2002Q3\",\"2002Q4\","
+    "\"2003Q1\",\"2003Q2\";\r\nTIMEVAL(\"Time\")=TLIST(Q1,\"20011\"-\"20032\");\r\nDATA=\r\n";
+
+std::string table_with_cells() {
+    std::string t = small_table;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 10; ++c) t += std::to_string(r * 10 + c) + ".5 ";
+        t += "\r\n";
+    }
+    return t + ";\r\n";
+}
+
+struct step {
+    std::string function, in, out, status, options;
+};
+
+std::string xml_file(const std::string& header, const std::vector<step>& steps) {
+    std::string x = "<?xml version=\"1.0\"?>\n<ztqueries>\n" + header;
+    int n = 0;
+    for (const step& s : steps) {
+        x += "<ztquery step=\"" + std::to_string(++n) + "\">\n<function>" + s.function + "</function>\n<infile>" +
+             s.in + "</infile>\n<outfile>" + s.out + "</outfile>\n";
+        if (!s.status.empty()) x += "<errorfile>" + s.status + "</errorfile>\n";
+        x += s.options + "</ztquery>\n";
+    }
+    return x + "</ztqueries>\n";
+}
+
+std::string write_query(const std::string& dir, const std::string& body) {
+    static int count = 0;
+    std::string path = dir + "/q" + std::to_string(++count) + ".xml";
+    write_bytes(path, body);
+    return path;
+}
+
+// The rows with a stand-in for one function that records what the run
+// passes it.
+xml_rows rows_recording(const char* function, std::vector<std::array<std::optional<std::string>, 16>>& slots,
+                        std::vector<std::map<std::string, std::string, std::less<>>>& options, int result = 0) {
+    xml_rows rows = xml_dispatch_table();
+    for (xml_row& row : rows) {
+        if (row.functions.front() == std::string_view(function)) {
+            row.call = [&slots, &options, result](xml_run& run, xml_tags&) {
+                slots.push_back(run.slots);
+                options.push_back(run.options);
+                return result;
+            };
+        }
+    }
+    return rows;
+}
+
+TEST(XmlTags, ReaderRules) {
+    const std::string dir = scratch_dir("xml_tags");
+    write_bytes(dir + "/t.xml", "<a>one</a>\n  <b>two</b>\n<c x=\"1\">three<d>\n");
+    auto file = platform::stream::open(dir + "/t.xml", "r");
+    xml_tags tags(*file);
+    ASSERT_TRUE(tags.next_element());
+    EXPECT_EQ(tags.tag(), "<a>");
+    EXPECT_EQ(tags.value(), "one");
+    // The rest of the closing tag, the line end and the indented element
+    // are tags that begin with something else than '<'.
+    ASSERT_TRUE(tags.next());
+    EXPECT_EQ(tags.tag(), "/a>");
+    ASSERT_TRUE(tags.next());
+    EXPECT_EQ(tags.tag(), "\n");
+    ASSERT_TRUE(tags.next());
+    EXPECT_FALSE(tags.is("<b"));
+    ASSERT_TRUE(tags.next_element());
+    EXPECT_TRUE(tags.is("<c x="));
+    EXPECT_EQ(tags.value(), "three");  // its '<' consumed: "d>" is what follows
+    ASSERT_TRUE(tags.next());
+    EXPECT_EQ(tags.tag(), "d>");
+    EXPECT_FALSE(tags.malformed());
+}
+
+TEST(XmlQuery, MalformedFilesAreRefused) {
+    const std::string dir = scratch_dir("xml_malformed");
+    const std::string status = dir + "/s.txt";
+    const std::string good = xml_file("", {{"text", dir + "/in.zt", dir + "/out.txt", status, ""}});
+    struct bad {
+        const char* name;
+        std::string body;
+    };
+    const bad cases[] = {
+        {"a NUL byte", "<?xml version=\"1.0\"?>\n<ztquery step=\"1\">\n<function>te" + std::string(1, '\0') + "xt"},
+        {"a 1 MB attribute", "<ztquery step=\"1\">\n<function a=\"" + std::string(1 << 20, 'x') + "\">text</function>\n"},
+        {"an element left open", "<ztquery step=\"1\">\n<function\n>text</function>\n"},
+        {"a step without its status file",
+         "<ztquery step=\"1\">\n<function>text</function>\n<infile>a</infile>\n<outfile>b</outfile>\n"},
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_query(write_query(dir, c.body)), batch_code::malformed_xml_query);
+    }
+    EXPECT_EQ(run_query(dir + "/none.xml"), 400);
+}
+
+TEST(XmlQuery, HeaderWithoutStepsRunsNothing) {
+    const std::string dir = scratch_dir("xml_nosteps");
+    EXPECT_EQ(run_query(write_query(dir, "<ztqueries>\n<rounding>1</rounding>\n</ztqueries>\n")), 0);
+    EXPECT_EQ(run_xml_query(write_query(dir, "")), 0);
+}
+
+TEST(XmlQuery, ChainOfStepsWithCarriedOptions) {
+    const std::string dir = scratch_dir("xml_chain");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    // A text step with a decimal comma, a time split of its table, then a
+    // text step of the split table: the comma carries over.
+    const std::vector<step> steps = {
+        {"text", in, dir + "/a.txt", dir + "/s1.txt",
+         "<rowlength>132</rowlength>\n<pagelength>60</pagelength>\n<marglength>0</marglength>\n"
+         "<decimalpoint>,</decimalpoint>\n"},
+        {"splitquarters", in, dir + "/split.zt", dir + "/s2.txt",
+         "<variablename>Time</variablename>\n<noofperiods>8</noofperiods>\n"},
+        {"Text", dir + "/split.zt", dir + "/b.txt", dir + "/s3.txt", ""},
+    };
+    // The split refuses 8 periods of a variable of 10: the chain goes on.
+    EXPECT_EQ(run_query(write_query(dir, xml_file("", steps))), 2);  // the last text step's input is missing
+    EXPECT_EQ(read_bytes(dir + "/s1.txt"), "text ended OK ");
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from splitquarters: " + std::to_string(batch_code::periods_not_whole_years));
+    EXPECT_EQ(read_bytes(dir + "/s3.txt"), "Error from Text: 2");
+    EXPECT_NE(read_bytes(dir + "/a.txt").find("0,5"), std::string::npos);
+
+    std::vector<step> fixed = steps;
+    fixed[1].options = "<variablename>Time</variablename>\n<noofperiods>8</noofperiods>\n";
+    std::string t = table_with_cells();
+    // Two whole years of quarters.
+    t.replace(t.find(",\"2003Q1\",\"2003Q2\""), 18, "");
+    t.replace(t.find("-\"20032\""), 8, "-\"20024\"");
+    std::string cells;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 8; ++c) cells += std::to_string(r * 10 + c) + ".5 ";
+        cells += "\r\n";
+    }
+    t = t.substr(0, t.find("DATA=") + 7) + cells + ";\r\n";
+    write_bytes(in, t);
+    EXPECT_EQ(run_query(write_query(dir, xml_file("", fixed))), 0);
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "splitquarters ended OK ");
+    EXPECT_EQ(read_bytes(dir + "/s3.txt"), "Text ended OK ");
+    const std::string page = read_bytes(dir + "/b.txt");
+    EXPECT_NE(page.find("Quarter 4"), std::string::npos);
+    EXPECT_NE(page.find("47,5"), std::string::npos);  // last cell, with the carried comma
+}
+
+TEST(XmlQuery, EqualInputAndOutputEndTheChain) {
+    const std::string dir = scratch_dir("xml_same");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    const std::string opts = "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n";
+    EXPECT_EQ(run_query(write_query(dir, xml_file("", {{"text", in, dir + "/a.txt", dir + "/s1.txt", opts},
+                                                        {"text", in, dir + "/IN.zt", dir + "/s2.txt", opts},
+                                                        {"text", in, dir + "/c.txt", dir + "/s3.txt", opts}}))),
+              batch_code::same_in_out);
+    EXPECT_EQ(read_bytes(dir + "/s1.txt"), "text ended OK ");
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from check: 713");
+    EXPECT_FALSE(platform::file_exists(dir + "/s3.txt"));
+}
+
+TEST(XmlQuery, StepsOfUnknownAndUnbuiltFunctions) {
+    const std::string dir = scratch_dir("xml_unknown");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    // An unknown function and one whose export this build lacks run
+    // nothing and say so; a step missing its status file is skipped and
+    // the step after it still runs.
+    std::string body = xml_file("", {{"nosuch", in, dir + "/a", dir + "/s1.txt", "<x>1</x>\n"},
+                                     {"lotus", in, dir + "/b", dir + "/s2.txt", ""},
+                                     {"text", in, dir + "/c.txt", "", ""},
+                                     {"text", in, dir + "/d.txt", dir + "/s4.txt", "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n"}});
+    EXPECT_EQ(run_query(write_query(dir, body)), 0);
+    EXPECT_EQ(read_bytes(dir + "/s1.txt"), "Error from nosuch: 704");
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from lotus: 704");
+    EXPECT_FALSE(platform::file_exists(dir + "/c.txt"));
+    EXPECT_EQ(read_bytes(dir + "/s4.txt"), "text ended OK ");
+}
+
+TEST(XmlQuery, HeaderSettings) {
+    const std::string dir = scratch_dir("xml_header");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    std::string seen_symbols, seen_words, seen_lang;
+    xml_rows rows = xml_dispatch_table();
+    for (xml_row& row : rows)
+        if (row.functions.front() == "text")
+            row.call = [&](xml_run& run, xml_tags&) {
+                seen_symbols = run.export_symbols();
+                seen_words = run.title_words;
+                seen_lang = core_globals().lang_suffix;
+                return 0;
+            };
+    const std::string steps = "<ztquery step=\"1\">\n<function>text</function>\n<infile>" + in +
+                              "</infile>\n<outfile>o</outfile>\n<errorfile>" + dir + "/s.txt</errorfile>\n";
+    EXPECT_EQ(run_xml_query(write_query(dir, "<ztlangsuffix>en</ztlangsuffix>\n<text id=\"and\">and</text>\n"
+                                             "<text id=\"by\">by</text>\n<text id=\"unit\">unit</text>\n"
+                                             " <symbol1>x</symbol1>\n" + steps),
+                            rows),
+              0);
+    EXPECT_EQ(seen_words, "and;by;unit");
+    EXPECT_EQ(seen_lang, "en");
+    // The indented symbol element is not seen: the usual symbols stand.
+    EXPECT_EQ(seen_symbols, ".;..;...;....;.....;......;.......;-");
+    EXPECT_EQ(core_globals().lang_suffix, "");  // the run leaves the language as it found it
+    EXPECT_EQ(run_xml_query(write_query(dir, "<ztlangsuffix>  en</ztlangsuffix>\n<symbol1>a</symbol1>\n"
+                                             "<symbol2>b</symbol2>\n" + steps),
+                            rows),
+              0);
+    EXPECT_EQ(seen_lang, "");
+    EXPECT_EQ(seen_symbols, "a;b;");
+    EXPECT_EQ(run_xml_query(write_query(dir, "<ztlangsuffix>toolong</ztlangsuffix>\n" + steps), rows),
+              batch_code::value_too_long);
+}
+
+std::string variable(int order, const std::string& name, const std::vector<std::string>& values,
+                     const std::string& spec = {}) {
+    std::string v = "<variable order=\"" + std::to_string(order) + "\" name=\"" + name + "\">\n";
+    if (!spec.empty()) v += "<valuespecification>" + spec + "</valuespecification>\n";
+    v += "<values>\n";
+    int n = 0;
+    for (const std::string& value : values)
+        v += "<value order=\"" + std::to_string(++n) + "\">" + value + "</value>\n";
+    return v + "</values>\n</variable>\n";
+}
+
+TEST(XmlQuery, SelectionVariableLists) {
+    const std::string dir = scratch_dir("xml_selection");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    struct list_case {
+        const char* name;
+        std::string options;
+        int code;
+        std::string region, time;  // the two slots; "-" for absent
+    };
+    const list_case cases[] = {
+        {"texts and codes", "<noofvar>2</noofvar>\n" + variable(1, "region", {"south", "mid"}) +
+                                variable(2, "Time", {"2001Q2"}),
+         0, "2,5", "2"},
+        {"codes", "<noofvar>1</noofvar>\n" + variable(1, "region", {"W", "N"}, "code"), 0, "4,1", "-"},
+        {"all and elimination", "<noofvar>2</noofvar>\n" + variable(1, "region", {"*"}) + variable(2, "Time", {"elimination"}),
+         0, "1,2,3,4,5", ""},
+        {"time option 1", "<timeoption>1</timeoption>\n<noofvar>2</noofvar>\n" + variable(1, "region", {"north"}) +
+                              variable(2, "Time", {"2001Q1"}),
+         0, "1", "10"},
+        {"time option 2", "<timeoption>2</timeoption>\n<noofvar>2</noofvar>\n" + variable(1, "region", {"north"}) +
+                              variable(2, "Time", {"2001Q3"}),
+         0, "1", "8,9,10"},
+        {"time option 3", "<timeoption>3</timeoption>\n<noofvar>2</noofvar>\n" + variable(1, "region", {"north"}) +
+                              variable(2, "Time", {"2003Q1"}),
+         0, "1", "9,10"},
+        {"variable out of order", "<noofvar>1</noofvar>\n" + variable(2, "region", {"north"}), 716, "", ""},
+        {"variable at another place", "<noofvar>1</noofvar>\n" + variable(1, "Time", {"2001Q1"}), 716, "", ""},
+        {"no such variable", "<noofvar>1</noofvar>\n" + variable(1, "regio", {"north"}), 714, "", ""},
+        {"no such value", "<noofvar>1</noofvar>\n" + variable(1, "region", {"nowhere"}), 715, "", ""},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<std::optional<std::string>, 16>> slots;
+        std::vector<std::map<std::string, std::string, std::less<>>> options;
+        xml_rows rows = rows_recording("selection", slots, options);
+        const std::string status = dir + "/s.txt";
+        // A first step selects both variables, so that a later step that
+        // lists one of them does not inherit the other's selection.
+        const std::string first = "<noofvar>2</noofvar>\n" + variable(1, "region", {"east"}) + variable(2, "Time", {"2001Q1"});
+        const int code = run_xml_query(write_query(dir, xml_file("", {{"selection", in, dir + "/o1.zt", status, first},
+                                                                       {"Selection", in, dir + "/o2.zt", status, c.options}})),
+                                       rows);
+        EXPECT_EQ(code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(read_bytes(status), "Error from check: " + std::to_string(c.code));
+            continue;
+        }
+        ASSERT_EQ(slots.size(), 2u);
+        EXPECT_EQ(slots[1][0].value_or("-"), c.region);
+        EXPECT_EQ(slots[1][1].value_or("-"), c.time);
+        for (std::size_t i = 2; i < 16; ++i) EXPECT_FALSE(slots[1][i].has_value());
+    }
+}
+
+TEST(XmlQuery, CalculationFileCalculationValueOrderAndTextCode) {
+    const std::string dir = scratch_dir("xml_calc");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    const std::string status = dir + "/s.txt";
+    {
+        std::vector<std::array<std::optional<std::string>, 16>> slots;
+        std::vector<std::map<std::string, std::string, std::less<>>> options;
+        xml_rows rows = rows_recording("calculation", slots, options);
+        // The first calculation step of a run without an operation: 706.
+        EXPECT_EQ(run_xml_query(write_query(dir, xml_file("", {{"calculation", in, dir + "/o.zt", status,
+                                                                 "<includeexclude>i</includeexclude>\n"}})),
+                                rows),
+                  batch_code::no_operation);
+        EXPECT_EQ(read_bytes(status), "Error from check: 706");
+        const std::string calc = "<operation>sum</operation>\n<includeexclude>incl</includeexclude>\n"
+                                 "<newvalue>both</newvalue>\n<newcode>B</newcode>\n<variable name=\"Time\">\n<values>\n"
+                                 "<value order=\"1\">2001Q1</value>\n<value order=\"2\">2001Q3</value>\n</values>\n"
+                                 "</variable>\n";
+        EXPECT_EQ(run_xml_query(write_query(dir, xml_file("", {{"calculation", in, dir + "/o.zt", status, calc},
+                                                                 {"calculation", in, dir + "/o2.zt", status,
+                                                                  "<operation>sum</operation>\n"}})),
+                                rows),
+                  batch_code::no_newvalue);  // the new value belongs to the step that gave it
+        ASSERT_EQ(slots.size(), 1u);
+        EXPECT_EQ(slots[0][0].value_or("-"), "");
+        EXPECT_EQ(slots[0][1].value_or("-"), "1,3");
+        EXPECT_EQ(options[0]["newvalue"], "both#B");
+        EXPECT_EQ(options[0]["includeexclude"], "m");
+    }
+    {
+        std::vector<std::array<std::optional<std::string>, 16>> slots;
+        std::vector<std::map<std::string, std::string, std::less<>>> options;
+        xml_rows rows = rows_recording("filecalculation", slots, options);
+        int flag = -1;
+        for (xml_row& row : rows)
+            if (row.functions.front() == "filecalculation")
+                row.call = [&](xml_run& run, xml_tags&) {
+                    flag = run.constant_flag;
+                    options.push_back(run.options);
+                    return 0;
+                };
+        EXPECT_EQ(run_xml_query(write_query(dir, xml_file("", {{"filecalculation", in, dir + "/o.zt", status,
+                                                                 "<operation>linktab</operation>\n"}})),
+                                rows),
+                  0);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(options[0]["constant"], "1");
+    }
+    {
+        std::vector<std::array<std::optional<std::string>, 16>> slots;
+        std::vector<std::map<std::string, std::string, std::less<>>> options;
+        xml_rows rows = rows_recording("valueorder", slots, options);
+        const std::string order = "<variable name=\"region\">\n<values>\n<value order=\"1\" code=\"3\">c</value>\n"
+                                  "<value order=\"2\" code=\"1\">a</value>\n<value order=\"10\" code=\"12\">b</value>\n"
+                                  "</values>\n</variable>\n";
+        EXPECT_EQ(run_xml_query(write_query(dir, xml_file("", {{"valueorder", in, dir + "/o.zt", status, order}})), rows), 0);
+        EXPECT_EQ(options[0]["valuelist"], "3,1,12");
+        EXPECT_EQ(options[0]["valueorder_variable"], "region");
+    }
+    {
+        std::vector<std::array<std::optional<std::string>, 16>> slots;
+        std::vector<std::map<std::string, std::string, std::less<>>> options;
+        xml_rows rows = rows_recording("textcode", slots, options);
+        EXPECT_EQ(run_xml_query(write_query(dir, xml_file("", {{"textcode", in, dir + "/o.zt", status,
+                                                                 "<textcodeoptions>TCB</textcodeoptions>\n"}})),
+                                rows),
+                  0);
+        EXPECT_EQ(options[0]["textcodeoptions"], "1230000000000000");
+    }
+}
+
+}  // namespace

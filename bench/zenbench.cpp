@@ -10,6 +10,15 @@
 //                                 of each variable
 //   zenbench aggvalues IN OUT     a zenrun query grouping the first
 //                                 variable's values into 10 groups
+//   zenbench aggregate IN OUT AGG the whole aggregation job: the table
+//                                 read, its first variable aggregated by
+//                                 the groups of the aggregation file AGG,
+//                                 the result written as a table file
+//   zenbench csv IN OUT           the cells as long CSV, one row a cell
+//
+// `run` also times DuckDB on the aggregation job (the same cells as long
+// CSV, grouped through a mapping of the first variable), with one thread
+// and with all cores, when node and npm are there to install it.
 //
 // `run` starts each mode as a child process and prints its wall time, its
 // peak memory and its time relative to the floor.
@@ -26,9 +35,13 @@
 #include <vector>
 
 #include "batch/zenrun.h"
+#include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
+#include "core/writer/header_writer.h"
 #include "exports/text/text.h"
+#include "operations/engine.h"
+#include "operations/valuesets.h"
 
 namespace {
 
@@ -130,6 +143,84 @@ int floor_copy(const char* in_path, const char* out_path) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// The groups of the aggregation: the first variable's 100 values r0..r99
+// in 10 groups of 10.
+int write_aggregation_file(const std::string& path) {
+    std::string text = "[Aggreg]\r\nValueset=bench\r\nName=group\r\n";
+    for (int g = 0; g < 10; ++g) text += std::to_string(g + 1) + "=G" + std::to_string(g) + "\r\n";
+    text += "[Aggtext]\r\n";
+    for (int g = 0; g < 10; ++g) text += std::to_string(g + 1) + "=group " + std::to_string(g) + "\r\n";
+    for (int g = 0; g < 10; ++g) {
+        text += "[G" + std::to_string(g) + "]\r\n";
+        for (int m = 0; m < 10; ++m) text += std::to_string(m + 1) + "=r" + std::to_string(g * 10 + m) + "\r\n";
+    }
+    return platform::write_file(path, text) ? 0 : 1;
+}
+
+int aggregate_job(const char* in_path, const char* out_path, const char* agg_path) {
+    auto in = platform::stream::open(in_path, "r");
+    if (!in) return 1;
+    zt_table table = new_table();
+    if (metain(*in, table) != 0) return 1;
+    op_record op;
+    op.code = op_select;
+    for (const auto& v : table.variables) {
+        var_spec spec;
+        spec.name = v.name;
+        op.specs.push_back(std::move(spec));
+    }
+    op.specs.front().aggreg = sumreg_struct(agg_path);
+    int code = 0;
+    auto result = aggregate_table(table, op, in.get(), code);
+    if (!result) {
+        std::fprintf(stderr, "aggregate: %s\n", engine_message(code));
+        return 1;
+    }
+    auto out = platform::stream::open(out_path, "w");
+    if (!out || write_header(*result, *out) != 0) return 1;
+    std::int64_t cells = cell_count(*result);
+    if (write_data(nullptr, *out, *result, cells, 0, 1, max_precision(*result), heading_cells(*result), 0, 0) != 0) {
+        return 1;
+    }
+    return out->close() ? 0 : 1;
+}
+
+// The cells as long CSV: region,industry,age,year,value, markers empty
+// (the bench table's fourth variable stands for the industry).
+int write_long_csv(const char* in_path, const char* out_path) {
+    auto in = platform::stream::open(in_path, "r");
+    if (!in) return 1;
+    zt_table t = new_table();
+    if (metain(*in, t) != 0 || read_data(t, *in) != 0 || t.variables.size() != 4) return 1;
+    FILE* f = std::fopen(out_path, "wb");
+    if (f == nullptr) return 1;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f, "region,industry,age,year,value\n");
+    const auto& r = t.variables[0].values;
+    const auto& a = t.variables[1].values;
+    const auto& y = t.variables[2].values;
+    const auto& k = t.variables[3].values;
+    const double* cell = t.data;
+    char buf[64];
+    for (const auto& rv : r) {
+        for (const auto& av : a) {
+            for (const auto& yv : y) {
+                for (const auto& kv : k) {
+                    const double v = *cell++;
+                    std::string value;
+                    if (!is_marker_or_nil(v)) {
+                        auto p = std::to_chars(buf, buf + sizeof buf, v);
+                        value.assign(buf, p.ptr);
+                    }
+                    std::fprintf(f, "%s,%s,%s,%s,%s\n", rv.text.c_str(), kv.text.c_str(), av.text.c_str(),
+                                 yv.text.c_str(), value.c_str());
+                }
+            }
+        }
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 // The value counts of the table's variables, read from its header.
 std::vector<int> value_counts(const std::string& in) {
     platform::stream_ptr file;
@@ -138,13 +229,6 @@ std::vector<int> value_counts(const std::string& in) {
     if (open_and_read_header(in, file, table) != 0) return counts;
     for (const auto& v : table.variables) counts.push_back(v.value_count);
     return counts;
-}
-
-bool write_text(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
 }
 
 std::string query_head(const char* function, const std::string& in, const std::string& out) {
@@ -168,7 +252,7 @@ int run_selvalues(const std::string& in, const std::string& out) {
     std::string q = query_head("selvalues", in, out) + "[Data]\nNoOfVar=4\n";
     for (int i = 0; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 2);
     const std::string path = out + ".ini";
-    if (!write_text(path, q)) return 1;
+    if (!platform::write_file(path, q)) return 1;
     return run_query(path);
 }
 
@@ -178,22 +262,13 @@ int run_aggvalues(const std::string& in, const std::string& out) {
     const std::vector<int> counts = value_counts(in);
     if (counts.size() != 4) return 1;
     const std::string agg = out + ".agg";
-    std::string a = "[Aggreg]\nName=area\n";
-    std::string texts = "[Aggtext]\n";
-    std::string members;
-    for (int g = 1; g <= 10; ++g) {
-        a += std::to_string(g) + "=G" + std::to_string(g) + "\n";
-        texts += std::to_string(g) + "=group " + std::to_string(g) + "\n";
-        members += "[G" + std::to_string(g) + "]\n";
-        for (int m = 1; m <= 10; ++m) members += std::to_string(m) + "=r" + std::to_string((g - 1) * 10 + m - 1) + "\n";
-    }
-    if (!write_text(agg, a + texts + members)) return 1;
+    if (write_aggregation_file(agg) != 0) return 1;
     std::string q = query_head("aggvalues", in, out) + "[Data]\nNoOfVar=4\n[Var1]\nValue1=A;" + agg + ";1";
     for (int g = 2; g <= 10; ++g) q += "," + std::to_string(g);
     q += "\n";
     for (int i = 1; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 1);
     const std::string path = out + ".ini";
-    if (!write_text(path, q)) return 1;
+    if (!platform::write_file(path, q)) return 1;
     return run_query(path);
 }
 
@@ -232,6 +307,87 @@ std::string self_path() {
     return buf;
 }
 
+// The folder beside the bench program where DuckDB is installed once.
+std::string duckdb_folder(const std::string& self) {
+    const std::size_t slash = self.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/duckdb";
+}
+
+// Installs the DuckDB client for node when it is not there yet; false (with
+// the reason printed) when it cannot be had.
+bool install_duckdb(const std::string& folder) {
+    if (std::system("command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1") != 0) {
+        std::printf("duckdb: node and npm are not installed here; DuckDB is not timed\n");
+        return false;
+    }
+    if (platform::file_exists(folder + "/node_modules/@duckdb/node-api/package.json")) return true;
+    std::printf("duckdb: installing @duckdb/node-api into %s ...\n", folder.c_str());
+    const std::string cmd = "mkdir -p '" + folder + "' && npm install --prefix '" + folder +
+                            "' --no-audit --no-fund --loglevel=error @duckdb/node-api >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        std::printf("duckdb: npm could not install @duckdb/node-api; DuckDB is not timed\n");
+        return false;
+    }
+    return true;
+}
+
+// Runs the aggregation in DuckDB with `threads` threads (0: all cores) and
+// returns the seconds of the whole job (CSV read, grouped, CSV written), or
+// a negative number.
+double time_duckdb(const std::string& folder, const std::string& dir, int threads) {
+    const std::string script = dir + "/duck.js";
+    std::string js =
+        "const { DuckDBInstance } = require('" + folder + "/node_modules/@duckdb/node-api');\n"
+        "(async () => {\n"
+        "  const options = " + (threads > 0 ? "{ threads: '" + std::to_string(threads) + "' }" : std::string("{}")) + ";\n"
+        "  const instance = await DuckDBInstance.create(':memory:', options);\n"
+        "  const c = await instance.connect();\n"
+        "  const t0 = performance.now();\n"
+        "  await c.run(`COPY (SELECT m.grp AS \"group\", v.industry, v.age, v.year, sum(v.value) AS value "
+        "FROM read_csv('" + dir + "/cells.csv', header=true, columns={'region':'VARCHAR','industry':'VARCHAR',"
+        "'age':'VARCHAR','year':'VARCHAR','value':'DOUBLE'}) v "
+        "JOIN read_csv('" + dir + "/groups.csv', header=true, columns={'region':'VARCHAR','grp':'VARCHAR'}) m "
+        "USING (region) GROUP BY ALL) TO '" + dir + "/duck-out.csv'`);\n"
+        "  console.log(((performance.now() - t0) / 1000).toFixed(3));\n"
+        "})().catch(e => { console.error(e.message); process.exit(1); });\n";
+    if (!platform::write_file(script, js)) return -1;
+    const std::string cmd = "node '" + script + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1;
+    char line[128] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    const int status = pclose(p);
+    if (!got || status != 0) return -1;
+    return std::atof(line);
+}
+
+// Our aggregation job against the re-save, and DuckDB on the same job.
+void bench_aggregation(const std::string& self, const std::string& dir, const std::string& table,
+                       double resave_seconds) {
+    const std::string agg = dir + "/groups.agg";
+    if (write_aggregation_file(agg) != 0) return;
+    measured r = run_child(self, {"aggregate", table, dir + "/aggregated.zt", agg});
+    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save, one thread)\n", "aggregate", r.seconds,
+                r.peak_kib / 1024.0, "", r.code == 0 ? "" : "  (failed)",
+                resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
+    const std::string folder = duckdb_folder(self);
+    if (!install_duckdb(folder)) return;
+    if (run_child(self, {"csv", table, dir + "/cells.csv"}).code != 0) return;
+    std::string groups = "region,grp\n";
+    for (int i = 0; i < 100; ++i) groups += "r" + std::to_string(i) + ",G" + std::to_string(i / 10) + "\n";
+    if (!platform::write_file(dir + "/groups.csv", groups)) return;
+    for (int threads : {1, 0}) {
+        const double seconds = time_duckdb(folder, dir, threads);
+        const std::string label = threads == 1 ? "1 thread" : std::to_string(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))) + " threads";
+        if (seconds < 0) {
+            std::printf("duckdb    (%s) failed\n", label.c_str());
+        } else {
+            std::printf("duckdb    %10.2f %12s %8s   (%s; ours is %.2f x this)\n", seconds, "", "", label.c_str(),
+                        seconds > 0 ? r.seconds / seconds : 0.0);
+        }
+    }
+}
+
 int run_all(long long cells) {
     std::string dir = "/tmp/zenbench." + std::to_string(getpid());
     std::string cmd = "mkdir -p " + dir;
@@ -244,18 +400,27 @@ int run_all(long long cells) {
     struct mode {
         const char* name;
         const char* out;
+        bool query = false;
     };
-    std::vector<mode> modes = {{"floor", "floor.zt"},         {"resave", "resave.zt"},
-                               {"text", "text.txt"},          {"selvalues", "selvalues.zt"},
-                               {"aggvalues", "aggvalues.zt"}};
+    std::vector<mode> modes = {{"floor", "floor.zt"},
+                               {"resave", "resave.zt"},
+                               {"text", "text.txt"},
+                               {"selvalues", "selvalues.zt", true},
+                               {"aggvalues", "aggvalues.zt", true}};
     double floor_seconds = 0;
-    std::printf("%-8s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
+    double resave_seconds = 0;
+    std::printf("%-9s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
     for (const auto& m : modes) {
         measured r = run_child(self, {m.name, table, dir + "/" + m.out});
         if (std::string(m.name) == "floor") floor_seconds = r.seconds;
-        std::printf("%-8s %10.2f %12.1f %8.2f%s\n", m.name, r.seconds, r.peak_kib / 1024.0,
+        if (std::string(m.name) == "resave") resave_seconds = r.seconds;
+        std::printf("%-9s %10.2f %12.1f %8.2f%s", m.name, r.seconds, r.peak_kib / 1024.0,
                     floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)");
+        // The queries through zenrun are measured against the re-save.
+        if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
+        std::printf("\n");
     }
+    bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
 }
@@ -264,7 +429,8 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor|selvalues|aggvalues IN OUT\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
+                             "resave|text|floor|csv|selvalues|aggvalues IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -276,5 +442,7 @@ int main(int argc, char** argv) {
     if (mode == "selvalues") return run_selvalues(argv[2], argv[3]);
     if (mode == "aggvalues") return run_aggvalues(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+    if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
+    if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     return 2;
 }

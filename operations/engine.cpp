@@ -160,17 +160,9 @@ zt_variable dummy_of(const zt_variable& source) {
 }
 
 zt_variable aggregated_result(const aggreg_def& def) {
-    zt_variable v;
-    v.name = def.name;
+    zt_variable v = group_variable(def);
     v.prestext = 1;
     v.map = def.map;
-    v.values.reserve(def.groups.size());
-    for (const auto& group : def.groups) {
-        zt_value value = plain_value(group.text, 0);
-        if (!group.code.empty()) value.code = group.code;
-        v.values.push_back(std::move(value));
-    }
-    v.value_count = static_cast<int>(v.values.size());
     return v;
 }
 
@@ -227,13 +219,16 @@ private:
     char buffer_[token_limit];
 };
 
+// The sum rule over the pairs of source and work positions, the source
+// cells given apart from the map that addresses them.
 int sum_from(const zt_table& source_map, zt_table& work, const double* cells) {
-    zt_table& map = const_cast<zt_table&>(source_map);
-    double* saved = map.data;
-    map.data = const_cast<double*>(cells);
-    const int r = sum_cells(map, work);
-    map.data = saved;
-    return r == kernel_ok ? engine_ok : engine_no_cells;
+    const std::array<const zt_table*, 2> tables{&source_map, &work};
+    cellwalk::walker<2> walk(tables);
+    if (!walk.fits() || work.data == nullptr) return engine_no_cells;
+    double* acc = work.data;
+    auto step = [&](const std::array<std::int64_t, 2>& p, std::size_t) { acc[p[1]] = sum_rule(acc[p[1]], cells[p[0]]); };
+    walk.run(step);
+    return engine_ok;
 }
 
 void carry_standard(const zt_table& source, zt_table& result) {
@@ -299,10 +294,11 @@ int build_structures(zt_table& table, layout& out) {
             }
             case role::named:
             case role::units: {
-                zt_variable kept = with_values(v, named_positions(v, *spec));
-                out.work.variables.push_back(renumbered(with_values(v, named_positions(v, *spec))));
+                const std::vector<int> positions = named_positions(v, *spec);
+                zt_variable kept = with_values(v, positions);
+                out.work.variables.push_back(renumbered(with_values(v, positions)));
                 if (out.roles[k] == role::named) {
-                    out.result.variables.push_back(with_values(v, named_positions(v, *spec)));
+                    out.result.variables.push_back(with_values(v, positions));
                 } else {
                     table.units = spec->values.front();
                     if (!kept.values.empty()) out.units_precision = kept.values.front().precision;
@@ -364,6 +360,20 @@ const char* engine_message(int code) {
         case engine_no_cells: return "the cells of the table are not loaded";
         default: return "unknown code";
     }
+}
+
+zt_variable group_variable(const aggreg_def& def) {
+    zt_variable v;
+    v.name = def.name;
+    v.values.reserve(def.groups.size());
+    for (const auto& group : def.groups) {
+        zt_value& value = v.values.emplace_back();
+        value.text = group.text;
+        value.index = static_cast<int>(v.values.size()) - 1;
+        if (!group.code.empty()) value.code = group.code;
+    }
+    v.value_count = static_cast<int>(v.values.size());
+    return v;
 }
 
 std::vector<int> code_length_profile(const zt_variable& variable) {

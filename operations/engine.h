@@ -70,6 +70,11 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
 std::optional<zt_variable> build_agg_variable(const zt_variable& variable, const var_spec& spec,
                                               int* unmatched = nullptr);
 
+// A variable named by the aggregation with one value per group, in group
+// order: text the group's text, code the group's code (none when empty),
+// numbered 0.. .
+zt_variable group_variable(const aggreg_def& def);
+
 // The distinct lengths 1 to 19 of the variable's value texts, ascending;
 // empty when any text is empty or holds 21 or more characters (then no
 // member matches by prefix).

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/contents.h"
+#include "operations/engine.h"
 #include "platform/dirsearch.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -108,20 +109,6 @@ bool read_line(platform::stream& in, std::string& line) {
     return true;
 }
 
-zt_variable temporary_variable(const aggreg_def& def) {
-    zt_variable v;
-    v.name = def.name;
-    v.values.reserve(def.groups.size());
-    for (const auto& group : def.groups) {
-        zt_value& value = v.values.emplace_back();
-        value.text = group.text;
-        if (!group.code.empty()) value.code = group.code;
-    }
-    for (std::size_t i = 0; i < v.values.size(); ++i) v.values[i].index = static_cast<int>(i);
-    v.value_count = static_cast<int>(v.values.size());
-    return v;
-}
-
 bool entry_fits(const zt_table& table, const agg_entry& e) {
     return e.position >= 0 && static_cast<std::size_t>(e.position) < table.variables.size();
 }
@@ -160,7 +147,7 @@ int register_entry(zt_table& table, agg_registry& registry, const std::optional<
     } else {
         if (!e.linked) {
             e.source = std::move(table.variables[static_cast<std::size_t>(e.position)]);
-            table.variables[static_cast<std::size_t>(e.position)] = temporary_variable(e.def);
+            table.variables[static_cast<std::size_t>(e.position)] = group_variable(e.def);
             e.linked = true;
         }
         const std::string original = e.def.name;

@@ -57,7 +57,17 @@ bool find_files(const std::string& folder, std::string_view pattern, std::vector
         if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         names.emplace_back(name);
     }
-    std::sort(names.begin(), names.end());
+    // Without regard to case first, as the names match; bytes decide ties.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char x = ansi_upper(static_cast<unsigned char>(a[i]));
+            const unsigned char y = ansi_upper(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y;
+        }
+        if (a.size() != b.size()) return a.size() < b.size();
+        return a < b;
+    });
     paths.reserve(names.size());
     for (const auto& name : names) {
         std::string full = base;

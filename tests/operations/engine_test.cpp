@@ -192,4 +192,73 @@ TEST(Engine, RefusalsGiveNoTable) {
     }
 }
 
+TEST(Engine, KeyedInputIsReadByPosition) {
+    const std::string head =
+        "MATRIX=\"K\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;"
+        "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\",\"c\";VALUES(\"c\")=\"x\",\"y\";KEYS(\"r\")=VALUES;DATA=\n";
+    testing_support::write_bytes(scratch() + "/keyed.zt", head + "\"c\",5 6\n\"a\",1 2;\n");
+    testing_support::write_bytes(scratch() + "/badkey.zt", head + "\"c\",5 6\n\"zz\",1 2;\n");
+    // b stands in both groups; its row is absent and counts 0.
+    op_record op;
+    op.code = op_select;
+    op.specs = {spec("r"), spec("c")};
+    aggreg_def def;
+    def.name = "g";
+    def.groups = {{"ab", "G1", {"a", "b"}}, {"bc", "G2", {"b", "c"}}};
+    op.specs[0].aggreg = def;
+    int code = -1;
+    opened o = open_table(scratch() + "/keyed.zt");
+    auto result = transform_table(o.table, op, o.in.get(), code);
+    ASSERT_TRUE(result) << engine_message(code);
+    EXPECT_EQ(cells_of(*result), (std::vector<double>{1, 2, 5, 6}));
+    // Without aggregation too.
+    op_record select;
+    select.code = op_select;
+    select.specs = {spec("r", {"c"}), spec("c", {"y"})};
+    opened o2 = open_table(scratch() + "/keyed.zt");
+    result = transform_table(o2.table, select, o2.in.get(), code);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(cells_of(*result), (std::vector<double>{6}));
+    // A row key that names no value ends the operation with its code.
+    opened o3 = open_table(scratch() + "/badkey.zt");
+    EXPECT_FALSE(transform_table(o3.table, op, o3.in.get(), code));
+    EXPECT_EQ(code, engine_bad_keys);
+}
+
+TEST(Engine, MembersByPrefix) {
+    zt_variable v;
+    v.name = "code";
+    for (const char* t : {"011", "012", "0123", "02", "x"}) {
+        zt_value& value = v.values.emplace_back();
+        value.text = t;
+    }
+    var_spec s = spec("code");
+    aggreg_def def;
+    def.type = 'N';
+    def.groups = {{"one", "1", {"01"}}, {"two", "2", {"02", "nothing"}}};
+    s.aggreg = def;
+    EXPECT_EQ(code_length_profile(v), (std::vector<int>{1, 2, 3, 4}));
+    int unmatched = -1;
+    auto work = build_agg_variable(v, s, &unmatched);
+    ASSERT_TRUE(work);
+    // The first length with a match ends the search: 0123 is not taken.
+    EXPECT_EQ(texts(*work), (std::vector<std::string>{"011", "012", "02"}));
+    EXPECT_EQ(work->values[0].index, 0);
+    EXPECT_EQ(work->values[2].index, 1);
+    EXPECT_EQ(work->value_count, 2);
+    EXPECT_EQ(unmatched, 1);
+    // Plain type: exact texts only.
+    s.aggreg->type = ' ';
+    work = build_agg_variable(v, s, &unmatched);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(texts(*work), (std::vector<std::string>{"02"}));
+    // A text of 21 characters leaves no prefix matching at all.
+    v.values.emplace_back().text = std::string(21, '0');
+    EXPECT_TRUE(code_length_profile(v).empty());
+    s.aggreg->type = 'N';
+    s.aggreg->groups = {{"one", "1", {"01"}}};
+    EXPECT_FALSE(build_agg_variable(v, s, &unmatched));
+    EXPECT_EQ(unmatched, 1);
+}
+
 }  // namespace

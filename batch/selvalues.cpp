@@ -128,6 +128,23 @@ int write_result(zt_table& result, const std::string& out, const std::string& ti
     return code;
 }
 
+// The engine's table for the current record and table; null when it builds
+// none (the callers answer with their own code, whatever the reason).
+std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input) {
+    int code = engine_ok;
+    return transform_table(*ops.current_table, *ops.current_op, &input, code);
+}
+
+// Frees the record, the input and the source before the result is written,
+// so that only the result is held while it is.
+template <class Args>
+int release_and_write(operations_state& ops, platform::stream_ptr& input, zt_table& result, const Args& args) {
+    ops.current_op.reset();
+    input.reset();
+    ops.current_table.reset();
+    return write_result(result, args.out, args.title_words, args.secrecy);
+}
+
 }  // namespace
 
 int mark_selection(std::string_view selection, std::vector<int>& marks) {
@@ -166,7 +183,11 @@ int swap_text_code(zt_table& table, int variable) {
     return 0;
 }
 
-int read_selvalues(ini_query& q, selvalues_args& args) {
+namespace {
+
+// The keys both rows share, in the order the query is read.
+template <class Args>
+int read_selection_args(ini_query& q, Args& args) {
     value_selection_keys keys;
     if (int code = read_value_selections(q, true, keys); code != 0) return code;
     args.in = q.infile;
@@ -178,21 +199,16 @@ int read_selvalues(ini_query& q, selvalues_args& args) {
     args.keepdescr = keys.keepdescr;
     return q.failure;
 }
+
+}  // namespace
+
+int read_selvalues(ini_query& q, selvalues_args& args) { return read_selection_args(q, args); }
 
 int read_aggvalues(ini_query& q, aggvalues_args& args) {
-    value_selection_keys keys;
-    if (int code = read_value_selections(q, true, keys); code != 0) return code;
-    args.in = q.infile;
-    args.out = q.outfile;
-    args.title_words = title_words(q);
-    args.selections = std::move(keys.selections);
-    args.secrecy = keys.secrecy;
-    args.lang = read_text(q, "Query", "ztlang", 10);
+    if (int code = read_selection_args(q, args); code != 0) return code;
     args.classcat = read_text(q, "Query", "Classcat", 1000);
-    args.keepdescr = keys.keepdescr;
     return q.failure;
 }
-
 
 int select_values(const selvalues_args& args) {
     try {
@@ -213,14 +229,9 @@ int select_values(const selvalues_args& args) {
         if (!anything_marked(ops.selection)) return batch_code::nothing_selected;
         if (!op_from_selection(ops.selection, ops.selection.variable_count)) return no_memory;
 
-        int engine_result = engine_ok;
-        std::unique_ptr<zt_table> result =
-            transform_table(*ops.current_table, *ops.current_op, input.get(), engine_result);
+        std::unique_ptr<zt_table> result = build_result(ops, *input);
         if (!result) return select_failed;
-        ops.current_op.reset();
-        input.reset();
-        ops.current_table.reset();
-        return write_result(*result, args.out, args.title_words, args.secrecy);
+        return release_and_write(ops, input, *result, args);
     } catch (const std::bad_alloc&) {
         return no_memory;
     }
@@ -322,9 +333,7 @@ int aggregate_values(const aggvalues_args& args) {
             registry.map = ops.current_table->variables[static_cast<std::size_t>(map_variable)].map;
         }
 
-        int engine_result = engine_ok;
-        std::unique_ptr<zt_table> result =
-            transform_table(*ops.current_table, *ops.current_op, input.get(), engine_result);
+        std::unique_ptr<zt_table> result = build_result(ops, *input);
         if (!result) return aggregate_failed;
         const std::string map = registry.map;
         registry = {};
@@ -336,10 +345,7 @@ int aggregate_values(const aggvalues_args& args) {
             const int target = find_variable(*result, source.name);
             if (target != no_index) result->variables[static_cast<std::size_t>(target)].map = map;
         }
-        ops.current_op.reset();
-        input.reset();
-        ops.current_table.reset();
-        return write_result(*result, args.out, args.title_words, args.secrecy);
+        return release_and_write(ops, input, *result, args);
     } catch (const std::bad_alloc&) {
         return no_memory;
     }
@@ -359,6 +365,19 @@ value_selections selections_of(std::initializer_list<const char*> texts) {
     return selections;
 }
 
+// The arguments both exports share, from their C form.
+template <class Args>
+void fill_args(Args& args, const char* in, const char* out, const char* title_words,
+               std::initializer_list<const char*> selections, int secrecy, const char* lang, int keepdescr) {
+    args.in = text_of(in);
+    args.out = text_of(out);
+    args.title_words = text_of(title_words);
+    args.selections = selections_of(selections);
+    args.secrecy = secrecy;
+    args.lang = text_of(lang);
+    args.keepdescr = keepdescr;
+}
+
 }  // namespace
 
 extern "C" int selvalues(const char* in, const char* out, const char* title_words, const char* sel1,
@@ -369,14 +388,9 @@ extern "C" int selvalues(const char* in, const char* out, const char* title_word
                          int keepdescr) {
     try {
         selvalues_args args;
-        args.in = text_of(in);
-        args.out = text_of(out);
-        args.title_words = text_of(title_words);
-        args.selections = selections_of({sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11,
-                                         sel12, sel13, sel14, sel15, sel16});
-        args.secrecy = secrecy;
-        args.lang = text_of(lang);
-        args.keepdescr = keepdescr;
+        fill_args(args, in, out, title_words,
+                  {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14, sel15, sel16},
+                  secrecy, lang, keepdescr);
         return select_values(args);
     } catch (const std::bad_alloc&) {
         return no_memory;
@@ -391,15 +405,10 @@ extern "C" int aggvalues(const char* in, const char* out, const char* title_word
                          int secrecy, const char* lang, int keepdescr) {
     try {
         aggvalues_args args;
-        args.in = text_of(in);
-        args.out = text_of(out);
-        args.title_words = text_of(title_words);
+        fill_args(args, in, out, title_words,
+                  {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14, sel15, sel16},
+                  secrecy, lang, keepdescr);
         args.classcat = text_of(classcat);
-        args.selections = selections_of({sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11,
-                                         sel12, sel13, sel14, sel15, sel16});
-        args.secrecy = secrecy;
-        args.lang = text_of(lang);
-        args.keepdescr = keepdescr;
         return aggregate_values(args);
     } catch (const std::bad_alloc&) {
         return no_memory;

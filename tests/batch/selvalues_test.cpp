@@ -523,4 +523,59 @@ std::vector<refusal_case> refusal_cases() {
 INSTANTIATE_TEST_SUITE_P(Cases, Refusals, ::testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// --- XML steps ----------------------------------------------------------------
+
+std::string xml_variable(int order, const std::string& name, const std::vector<std::string>& values,
+                         const std::string& aggregation = {}) {
+    std::string v = "<variable order=\"" + std::to_string(order) + "\" name=\"" + name + "\">\n";
+    if (!aggregation.empty()) v += "<aggreg>" + aggregation + "</aggreg>\n";
+    v += "<values>\n";
+    int n = 0;
+    for (const std::string& value : values) {
+        v += "<value order=\"" + std::to_string(++n) + "\">" + value + "</value>\n";
+    }
+    return v + "</values>\n</variable>\n";
+}
+
+std::string xml_step(int n, const std::string& function, const std::string& in, const std::string& out,
+                     const std::string& status, const std::string& options) {
+    return "<ztquery step=\"" + std::to_string(n) + "\">\n<function>" + function + "</function>\n<infile>" + in +
+           "</infile>\n<outfile>" + out + "</outfile>\n<errorfile>" + status + "</errorfile>\n" + options +
+           "</ztquery>\n";
+}
+
+TEST(XmlSteps, SelectionAndAggregationWriteTheirSums) {
+    const std::string in = write_source("xml_source.zt");
+    const std::string selected = dir() + "/xml_selected.zt";
+    const std::string aggregated = dir() + "/xml_aggregated.zt";
+    const std::string status1 = dir() + "/xml1.status", status2 = dir() + "/xml2.status";
+    const std::string selection = "<noofvar>4</noofvar>\n" + xml_variable(1, "region", {"r1", "r3"}) +
+                                  xml_variable(2, "age", {"*"}) + xml_variable(3, "sex", {"elimination"}) +
+                                  xml_variable(4, "year", {"2002", "2003"});
+    const std::string aggregation = "<noofvar>4</noofvar>\n" + xml_variable(1, "region", {"1", "2"}, aggregation_file()) +
+                                    xml_variable(2, "age", {"a2"}) + xml_variable(3, "sex", {"men", "women"}) +
+                                    xml_variable(4, "year", {"*"});
+    const std::string query = dir() + "/steps.xml";
+    write_bytes(query, "<?xml version=\"1.0\"?>\n<ztqueries>\n" +
+                           xml_step(1, "selection", in, selected, status1, selection) +
+                           xml_step(2, "aggregation", in, aggregated, status2, aggregation) + "</ztqueries>\n");
+    platform::remove_file(status1);
+    ASSERT_EQ(run_query(query), 0);
+    EXPECT_EQ(read_bytes(status1), "selection ended OK ");
+    EXPECT_EQ(read_bytes(status2), "aggregation ended OK ");
+
+    const std::vector<source_var> vars = source_vars();
+    read_back first = read_table(selected);
+    ASSERT_EQ(first.code, 0);
+    expect_cells(expected_cells(vars, {keep({1, 3}), keep_all(3), eliminated_to(2), keep({2, 3})}, 0), first.table,
+                 "selection step");
+    read_back second = read_table(aggregated);
+    ASSERT_EQ(second.code, 0);
+    ASSERT_FALSE(second.table.variables.empty());
+    EXPECT_EQ(second.table.variables[0].name, "area");
+    const outcome area{{{0, 1}, {2, 3}}, true, "area", {"North", "South"}};
+    expect_cells(expected_cells(vars, {area, keep({2}), keep({1, 2}), keep_all(5)}, 0), second.table,
+                 "aggregation step");
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "batch/codes.h"
+#include "batch/selvalues.h"
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "platform/stream.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -522,6 +524,25 @@ std::vector<refusal_case> refusal_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refusals, ::testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(Output, UncreatableOrUnwritableOutputIsRefusedAndLeavesNoFile) {
+    selvalues_args args;
+    args.in = write_source("output_source.zt");
+    args.selections = {"1,2", "1,2,3", "1,2", "1,2,3,4,5"};
+    args.out = dir() + "/no/such/folder/out.zt";
+    EXPECT_EQ(select_values(args), 400);
+
+    // A disk that fills up during the write: the result is refused, and the
+    // half-written table is not left to be read as a whole one.
+    args.out = dir() + "/full_disk.zt";
+    {
+        testing_support::file_size_limit limit(300);
+        EXPECT_EQ(select_values(args), 400);
+    }
+    EXPECT_FALSE(platform::file_exists(args.out));
+    EXPECT_EQ(select_values(args), 0);
+    EXPECT_GT(read_bytes(args.out).size(), 300u) << "the limit stops the write midway";
+}
 
 // --- XML steps ----------------------------------------------------------------
 

@@ -38,7 +38,8 @@ install: build
 fuzz:
 	.ci/fuzz
 
-# Times the re-save and the text export against the floor program on a
+# Times the re-save, the text export and an aggregation (with DuckDB on the
+# same job when node and npm are there) against the floor program on a
 # generated table of BENCH_CELLS cells (default 10 million).
 bench: build
 	$(BUILD)/bench/zenbench run $(BENCH_CELLS)

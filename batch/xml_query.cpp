@@ -360,10 +360,18 @@ int textcode_element(xml_run& run, xml_tags& tags) {
 }
 
 int text_call(xml_run& run, xml_tags&) {
-    return TextConv(run.in.c_str(), run.out.c_str(), run.number("rowlength"), run.number("pagelength"),
-                    run.number("marglength"), 0, run.text("decimalpoint").c_str(), run.export_symbols().c_str(),
-                    run.number("doublecolumn"), run.number("completeinfo"), run.label_ini.c_str(), run.rounding, 0,
-                    run.number("thousand"));
+    return text_conv({.in = run.in,
+                      .out = run.out,
+                      .rowlength = run.number("rowlength"),
+                      .pagelength = run.number("pagelength"),
+                      .marglength = run.number("marglength"),
+                      .decimalpoint = run.text("decimalpoint"),
+                      .symbols = run.export_symbols(),
+                      .doublecolumn = run.number("doublecolumn"),
+                      .completeinfo = run.number("completeinfo"),
+                      .textfile = run.label_ini,
+                      .rounding = run.rounding,
+                      .thousand = run.number("thousand")});
 }
 
 // The arguments of a selection or aggregation step.

@@ -6,7 +6,7 @@
 
 #include "core/format/cellformat.h"
 #include "core/format/notetext.h"
-#include "core/state.h"
+#include "exports/frame/export_state.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "batch/zenrun.h"
-#include "core/state.h"
 #include "exports/text/text.h"
 #include "exports/text/text_layout.h"
 #include "platform/codepage.h"
@@ -29,19 +28,15 @@ using testing_support::write_bytes;
 
 const std::string dots = ".;..;...;....;.....;......;.......;-";
 
-struct text_args {
-    int rowlength = 80;
-    int pagelength = 40;
-    int marglength = 0;
-    int oem = 0;
-    std::string decimalpoint = ".";
-    std::string symbols = dots;
-    int doublecolumn = 0;
-    int completeinfo = 0;
-    std::string textfile = "*";
-    int rounding = 0;
-    int noteplace = 0;
-    int thousand = 0;
+// The options of a plain page; the cases change what they test.
+struct text_args : text_options {
+    text_args() {
+        rowlength = 80;
+        pagelength = 40;
+        decimalpoint = ".";
+        symbols = dots;
+        textfile = "*";
+    }
 };
 
 int text_conv(const std::string& in, const std::string& out, const text_args& a) {

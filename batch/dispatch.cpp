@@ -370,7 +370,10 @@ dispatch_rows dispatch_table() {
         {{"pivotauto"}, "pivot", reads(pivot_rows), {}},
         {{"pivotmanual"}, "variableorder", reads(variableorder_rows), {}},
         {{"valueorder"}, "valueorder", reads(valueorder_rows), {}},
-        {{"vardelete"}, "vardeleteweb", reads(vardelete_rows), {}},
+        {{"vardelete"}, "vardeleteweb", reads(vardelete_rows), call_with<arg_list>([](const arg_list& a) {
+             return vardeleteweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                                 text_at(a, 5), number_at(a, 6), text_at(a, 7));
+         })},
         {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), {}},
         {{"chgtextcontents"}, "chgtxtcontdescr", reads(chgtxtcontdescr_rows),
          call_with<arg_list>([](const arg_list& a) {

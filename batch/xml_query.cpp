@@ -359,6 +359,16 @@ int textcode_element(xml_run& run, xml_tags& tags) {
     return 1;
 }
 
+// The value list of a vardelete step: <remove> removes the values, <sum>
+// sums them.
+int vardelete_element(xml_run& run, xml_tags& tags) {
+    const bool remove = tags.is("<remove");
+    if (!remove && !tags.is("<sum")) return 0;
+    run.options["valuelist"] = tags.value();
+    run.options["vardelete_mode"] = remove ? "1" : "0";
+    return 1;
+}
+
 int text_call(xml_run& run, xml_tags&) {
     return text_conv({.in = run.in,
                       .out = run.out,
@@ -643,12 +653,16 @@ xml_rows xml_dispatch_table() {
                                          run.text("descdefault").c_str());
                     }});
     rows.push_back({{"vardelete"},
-                    {{"<variable", "vardelete_variable"}, {"<titleadd", "titleadd"}, {"<remove", "valuelist"},
-                     {"<sum", "valuelist"}},
+                    {{"<variable", "vardelete_variable"}, {"<titleadd", "titleadd"}},
+                    vardelete_element,
                     nullptr,
                     nullptr,
-                    nullptr,
-                    {}});
+                    [](xml_run& run, xml_tags&) {
+                        return vardeleteweb(run.in.c_str(), run.out.c_str(), run.text("valuelist").c_str(),
+                                            run.text("vardelete_variable").c_str(), run.unit.c_str(),
+                                            run.title_words.c_str(), run.number("vardelete_mode"),
+                                            run.text("titleadd").c_str());
+                    }});
     rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, {}});
     rows.push_back({{"filecalculation"},
                     plain_options({"<newvalue1", "<newvalue2", "<newvalue3", "<newcode1", "<newcode2", "<newcode3",

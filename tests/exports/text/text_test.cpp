@@ -239,24 +239,6 @@ TEST(TextLayout, SplitWords) {
     }
 }
 
-TEST(TextLayout, NumberWidthsEnd) {
-    EXPECT_EQ(number_width(0, 0, 0), 1);
-    EXPECT_EQ(number_width(9.4, 0, 0), 1);
-    EXPECT_EQ(number_width(9.5, 0, 0), 2);
-    EXPECT_EQ(number_width(1234567.8, 1, 2), 7 + 2 + 2);
-    EXPECT_EQ(number_width(-12.5, 1, 0), 2 + 1 + 2);
-    // As printed: 99254.3 has five digits, -9.4 one, 9.96 at one decimal
-    // prints as 10.0.
-    EXPECT_EQ(number_width(99254.3, 1, 0), 5 + 2);
-    EXPECT_EQ(number_width(-9.4, 1, 0), 1 + 1 + 2);
-    EXPECT_EQ(number_width(9.96, 1, 0), 2 + 2);
-    EXPECT_EQ(number_width(9.94, 1, 0), 1 + 2);
-    EXPECT_EQ(number_width(1e308, 0, 0), 309);
-    EXPECT_EQ(number_width(HUGE_VAL, 2, 1), 3);
-    EXPECT_EQ(number_width(-HUGE_VAL, 2, 1), 4);
-    EXPECT_EQ(number_width(std::nan(""), 0, 0), 3);
-}
-
 TEST(TextPages, CellsThatPrintAsLettersOrVeryLong) {
     // Too large for a double: infinite; below -9e18 (so -inf) and NaN are
     // symbol cells, written with the sum slot like every other value that

@@ -174,13 +174,18 @@ TEST(GetvalueApply, UneliminableVariablesThenTheSelection) {
                     {"source":"s","sum":["s1","s2","s3"]}])");
 }
 
+// The user's selection of the repeat cases: p1, every q, s1 and s3.
+void mark_selection(host& h) {
+    h.select(0, {0});
+    h.select_all(1);
+    h.select(2, {0, 2});
+}
+
 // What a first apply of this selection writes, from a fresh dialogue.
 std::string direct_apply(const std::string& table, const std::string& out) {
     host h;
     EXPECT_EQ(h.load(table), 1000);
-    h.select(0, {0});
-    h.select_all(1);
-    h.select(2, {0, 2});
+    mark_selection(h);
     EXPECT_EQ(h.apply(out), 0);
     return read_bytes(out);
 }
@@ -192,9 +197,7 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
     {
         host h;
         ASSERT_EQ(h.load(table), 1000);
-        h.select(0, {0});
-        h.select_all(1);
-        h.select(2, {0, 2});
+        mark_selection(h);
         EXPECT_EQ(h.apply(f.path("missing/out.zt")), 400);
         EXPECT_EQ(h.apply(f.path("again.zt")), 0);
         EXPECT_EQ(read_bytes(f.path("again.zt")), expected);
@@ -210,9 +213,7 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
     {
         host h;
         ASSERT_EQ(h.load(keyed), 1000);
-        h.select(0, {0});
-        h.select_all(1);
-        h.select(2, {0, 2});
+        mark_selection(h);
         platform::fail_global_alloc_after(1);  // the result's block first, then the keyed cells
         EXPECT_EQ(h.apply(f.path("k.zt")), 801);
         platform::fail_global_alloc_after(-1);

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "core/reader/datablock.h"
-#include "core/state.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
 
 namespace {
-
-bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, std::string& buf) {
     buf.clear();
@@ -28,6 +25,7 @@ struct keys_writer {
     int stubs;
     int precision;
     int suppress;
+    bool oem;
     std::string line;
 
     // Depth first over the STUB variables, values in list order.
@@ -35,7 +33,10 @@ struct keys_writer {
         if (variable >= stubs) return;
         const zt_variable& v = table.variables[static_cast<std::size_t>(variable)];
         for (const zt_value& val : v.values) {
-            std::string key = v.keys_mode == 1 ? val.text : val.code.value_or(val.text);
+            // Keyed as the loader looks the key up: CODES by the code only
+            // while the value texts are shown plain (prestext 1).
+            bool by_code = v.keys_mode != 1 && val.code && (v.keys_mode != 2 || v.prestext == 1);
+            const std::string& key = by_code ? *val.code : val.text;
             std::string row_prefix = prefix + '"' + key + "\",";
             if (variable + 1 < stubs) {
                 std::int64_t start = offset;
@@ -46,7 +47,7 @@ struct keys_writer {
             const double* cells = table.data + offset;
             if (row_is_empty(cells, v.stride, suppress) == 0) {
                 out.write(" \n");
-                if (core_globals().no_oem_output == 0) row_prefix = platform::to_oem(row_prefix);
+                if (oem) row_prefix = platform::to_oem(row_prefix);
                 out.write(row_prefix);
                 write_row_cells(out, v.stride, cells, precision, line);
             }
@@ -62,6 +63,22 @@ int load_from_input(platform::stream& in, zt_table& table) {
     int r = keyed ? read_keys_data(table, in) : read_data(table, in);
     if (r == 201 || r == 801) return data_no_memory;
     return r;
+}
+
+constexpr std::string_view marker_texts[7] = {"\".\"", "\"..\"", "\"...\"", "\"....\"",
+                                             "\".....\"", "\"......\"", "\".......\""};
+
+// The text a copied cell token is written as: a number token as it stands
+// (it reads again as the same number), a quoted token as the symbol of its
+// marker or 0, which is what the loader makes of it.
+std::string_view copied_token(std::string_view token) {
+    if (token.empty() || token.front() != '"') return token;
+    double v = cell_value(token);
+    if (v == nil_marker) return "\"-\"";
+    for (int k = 0; k < 7; ++k) {
+        if (v == marker_values[k]) return marker_texts[k];
+    }
+    return "0";
 }
 
 }  // namespace
@@ -99,19 +116,20 @@ int row_is_empty(const double* cells, std::int64_t count, int mode) {
 }
 
 int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int,
-                    int write_keyword, int precision, std::int64_t, int suppress) {
+                    int write_keyword, int precision, std::int64_t, int suppress, const write_options& options) {
     set_strides(table);
     if (write_keyword == 1) out.write("DATA=");
     int stubs = stub_count(table);
     if (in != nullptr && table.data == nullptr) {
         // The input's rows are copied unchanged only when they are keyed
-        // exactly as the output: same KEYS mode for every STUB variable.
-        bool same_keys = true;
+        // exactly as the output (same KEYS mode for every STUB variable) and
+        // their keys are in the output's code page.
+        bool same_keys = options.input_ansi == (writes_oem(options) ? 0 : 1);
         for (int s = 0; s < stubs; ++s) {
             const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
             same_keys = same_keys && v.input_keys_mode == v.keys_mode && v.keys_mode > 0;
         }
-        if (core_globals().copy_data_verbatim == 1 && same_keys) {
+        if (options.copy_data_verbatim == 1 && same_keys) {
             for (int c = in->get(); c != platform::end_of_file; c = in->get()) out.put(static_cast<char>(c));
             cell_count = 0;
             return data_ok;
@@ -124,7 +142,7 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
         if (r != 0) return r;
     }
     if (table.data == nullptr) return data_ok;
-    keys_writer w{out, table, stubs, precision, suppress, {}};
+    keys_writer w{out, table, stubs, precision, suppress, writes_oem(options), {}};
     std::int64_t offset = 0;
     w.rows(0, offset, std::string());
     out.put(';');
@@ -134,8 +152,16 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
 
 int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
                int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress) {
+    return write_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, secrecy, suppress,
+                      current_write_options());
+}
+
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress,
+               const write_options& options) {
     if (!table.variables.empty() && table.variables.front().keys_mode >= 1) {
-        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress);
+        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress,
+                               options);
     }
     if (write_keyword == 1) out.write("DATA=\n");
     if (row_length < 1) row_length = 1;
@@ -147,44 +173,25 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
         in = nullptr;
     }
     if (in != nullptr) {
-        std::string token;
+        cell_tokens tokens(*in);
+        std::string_view token;
+        int delimiter = 0;
+        std::string text;
         std::int64_t in_line = 0, line_length = 0;
-        int c = in->get();
-        while (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = in->get();
-        while (c != platform::end_of_file && cell_count != 0) {
-            token.clear();
-            int delimiter = 0;
-            while (c != platform::end_of_file) {
-                if (c == ',' || c == ';' || c == ' ' || c == '\t') {
-                    delimiter = c;
-                    c = in->get();
-                    break;
-                }
-                if (c != '\r' && c != '\n') token.push_back(static_cast<char>(c));
-                c = in->get();
-            }
-            if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
-                // A symbol written with doubled quotes: one pair is dropped.
-                token.erase(0, 1);
-                if (!token.empty() && token.back() == '"') token.pop_back();
-                if (delimiter != ';') delimiter = ' ';
-            }
+        while (cell_count != 0 && tokens.next(token, delimiter)) {
+            text.assign(copied_token(token));
             --cell_count;
-            // The last cell always closes the statement with ";".
-            if (cell_count == 0) delimiter = ';';
-            if (delimiter == ',') delimiter = ' ';
-            if (delimiter != 0) token.push_back(static_cast<char>(delimiter));
-            out.write(token);
+            // The last cell always closes the statement with ";"; a ";"
+            // between cells is kept and ends its line.
+            bool closes = cell_count == 0 || delimiter == ';';
+            text.push_back(closes ? ';' : ' ');
+            out.write(text);
             ++in_line;
-            line_length += static_cast<std::int64_t>(token.size()) + 1;
-            if (delimiter == ';' || line_length > 32730) {
-                out.put('\n');
-                in_line = line_length = 0;
-            } else if (in_line >= row_length) {
+            line_length += static_cast<std::int64_t>(text.size());
+            if (closes || line_length > 32730 || in_line >= row_length) {
                 out.put('\n');
                 in_line = line_length = 0;
             }
-            while (c != platform::end_of_file && is_separator(c)) c = in->get();
         }
         return cell_count != 0 ? data_short_input : data_ok;
     }

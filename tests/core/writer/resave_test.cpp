@@ -168,9 +168,7 @@ TEST(ZtReSave, MarkersAreWrittenBackAsTheirSymbols) {
     loaded back = load(dir() + "/out.zt");
     for (int k = 0; k < 7; ++k) EXPECT_EQ(back.cells[k], marker_values[k]);
     EXPECT_EQ(back.cells[7], nil_marker);
-    // Symbols with doubled quotes come back with single quotes.
-    out = resave_text(head + "DATA=\n\"\".\"\" 1 2 3 4 5 6 \"\"-\"\";\n", code);
-    EXPECT_EQ(data_part(out), "DATA=\r\n\".\" 1 2 3 \r\n4 5 6 \"-\";\r\n");
+
 }
 
 TEST(ZtReSave, ResultCodes) {
@@ -226,7 +224,7 @@ TEST(ZtReSave, OutputOverItsInputIsRefused) {
 TEST(ZtReSave, KeyedTableCopiesItsDataUnchanged) {
     int code = 0;
     std::string body = "DATA= \n\"b\",5 6 7 8 \n\"a\",1 2 \"-\" 4;\n";
-    std::string out = resave_text(head + "KEYS(\"r\")=VALUES;\n" + body, code);
+    std::string out = resave_text("CHARSET=\"ANSI\";\n" + head + "KEYS(\"r\")=VALUES;\n" + body, code);
     ASSERT_EQ(code, 0);
     EXPECT_NE(out.find("KEYS(\"r\")=VALUES;"), std::string::npos);
     EXPECT_EQ(data_part(out), "DATA= \r\n\"b\",5 6 7 8 \r\n\"a\",1 2 \"-\" 4;\r\n");

@@ -10,11 +10,37 @@
 
 namespace {
 
-void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, std::string& buf) {
+// A cell loaded from the input, written so that it reads back as the same
+// double: a marker as its symbol, any other value in its shortest exact
+// form (the table's precision would round what the input holds).
+void append_exact_cell(std::string& out, double v) {
+    for (int k = 0; k < 7; ++k) {
+        if (v == marker_values[k]) {
+            out.push_back('"');
+            out.append(marker_symbols[k]);
+            out.push_back('"');
+            return;
+        }
+    }
+    if (v == nil_marker) {
+        out.append("\"-\"");
+        return;
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, bool exact,
+                     std::string& buf) {
     buf.clear();
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0) buf.push_back(' ');
-        append_cell(buf, cells[i], precision);
+        if (exact) {
+            append_exact_cell(buf, cells[i]);
+        } else {
+            append_cell(buf, cells[i], precision);
+        }
     }
     out.write(buf);
 }
@@ -26,6 +52,7 @@ struct keys_writer {
     int precision;
     int suppress;
     bool oem;
+    bool exact;  // the cells were loaded from the input
     std::string line;
 
     // Depth first over the STUB variables, values in list order.
@@ -49,7 +76,7 @@ struct keys_writer {
                 out.write(" \n");
                 if (oem) row_prefix = platform::to_oem(row_prefix);
                 out.write(row_prefix);
-                write_row_cells(out, v.stride, cells, precision, line);
+                write_row_cells(out, v.stride, cells, precision, exact, line);
             }
             offset += v.stride;
         }
@@ -120,6 +147,7 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
     set_strides(table);
     if (write_keyword == 1) out.write("DATA=");
     int stubs = stub_count(table);
+    bool loaded = false;
     if (in != nullptr && table.data == nullptr) {
         // The input's rows are copied unchanged only when they are keyed
         // exactly as the output (same KEYS mode for every STUB variable) and
@@ -140,9 +168,10 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
         // Loading keyed rows leaves an ordinary table; the output keeps its modes.
         for (std::size_t i = 0; i < modes.size(); ++i) table.variables[i].keys_mode = modes[i];
         if (r != 0) return r;
+        loaded = true;
     }
     if (table.data == nullptr) return data_ok;
-    keys_writer w{out, table, stubs, precision, suppress, writes_oem(options), {}};
+    keys_writer w{out, table, stubs, precision, suppress, writes_oem(options), loaded, {}};
     std::int64_t offset = 0;
     w.rows(0, offset, std::string());
     out.put(';');
@@ -165,12 +194,14 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
     }
     if (write_keyword == 1) out.write("DATA=\n");
     if (row_length < 1) row_length = 1;
+    bool loaded = false;
     if (in != nullptr && !table.variables.empty() && table.variables.front().input_keys_mode > 0) {
         // A keyed input written as a plain block: its rows are read by their
         // keys first, never copied as if they were cells.
         int r = load_from_input(*in, table);
         if (r != 0) return r;
         in = nullptr;
+        loaded = true;
     }
     if (in != nullptr) {
         cell_tokens tokens(*in);
@@ -202,7 +233,9 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
     std::int64_t in_line = 0;
     for (std::int64_t i = 0; i < total; ++i) {
         double v = table.data[i];
-        if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
+        if (loaded) {
+            append_exact_cell(buf, v);
+        } else if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
             buf.append(v == 1.0 ? "0" : "3");
         } else {
             append_cell(buf, v, precision);

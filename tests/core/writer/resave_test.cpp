@@ -11,11 +11,13 @@
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "platform/stream.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::describe;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
@@ -25,87 +27,13 @@ std::string dir() {
     return d;
 }
 
-// Everything the reader takes from a header, as one text to compare.
-std::string describe(const zt_table& t) {
-    std::ostringstream s;
-    auto list = [&](const char* name, const text_list& l) {
-        s << name << ":";
-        for (const auto& line : l) s << "[" << line << "]";
-        s << "\n";
-    };
-    s << t.matrix << "|" << t.subject_area << "|" << t.subject_code << "|" << t.contents << "|" << t.units << "|"
-      << t.decimals << "|" << t.show_decimals << "|" << t.first_heading << "|" << t.copyright << "|"
-      << t.language << "|" << t.creation_date << "|" << t.contents_variable << "|" << t.aggregation_allowed << "|"
-      << t.autopen << "|" << t.description_default << "|" << t.confidential << "|" << t.codepage << "|"
-      << t.datanote_sum << "|" << t.table_id << "|" << t.next_update << "|" << t.server << "|"
-      << t.directory_path << "|" << t.update_frequency << "|" << t.link << "|" << t.survey << "|"
-      << t.default_graph << "|" << t.synonyms << "|" << t.rounding << "|" << t.sum_symbol << "|" << t.nil_symbol
-      << "\n";
-    for (const auto& d : t.data_symbols) s << d << ";";
-    s << "\n";
-    list("title", t.title);
-    list("note", t.note);
-    list("notex", t.notex);
-    list("description", t.description);
-    list("source", t.source);
-    list("database", t.database);
-    list("infofile", t.infofile);
-    list("info", t.info);
-    list("cellnotex", t.cellnotex_texts);
-    list("cellnote", t.cellnote_texts);
-    list("datanotes", t.datanote_symbols);
-    for (const auto& tv : t.time_list) s << tv.scale << tv.period << ",";
-    s << "\n";
-    for (const auto& c : t.contents_list) {
-        s << "contents " << c.name.value_or("-") << "|" << c.cfprices << "|" << c.last_updated << "|" << c.seasadj
-          << "|" << c.dayadj << "|" << c.stockfa << "|" << c.units << "\n";
-        list(" base", c.base_period);
-        list(" contact", c.contact);
-        list(" ref", c.reference_period);
+// The file read back; the cells load without a failure.
+testing_support::table_reading load(const std::string& path) {
+    testing_support::table_reading r = testing_support::read_table_file(path);
+    if (r.code == 0) {
+        EXPECT_EQ(r.data_code, 0) << path;
     }
-    for (const auto& v : t.variables) {
-        s << "var " << v.name.value_or("$$SORT") << "|" << v.value_count << "|" << v.time_flag << "|"
-          << v.elimination << "|" << v.elimination_value << "|" << v.domain << "|" << v.map << "|" << v.prestext
-          << "|" << v.keys_mode << "|" << v.double_column << "|" << v.variable_type << "|" << v.has_hierarchies
-          << "|" << v.levels_open << "|" << v.levels << "\n";
-        list(" note", v.note);
-        list(" notex", v.notex);
-        list(" levels", v.level_names);
-        for (const auto& h : v.hierarchy) s << h.parent << ":" << h.child << ",";
-        for (const auto& p : v.partitions) s << p.label << "@" << p.start << "+" << p.length << ",";
-        for (const auto& l : v.cellnotex_links) s << l.value << ",";
-        for (const auto& l : v.cellnote_links) s << l.value << ",";
-        for (const auto& l : v.datanote_links) s << l.value << ",";
-        s << "\n";
-        for (const auto& val : v.values) {
-            s << "  " << val.text << "|" << val.code.value_or("(none)") << "|" << val.precision << "\n";
-            list("  valuenote", val.valuenote);
-            list("  valuenotex", val.valuenotex);
-        }
-    }
-    return s.str();
-}
-
-struct loaded {
-    int code = -1;
-    zt_table table;
-    std::vector<double> cells;
-};
-
-loaded load(const std::string& path) {
-    loaded l;
-    l.table = new_table();
-    auto in = platform::stream::open(path, "r");
-    if (!in) return l;
-    l.code = metain(*in, l.table);
-    if (l.code != 0) return l;
-    bool keyed = !l.table.variables.empty() && l.table.variables.front().keys_mode > 0;
-    std::string text = describe(l.table);
-    int r = keyed ? read_keys_data(l.table, *in) : read_data(l.table, *in);
-    EXPECT_EQ(r, 0) << path;
-    std::int64_t n = count_cells(l.table);
-    l.cells.assign(l.table.data, l.table.data + n);
-    return l;
+    return r;
 }
 
 std::vector<std::string> table_files() {
@@ -125,16 +53,16 @@ std::vector<std::string> table_files() {
 TEST(ZtReSave, RoundTripOfEveryTableFile) {
     std::vector<std::string> tried;
     for (const std::string& path : table_files()) {
-        loaded original = load(path);
+        auto original = load(path);
         if (original.code != 0) continue;
         tried.push_back(path.substr(path.rfind('/', path.rfind('/') - 1) + 1));
         SCOPED_TRACE(path);
         std::string once = dir() + "/once.zt", twice = dir() + "/twice.zt";
         ASSERT_EQ(ZtReSave(path.c_str(), once.c_str(), 1), 0);
-        loaded back = load(once);
+        auto back = load(once);
         ASSERT_EQ(back.code, 0);
         // KEYS rows are copied as they stand; the modes are read again.
-        EXPECT_EQ(describe(back.table), describe(original.table));
+        EXPECT_EQ(back.text, original.text);
         EXPECT_EQ(back.cells, original.cells);
         ASSERT_EQ(ZtReSave(once.c_str(), twice.c_str(), 1), 0);
         EXPECT_EQ(read_bytes(twice), read_bytes(once));
@@ -165,7 +93,7 @@ TEST(ZtReSave, MarkersAreWrittenBackAsTheirSymbols) {
                                   code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(data_part(out), "DATA=\r\n\".\" \"..\" \"...\" \"....\" \r\n\".....\" \"......\" \".......\" \"-\";\r\n");
-    loaded back = load(dir() + "/out.zt");
+    auto back = load(dir() + "/out.zt");
     for (int k = 0; k < 7; ++k) EXPECT_EQ(back.cells[k], marker_values[k]);
     EXPECT_EQ(back.cells[7], nil_marker);
 
@@ -203,7 +131,7 @@ TEST(ZtReSave, ManyDecimalsReadBackWithoutWarning) {
     std::string out = resave_text(text + "DATA=1.5 2 3 4 5 6 7 8;", code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(out.find("SHOWDECIMALS"), std::string::npos);
-    loaded back = load(dir() + "/out.zt");
+    auto back = load(dir() + "/out.zt");
     EXPECT_EQ(back.code, 0);
     EXPECT_EQ(back.table.show_decimals, 8);
 }
@@ -228,7 +156,7 @@ TEST(ZtReSave, KeyedTableCopiesItsDataUnchanged) {
     ASSERT_EQ(code, 0);
     EXPECT_NE(out.find("KEYS(\"r\")=VALUES;"), std::string::npos);
     EXPECT_EQ(data_part(out), "DATA= \r\n\"b\",5 6 7 8 \r\n\"a\",1 2 \"-\" 4;\r\n");
-    loaded back = load(dir() + "/out.zt");
+    auto back = load(dir() + "/out.zt");
     EXPECT_EQ(back.cells, (std::vector<double>{1, 2, nil_marker, 4, 5, 6, 7, 8}));
     EXPECT_EQ(core_globals().no_oem_output, 1);
 }
@@ -243,14 +171,14 @@ TEST(ZtReSave, ThreeTimesKeepsEveryNote) {
                        "DATA=1 2 3 4 5 6 7 8;";
     std::string path = dir() + "/notes0.zt";
     write_bytes(path, text);
-    loaded original = load(path);
+    auto original = load(path);
     ASSERT_EQ(original.code, 0);
     for (int i = 1; i <= 3; ++i) {
         std::string next = dir() + "/notes" + std::to_string(i) + ".zt";
         ASSERT_EQ(ZtReSave(path.c_str(), next.c_str(), 1), 0);
         path = next;
     }
-    loaded back = load(path);
+    auto back = load(path);
     ASSERT_EQ(back.code, 0);
     EXPECT_EQ(describe(back.table), describe(original.table));
     EXPECT_EQ(back.table.cellnotex_texts, original.table.cellnotex_texts);

@@ -203,6 +203,21 @@ const std::string H4 = H + "HEADING=\"h\";VALUES(\"h\")=\"a\",\"b\",\"c\",\"d\";
 
 void cells_are(const testing_support::table_reading& back, std::vector<double> cells) { EXPECT_EQ(back.cells, cells); }
 
+void check_reread(const reread_case& c) {
+    const std::string in = dir() + "/case.zt", once = dir() + "/case1.zt", twice = dir() + "/case2.zt";
+    write_bytes(in, c.input);
+    auto original = load(in);
+    ASSERT_EQ(original.code, 0);
+    ASSERT_EQ(ZtReSave(in.c_str(), once.c_str(), c.ansi), 0);
+    auto back = load(once);
+    ASSERT_EQ(back.code, 0);
+    EXPECT_EQ(back.text, original.text);
+    EXPECT_EQ(back.cells, original.cells);
+    c.expect(back, read_bytes(once));
+    ASSERT_EQ(ZtReSave(once.c_str(), twice.c_str(), c.ansi), 0);
+    EXPECT_EQ(read_bytes(twice), read_bytes(once));
+}
+
 TEST(ZtReSave, TablesReadBackAsTheyWereRead) {
     const reread_case cases[] = {
         {"separators right after DATA=", H4 + "DATA=,1,2,3,4;", 1,
@@ -318,18 +333,7 @@ TEST(ZtReSave, TablesReadBackAsTheyWereRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string in = dir() + "/case.zt", once = dir() + "/case1.zt", twice = dir() + "/case2.zt";
-        write_bytes(in, c.input);
-        auto original = load(in);
-        ASSERT_EQ(original.code, 0);
-        ASSERT_EQ(ZtReSave(in.c_str(), once.c_str(), c.ansi), 0);
-        auto back = load(once);
-        ASSERT_EQ(back.code, 0);
-        EXPECT_EQ(back.text, original.text);
-        EXPECT_EQ(back.cells, original.cells);
-        c.expect(back, read_bytes(once));
-        ASSERT_EQ(ZtReSave(once.c_str(), twice.c_str(), c.ansi), 0);
-        EXPECT_EQ(read_bytes(twice), read_bytes(once));
+        check_reread(c);
     }
 }
 

@@ -688,7 +688,10 @@ TEST_F(HeaderWriter, RefusesTextsWithDoubleQuote) {
              for (auto& v : t.variables) v.datanote_links = {{no_index}};
          },
          1},
-        // The OEM page has no curly quotes: they become plain ones.
+        // The OEM page has no curly quotes: they become plain ones, in any
+        // text of a file written in OEM.
+        {"curly quote in a title written in OEM", [](zt_table& t) { t.title = {"\x93quoted\x94"}; }, 0},
+        {"curly quote in a value written in OEM", [](zt_table& t) { t.variables[1].values[0].text = "m\x94"; }, 0},
         {"curly quote in a cell note written in OEM",
          [](zt_table& t) {
              t.cellnotex_texts = {"a \x93quoted\x94 word"};
@@ -805,7 +808,7 @@ TEST_F(HeaderWriter, CellNotesAreCutIntoPiecesThatJoinBack) {
     EXPECT_FALSE(has_line_starting(notes_of(t, write_cellnote), "CELLNOTE(\"*\", \"women\")"));
 }
 
-TEST_F(HeaderWriter, NotesInOemWhenAsked) {
+TEST_F(HeaderWriter, OemOutputConvertsEveryText) {
     zt_table t = small_table();
     t.variables[0].values[0].text = "G\xF6teborg";  // ANSI
     t.cellnotex_texts = {"\xD6l and \xE5"};
@@ -823,6 +826,16 @@ TEST_F(HeaderWriter, NotesInOemWhenAsked) {
     EXPECT_EQ(oem, "CELLNOTEX(\"G\x94teborg\", \"*\")=\"\x99l and \x86\";\n");
     // Data notes go in the same code page as the rest of the file.
     EXPECT_EQ(notes_of(t, write_datanotecell), "DATANOTECELL(\"G\x94teborg\", \"*\")=\"\x94\";\n");
+    // The whole header is in OEM, without CHARSET, and reads back to the
+    // same texts.
+    const std::string text = header_of(t);
+    EXPECT_EQ(lines_of(text).front(), "ZENTAB-VERSION=\"2006\";");
+    EXPECT_TRUE(has_line(text, "VALUES(\"region\")=\"G\x94teborg\",\"South\";")) << text;
+    zt_table back;
+    ASSERT_EQ(read_back(text, back), 0);
+    EXPECT_EQ(back.variables[0].values[0].text, "G\xF6teborg");
+    EXPECT_EQ(back.cellnotex_texts, t.cellnotex_texts);
+    EXPECT_EQ(back.datanote_symbols, t.datanote_symbols);
 }
 
 TEST_F(HeaderWriter, DataNotesNameValuesByCodeOrText) {

@@ -21,5 +21,5 @@ struct write_options {
 // the callers that keep them there.
 write_options current_write_options();
 
-// A text as the output holds it: unchanged in ANSI, converted in OEM.
+// True when the output's texts go in the OEM code page.
 inline bool writes_oem(const write_options& o) { return o.no_oem_output == 0; }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/writer/data_writer.h"
+#include "platform/stream.h"
 #include "support/table_generator.h"
 #include "support/table_text.h"
 #include "support/test_support.h"
@@ -40,6 +41,10 @@ std::string shown(const std::string& bytes) {
 // What went wrong with one table, or empty.
 std::string round_trip(const std::string& text) {
     const std::string in = dir() + "/in.zt", once = dir() + "/once.zt", twice = dir() + "/twice.zt";
+    // Files are written afresh, never truncated: a file system may flush a
+    // truncated file on close, which would make the run wait on the disk.
+    auto fresh = [](const std::string& path) { platform::remove_file(path); };
+    fresh(in);
     write_bytes(in, text);
     auto original = read_table_file(in);
     if (original.code != 0 || original.data_code != 0) {
@@ -48,6 +53,7 @@ std::string round_trip(const std::string& text) {
     }
     for (int ansi : {1, 0}) {
         const std::string form = ansi ? "ANSI: " : "OEM: ";
+        fresh(once);
         int r = ZtReSave(in.c_str(), once.c_str(), ansi);
         if (r != 0) return form + "re-save gave " + std::to_string(r);
         auto back = read_table_file(once);
@@ -60,6 +66,7 @@ std::string round_trip(const std::string& text) {
                    "--- output\n" + shown(read_bytes(once));
         }
         if (back.cells != original.cells) return form + "cells differ\n" + shown(read_bytes(once));
+        fresh(twice);
         r = ZtReSave(once.c_str(), twice.c_str(), ansi);
         if (r != 0) return form + "second re-save gave " + std::to_string(r);
         if (read_bytes(twice) != read_bytes(once)) {
@@ -72,7 +79,7 @@ std::string round_trip(const std::string& text) {
 
 TEST(RoundTrip, GeneratedTablesReadBackAndReSaveStably) {
     // Sanitizer builds run the same property over fewer tables.
-    const int tables = testing_support::time_factor > 1 ? 300 : 3000;
+    const int tables = testing_support::time_factor > 1 ? 500 : 5000;
     std::mt19937 engine(20261215);
     auto pick = [&](int n) { return static_cast<int>(engine() % static_cast<unsigned>(n)); };
     int failures = 0;

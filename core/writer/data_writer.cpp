@@ -92,20 +92,15 @@ int load_from_input(platform::stream& in, zt_table& table) {
     return r;
 }
 
-constexpr std::string_view marker_texts[7] = {"\".\"", "\"..\"", "\"...\"", "\"....\"",
-                                             "\".....\"", "\"......\"", "\".......\""};
-
-// The text a copied cell token is written as: a number token as it stands
-// (it reads again as the same number), a quoted token as the symbol of its
-// marker or 0, which is what the loader makes of it.
-std::string_view copied_token(std::string_view token) {
-    if (token.empty() || token.front() != '"') return token;
-    double v = cell_value(token);
-    if (v == nil_marker) return "\"-\"";
-    for (int k = 0; k < 7; ++k) {
-        if (v == marker_values[k]) return marker_texts[k];
+// A copied cell token as it is written: a number token as it stands (it
+// reads again as the same number), a quoted token as what the loader makes
+// of it, its marker's symbol or 0.
+void append_copied_token(std::string& out, std::string_view token) {
+    if (token.empty() || token.front() != '"') {
+        out.append(token);
+        return;
     }
-    return "0";
+    append_exact_cell(out, cell_value(token));
 }
 
 }  // namespace
@@ -210,7 +205,8 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
         std::string text;
         std::int64_t in_line = 0, line_length = 0;
         while (cell_count != 0 && tokens.next(token, delimiter)) {
-            text.assign(copied_token(token));
+            text.clear();
+            append_copied_token(text, token);
             --cell_count;
             // The last cell always closes the statement with ";"; a ";"
             // between cells is kept and ends its line.

@@ -397,9 +397,12 @@ private:
                 end();
             }
         }
+        // Every precision is written, also one the table's SHOWDECIMALS
+        // covers: the rows of a text page and the precision of calculated
+        // values still read it.
         for (const auto& v : t_.variables) {
             for (const auto& value : v.values) {
-                if (value.precision > t_.show_decimals) {
+                if (value.precision > 0) {
                     value_open("PRECISION", v, value);
                     s_.number(value.precision);
                     end();

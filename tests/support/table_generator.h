@@ -34,11 +34,7 @@ public:
         head.push_back("UNITS=\"" + text(1, 10) + "x\";");
         decimals_ = pick_(5);
         head.push_back("DECIMALS=" + std::to_string(decimals_) + ";");
-        show_ = decimals_;
-        if (chance(2)) {
-            show_ = pick_(decimals_ + 1);
-            head.push_back("SHOWDECIMALS=" + std::to_string(show_) + ";");
-        }
+        if (chance(2)) head.push_back("SHOWDECIMALS=" + std::to_string(pick_(decimals_ + 1)) + ";");
         bool description = chance(3);
         if (description) head.push_back("DESCRIPTION=" + lines() + ";");
         shuffle(head, ansi ? 1 : 0);
@@ -82,7 +78,7 @@ private:
     Pick& pick_;
     std::vector<var> vars_;
     std::size_t stubs_ = 0;
-    int decimals_ = 0, show_ = 0;
+    int decimals_ = 0;
     bool keyed_ = false;
     int serial_ = 0;
     const var* contents_ = nullptr;
@@ -193,9 +189,7 @@ private:
         for (const auto& value : v.values) {
             if (chance(8)) pool.push_back(open("VALUENOTE", v, value) + lines() + ";");
             if (chance(10)) pool.push_back(open("VALUENOTEX", v, value) + lines() + ";");
-            if (show_ < 9 && chance(8)) {
-                pool.push_back(open("PRECISION", v, value) + std::to_string(show_ + 1 + pick_(9 - show_)) + ";");
-            }
+            if (chance(8)) pool.push_back(open("PRECISION", v, value) + std::to_string(pick_(10)) + ";");
         }
     }
 

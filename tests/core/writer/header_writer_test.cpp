@@ -200,7 +200,7 @@ zt_table rich_table() {
     region.elimination_value = 2;
     region.elimination = 1;
     region.values[1].precision = 3;
-    region.values[2].precision = 1;  // not above SHOWDECIMALS: not written
+    region.values[2].precision = 1;  // not above SHOWDECIMALS, written all the same
     region.notex = {"rn1"};
     region.note = {"rn2"};
     region.values[0].valuenotex = {"vx"};
@@ -318,6 +318,7 @@ TEST_F(HeaderWriter, WritesEveryStatementInItsOrderAndForm) {
         "ELIMINATION(\"region\")=\"West\";",
         "ELIMINATION(\"region\")=YES;",
         "PRECISION(\"region\",\"South\")=3;",
+        "PRECISION(\"region\",\"West\")=1;",
         "LAST-UPDATED=\"2024-01-01\";",
         "STOCKFA=\"S\";",
         "CFPRICES=\"C\";",

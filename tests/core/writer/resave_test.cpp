@@ -320,6 +320,10 @@ TEST(ZtReSave, TablesReadBackAsTheyWereRead) {
              EXPECT_EQ(v.levels, 3);
              EXPECT_EQ(v.level_names, (text_list{"top", "low"}));
          }},
+        {"a precision that SHOWDECIMALS covers",
+         "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"T\";CONTENTS=\"C\";UNITS=\"u\";DECIMALS=2;"
+         "HEADING=\"h\";VALUES(\"h\")=\"a\",\"b\";PRECISION(\"h\",\"b\")=1;DATA=1 2;",
+         1, [](const auto& back, const auto&) { EXPECT_EQ(back.table.variables[0].values[1].precision, 1); }},
         {"values without a code gain none",
          H4 + "CODES(\"h\")=\"A\",,\"C\";DATA=1 2 3 4;", 1,
          [](const auto& back, const auto& out) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/codes.h"
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
@@ -88,7 +89,7 @@ struct keys_writer {
 int load_from_input(platform::stream& in, zt_table& table) {
     bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
     int r = keyed ? read_keys_data(table, in) : read_data(table, in);
-    if (r == 201 || r == 801) return data_no_memory;
+    if (r == load_code::no_cell_memory || r == load_code::no_keyed_cell_memory) return data_no_memory;
     return r;
 }
 

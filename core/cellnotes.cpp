@@ -16,13 +16,17 @@ using link_list = std::vector<cellnote_link>;
 struct note_kind {
     text_list zt_table::*texts;
     link_list zt_variable::*links;
+    // The same-structure carries (_same, _both) drop just an entry that
+    // names a value the result lacks and carry the others; without it such
+    // a carry takes back everything it appended.
+    bool by_entry = false;
 };
 
 constexpr note_kind kind_x{&zt_table::cellnotex_texts, &zt_variable::cellnotex_links};
 constexpr note_kind kind_plain{&zt_table::cellnote_texts, &zt_variable::cellnote_links};
 // DATANOTECELL statements: a symbol per statement and a link per variable,
 // carried by the same rules.
-constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links};
+constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links, true};
 
 // The listing re-flows a note to this width.
 constexpr int listing_width = 60;
@@ -308,7 +312,33 @@ int carry_pair(const zt_table& a, const zt_table* b, zt_table& result, note_kind
     return code;
 }
 
+// The same carry entry by entry: an entry whose value the result lacks is
+// left out and the others are carried; 100 tells that one was left out.
+int carry_same_by_entry(const zt_table& source, zt_table& result, note_kind kind) {
+    const text_list& texts = source.*kind.texts;
+    std::vector<int> map = namesakes(source, result);
+    std::vector<char> reached(result.variables.size(), 0);
+    for (int j : map) {
+        if (j == no_index || reached[static_cast<std::size_t>(j)]) return cellnote_var_missing;
+        reached[static_cast<std::size_t>(j)] = 1;
+    }
+    if (texts.empty()) return cellnote_carry_ok;
+    if (!every_result_variable_reached(result, map, no_index)) return cellnote_var_missing;
+    std::vector<value_finder> finders = finders_for(result);
+    std::vector<int> links(result.variables.size(), unset);
+    int code = cellnote_carry_ok;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        if (map_note(source, kind, k, map, finders, links)) {
+            append_note(result, kind, links, texts[k]);
+        } else {
+            code = cellnote_value_missing;
+        }
+    }
+    return code;
+}
+
 int carry_same(const zt_table& source, zt_table& result, note_kind kind) {
+    if (kind.by_entry) return carry_same_by_entry(source, result, kind);
     const note_mark mark(result, kind);
     std::vector<char> reached(result.variables.size(), 0);
     int code = cellnote_carry_ok;
@@ -338,6 +368,11 @@ int carry_same(const zt_table& source, zt_table& result, note_kind kind) {
 int carry_both(const zt_table& a, const zt_table& b, zt_table& result, note_kind kind) {
     const note_mark mark(result, kind);
     int code = carry_same(a, result, kind);
+    if (kind.by_entry) {
+        // Entries are whole one by one: b's are carried whatever a's gave.
+        const int code_b = carry_same(b, result, kind);
+        return code != cellnote_carry_ok ? code : code_b;
+    }
     if (code == cellnote_carry_ok) code = carry_same(b, result, kind);
     if (code != cellnote_carry_ok) mark.restore(result, kind);
     return code;
@@ -349,6 +384,7 @@ void free_notes(zt_table& table, note_kind kind) {
 }
 
 }  // namespace
+
 
 void list_cellnotex(const zt_table& table, platform::stream& out, const std::string& ini_path) {
     const note_kind kind = kind_x;
@@ -458,5 +494,28 @@ void rename_vars_by_spec(zt_table& table, const op_record& op) {
     }
     for (std::size_t i = 0; i < table.variables.size(); ++i) {
         if (new_names[i] != nullptr) table.variables[i].name = *new_names[i];
+    }
+}
+
+int carry_datanotecell_pair(const zt_table& a, const zt_table* b, zt_table& result) {
+    return carry_pair(a, b, result, kind_datanote);
+}
+int carry_datanotecell_fixed(const zt_table& source, zt_table& result, int variable, int value) {
+    return carry_fixed(source, result, variable, value, kind_datanote);
+}
+int carry_datanotecell_both(const zt_table& a, const zt_table& b, zt_table& result) {
+    return carry_both(a, b, result, kind_datanote);
+}
+int carry_datanotecell_same(const zt_table& source, zt_table& result) {
+    return carry_same(source, result, kind_datanote);
+}
+int copy_datanotecell_links(const zt_variable& from, zt_variable& to) { return copy_links(from, to, kind_datanote); }
+void copy_datanotecell_texts(const zt_table& source, zt_table& result) { copy_texts(source, result, kind_datanote); }
+void free_datanotecell_links(zt_variable& variable) { link_list().swap(variable.datanote_links); }
+void free_datanotecell(zt_table& table) {
+    free_notes(table, kind_datanote);
+    std::vector<datanote_cell>().swap(table.datanote_cells);
+    for (auto& v : table.variables) {
+        for (auto& value : v.values) value.datanote_mark = 0;
     }
 }

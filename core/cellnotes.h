@@ -131,6 +131,26 @@ void free_cellnote(zt_table& table);
 void free_cellnotex_links(zt_variable& variable);
 void free_cellnote_links(zt_variable& variable);
 
+// --- Data-note entries ------------------------------------------------------
+// The DATANOTECELL entries (the table's data-note symbols and each
+// variable's data-note links) are carried by the rules and with the codes
+// of the cell notes above: carry_datanotecell, carry_datanotecell_removed
+// and carry_datanotecell_newvar are declared with their twins. They differ
+// in one point: the same-structure carries (_same, _both) drop just an
+// entry that names a value the result lacks and carry the others (the
+// result is then 100). The data-note records that exports read
+// (zt_table::datanote_cells) are not carried; a result read back from its
+// file has them again.
+int carry_datanotecell_pair(const zt_table& a, const zt_table* b, zt_table& result);
+int carry_datanotecell_fixed(const zt_table& source, zt_table& result, int variable, int value);
+int carry_datanotecell_both(const zt_table& a, const zt_table& b, zt_table& result);
+int carry_datanotecell_same(const zt_table& source, zt_table& result);
+int copy_datanotecell_links(const zt_variable& from, zt_variable& to);
+void copy_datanotecell_texts(const zt_table& source, zt_table& result);
+void free_datanotecell_links(zt_variable& variable);
+// The symbols, every variable's links, the data-note records and marks.
+void free_datanotecell(zt_table& table);
+
 // --- Aggregation -------------------------------------------------------------
 // Before the notes of an aggregation are carried: every named variable of
 // the source whose name is the name of a spec with an aggregation takes the

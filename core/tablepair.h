@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "core/op_types.h"
 #include "core/table.h"
 
 // Pair classes of classify_table_pair.
@@ -16,6 +19,35 @@ enum table_pair_class : int {
     pair_constant_nameless = 5,  // no second table; the first has a nameless variable
     pair_unfit = 6,            // no first table, or only one has a nameless variable
 };
+
+// Structure relations of compare_tables.
+enum table_relation : int {
+    relation_equal = 0,          // overlay: same variables and values in the same order
+    relation_var_order = 1,      // overlay: the variable order differs
+    relation_value_order = 2,    // overlay: the value order of some variable differs
+    relation_both_orders = 3,    // overlay: both orders differ
+    relation_disjoint = 10,      // link: one variable's values are disjoint; 11-13 as 1-3 besides
+    relation_disjoint_var_order = 11,
+    relation_disjoint_value_order = 12,
+    relation_disjoint_both_orders = 13,
+    relation_same_values = 21,   // link: no variable differs in its values
+    relation_overlap = 31,       // link: one variable differs, its values overlap (or b's are within a's)
+    relation_contained = 32,     // link: one variable differs, a's values are a proper subset of b's
+    relation_var_count = 90,     // different numbers of variables
+    relation_no_namesake = 91,   // a variable of a has no namesake in b
+    relation_many_differ = 93,   // more than one variable differs in its values
+    relation_unfit = 99,         // a differing variable for an overlay, or another mode
+};
+
+// How b's structure relates to a's for a link (mode op_link) or an overlay
+// (mode op_overlay; the arithmetic between two tables compares as an
+// overlay).
+int compare_tables(const zt_table& a, const zt_table& b, int mode);
+
+// 1 when the chain and the spec list differ at some position (another name,
+// a named against a nameless entry, or a list that ends before the chain),
+// 0 when they agree to the end of the chain.
+int var_order_differs(const zt_table& table, const std::vector<var_spec>& specs);
 
 // Class 1 to 6 of two tables; either may be null.
 int classify_table_pair(const zt_table* a, const zt_table* b);

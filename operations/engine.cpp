@@ -9,6 +9,7 @@
 #include "core/contents.h"
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
+#include "operations/builders.h"
 #include "operations/cellwalk.h"
 #include "operations/kernels.h"
 
@@ -28,8 +29,25 @@ struct builder_row {
 
 // The result builders of the calculations, one row per operation code. An
 // operation without a row gives no table.
+template <table_ptr (*Build)(const zt_table&, const op_record&)>
+std::unique_ptr<zt_table> run_builder(zt_table& source, const op_record& op, int& code) {
+    table_ptr result = Build(source, op);
+    code = result ? engine_ok : engine_no_memory;
+    return result;
+}
+
 constexpr builder_row builders[] = {
     {op_select, nullptr, carries::standard},  // aggregate_table, which carries itself
+    {op_add, run_builder<calc_arith>, carries::standard},
+    {op_subtract, run_builder<calc_arith>, carries::standard},
+    {op_multiply, run_builder<calc_arith>, carries::standard},
+    {op_divide, run_builder<calc_arith>, carries::standard},
+    {op_sum, run_builder<calc_sum>, carries::standard},
+    {op_percent, run_builder<calc_percent>, carries::new_variable_unless_base},
+    {op_per_mille, run_builder<calc_percent>, carries::new_variable_unless_base},
+    {op_var_order, run_builder<calc_var_order>, carries::standard},
+    {op_value_order, run_builder<calc_value_order>, carries::standard},
+    {op_remove, run_builder<calc_remove>, carries::standard},
 };
 
 // The role of a source variable in operation 5.

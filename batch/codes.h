@@ -72,5 +72,22 @@ inline constexpr int text_holds_quote = 732;
 // characters or a value longer than 4999, an element left open at its line
 // end, or a step without its status file.
 inline constexpr int malformed_xml_query = 733;
+// A value selection names a value that its variable does not have (a
+// number below 1 or above the variable's value count, a text that is no
+// number), or a variable that the table does not have.
+inline constexpr int selection_outside_values = 740;
+// The table has more than 16 variables, or the query selects values of a
+// variable position above 16: a selection holds 16 variables at most.
+inline constexpr int too_many_variables = 741;
+// The value selections choose no value of any variable.
+inline constexpr int nothing_selected = 742;
+// A time option ([Query] TimeOpt) asks for more periods than the time
+// variable has, or for fewer than one.
+inline constexpr int time_option_outside = 743;
+// A time option is set, but [Data] NoOfVar does not reach the time
+// variable, which would be summed away.
+inline constexpr int time_variable_not_selected = 744;
+// The language code ([Query] ztlang) is longer than 3 characters.
+inline constexpr int language_too_long = 745;
 
 }  // namespace batch_code

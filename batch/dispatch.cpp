@@ -389,6 +389,18 @@ int read_tabselweb(ini_query& q, export_args& args) {
     return done(q, args, std::move(a));
 }
 
+int read_selvalues_row(ini_query& q, export_args& args) {
+    selvalues_args a;
+    if (int code = read_selvalues(q, a); code != 0) return code;
+    return done(q, args, std::move(a));
+}
+
+int read_aggvalues_row(ini_query& q, export_args& args) {
+    aggvalues_args a;
+    if (int code = read_aggvalues(q, a); code != 0) return code;
+    return done(q, args, std::move(a));
+}
+
 // The calculation's own keys; the value selections are left absent for the
 // value-selection keys of the query to fill.
 int read_calcvalues(ini_query& q, export_args& args) {
@@ -471,6 +483,8 @@ dispatch_rows dispatch_table() {
                               a.title_words.c_str());
          })},
         {{"filecalc"}, "tabselweb", read_tabselweb, {}},
+        {{"selvalues"}, "selvalues", read_selvalues_row, call_with<selvalues_args>(select_values)},
+        {{"aggvalues"}, "aggvalues", read_aggvalues_row, call_with<aggvalues_args>(aggregate_values)},
         // Its value selections come from the value-selection keys, which
         // this row does not read yet: give it a call together with them.
         {{"calcvalues"}, "calcvalues", read_calcvalues, {}},

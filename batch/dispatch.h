@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch/ini_query.h"
+#include "batch/selvalues.h"
 
 struct zt_table;
 
@@ -331,7 +332,7 @@ using export_args =
                  dbakonv_args, dbase_wide_args, dbaseConv_args, graph_args, lotkonv_args, html_args,
                  delimited_args, gesmes2003_args, saveztweb_args, pivot_args, variableorder_args,
                  valueorder_args, vardeleteweb_args, ctvaluesweb_args, chgtxtcontdescr_args,
-                 chgtxtweb_args, tabselweb_args, calcvalues_args>;
+                 chgtxtweb_args, tabselweb_args, selvalues_args, aggvalues_args, calcvalues_args>;
 
 // Calls the export with a filled pack; returns the export's result.
 using export_call = std::function<int(const export_args&)>;

@@ -19,6 +19,10 @@ struct ini_query {
     std::string errorfile;  // [Files] Errorfile: the status file, empty for none
     std::string function;   // [Query] Function, as written in the file
     int failure = 0;        // the first check code met while reading keys
+    // The name a failure is reported under when a step other than the
+    // function failed (the header read of a time option: "metain"); empty
+    // for the function itself.
+    std::string failed_function;
 };
 
 // Records a check code unless an earlier one stands; returns the code that

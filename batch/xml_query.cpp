@@ -6,6 +6,7 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/ini_query.h"
+#include "batch/selvalues.h"
 #include "batch/status.h"
 #include "batch/timesplit.h"
 #include "batch/xml_tags.h"
@@ -365,6 +366,28 @@ int text_call(xml_run& run, xml_tags&) {
                     run.number("thousand"));
 }
 
+// The arguments of a selection or aggregation step.
+template <class Args>
+Args selection_args(const xml_run& run) {
+    Args a;
+    a.in = run.in;
+    a.out = run.out;
+    a.title_words = run.title_words;
+    a.selections = run.slots;
+    a.secrecy = c_number(run.secrecy);
+    a.lang = run.language;
+    a.keepdescr = run.number("keepdescription");
+    return a;
+}
+
+int selection_call(xml_run& run, xml_tags&) { return select_values(selection_args<selvalues_args>(run)); }
+
+int aggregation_call(xml_run& run, xml_tags&) {
+    aggvalues_args a = selection_args<aggvalues_args>(run);
+    a.classcat = run.text("classcat");
+    return aggregate_values(a);
+}
+
 int split_call(xml_run& run, xml_tags& tags) { return splittimesXml(tags, run.function, run.in, run.out); }
 
 // --- The run --------------------------------------------------------------------------
@@ -533,13 +556,13 @@ xml_rows xml_dispatch_table() {
                     select_element,
                     selection_begin,
                     nullptr,
-                    {}});
+                    selection_call});
     rows.push_back({{"aggregation"},
                     plain_options({"<keepdescription", "<timeoption", "<noofvar", "<classcat"}),
                     aggregate_element,
                     selection_begin,
                     nullptr,
-                    {}});
+                    aggregation_call});
     rows.push_back({{"pivotmanual"}, plain_options({"<stuborder", "<headorder"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"pivotauto"}, plain_options({"<pivotoption"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"calculation"},

@@ -129,7 +129,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         if (code > 700) {
             report(q, "check", code, end);
         } else if (!reported) {
-            report(q, q.function, code, end);
+            report(q, q.failed_function.empty() ? q.function : q.failed_function, code, end);
         }
     }
     return code;

@@ -6,6 +6,10 @@
 //   zenbench text IN OUT          the text page export (when built)
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
+//   zenbench selvalues IN OUT     a zenrun query keeping every other value
+//                                 of each variable
+//   zenbench aggvalues IN OUT     a zenrun query grouping the first
+//                                 variable's values into 10 groups
 //   zenbench aggregate IN OUT AGG the whole aggregation job: the table
 //                                 read, its first variable aggregated by
 //                                 the groups of the aggregation file AGG,
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/zenrun.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
@@ -216,6 +221,57 @@ int write_long_csv(const char* in_path, const char* out_path) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// The value counts of the table's variables, read from its header.
+std::vector<int> value_counts(const std::string& in) {
+    platform::stream_ptr file;
+    zt_table table = new_table();
+    std::vector<int> counts;
+    if (open_and_read_header(in, file, table) != 0) return counts;
+    for (const auto& v : table.variables) counts.push_back(v.value_count);
+    return counts;
+}
+
+std::string query_head(const char* function, const std::string& in, const std::string& out) {
+    return "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + out + ".status\n[Query]\nFunction=" +
+           function + "\n";
+}
+
+// Var section i with the value numbers from `first` on in steps of `step`.
+std::string var_section(int i, int count, int first, int step) {
+    std::string s = "[Var" + std::to_string(i) + "]\n";
+    int key = 1;
+    for (int v = first; v <= count; v += step) s += "Value" + std::to_string(key++) + "=" + std::to_string(v) + "\n";
+    return s;
+}
+
+// selvalues keeping every other value of each variable of the generated
+// table.
+int run_selvalues(const std::string& in, const std::string& out) {
+    const std::vector<int> counts = value_counts(in);
+    if (counts.size() != 4) return 1;
+    std::string q = query_head("selvalues", in, out) + "[Data]\nNoOfVar=4\n";
+    for (int i = 0; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 2);
+    const std::string path = out + ".ini";
+    if (!platform::write_file(path, q)) return 1;
+    return run_query(path);
+}
+
+// aggvalues grouping the 100 regions into 10 groups of 10; every other
+// variable whole.
+int run_aggvalues(const std::string& in, const std::string& out) {
+    const std::vector<int> counts = value_counts(in);
+    if (counts.size() != 4) return 1;
+    const std::string agg = out + ".agg";
+    if (write_aggregation_file(agg) != 0) return 1;
+    std::string q = query_head("aggvalues", in, out) + "[Data]\nNoOfVar=4\n[Var1]\nValue1=A;" + agg + ";1";
+    for (int g = 2; g <= 10; ++g) q += "," + std::to_string(g);
+    q += "\n";
+    for (int i = 1; i < 4; ++i) q += var_section(i + 1, counts[i], 1, 1);
+    const std::string path = out + ".ini";
+    if (!platform::write_file(path, q)) return 1;
+    return run_query(path);
+}
+
 struct measured {
     double seconds = 0;
     long peak_kib = 0;
@@ -344,8 +400,13 @@ int run_all(long long cells) {
     struct mode {
         const char* name;
         const char* out;
+        bool query = false;
     };
-    std::vector<mode> modes = {{"floor", "floor.zt"}, {"resave", "resave.zt"}, {"text", "text.txt"}};
+    std::vector<mode> modes = {{"floor", "floor.zt"},
+                               {"resave", "resave.zt"},
+                               {"text", "text.txt"},
+                               {"selvalues", "selvalues.zt", true},
+                               {"aggvalues", "aggvalues.zt", true}};
     double floor_seconds = 0;
     double resave_seconds = 0;
     std::printf("%-9s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
@@ -353,8 +414,11 @@ int run_all(long long cells) {
         measured r = run_child(self, {m.name, table, dir + "/" + m.out});
         if (std::string(m.name) == "floor") floor_seconds = r.seconds;
         if (std::string(m.name) == "resave") resave_seconds = r.seconds;
-        std::printf("%-9s %10.2f %12.1f %8.2f%s\n", m.name, r.seconds, r.peak_kib / 1024.0,
+        std::printf("%-9s %10.2f %12.1f %8.2f%s", m.name, r.seconds, r.peak_kib / 1024.0,
                     floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)");
+        // The queries through zenrun are measured against the re-save.
+        if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
+        std::printf("\n");
     }
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
@@ -365,7 +429,8 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | resave|text|floor|csv IN OUT | aggregate IN OUT AGG\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
+                             "resave|text|floor|csv|selvalues|aggvalues IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -374,6 +439,8 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
+    if (mode == "selvalues") return run_selvalues(argv[2], argv[3]);
+    if (mode == "aggvalues") return run_aggvalues(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);

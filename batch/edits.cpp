@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "batch/ini_query.h"
-#include "batch/output_file.h"
+#include "platform/output_file.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"

@@ -6,6 +6,9 @@
 #include "batch/edits.h"
 #include "batch/timesplit.h"
 #include "exports/text/text.h"
+#include "operations/filecalc.h"
+#include "operations/opexports.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
@@ -332,10 +335,18 @@ int read_vardeleteweb(ini_query& q, export_args& args) {
     return done(q, args, std::move(a));
 }
 
+// The value sets of a textcode query lie in the query file's folder: the
+// query names none, and an empty folder would be the root.
+std::string query_folder(const ini_query& q) {
+    const std::string folder(platform::folder_part(q.path));
+    return folder.empty() ? std::string(".") : folder;
+}
+
 int read_ctvaluesweb(ini_query& q, export_args& args) {
     ctvaluesweb_args a;
     a.in = q.infile;
     a.out = q.outfile;
+    a.valuesetdir = query_folder(q);
     a.digits = read_text(q, "Query", "textcodeoptions", 100).substr(0, 20);
     return done(q, args, std::move(a));
 }
@@ -401,10 +412,12 @@ int read_aggvalues_row(ini_query& q, export_args& args) {
     return done(q, args, std::move(a));
 }
 
-// The calculation's own keys; the value selections are left absent for the
-// value-selection keys of the query to fill.
+// The value selections, then the calculation's own keys.
 int read_calcvalues(ini_query& q, export_args& args) {
     calcvalues_args a;
+    value_selection_keys keys;
+    if (int code = read_value_selections(q, false, keys); code != 0) return code;
+    a.selections = std::move(keys.selections);
     a.in = q.infile;
     a.out = q.outfile;
     a.title_words = title_words(q);
@@ -425,6 +438,21 @@ int read_calcvalues(ini_query& q, export_args& args) {
         return fail(q, batch_code::no_order);
     }
     return done(q, args, std::move(a));
+}
+
+int run_ctvaluesweb(const ctvaluesweb_args& a) {
+    std::string domain;
+    return switch_text_codes(a.in, a.valuesetdir, a.out, a.step, a.vsfile, a.digits, domain);
+}
+
+int run_tabselweb(const tabselweb_args& a) {
+    return file_calculation({a.in, a.out, a.has_constant, a.matchfile, a.option, a.title_words, a.newvar, a.newvalue1,
+                             a.newvalue2, a.newvalue3, a.constant, a.inclexcl});
+}
+
+int run_calcvalues(const calcvalues_args& a) {
+    return calc_values({a.in, a.out, a.title_words, a.operation, a.inclexcl, a.selections, a.order, a.newvalue,
+                        a.betavalue, a.constant});
 }
 
 }  // namespace
@@ -469,11 +497,18 @@ dispatch_rows dispatch_table() {
              return saveztweb(a.in.c_str(), a.out.c_str(), a.title_words.c_str(), a.descript.c_str(),
                               a.subject.c_str(), a.keys.c_str(), a.contents.c_str(), a.descdefault.c_str());
          })},
-        {{"pivotauto"}, "pivot", read_pivot, {}},
-        {{"pivotmanual"}, "variableorder", read_variableorder, {}},
-        {{"valueorder"}, "valueorder", read_valueorder, {}},
+        {{"pivotauto"}, "pivot", read_pivot, call_with<pivot_args>([](const pivot_args& a) {
+             return pivot_table(a.in, a.out, a.pivot_alt, a.unit_var, {a.title_words, {}});
+         })},
+        {{"pivotmanual"}, "variableorder", read_variableorder,
+         call_with<variableorder_args>([](const variableorder_args& a) {
+             return order_variables(a.in, a.out, a.stub_order, a.head_order, a.unit_var, {a.title_words, {}});
+         })},
+        {{"valueorder"}, "valueorder", read_valueorder, call_with<valueorder_args>([](const valueorder_args& a) {
+             return order_values(a.in, a.out, a.positions, a.variable, a.unit_var, {a.title_words, {}});
+         })},
         {{"vardelete"}, "vardeleteweb", read_vardeleteweb, {}},
-        {{"textcode"}, "ctvaluesweb", read_ctvaluesweb, {}},
+        {{"textcode"}, "ctvaluesweb", read_ctvaluesweb, call_with<ctvaluesweb_args>(run_ctvaluesweb)},
         {{"chgtextcontents"}, "chgtxtcontdescr", read_chgtxtcontdescr,
          call_with<chgtxtcontdescr_args>([](const chgtxtcontdescr_args& a) {
              return chgtxtcontdescr(a.in.c_str(), a.out.c_str(), a.text.c_str(), a.title_words.c_str(), a.mode);
@@ -482,12 +517,10 @@ dispatch_rows dispatch_table() {
              return chgtxtweb(a.in.c_str(), a.out.c_str(), a.names.c_str(), a.contents.c_str(), a.units.c_str(),
                               a.title_words.c_str());
          })},
-        {{"filecalc"}, "tabselweb", read_tabselweb, {}},
+        {{"filecalc"}, "tabselweb", read_tabselweb, call_with<tabselweb_args>(run_tabselweb)},
         {{"selvalues"}, "selvalues", read_selvalues_row, call_with<selvalues_args>(select_values)},
         {{"aggvalues"}, "aggvalues", read_aggvalues_row, call_with<aggvalues_args>(aggregate_values)},
-        // Its value selections come from the value-selection keys, which
-        // this row does not read yet: give it a call together with them.
-        {{"calcvalues"}, "calcvalues", read_calcvalues, {}},
+        {{"calcvalues"}, "calcvalues", read_calcvalues, call_with<calcvalues_args>(run_calcvalues)},
     };
 }
 

@@ -115,6 +115,11 @@ void op_road::reset() {
 
 int op_road::open(const std::string& in, const std::string& out) {
     if (in.empty() || out.empty() || platform::same_file(in, out)) return opexport_file_error;
+    return open_input(in);
+}
+
+int op_road::open_input(const std::string& in) {
+    if (in.empty()) return opexport_file_error;
     auto table = std::make_unique<zt_table>(new_table());
     if (int code = open_and_read_header(in, input, *table); code != 0) return code;
     ops.current_table = std::move(table);

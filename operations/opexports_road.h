@@ -22,6 +22,8 @@ struct op_road {
     // stays open for the cells. 0, 400 (also when in and out name one file),
     // or the reader's code.
     int open(const std::string& in, const std::string& out);
+    // The same without an output to tell apart.
+    int open_input(const std::string& in);
     // Numbers the values, sets the strides and loads the cells; closes the
     // input. 0, 121 for a bad KEYS row, or 200.
     int load_cells();

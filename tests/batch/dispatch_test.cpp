@@ -116,7 +116,8 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          "[Remove]\r\nValue1=1\r\nValue2=2\r\n[Use]\r\nValue1=9\r\n", "vardeleteweb",
          vardeleteweb_args{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
         {"textcode", "textcodeoptions=TCBTCBTCBTCBTCBTCBTCXYZWV\r\n", "", "ctvaluesweb",
-         ctvaluesweb_args{"in.zt", "", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
+         // The value sets lie in the query's folder.
+         ctvaluesweb_args{"in.zt", dir + "/", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
         {"chgtextcontents", "contentstext=CT\r\n", "", "chgtxtcontdescr",
          chgtxtcontdescr_args{"in.zt", "out.zt", "CT", tw, 0}},
         {"chgtexts", "contentstext=CT\r\nunittext=UT\r\n", "[Variables]\r\nVar1=a\r\nVar3=c\r\n",
@@ -128,7 +129,9 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          tabselweb_args{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
         {"calcvalues",
          "Operation=12\r\nInclExcl=M\r\nConstant=3\r\nNewvalue=New\r\nBetavalue=Beta\r\nOrder=1\r\n",
-         "", "calcvalues", calcvalues_args{"in.zt", "out.zt", tw, 12, "m", {}, 1, "New", "Beta", "3"}},
+         "", "calcvalues",
+         // NoOfVar 3 without Var sections: three variables choose nothing.
+         calcvalues_args{"in.zt", "out.zt", tw, 12, "m", {"", "", ""}, 1, "New", "Beta", "3"}},
     };
     for (const row_case& c : cases) {
         SCOPED_TRACE(c.function);

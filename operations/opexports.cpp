@@ -200,6 +200,7 @@ int mark_calculation(operations_state& ops, const calcvalues_request& r) {
     selection_state& selection = ops.selection;
     selection = {};
     selection.variable_count = static_cast<int>(table.variables.size());
+    for (std::size_t v = 0; v < table.variables.size(); ++v) selection.marks[v].assign(table.variables[v].values.size(), 0);
     int chosen = 0;
     int* first_mark = nullptr;
     for (std::size_t k = 0; k < r.selections.size(); ++k) {
@@ -208,7 +209,6 @@ int mark_calculation(operations_state& ops, const calcvalues_request& r) {
         if (int code = mark_selection(*r.selections[k], marks); code != 0) return code;
         if (k >= table.variables.size()) continue;
         std::vector<int>& target = selection.marks[k];
-        target.assign(marks.size(), 0);
         for (std::size_t i = 0; i < marks.size(); ++i) {
             if (marks[i] == 0) continue;
             ++chosen;
@@ -265,6 +265,16 @@ int calc_values(const calcvalues_request& r) {
         const bool sums_away = r.operation == op_sum && mode == 'u' && first.values.empty();
         if (r.operation != op_remove && !sums_away) {
             if (int code = check_new_value(nv.text, nv.has_code ? nv.code : nv.text); code != 0) return code;
+            // In a variable without codes every value takes its text as its
+            // code: a new code equal to one of those texts would be a second
+            // value of that code.
+            const int at = find_var(first.name);
+            if (nv.has_code && at != no_index) {
+                const zt_variable& v = ops.current_table->variables[static_cast<std::size_t>(at)];
+                if (!v.values.empty() && !v.values.front().code && value_text_missing(v, nv.code) == '0') {
+                    return new_value_used;
+                }
+            }
         }
         op.new_text = nv.text;
         const std::optional<std::string> operated = first.name;

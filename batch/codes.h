@@ -3,10 +3,14 @@
 // code) when the query names a status file.
 #pragma once
 
+#include "core/codes.h"
+
 namespace batch_code {
 
 // The query file cannot be opened, or a status file cannot be created.
-inline constexpr int file_not_opened = 400;
+inline constexpr int file_not_opened = code::file_error;
+// Memory ran out while the query was read.
+inline constexpr int no_memory = code::no_memory;
 // zenrun was started without a query file.
 inline constexpr int no_query_file = 701;
 // The query names no input file ([Files] Infile).
@@ -91,3 +95,7 @@ inline constexpr int time_variable_not_selected = 744;
 inline constexpr int language_too_long = 745;
 
 }  // namespace batch_code
+
+// The message of a check code of the batch program, or of a shared code;
+// null for any other.
+const char* batch_code_message(int code);

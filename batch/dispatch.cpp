@@ -6,9 +6,6 @@
 #include "batch/edits.h"
 #include "batch/timesplit.h"
 #include "exports/text/text.h"
-#include "operations/filecalc.h"
-#include "operations/opexports.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
@@ -19,184 +16,7 @@ namespace {
 constexpr std::size_t variable_names_size = 2500;
 constexpr std::size_t gesmes_keys_size = 100;
 
-int done(ini_query& q, export_args& args, export_args&& filled) {
-    if (q.failure != 0) return q.failure;
-    args = std::move(filled);
-    return 0;
-}
-
-int read_splittimes(ini_query& q, export_args& args) {
-    return done(q, args, splittimes_args{q.path});
-}
-
-int read_chgdecweb(ini_query& q, export_args& args) {
-    chgdecweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.decimals = read_text(q, "Data", "decimals", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_ExcelConv2005(ini_query& q, export_args& args) {
-    ExcelConv2005_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.symbols = symbol_string(q);
-    a.doublecolumn = data_number(q, "doublecolumn");
-    a.completeinfo = data_number(q, "completeinfo");
-    a.label_ini = label_ini_name(q);
-    a.datanote = read_number(q, "Data", "datanote", 10);
-    a.rounding = rounding_flag(q);
-    a.decimals = read_number(q, "Data", "decimals", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_xmlsave(ini_query& q, export_args& args) {
-    xmlsave_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.ztml_type = read_number(q, "Query", "ZTMLtype", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_xdfsave(ini_query& q, export_args& args) {
-    xdfsave_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.xml_type = read_number(q, "Query", "XMLtype", 10);
-    a.language = read_text(q, "Query", "Language", 10);
-    a.rounding = rounding_flag(q);
-    a.inc_dtd = read_number(q, "Query", "IncDtd", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_sdmxsave(ini_query& q, export_args& args) {
-    sdmxsave_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.xml_type = read_number(q, "Query", "XMLtype", 10);
-    a.language = read_text(q, "Query", "Language", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_AspConv(ini_query& q, export_args& args) {
-    AspConv_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.stubtype = data_number(q, "stubtype");
-    a.symbols = symbol_string(q);
-    a.decimalpoint = decimal_point(q);
-    a.thousand = data_number(q, "thousand");
-    a.doublecolumn = data_number(q, "doublecolumn");
-    a.completeinfo = data_number(q, "completeinfo");
-    a.nozero = data_number(q, "nozero");
-    a.ztlang = read_text(q, "Query", "ztlang", 10);
-    a.guilang = read_text(q, "Query", "guilang", 10);
-    a.uppercase = read_text(q, "Query", "Uppercase", 10);
-    a.rounding = rounding_flag(q);
-    a.noteplace = read_number(q, "Data", "datanoteoptplace", 10);
-    return done(q, args, std::move(a));
-}
-
-int read_kmlsave(ini_query& q, export_args& args) {
-    kmlsave_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.coordinates = read_text(q, "Data", "coordinates", 500);
-    return done(q, args, std::move(a));
-}
-
-int read_kml_symbols(ini_query& q, export_args& args) {
-    kml_symbols_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.coordinates = read_text(q, "Data", "coordinates", 500);
-    a.symbols = symbol_string(q);
-    return done(q, args, std::move(a));
-}
-
-int read_TextConv(ini_query& q, export_args& args) {
-    TextConv_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.rowlength = data_number(q, "rowlength");
-    a.pagelength = data_number(q, "pagelength");
-    a.marglength = data_number(q, "marglength");
-    a.decimalpoint = decimal_point(q);
-    a.symbols = symbol_string(q);
-    a.doublecolumn = data_number(q, "doublecolumn");
-    a.completeinfo = data_number(q, "completeinfo");
-    a.textfile = label_ini_name(q);
-    a.rounding = rounding_flag(q);
-    a.noteplace = read_number(q, "Data", "datanoteoptplace", 10);
-    a.thousand = data_number(q, "thousand");
-    return done(q, args, std::move(a));
-}
-
-int read_dbakonv(ini_query& q, export_args& args) {
-    dbakonv_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.unit_name = read_text(q, "Query", "UnitVar", 260);
-    return done(q, args, std::move(a));
-}
-
-int read_dbase_wide(ini_query& q, export_args& args) {
-    dbase_wide_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    return done(q, args, std::move(a));
-}
-
-int read_dbaseConv(ini_query& q, export_args& args) {
-    dbaseConv_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.symbols = symbol_string(q);
-    a.doublecolumn = data_number(q, "doublecolumn");
-    a.completeinfo = data_number(q, "completeinfo");
-    a.textfile = label_ini_name(q);
-    return done(q, args, std::move(a));
-}
-
-int read_graph(ini_query& q, export_args& args) {
-    graph_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.decimalpoint = decimal_point(q);
-    a.textdelim = read_text(q, "Query", "textdelim", 10);
-    a.iteration = read_number(q, "Query", "iteration", 10);
-    a.symbols = symbol_string(q);
-    a.rounding = rounding_flag(q);
-    return done(q, args, std::move(a));
-}
-
-int read_lotkonv(ini_query& q, export_args& args) {
-    lotkonv_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.symbols = symbol_string(q);
-    return done(q, args, std::move(a));
-}
-
-int read_html(ini_query& q, export_args& args) {
-    html_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.symbols = symbol_string(q);
-    a.rounding = rounding_flag(q);
-    return done(q, args, std::move(a));
-}
-
-int read_delimited(ini_query& q, export_args& args) {
-    delimited_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.delimiter = delimiter(q);
-    a.symbols = symbol_string(q);
-    a.rounding = rounding_flag(q);
-    return done(q, args, std::move(a));
-}
+using key = key_read;
 
 // The highest n for which the section has a key ARRn; 0 for none. The key
 // lists need not look further, however large ARRvar is.
@@ -229,304 +49,322 @@ std::string arr_keys(ini_query& q, int first, int last) {
     return list;
 }
 
-int read_gesmes2003(ini_query& q, export_args& args) {
-    gesmes2003_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.unit_var = read_text(q, "Query", "UnitVar", 260);
-    struct required_key {
-        const char* key;
-        std::string* value;
-    };
-    const required_key required[] = {
-        {"Sender", &a.sender}, {"Receiver", &a.receiver}, {"InterchangeMsg", &a.interchange_msg},
-        {"MessageRef", &a.message_ref}, {"DSN", &a.dsn}, {"Datastruct", &a.datastruct},
-        {"Conf", &a.conf}, {"ObsStatus", &a.obs_status},
-    };
-    for (const required_key& r : required) {
-        *r.value = read_text(q, "Gesmes", r.key, 100);
-        if (r.value->empty()) return fail(q, batch_code::gesmes_key_missing);
+// The [Gesmes] keys of gesmes, after the unit variable.
+int gesmes_keys(ini_query& q, arg_list& a) {
+    static constexpr std::string_view required[] = {"Sender", "Receiver", "InterchangeMsg", "MessageRef",
+                                                    "DSN",    "Datastruct", "Conf",         "ObsStatus"};
+    for (std::string_view name : required) {
+        std::string value = read_text(q, "Gesmes", name, 100);
+        if (value.empty()) return fail(q, batch_code::gesmes_key_missing);
+        a.emplace_back(std::move(value));
     }
-    a.include = read_text(q, "Gesmes", "Include", 10);
-    if (a.include.empty()) a.include = "D";
-    a.code_list_org = read_text(q, "Gesmes", "CodeListOrg", 100);
-    if (a.code_list_org.empty()) return fail(q, batch_code::gesmes_key_missing);
-    a.test = read_number(q, "Gesmes", "Test", 10);
-    a.code_file = read_text(q, "Gesmes", "CodeFile", 1000);
-    if (!a.code_file.empty() && !platform::stream::open(a.code_file, "rb")) a.code_file.clear();
-    a.arr_var = read_number(q, "Gesmes", "ARRvar", 100);
+    std::string include = read_text(q, "Gesmes", "Include", 10);
+    a.emplace_back(include.empty() ? std::string("D") : std::move(include));
+    std::string code_list_org = read_text(q, "Gesmes", "CodeListOrg", 100);
+    if (code_list_org.empty()) return fail(q, batch_code::gesmes_key_missing);
+    a.emplace_back(std::move(code_list_org));
+    a.emplace_back(read_number(q, "Gesmes", "Test", 10));
+    std::string code_file = read_text(q, "Gesmes", "CodeFile", 1000);
+    if (!code_file.empty() && !platform::stream::open(code_file, "rb")) code_file.clear();
+    a.emplace_back(std::move(code_file));
+    const int n = read_number(q, "Gesmes", "ARRvar", 100);
+    a.emplace_back(n);
 
-    const int n = a.arr_var;
     const int highest = highest_arr_key(q);
-    a.arr_list1 = arr_keys(q, 1, std::min(n, highest));
-    if (!a.arr_list1.empty()) a.arr_list1.pop_back();
+    std::string list1 = arr_keys(q, 1, std::min(n, highest));
+    if (!list1.empty()) list1.pop_back();
     // The second list takes the keys after the first list's up to ARR16.
-    a.arr_list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest));
-    if (a.arr_list1.size() >= gesmes_keys_size || a.arr_list2.size() >= gesmes_keys_size) {
+    std::string list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest));
+    if (list1.size() >= gesmes_keys_size || list2.size() >= gesmes_keys_size) {
         return fail(q, batch_code::gesmes_keys_too_long);
     }
+    a.emplace_back(std::move(list1));
+    a.emplace_back(std::move(list2));
 
-    a.contact_name = read_text(q, "Gesmes", "ContactName", 100);
-    if (a.contact_name.empty()) a.contact_name = "missing";
-    a.contact_email = read_text(q, "Gesmes", "ContactEmail", 100);
-    if (a.contact_email.empty()) a.contact_email = "missing";
-    return done(q, args, std::move(a));
-}
-
-int read_saveztweb(ini_query& q, export_args& args) {
-    saveztweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.title_words = title_words(q);
-    a.descript = read_text(q, "Query", "descript", 256);
-    a.subject = read_text(q, "Query", "subject", 256);
-    a.keys = read_text(q, "Data", "keys", 10, "0");
-    a.contents = read_text(q, "Query", "contents", 256);
-    a.descdefault = read_text(q, "Query", "descdefault", 10, "0");
-    return done(q, args, std::move(a));
-}
-
-int read_pivot(ini_query& q, export_args& args) {
-    pivot_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.pivot_alt = read_number(q, "Query", "PivotAlt", 10);
-    a.unit_var = read_text(q, "Query", "UnitVar", 260);
-    a.title_words = title_words(q);
-    return done(q, args, std::move(a));
-}
-
-int read_variableorder(ini_query& q, export_args& args) {
-    variableorder_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.stub_order = read_text(q, "Query", "StubOrder", 100);
-    a.head_order = read_text(q, "Query", "HeadOrder", 100);
-    a.unit_var = read_text(q, "Query", "UnitVar", 260);
-    a.title_words = title_words(q);
-    return done(q, args, std::move(a));
-}
-
-int read_valueorder(ini_query& q, export_args& args) {
-    valueorder_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.positions = value_list(q, "ValueList");
-    a.variable = read_text(q, "Query", "VariableValues", 100);
-    a.unit_var = read_text(q, "Query", "UnitVar", 260);
-    a.title_words = title_words(q);
-    return done(q, args, std::move(a));
-}
-
-int read_vardeleteweb(ini_query& q, export_args& args) {
-    vardeleteweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    if (!read_text(q, "Remove", "Value1", 260).empty()) {
-        a.mode = 1;
-        a.list = value_list(q, "Remove");
-    } else {
-        a.list = value_list(q, "Use");
+    for (std::string_view contact : {"ContactName", "ContactEmail"}) {
+        std::string value = read_text(q, "Gesmes", contact, 100);
+        a.emplace_back(value.empty() ? std::string("missing") : std::move(value));
     }
-    a.variable = read_text(q, "Query", "Variable", 100);
-    a.unit_var = read_text(q, "Query", "UnitVar", 260);
-    a.title_words = title_words(q);
-    a.titleadd = read_text(q, "Query", "Titleadd", 260);
-    return done(q, args, std::move(a));
+    return 0;
 }
 
-// The value sets of a textcode query lie in the query file's folder: the
-// query names none, and an empty folder would be the root.
-std::string query_folder(const ini_query& q) {
-    const std::string folder(platform::folder_part(q.path));
-    return folder.empty() ? std::string(".") : folder;
+// vardelete: the values of [Remove] are removed, else those of [Use] are
+// summed.
+int vardelete_keys(ini_query& q, arg_list& a) {
+    const bool remove = !read_text(q, "Remove", "Value1", 260).empty();
+    a.emplace_back(value_list(q, remove ? "Remove" : "Use"));
+    a.emplace_back(read_text(q, "Query", "Variable", 100));
+    a.emplace_back(read_text(q, "Query", "UnitVar", 260));
+    a.emplace_back(title_words(q));
+    a.emplace_back(remove ? 1 : 0);
+    a.emplace_back(read_text(q, "Query", "Titleadd", 260));
+    return 0;
 }
 
-int read_ctvaluesweb(ini_query& q, export_args& args) {
-    ctvaluesweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.valuesetdir = query_folder(q);
-    a.digits = read_text(q, "Query", "textcodeoptions", 100).substr(0, 20);
-    return done(q, args, std::move(a));
-}
-
-int read_chgtxtcontdescr(ini_query& q, export_args& args) {
-    chgtxtcontdescr_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.text = read_text(q, "Query", "contentstext", 256);
-    a.title_words = title_words(q);
-    return done(q, args, std::move(a));
-}
-
-int read_chgtxtweb(ini_query& q, export_args& args) {
-    chgtxtweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
+// chgtexts: [Variables] Var1 .. VarN ([Data] NoOfVar) joined with ";".
+int variable_names(ini_query& q, arg_list& a) {
+    std::string names;
     const int n = read_number(q, "Data", "NoOfVar", 10);
     for (int i = 1; i <= n && q.failure == 0; ++i) {
-        if (i > 1) a.names += ';';
-        a.names += read_text(q, "Variables", "Var" + std::to_string(i), 256);
-        if (a.names.size() >= variable_names_size) {
-            return fail(q, batch_code::variable_names_too_long);
-        }
+        if (i > 1) names += ';';
+        names += read_text(q, "Variables", "Var" + std::to_string(i), 256);
+        if (names.size() >= variable_names_size) return fail(q, batch_code::variable_names_too_long);
     }
-    a.contents = read_text(q, "Query", "contentstext", 256);
-    a.units = read_text(q, "Query", "unittext", 256);
-    a.title_words = title_words(q);
-    return done(q, args, std::move(a));
+    a.emplace_back(std::move(names));
+    return 0;
 }
 
-int read_tabselweb(ini_query& q, export_args& args) {
-    tabselweb_args a;
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.constant = read_text(q, "Query", "Constant", 100);
-    a.matchfile = read_text(q, "Query", "Matchfile", 100);
-    a.has_constant = a.constant.empty() ? 0 : 1;
-    if (a.constant.empty() && a.matchfile.empty()) {
-        // Without a match file the table is calculated with the constant 1.
-        a.has_constant = 1;
-        a.constant = "1";
+// filecalc: without a constant and a match file the table is calculated
+// with the constant 1.
+int filecalc_keys(ini_query& q, arg_list& a) {
+    std::string constant = read_text(q, "Query", "Constant", 100);
+    std::string matchfile = read_text(q, "Query", "Matchfile", 100);
+    int has_constant = constant.empty() ? 0 : 1;
+    if (constant.empty() && matchfile.empty()) {
+        has_constant = 1;
+        constant = "1";
     }
-    a.option = read_number(q, "Query", "Option", 10);
-    a.title_words = title_words(q);
-    a.newvar = read_text(q, "Query", "Newvar", 100);
-    a.newvalue1 = read_text(q, "Query", "Newvalue1", 260);
-    a.newvalue2 = read_text(q, "Query", "Newvalue2", 260);
-    a.newvalue3 = read_text(q, "Query", "Newvalue3", 260);
-    a.inclexcl = read_text(q, "Query", "InclExcl", 10);
-    return done(q, args, std::move(a));
+    a.emplace_back(has_constant);
+    a.emplace_back(std::move(matchfile));
+    a.emplace_back(read_number(q, "Query", "Option", 10));
+    a.emplace_back(title_words(q));
+    for (std::string_view name : {"Newvar", "Newvalue1", "Newvalue2", "Newvalue3"}) {
+        a.emplace_back(read_text(q, "Query", name, name == "Newvar" ? 100 : 260));
+    }
+    a.emplace_back(std::move(constant));
+    a.emplace_back(read_text(q, "Query", "InclExcl", 10));
+    return 0;
 }
 
-int read_selvalues_row(ini_query& q, export_args& args) {
-    selvalues_args a;
-    if (int code = read_selvalues(q, a); code != 0) return code;
-    return done(q, args, std::move(a));
-}
-
-int read_aggvalues_row(ini_query& q, export_args& args) {
-    aggvalues_args a;
-    if (int code = read_aggvalues(q, a); code != 0) return code;
-    return done(q, args, std::move(a));
-}
-
-// The value selections, then the calculation's own keys.
-int read_calcvalues(ini_query& q, export_args& args) {
-    calcvalues_args a;
-    value_selection_keys keys;
-    if (int code = read_value_selections(q, false, keys); code != 0) return code;
-    a.selections = std::move(keys.selections);
-    a.in = q.infile;
-    a.out = q.outfile;
-    a.title_words = title_words(q);
+// calcvalues: the calculation's own keys and checks; the value selections
+// are left absent for the value-selection keys of the query to fill.
+int calculation_keys(ini_query& q, arg_list& a) {
+    a.emplace_back(title_words(q));
     const std::string operation = read_text(q, "Query", "Operation", 100);
     if (operation.empty()) return fail(q, batch_code::no_operation);
-    a.operation = c_number(operation);
-    a.inclexcl = read_text(q, "Query", "InclExcl", 100);
-    if (a.inclexcl.empty()) return fail(q, batch_code::no_inclexcl);
-    a.constant = read_text(q, "Query", "Constant", 100);
-    a.newvalue = read_text(q, "Query", "Newvalue", 260);
-    if (a.newvalue.empty() && equal_ignoring_case(a.inclexcl, "m")) {
-        return fail(q, batch_code::no_newvalue);
-    }
-    a.inclexcl = lower_case(a.inclexcl);
-    a.betavalue = read_text(q, "Query", "Betavalue", 260);
-    a.order = read_number(q, "Query", "Order", 10);
-    if (a.order == 0 && (a.operation == 12 || a.operation == 14)) {
-        return fail(q, batch_code::no_order);
-    }
-    return done(q, args, std::move(a));
+    const int op = c_number(operation);
+    std::string inclexcl = read_text(q, "Query", "InclExcl", 100);
+    if (inclexcl.empty()) return fail(q, batch_code::no_inclexcl);
+    std::string constant = read_text(q, "Query", "Constant", 100);
+    std::string newvalue = read_text(q, "Query", "Newvalue", 260);
+    if (newvalue.empty() && equal_ignoring_case(inclexcl, "m")) return fail(q, batch_code::no_newvalue);
+    std::string betavalue = read_text(q, "Query", "Betavalue", 260);
+    const int order = read_number(q, "Query", "Order", 10);
+    if (order == 0 && (op == 12 || op == 14)) return fail(q, batch_code::no_order);
+    a.emplace_back(op);
+    a.emplace_back(lower_case(inclexcl));
+    a.emplace_back(value_selections{});
+    a.emplace_back(order);
+    a.emplace_back(std::move(newvalue));
+    a.emplace_back(std::move(betavalue));
+    a.emplace_back(std::move(constant));
+    return 0;
 }
 
-int run_ctvaluesweb(const ctvaluesweb_args& a) {
-    std::string domain;
-    return switch_text_codes(a.in, a.valuesetdir, a.out, a.step, a.vsfile, a.digits, domain);
+// textcode: the first 20 characters of [Query] textcodeoptions.
+int code_digits(ini_query& q, arg_list& a) {
+    a.emplace_back(read_text(q, "Query", "textcodeoptions", 100).substr(0, 20));
+    return 0;
 }
 
-int run_tabselweb(const tabselweb_args& a) {
-    return file_calculation({a.in, a.out, a.has_constant, a.matchfile, a.option, a.title_words, a.newvar, a.newvalue1,
-                             a.newvalue2, a.newvalue3, a.constant, a.inclexcl});
-}
+// The text page options, one row each in the order of text_options.
+// oem has no row: the pages keep the ANSI texts.
+const option_row<text_options> text_rows[] = {
+    {key::infile, {}, {}, 0, {}, &text_options::in},
+    {key::outfile, {}, {}, 0, {}, &text_options::out},
+    {key::setting, "Data", "rowlength", 0, {}, &text_options::rowlength},
+    {key::setting, "Data", "pagelength", 0, {}, &text_options::pagelength},
+    {key::setting, "Data", "marglength", 0, {}, &text_options::marglength},
+    {key::decimal_point, {}, {}, 0, {}, &text_options::decimalpoint},
+    {key::symbols, {}, {}, 0, {}, &text_options::symbols},
+    {key::setting, "Data", "doublecolumn", 0, {}, &text_options::doublecolumn},
+    {key::setting, "Data", "completeinfo", 0, {}, &text_options::completeinfo},
+    {key::label_ini, {}, {}, 0, {}, &text_options::textfile},
+    {key::rounding, {}, {}, 0, {}, &text_options::rounding},
+    {key::number, "Data", "datanoteoptplace", 10, {}, &text_options::noteplace},
+    {key::setting, "Data", "thousand", 0, {}, &text_options::thousand},
+};
 
-int run_calcvalues(const calcvalues_args& a) {
-    return calc_values({a.in, a.out, a.title_words, a.operation, a.inclexcl, a.selections, a.order, a.newvalue,
-                        a.betavalue, a.constant});
+// The rows of the argument lists that several exports share.
+constexpr arg_row in_row{key::infile}, out_row{key::outfile};
+constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
+constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
+constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
+constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
+constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
+constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
+constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
+constexpr arg_row xml_type_row{key::text, "Query", "XMLtype", 10}, language_row{key::text, "Query", "Language", 10};
+
+const arg_row splittimes_rows[] = {{key::query_path}};
+const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};
+const arg_row excel_rows[] = {
+    in_row, out_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
+    {key::number, "Data", "datanote", 10}, rounding_row, {key::number, "Data", "decimals", 10},
+};
+const arg_row xmlsave_rows[] = {in_row, out_row, {key::number, "Query", "ZTMLtype", 10}};
+const arg_row xdfsave_rows[] = {
+    in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row, rounding_row,
+    {key::number, "Query", "IncDtd", 10},
+};
+const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
+const arg_row asp_rows[] = {
+    in_row, out_row, {key::setting, "Data", "stubtype"}, symbols_row, {key::decimal_point},
+    {key::setting, "Data", "thousand"}, doublecolumn_row, completeinfo_row, {key::setting, "Data", "nozero"},
+    {key::text, "Query", "ztlang", 10}, {key::text, "Query", "guilang", 10}, {key::text, "Query", "Uppercase", 10},
+    rounding_row, noteplace_row,
+};
+const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
+const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
+const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
+const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
+const arg_row dbaseconv_rows[] = {
+    in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
+};
+const arg_row graph_rows[] = {
+    in_row, out_row, {key::decimal_point}, {key::text, "Query", "textdelim", 10},
+    {key::number, "Query", "iteration", 10}, symbols_row, rounding_row, zero_row,
+};
+const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
+const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_row};
+const arg_row delimited_rows[] = {
+    in_row, out_row, {key::delimiter}, zero_row, table_row, symbols_row, rounding_row, zero_row,
+};
+const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
+const arg_row saveztweb_rows[] = {
+    in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
+    {key::text, "Data", "keys", 10, "0"}, {key::text, "Query", "contents", 256},
+    {key::text, "Query", "descdefault", 10, "0"},
+};
+const arg_row pivot_rows[] = {in_row, out_row, {key::number, "Query", "PivotAlt", 10}, unit_row, title_row};
+const arg_row variableorder_rows[] = {
+    in_row, out_row, {key::text, "Query", "StubOrder", 100}, {key::text, "Query", "HeadOrder", 100}, unit_row,
+    title_row,
+};
+const arg_row valueorder_rows[] = {
+    in_row, out_row, {key::value_list, "ValueList"}, {key::text, "Query", "VariableValues", 100}, unit_row,
+    title_row,
+};
+const arg_row vardelete_rows[] = {in_row, out_row, {.how = key::custom, .custom = vardelete_keys}};
+const arg_row ctvalues_rows[] = {
+    in_row, {key::empty_text}, out_row, zero_row, {key::empty_text}, {.how = key::custom, .custom = code_digits},
+    {key::empty_text},
+};
+const arg_row chgtxtcontdescr_rows[] = {
+    in_row, out_row, {key::text, "Query", "contentstext", 256}, title_row, zero_row,
+};
+const arg_row chgtxtweb_rows[] = {
+    in_row, out_row, {.how = key::custom, .custom = variable_names}, {key::text, "Query", "contentstext", 256},
+    {key::text, "Query", "unittext", 256}, title_row,
+};
+const arg_row tabselweb_rows[] = {in_row, out_row, {.how = key::custom, .custom = filecalc_keys}};
+const arg_row calcvalues_rows[] = {in_row, out_row, {.how = key::custom, .custom = calculation_keys}};
+
+// The argument at place i of a list, as text or number; an export without
+// an options struct takes its arguments by their places.
+const char* text_at(const arg_list& a, std::size_t i) { return std::get<std::string>(a.at(i)).c_str(); }
+int number_at(const arg_list& a, std::size_t i) { return std::get<int>(a.at(i)); }
+
+// A row's reader: fills the export's options (or argument list) by its
+// descriptor rows.
+template <class Options, std::size_t n>
+args_reader reads(const option_row<Options> (&rows)[n]) {
+    return [&rows](ini_query& q, export_args& args) {
+        Options target{};
+        if (int code = read_options<Options>(q, rows, target); code != 0) return code;
+        args = std::move(target);
+        return 0;
+    };
 }
 
 }  // namespace
 
+arg_value read_key(ini_query& q, key_read how, std::string_view section, std::string_view key,
+                   std::size_t limit, std::string_view default_value) {
+    switch (how) {
+        case key_read::text: return read_text(q, section, key, limit, default_value);
+        case key_read::number: return read_number(q, section, key, limit, default_value);
+        case key_read::setting: return data_number(q, key);
+        case key_read::infile: return q.infile;
+        case key_read::outfile: return q.outfile;
+        case key_read::query_path: return q.path;
+        case key_read::symbols: return symbol_string(q);
+        case key_read::label_ini: return label_ini_name(q);
+        case key_read::rounding: return rounding_flag(q);
+        case key_read::decimal_point: return decimal_point(q);
+        case key_read::delimiter: return delimiter(q);
+        case key_read::title_words: return title_words(q);
+        case key_read::value_list: return value_list(q, section);
+        case key_read::zero: return 0;
+        case key_read::empty_text: return std::string();
+        case key_read::no_table: return static_cast<const zt_table*>(nullptr);
+        case key_read::no_selections: return value_selections{};
+        case key_read::custom: break;
+    }
+    return 0;
+}
+
 dispatch_rows dispatch_table() {
-    // An export joins the batch program by giving its row a call, for
-    // instance:
-    //   call_with<TextConv_args>([](const TextConv_args& a) {
-    //       return TextConv(a.in.c_str(), a.out.c_str(), a.rowlength, ...); })
+    // An export joins the batch program by giving its row a call; one that
+    // has an options struct is called with it, for instance
+    //   call_with<text_options>(text_conv)
     return {
-        {{"splitquarters", "splitmonths"}, "splittimes", read_splittimes,
-         call_with<splittimes_args>([](const splittimes_args& a) { return splittimes(a.query_path.c_str()); })},
-        {{"decimals"}, "chgdecweb", read_chgdecweb, call_with<chgdecweb_args>([](const chgdecweb_args& a) {
-             return chgdecweb(a.in.c_str(), a.out.c_str(), a.decimals.c_str());
+        {{"splitquarters", "splitmonths"}, "splittimes", reads(splittimes_rows),
+         call_with<arg_list>([](const arg_list& a) { return splittimes(text_at(a, 0)); })},
+        {{"decimals"}, "chgdecweb", reads(chgdecweb_rows), call_with<arg_list>([](const arg_list& a) {
+             return chgdecweb(text_at(a, 0), text_at(a, 1), text_at(a, 2));
          })},
-        {{"excel"}, "ExcelConv2005", read_ExcelConv2005, {}},
-        {{"ZTML"}, "xmlsave", read_xmlsave, {}},
-        {{"XMLC"}, "xdfsave", read_xdfsave, {}},
-        {{"SDMX"}, "sdmxsave", read_sdmxsave, {}},
-        {{"asp"}, "AspConv", read_AspConv, {}},
-        {{"kml"}, "kmlsave", read_kmlsave, {}},
-        {{"kml2"}, "kmlsave2", read_kml_symbols, {}},
-        {{"kml3"}, "kmlsave3", read_kml_symbols, {}},
-        {{"text"}, "TextConv", read_TextConv, call_with<TextConv_args>([](const TextConv_args& a) {
-             return TextConv(a.in.c_str(), a.out.c_str(), a.rowlength, a.pagelength, a.marglength, a.oem,
-                             a.decimalpoint.c_str(), a.symbols.c_str(), a.doublecolumn, a.completeinfo,
-                             a.textfile.c_str(), a.rounding, a.noteplace, a.thousand);
+        {{"excel"}, "ExcelConv2005", reads(excel_rows), {}},
+        {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
+        {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
+        {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
+        {{"asp"}, "AspConv", reads(asp_rows), {}},
+        {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
+        {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
+        {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
+        {{"text"}, "TextConv", reads(text_rows), call_with<text_options>(text_conv)},
+        {{"dbase1"}, "dbakonv", reads(dbakonv_rows), {}},
+        {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
+        {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
+        {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
+        {{"graph", "matrix"}, "utgraph", reads(graph_rows), {}},
+        {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
+        {{"html1"}, "htmkonv", reads(html_rows), {}},
+        {{"html2"}, "htmkonv2", reads(html_rows), {}},
+        {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},
+        {{"prntable"}, "astkonv", reads(delimited_rows), {}},
+        {{"reltable"}, "RelTable", reads(graph_rows), {}},
+        {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
+        {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
+             return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                              text_at(a, 5), text_at(a, 6), text_at(a, 7));
          })},
-        {{"dbase1"}, "dbakonv", read_dbakonv, {}},
-        {{"dbase2"}, "dbakonv2", read_dbase_wide, {}},
-        {{"dbase3"}, "dbakonv3", read_dbase_wide, {}},
-        {{"dbase4"}, "dbaseConv", read_dbaseConv, {}},
-        {{"graph", "matrix"}, "utgraph", read_graph, {}},
-        {{"lotus"}, "lotkonv", read_lotkonv, {}},
-        {{"html1"}, "htmkonv", read_html, {}},
-        {{"html2"}, "htmkonv2", read_html, {}},
-        {{"prnmatrix"}, "asmkonv", read_delimited, {}},
-        {{"prntable"}, "astkonv", read_delimited, {}},
-        {{"reltable"}, "RelTable", read_graph, {}},
-        {{"gesmes"}, "gesmes2003", read_gesmes2003, {}},
-        {{"ztfile"}, "saveztweb", read_saveztweb, call_with<saveztweb_args>([](const saveztweb_args& a) {
-             return saveztweb(a.in.c_str(), a.out.c_str(), a.title_words.c_str(), a.descript.c_str(),
-                              a.subject.c_str(), a.keys.c_str(), a.contents.c_str(), a.descdefault.c_str());
+        {{"pivotauto"}, "pivot", reads(pivot_rows), {}},
+        {{"pivotmanual"}, "variableorder", reads(variableorder_rows), {}},
+        {{"valueorder"}, "valueorder", reads(valueorder_rows), {}},
+        {{"vardelete"}, "vardeleteweb", reads(vardelete_rows), call_with<arg_list>([](const arg_list& a) {
+             return vardeleteweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                                 text_at(a, 5), number_at(a, 6), text_at(a, 7));
          })},
-        {{"pivotauto"}, "pivot", read_pivot, call_with<pivot_args>([](const pivot_args& a) {
-             return pivot_table(a.in, a.out, a.pivot_alt, a.unit_var, {a.title_words, {}});
+        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), {}},
+        {{"chgtextcontents"}, "chgtxtcontdescr", reads(chgtxtcontdescr_rows),
+         call_with<arg_list>([](const arg_list& a) {
+             return chgtxtcontdescr(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), number_at(a, 4));
          })},
-        {{"pivotmanual"}, "variableorder", read_variableorder,
-         call_with<variableorder_args>([](const variableorder_args& a) {
-             return order_variables(a.in, a.out, a.stub_order, a.head_order, a.unit_var, {a.title_words, {}});
+        {{"chgtexts"}, "chgtxtweb", reads(chgtxtweb_rows), call_with<arg_list>([](const arg_list& a) {
+             return chgtxtweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                              text_at(a, 5));
          })},
-        {{"valueorder"}, "valueorder", read_valueorder, call_with<valueorder_args>([](const valueorder_args& a) {
-             return order_values(a.in, a.out, a.positions, a.variable, a.unit_var, {a.title_words, {}});
-         })},
-        {{"vardelete"}, "vardeleteweb", read_vardeleteweb, {}},
-        {{"textcode"}, "ctvaluesweb", read_ctvaluesweb, call_with<ctvaluesweb_args>(run_ctvaluesweb)},
-        {{"chgtextcontents"}, "chgtxtcontdescr", read_chgtxtcontdescr,
-         call_with<chgtxtcontdescr_args>([](const chgtxtcontdescr_args& a) {
-             return chgtxtcontdescr(a.in.c_str(), a.out.c_str(), a.text.c_str(), a.title_words.c_str(), a.mode);
-         })},
-        {{"chgtexts"}, "chgtxtweb", read_chgtxtweb, call_with<chgtxtweb_args>([](const chgtxtweb_args& a) {
-             return chgtxtweb(a.in.c_str(), a.out.c_str(), a.names.c_str(), a.contents.c_str(), a.units.c_str(),
-                              a.title_words.c_str());
-         })},
-        {{"filecalc"}, "tabselweb", read_tabselweb, call_with<tabselweb_args>(run_tabselweb)},
-        {{"selvalues"}, "selvalues", read_selvalues_row, call_with<selvalues_args>(select_values)},
-        {{"aggvalues"}, "aggvalues", read_aggvalues_row, call_with<aggvalues_args>(aggregate_values)},
-        {{"calcvalues"}, "calcvalues", read_calcvalues, call_with<calcvalues_args>(run_calcvalues)},
+        {{"filecalc"}, "tabselweb", reads(tabselweb_rows), {}},
+        // Its value selections come from the value-selection keys, which
+        // this row does not read yet: give it a call together with them.
+        {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), {}},
     };
 }
 
 const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_view name) {
     for (const dispatch_row& row : rows) {
-        if (!row.call || row.read == nullptr) continue;
+        if (!row.call || !row.read) continue;
         for (const std::string& function : row.functions) {
             if (equal_ignoring_case(function, name)) return &row;
         }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/ini_query.h"
 #include "platform/output_file.h"
@@ -13,7 +14,10 @@
 #include "core/table.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "core/tablecopy.h"
 #include "exports/frame/frame.h"
+#include "operations/engine.h"
+#include "operations/oprecord.h"
 
 namespace {
 
@@ -60,23 +64,77 @@ int open_edit(const std::string& in, const std::string& out, edit_input& input) 
     return open_and_read_header(in, input.file, input.table);
 }
 
+// Writes the table (cells in memory) as out.
+int write_edited(zt_table& table, const std::string& out) {
+    output_file file;
+    if (!open_output(file, out, "w")) return edit_code::file_error;
+    writer_switches switches(0, 0);
+    int code = write_header(table, *file.stream);
+    if (code == header_quote_in_text) return edit_code::quote_in_text;
+    if (code != 0) return code;
+    std::int64_t cells = cell_count(table);
+    code = write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0);
+    if (code != 0) return code;
+    return commit_output(file) ? edit_code::ok : edit_code::file_error;
+}
+
+// The value positions (0-based) a list of 1-based numbers names: ascending,
+// each within the values; empty when the list is empty or breaks that.
+std::vector<int> listed_positions(std::string_view list, int value_count) {
+    std::vector<int> out;
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (item.empty()) continue;
+        int n = 0;
+        for (char c : item) {
+            if (c < '0' || c > '9' || n > value_count) return {};
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || n > value_count || (!out.empty() && n - 1 <= out.back())) return {};
+        out.push_back(n - 1);
+    }
+    return out;
+}
+
+// Runs one operation on the table: the marks of variable `var` are the
+// values in `marked`. The result, or null with code set.
+std::unique_ptr<zt_table> run_marked(std::unique_ptr<zt_table>& table, int var, const std::vector<int>& marked,
+                                     int operation, int& code) {
+    operations_state state;
+    state.op_code = operation;
+    const int n = static_cast<int>(table->variables.size());
+    state.selection.variable_count = n;
+    for (int k = 0; k < n; ++k)
+        state.selection.marks[static_cast<std::size_t>(k)].assign(
+            static_cast<std::size_t>(table->variables[static_cast<std::size_t>(k)].value_count), 0);
+    for (int p : marked) state.selection.marks[static_cast<std::size_t>(var)][static_cast<std::size_t>(p)] = 1;
+    state.current_table = std::move(table);
+    std::unique_ptr<zt_table> result;
+    if (op_from_selection(state, state.selection, n, nullptr) == 1 && state.current_op) {
+        op_record& op = *state.current_op;
+        op.code = operation;
+        op.mode = 'u';
+        op.new_text.clear();
+        number_values(*state.current_table);
+        set_strides(*state.current_table);
+        result = transform_table(*state.current_table, op, nullptr, code);
+    } else {
+        code = 200;
+    }
+    table = std::move(state.current_table);
+    if (!result && code == 0) code = 200;
+    return result;
+}
+
 // Loads the cells, gives the table its automatic title when asked and
 // writes it as out.
 int finish_edit(edit_input& input, const std::string& out, bool title, const std::string& title_words) {
     if (int code = load_export_cells(input.table, *input.file); code != 0) return code;
     input.file.reset();
     if (title) make_title(input.table, title_width, title_words);
-    output_file file;
-    if (!open_output(file, out, "w")) return edit_code::file_error;
-    writer_switches switches(0, 0);
-    int code = write_header(input.table, *file.stream);
-    if (code == header_quote_in_text) return edit_code::quote_in_text;
-    if (code != 0) return code;
-    std::int64_t cells = cell_count(input.table);
-    code = write_data(nullptr, *file.stream, input.table, cells, 0, 1, max_precision(input.table),
-                      heading_cells(input.table), 0, 0);
-    if (code != 0) return code;
-    return commit_output(file) ? edit_code::ok : edit_code::file_error;
+    return write_edited(input.table, out);
 }
 
 // The export edge: no exception leaves an edit.
@@ -210,5 +268,66 @@ extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decima
         input.table.show_decimals = decimals;
         if (input.table.decimals < decimals) input.table.decimals = decimals;
         return finish_edit(input, text_of(out_c), false, {});
+    });
+}
+
+extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* list_c, const char* variable_c,
+                            const char* unitvar_c, const char* title_words_c, int mode, const char* titleadd_c) {
+    return guarded([&]() -> int {
+        const std::string variable = text_of(variable_c), unitvar = text_of(unitvar_c),
+                          title_words = text_of(title_words_c), titleadd = text_of(titleadd_c);
+        if (holds_quote(titleadd) || holds_quote(title_words)) return edit_code::quote_in_text;
+        edit_input input;
+        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        zt_table& table = input.table;
+        if (!titleadd.empty()) table.contents += ", " + titleadd + " ";
+        const int var = variable == unitvar ? find_variable(table, std::nullopt) : find_variable(table, variable);
+        if (var == no_index) return edit_code::no_such_variable;
+        if (table.variables.size() > static_cast<std::size_t>(selection_capacity)) return edit_code::bad_value_list;
+        const int count = table.variables[static_cast<std::size_t>(var)].value_count;
+        const std::vector<int> listed = listed_positions(text_of(list_c), count);
+        if (listed.empty()) return edit_code::bad_value_list;
+        // The values the variable keeps until it is summed away: the listed
+        // ones, or after removing them the first value left. Either way the
+        // variable leaves the table; no value without a text is made.
+        std::vector<int> kept;
+        if (mode == 1) {
+            std::size_t next = 0;
+            for (int p = 0; p < count && kept.empty(); ++p) {
+                if (next < listed.size() && listed[next] == p) {
+                    ++next;
+                } else {
+                    kept.push_back(p);
+                }
+            }
+            if (kept.empty()) return edit_code::bad_value_list;
+        } else {
+            kept = listed;
+        }
+        if (int code = load_export_cells(table, *input.file); code != 0) return code;
+        input.file.reset();
+
+        auto current = std::make_unique<zt_table>(std::move(table));
+        int code = 0;
+        if (static_cast<int>(kept.size()) < count) {
+            std::vector<int> removed;
+            std::size_t next = 0;
+            for (int p = 0; p < count; ++p) {
+                if (next < kept.size() && kept[next] == p) {
+                    ++next;
+                } else {
+                    removed.push_back(p);
+                }
+            }
+            std::unique_ptr<zt_table> fewer = run_marked(current, var, removed, op_remove, code);
+            if (!fewer) return 200;
+            current = std::move(fewer);
+        }
+        std::vector<int> all;
+        for (int p = 0; p < current->variables[static_cast<std::size_t>(var)].value_count; ++p) all.push_back(p);
+        std::unique_ptr<zt_table> result = run_marked(current, var, all, op_sum, code);
+        if (!result) return 200;
+        make_title(*result, title_width, title_words);
+        return write_edited(*result, text_of(out_c));
     });
 }

@@ -17,6 +17,12 @@ inline constexpr int empty_text = 93;
 inline constexpr int quote_in_text = 94;
 // A new variable name that another variable already has.
 inline constexpr int name_taken = 96;
+// vardeleteweb: the variable is not in the table.
+inline constexpr int no_such_variable = 714;
+// vardeleteweb: the value list marks no value, names a number outside the
+// variable's values or out of ascending order, removes every value, or the
+// table has more variables than a selection holds.
+inline constexpr int bad_value_list = 734;
 // A file cannot be opened or created, or the output names the input.
 inline constexpr int file_error = 400;
 // saveztweb's own codes: a file, the DATA section ends early.
@@ -50,3 +56,13 @@ extern "C" int chgtxtweb(const char* in, const char* out, const char* names, con
 // SHOWDECIMALS becomes decimals (0 to 15), DECIMALS too when it was lower.
 // 0; 93 a value outside 0-15; 400; the reader's, loader's or writer's code.
 extern "C" int chgdecweb(const char* in, const char* out, const char* decimals);
+
+// Removes one variable: mode 0 sums it over the listed values, mode 1
+// removes the listed values and keeps the first value left. list: 1-based
+// value numbers, ascending, joined with ","; variable: its name (equal to
+// unitvar for the nameless variable); titleadd, when not empty, is
+// appended to CONTENTS after ", ". 0; 714 no such variable; 734 a list that
+// marks nothing or names a number outside the values; 93 94 (texts); 400;
+// the reader's, loader's or writer's code; 200 the engine gave no table.
+extern "C" int vardeleteweb(const char* in, const char* out, const char* list, const char* variable,
+                            const char* unitvar, const char* title_words, int mode, const char* titleadd);

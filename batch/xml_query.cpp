@@ -6,13 +6,9 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/ini_query.h"
-#include "batch/selvalues.h"
 #include "batch/status.h"
 #include "batch/timesplit.h"
 #include "batch/xml_tags.h"
-#include "operations/filecalc.h"
-#include "operations/opexports.h"
-#include "platform/paths.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "exports/text/text.h"
@@ -362,55 +358,29 @@ int textcode_element(xml_run& run, xml_tags& tags) {
     return 1;
 }
 
+// The value list of a vardelete step: <remove> removes the values, <sum>
+// sums them.
+int vardelete_element(xml_run& run, xml_tags& tags) {
+    const bool remove = tags.is("<remove");
+    if (!remove && !tags.is("<sum")) return 0;
+    run.options["valuelist"] = tags.value();
+    run.options["vardelete_mode"] = remove ? "1" : "0";
+    return 1;
+}
+
 int text_call(xml_run& run, xml_tags&) {
-    return TextConv(run.in.c_str(), run.out.c_str(), run.number("rowlength"), run.number("pagelength"),
-                    run.number("marglength"), 0, run.text("decimalpoint").c_str(), run.export_symbols().c_str(),
-                    run.number("doublecolumn"), run.number("completeinfo"), run.label_ini.c_str(), run.rounding, 0,
-                    run.number("thousand"));
-}
-
-// The arguments of a selection or aggregation step.
-template <class Args>
-Args selection_args(const xml_run& run) {
-    Args a;
-    a.in = run.in;
-    a.out = run.out;
-    a.title_words = run.title_words;
-    a.selections = run.slots;
-    a.secrecy = c_number(run.secrecy);
-    a.lang = run.language;
-    a.keepdescr = run.number("keepdescription");
-    return a;
-}
-
-int selection_call(xml_run& run, xml_tags&) { return select_values(selection_args<selvalues_args>(run)); }
-
-int aggregation_call(xml_run& run, xml_tags&) {
-    aggvalues_args a = selection_args<aggvalues_args>(run);
-    a.classcat = run.text("classcat");
-    return aggregate_values(a);
-}
-
-title_source run_title(const xml_run& run) { return {run.title_words, {}}; }
-
-int calculation_call(xml_run& run, xml_tags&) {
-    return calc_values({run.in, run.out, run.title_words, run.operation, run.text("includeexclude"), run.slots,
-                        run.number("order"), run.text("newvalue"), run.text("betavalue"), run.text("constant")});
-}
-
-int filecalc_call(xml_run& run, xml_tags&) {
-    return file_calculation({run.in, run.out, run.constant_flag, run.text("matchfile"), run.operation,
-                             run.title_words, run.text("newvar"), run.text("newvalue1"), run.text("newvalue2"),
-                             run.text("newvalue3"), run.text("constant"), run.text("includeexclude")});
-}
-
-// The value sets lie in the query file's folder: the step names none, and
-// an empty folder would be the root.
-int textcode_call(xml_run& run, xml_tags&) {
-    std::string folder(platform::folder_part(run.query_path));
-    if (folder.empty()) folder = ".";
-    std::string domain;
-    return switch_text_codes(run.in, folder, run.out, 0, {}, run.text("textcodeoptions"), domain);
+    return text_conv({.in = run.in,
+                      .out = run.out,
+                      .rowlength = run.number("rowlength"),
+                      .pagelength = run.number("pagelength"),
+                      .marglength = run.number("marglength"),
+                      .decimalpoint = run.text("decimalpoint"),
+                      .symbols = run.export_symbols(),
+                      .doublecolumn = run.number("doublecolumn"),
+                      .completeinfo = run.number("completeinfo"),
+                      .textfile = run.label_ini,
+                      .rounding = run.rounding,
+                      .thousand = run.number("thousand")});
 }
 
 int split_call(xml_run& run, xml_tags& tags) { return splittimesXml(tags, run.function, run.in, run.out); }
@@ -581,40 +551,22 @@ xml_rows xml_dispatch_table() {
                     select_element,
                     selection_begin,
                     nullptr,
-                    selection_call});
+                    {}});
     rows.push_back({{"aggregation"},
                     plain_options({"<keepdescription", "<timeoption", "<noofvar", "<classcat"}),
                     aggregate_element,
                     selection_begin,
                     nullptr,
-                    aggregation_call});
-    rows.push_back({{"pivotmanual"},
-                    plain_options({"<stuborder", "<headorder"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    [](xml_run& run, xml_tags&) {
-                        return order_variables(run.in, run.out, run.text("stuborder"), run.text("headorder"),
-                                               run.unit, run_title(run));
-                    }});
-    rows.push_back({{"pivotauto"},
-                    plain_options({"<pivotoption"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    [](xml_run& run, xml_tags&) {
-                        return pivot_table(run.in, run.out, run.number("pivotoption"), run.unit, run_title(run));
-                    }});
+                    {}});
+    rows.push_back({{"pivotmanual"}, plain_options({"<stuborder", "<headorder"}), nullptr, nullptr, nullptr, {}});
+    rows.push_back({{"pivotauto"}, plain_options({"<pivotoption"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"calculation"},
                     plain_options({"<newvalue", "<newcode", "<betavalue", "<constant", "<order"}),
                     calculation_element,
                     calculation_begin,
                     calculation_end,
-                    calculation_call});
-    rows.push_back({{"valueorder"}, {}, valueorder_element, valueorder_begin, nullptr, [](xml_run& run, xml_tags&) {
-                        return order_values(run.in, run.out, run.text("valuelist"), run.text("valueorder_variable"),
-                                            run.unit, run_title(run));
-                    }});
+                    {}});
+    rows.push_back({{"valueorder"}, {}, valueorder_element, valueorder_begin, nullptr, {}});
     rows.push_back({{"splitquarters", "splitmonths"}, {}, nullptr, nullptr, nullptr, split_call, true});
     rows.push_back({{"decimals"}, plain_options({"<decimals"}), nullptr, nullptr, nullptr,
                     [](xml_run& run, xml_tags&) {
@@ -678,20 +630,24 @@ xml_rows xml_dispatch_table() {
                                          run.text("descdefault").c_str());
                     }});
     rows.push_back({{"vardelete"},
-                    {{"<variable", "vardelete_variable"}, {"<titleadd", "titleadd"}, {"<remove", "valuelist"},
-                     {"<sum", "valuelist"}},
+                    {{"<variable", "vardelete_variable"}, {"<titleadd", "titleadd"}},
+                    vardelete_element,
                     nullptr,
                     nullptr,
-                    nullptr,
-                    {}});
-    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, textcode_call});
+                    [](xml_run& run, xml_tags&) {
+                        return vardeleteweb(run.in.c_str(), run.out.c_str(), run.text("valuelist").c_str(),
+                                            run.text("vardelete_variable").c_str(), run.unit.c_str(),
+                                            run.title_words.c_str(), run.number("vardelete_mode"),
+                                            run.text("titleadd").c_str());
+                    }});
+    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, {}});
     rows.push_back({{"filecalculation"},
                     plain_options({"<newvalue1", "<newvalue2", "<newvalue3", "<newcode1", "<newcode2", "<newcode3",
                                 "<newvar"}),
                     filecalc_element,
                     filecalc_begin,
                     filecalc_end,
-                    filecalc_call});
+                    {}});
     return rows;
 }
 
@@ -702,7 +658,6 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
     if (!file) return file_error;
     language_scope language;
     xml_run run;
-    run.query_path = path;
     xml_tags tags(*file);
     std::string last_errorfile;
     int code;

@@ -14,8 +14,6 @@ namespace {
 
 // The query-file path is taken into a buffer of this size.
 constexpr std::size_t query_path_size = 1000;
-// Lack of memory, as the table reader reports it.
-constexpr int out_of_memory = 200;
 
 bool same_path(const std::string& a, const std::string& b) {
     return equal_ignoring_case(a, b) || platform::same_file(a, b);
@@ -120,7 +118,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
     try {
         code = run_ini_query(q, rows, reported, end);
     } catch (const std::bad_alloc&) {
-        code = out_of_memory;
+        code = batch_code::no_memory;
     }
 
     if (!q.errorfile.empty()) {
@@ -155,7 +153,7 @@ int zenrun_main(int argc, char** argv) {
     try {
         code = run_query(argv[1], dispatch_table(), end);
     } catch (const std::bad_alloc&) {
-        code = out_of_memory;
+        code = batch_code::no_memory;
         end.no_status = "out of memory";
     }
     print_run_end(stderr, code, end);

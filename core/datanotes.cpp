@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "core/state.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -64,8 +63,7 @@ std::string decode_ini_key(std::string_view key) {
     return out;
 }
 
-int write_datanote_index(const zt_table& table) {
-    auto& st = export_globals();
+int write_datanote_index(const zt_table& table, datanote_index& st) {
     st.datanote_markers.clear();
     st.datanote_cell_notes.clear();
     const std::string& notes_path = st.datanote_notes_path;
@@ -154,8 +152,8 @@ int write_datanote_index(const zt_table& table) {
     return counted;
 }
 
-int datanote_of_cell(long long cell_index) {
-    const auto& notes = export_globals().datanote_cell_notes;
+int datanote_of_cell(const datanote_index& index, long long cell_index) {
+    const auto& notes = index.datanote_cell_notes;
     if (cell_index < 0 || static_cast<std::size_t>(cell_index) >= notes.size()) return 0;
     return notes[static_cast<std::size_t>(cell_index)];
 }

@@ -2,13 +2,7 @@
 // process; a later call sees what an earlier one left unless it sets it.
 #pragma once
 
-#include <array>
 #include <string>
-#include <vector>
-
-namespace platform {
-class stream;
-}
 
 struct core_state {
     // Reader: 1 while the table being read declared CHARSET "ANSI".
@@ -25,20 +19,3 @@ struct core_state {
 };
 
 core_state& core_globals();
-
-// State of the export in progress, shared by the exports and the cell
-// formatting and data-note functions of the core.
-struct export_state {
-    std::string datanote_notes_path;           // at most 259 characters
-    std::array<std::string, 8> export_symbols;  // slots 1..8 at [0..7]
-    int cell_index = 0;
-    std::vector<std::string> datanote_markers;  // entry n (from 1) at [n - 1]
-    // The note number of every cell as the notes index file holds it (0:
-    // none), kept so that the writers need not read the file back per cell.
-    std::vector<int> datanote_cell_notes;
-    std::string column_decimals;  // one digit character per heading column
-    std::string row_decimals;     // one per stub row; empty: rows add nothing
-    platform::stream* cur_file = nullptr;
-};
-
-export_state& export_globals();

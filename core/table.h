@@ -189,25 +189,13 @@ std::int64_t heading_cells(const zt_table& table);
 std::int64_t stub_cells(const zt_table& table);
 // Product of the value counts from this variable to the end of the chain.
 std::int64_t cells_below(const zt_table& table, int variable);
-// Product of the value counts from this variable up to the first HEADING one.
-std::int64_t cells_to_heading(const zt_table& table, int variable);
 int max_precision(const zt_table& table);
 int max_showdecimals(const zt_table& table);
 int has_codes(const zt_variable& variable);
 
-struct column_layout {
-    int width = 0;
-    int lines = 0;
-};
-// Width and line count of a PARTITIONED variable's text column.
-column_layout partition_col_width(const zt_variable& variable);
-// Rewrites the value texts of prestext 2 (code text) and 3 (text code).
-void apply_prestext(zt_table& table);
 void count_values(zt_table& table);
 
-// --- Library entry points and the trace hook ------------------------------
+// --- Library entry points -------------------------------------------------
 
 extern "C" int ZenInit();
 extern "C" int ZenGFree();
-int trace_hook(const char* name, const char* text);
-void trace_to_file(const char* a, const char* b);

@@ -109,7 +109,7 @@ int calc_values_cells(const zt_table& source, zt_table& target, int code, const 
         const double b = s[p[0]];
         if (copy) {
             a = b;
-        } else if (is_number_cell(a) && is_number_cell(b)) {
+        } else if (is_arithmetic_value(a) && is_arithmetic_value(b)) {
             a = apply_code(code, a, b);
         } else {
             a = combine_markers(a, b);
@@ -127,7 +127,7 @@ int calc_const_cells(const zt_table& source, float constant, zt_table& target, i
     const double c = constant;
     return walk_pairs(source, target, [&](double s, double& t) {
         t = s;
-        if (!is_number_cell(t) || !is_number_cell(c)) {
+        if (!is_arithmetic_value(t) || !is_arithmetic_value(c)) {
             t = combine_markers(t, c);
             return;
         }
@@ -173,7 +173,7 @@ int ratio_cells(const zt_table& a, const zt_table& b, double factor, zt_table& r
         const double base = bv[p[1]];
         if (base == 0 || base == nil_marker) {
             r[p[2]] = dot_marker;
-        } else if (is_number_cell(x) && is_number_cell(base)) {
+        } else if (is_arithmetic_value(x) && is_arithmetic_value(base)) {
             r[p[2]] = factor * x / base;
         } else {
             r[p[2]] = combine_markers(x, base);

@@ -29,7 +29,7 @@ enum kernel_code : int {
 
 // A cell is a marker for the arithmetic when it is at most -1e19 ("." and
 // beyond); "-" (the tiny nil value) is a number here.
-inline bool is_number_cell(double v) { return v > -1e19; }
+inline bool is_arithmetic_value(double v) { return v > -1e19; }
 
 // The level 1 to 7 of a marker: strictly within 10 % of -10^(18+k), the
 // first level that fits; 0 for a value that fits none (-5e19, numbers).
@@ -42,7 +42,7 @@ double combine_markers(double x, double y);
 
 // The sum rule of every summing kernel.
 inline double sum_rule(double a, double s) {
-    return is_number_cell(a) && is_number_cell(s) ? a + s : combine_markers(a, s);
+    return is_arithmetic_value(a) && is_arithmetic_value(s) ? a + s : combine_markers(a, s);
 }
 
 // target := source at each pair of positions.

@@ -49,6 +49,7 @@ stream::stream(int fd, bool text, bool writable)
 stream::~stream() { close(); }
 
 bool stream::fill() {
+    if (memory_ != nullptr) return fill_memory();
     if (eof_ || fd_ < 0) return false;
     for (;;) {
         ssize_t n = ::read(fd_, rbuf_.get(), rbuf_size);
@@ -74,7 +75,7 @@ int stream::after_cr() {
 }
 
 void stream::write(std::string_view s) {
-    if (!writable_ || fd_ < 0) {
+    if (!writable_ || !is_open()) {
         failed_ = true;
         return;
     }
@@ -92,6 +93,7 @@ void stream::write(std::string_view s) {
 }
 
 bool stream::flush() {
+    if (memory_ != nullptr && writable_) return flush_memory();
     if (!writable_ || fd_ < 0) {
         if (wpos_ > 0) failed_ = true;
         wpos_ = 0;
@@ -112,6 +114,11 @@ bool stream::flush() {
 }
 
 bool stream::close() {
+    if (memory_ != nullptr) {
+        flush();
+        memory_ = nullptr;
+        return !failed_;
+    }
     if (fd_ < 0) return !failed_;
     flush();
     if (::close(fd_) != 0) failed_ = true;

@@ -61,11 +61,17 @@ public:
     bool text_mode() const { return text_; }
 
 private:
+    friend std::unique_ptr<stream> open_memory(std::string& bytes, const char* mode, std::size_t capacity);
+
     stream(int fd, bool text, bool writable);
+    stream(std::string& bytes, bool text, bool writable, std::size_t capacity);
+    bool is_open() const { return fd_ >= 0 || memory_ != nullptr; }
+    bool fill_memory();
+    bool flush_memory();
     bool fill();
     int after_cr();
     void put_raw(char c) {
-        if (!writable_ || fd_ < 0) {
+        if (!writable_ || !is_open()) {
             failed_ = true;
             return;
         }
@@ -85,6 +91,10 @@ private:
     std::size_t rpos_ = 0, rend_ = 0, wpos_ = 0;
     std::unique_ptr<unsigned char[]> rbuf_;
     std::unique_ptr<char[]> wbuf_;
+    // A stream over bytes in memory (see memstream.h) in place of a file.
+    std::string* memory_ = nullptr;
+    std::size_t memory_pos_ = 0;
+    std::size_t memory_capacity_ = 0;
 };
 
 using stream_ptr = std::unique_ptr<stream>;

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "core/reader/datablock.h"
-#include "core/state.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
 namespace {
 
 static_assert(std::bit_cast<std::uint64_t>(nil_marker) == 0x3A88C240C4AECB13, "the nil marker is the double below 1e-26");
+static_assert(marker_floor == marker_values[0], "the first marker is the floor of the markers");
 
 // Room for any double in fixed notation with 15 decimals (309 integer
 // digits, sign, point, decimals), and for its thousands separators.
@@ -57,11 +57,9 @@ std::size_t add_last_unit(char* text, std::size_t n) {
 }
 
 // format_cell into a buffer of number_room characters.
-std::size_t format_number(char* out, std::int64_t row, std::int64_t column, double value, int decimals,
-                          std::string_view decimal_point, int rounding) {
-    const export_state& ex = export_globals();
-    int shown = std::max(precision_digit(ex.column_decimals, column), 0);
-    if (!ex.row_decimals.empty()) shown = std::max(shown, precision_digit(ex.row_decimals, row));
+std::size_t format_number(char* out, const precision_strings& precision, std::int64_t row, std::int64_t column,
+                          double value, int decimals, std::string_view decimal_point, int rounding) {
+    const int shown = shown_decimals(precision, row, column);
     decimals = clamp_decimals(decimals);
     const bool comma = !decimal_point.empty() && decimal_point[0] == ',';
     std::size_t n = 0;
@@ -130,14 +128,19 @@ bool table_symbol(const zt_table& table, int k, std::string_view& text) {
 
 }  // namespace
 
-int precision_map(const zt_table& table) {
-    export_state& ex = export_globals();
+int shown_decimals(const precision_strings& precision, std::int64_t row, std::int64_t column) {
+    int shown = std::max(precision_digit(precision.column_decimals, column), 0);
+    if (!precision.row_decimals.empty()) shown = std::max(shown, precision_digit(precision.row_decimals, row));
+    return shown;
+}
+
+int precision_map(const zt_table& table, precision_strings& precision) {
     const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(heading_cells(table), 0));
-    ex.column_decimals.assign(columns, static_cast<char>('0' + table.show_decimals));
-    ex.row_decimals.clear();
+    precision.column_decimals.assign(columns, static_cast<char>('0' + table.show_decimals));
+    precision.row_decimals.clear();
     const int stubs = stub_count(table);
     if (stubs > 0) {
-        ex.row_decimals.assign(static_cast<std::size_t>(std::max<std::int64_t>(stub_cells(table), 0)), '\0');
+        precision.row_decimals.assign(static_cast<std::size_t>(std::max<std::int64_t>(stub_cells(table), 0)), '\0');
     }
     // Each value of a variable covers, in every block of span lines, the
     // inner lines from its place times inner.
@@ -163,15 +166,15 @@ int precision_map(const zt_table& table) {
             if (span <= 0) break;
         }
     };
-    raise(ex.row_decimals, 0, stubs);
-    raise(ex.column_decimals, stubs, static_cast<int>(table.variables.size()));
+    raise(precision.row_decimals, 0, stubs);
+    raise(precision.column_decimals, stubs, static_cast<int>(table.variables.size()));
     return 0;
 }
 
-int format_cell(std::int64_t row, std::int64_t column, double value, std::string& destination, int decimals,
-                std::string_view decimal_point, int rounding) {
+int format_cell(const precision_strings& precision, std::int64_t row, std::int64_t column, double value,
+                std::string& destination, int decimals, std::string_view decimal_point, int rounding) {
     char buf[number_room];
-    std::size_t n = format_number(buf, row, column, value, decimals, decimal_point, rounding);
+    std::size_t n = format_number(buf, precision, row, column, value, decimals, decimal_point, rounding);
     destination.assign(buf, n);
     return 0;
 }
@@ -183,29 +186,32 @@ void group_thousands(std::string_view number, std::string_view decimal_point, in
 }
 
 int symbol_slot(double cell) {
-    double level = -1e19;
+    double level = marker_floor;
     for (int k = 1; k <= 6; ++k, level *= 10) {
         if (cell > 1.1 * level && cell < 0.9 * level) return k;
     }
     return cell == nil_marker ? 8 : 7;
 }
 
-void write_symbol(platform::stream& out, double cell) {
-    out.write(export_globals().export_symbols[static_cast<std::size_t>(symbol_slot(cell) - 1)]);
+const std::string& symbol_text(const symbol_slots& symbols, double cell) {
+    return symbols[static_cast<std::size_t>(symbol_slot(cell) - 1)];
 }
 
-int write_cell(std::int64_t row, std::int64_t column, double cell, int decimals, std::string_view decimal_point,
+void write_symbol(platform::stream& out, const symbol_slots& symbols, double cell) {
+    out.write(symbol_text(symbols, cell));
+}
+
+int write_cell(platform::stream& out, const precision_strings& precision, const symbol_slots& symbols,
+               std::int64_t row, std::int64_t column, double cell, int decimals, std::string_view decimal_point,
                int option, int rounding) {
-    platform::stream* out = export_globals().cur_file;
-    if (out == nullptr) return 0;
-    if (cell > -9e18 && cell != nil_marker) {
+    if (is_number_cell(cell)) {
         char number[number_room];
-        std::size_t n = format_number(number, row, column, cell, decimals, decimal_point, rounding);
+        std::size_t n = format_number(number, precision, row, column, cell, decimals, decimal_point, rounding);
         char grouped[grouped_room];
         std::size_t g = group_into(grouped, std::string_view(number, n), decimal_point, option);
-        out->write(std::string_view(grouped, g));
+        out.write(std::string_view(grouped, g));
     } else {
-        write_symbol(*out, cell);
+        write_symbol(out, symbols, cell);
     }
     return 0;
 }

@@ -6,36 +6,63 @@
 // markers "." to "......" (fields 1 to 6), the sum marker "......." (7) and
 // the nil marker "-" (8). A ";" after the last field is allowed.
 //
-// The precision strings, the export symbols and the output stream of
-// write_cell are the export state (core/state.h): one export at a time.
+// The precision strings and the symbol slots belong to the export in
+// progress; every function here takes them as an argument.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/reader/datablock.h"
 #include "core/table.h"
 
 namespace platform {
 class stream;
 }
 
-// Fills export_globals().column_decimals (one digit character per heading
-// column: SHOWDECIMALS raised to the PRECISION of every heading value over
-// the column) and row_decimals (one per stub row: the largest PRECISION of
-// the stub values beside it; empty without STUB variables). Returns 0.
-int precision_map(const zt_table& table);
+// The decimals every row and column of a table shows.
+struct precision_strings {
+    std::string column_decimals;  // one digit character per heading column
+    std::string row_decimals;     // one per stub row; empty: rows add nothing
+};
 
-// Formats one number cell into destination. The decimals shown are the
-// column's digit, raised to the row's digit when rows carry any. decimals
+// The texts written for marker cells: slots 1 to 8 at [0] to [7].
+using symbol_slots = std::array<std::string, 8>;
+
+// The missing-value markers are stored from -1e19 down: a cell at or below
+// marker_floor is a marker.
+inline constexpr double marker_floor = -1e19;
+// No table holds a number at or below number_floor: the writers of fixed
+// columns show such a cell (and NaN) as a symbol, so that a value just
+// above a marker never prints as twenty digits.
+inline constexpr double number_floor = -9e18;
+
+// True for a cell that write_cell formats as a number: above number_floor
+// and not the nil marker.
+inline bool is_number_cell(double cell) { return cell > number_floor && cell != nil_marker; }
+
+// Fills column_decimals (one digit character per heading column:
+// SHOWDECIMALS raised to the PRECISION of every heading value over the
+// column) and row_decimals (one per stub row: the largest PRECISION of the
+// stub values beside it; empty without STUB variables). Returns 0.
+int precision_map(const zt_table& table, precision_strings& precision);
+
+// The decimals a cell shows: its column's digit, raised to its row's digit
+// when rows carry any (0 to 15; 0 where a string has no digit).
+int shown_decimals(const precision_strings& precision, std::int64_t row, std::int64_t column);
+
+// Formats one number cell into destination. The decimals shown are those
+// of shown_decimals. decimals
 // is the number of decimals the cells carry (normally max_precision); a
 // number whose text at those decimals is an exact half at the shown
 // decimals goes to the even digit with rounding 0 and away from zero with
 // any other rounding; every other number rounds to nearest. A decimal_point
 // beginning with "," gives a decimal comma. Decimal counts are taken as
 // 0 to 15. Returns 0.
-int format_cell(std::int64_t row, std::int64_t column, double value, std::string& destination,
-                int decimals, std::string_view decimal_point, int rounding);
+int format_cell(const precision_strings& precision, std::int64_t row, std::int64_t column, double value,
+                std::string& destination, int decimals, std::string_view decimal_point, int rounding);
 
 // Copies number into destination with thousands separators in its integer
 // part (the part before the first decimal_point character): option 0 none,
@@ -43,19 +70,22 @@ int format_cell(std::int64_t row, std::int64_t column, double value, std::string
 void group_thousands(std::string_view number, std::string_view decimal_point, int option,
                      std::string& destination);
 
-// The export_symbols slot (1 to 8) that a marker cell is written with:
-// levels 1 to 6 by their windows around -1e19 .. -1e24, 8 for the nil
-// marker, 7 for anything else.
+// The symbol slot (1 to 8) that a marker cell is written with: levels 1 to
+// 6 by their windows around marker_floor .. marker_floor * 1e5, 8 for the
+// nil marker, 7 for anything else.
 int symbol_slot(double cell);
 
-// Writes the export_symbols slot of a marker cell to out.
-void write_symbol(platform::stream& out, double cell);
+// The slot text of a marker cell.
+const std::string& symbol_text(const symbol_slots& symbols, double cell);
 
-// Writes one cell to export_globals().cur_file (nothing when it is unset):
-// a number (above -9e18 and not the nil marker) through format_cell and
-// group_thousands with option, any other cell through write_symbol.
-// Returns 0.
-int write_cell(std::int64_t row, std::int64_t column, double cell, int decimals,
+// Writes the slot of a marker cell to out.
+void write_symbol(platform::stream& out, const symbol_slots& symbols, double cell);
+
+// Writes one cell to out: a number cell (is_number_cell) through
+// format_cell and group_thousands with option, any other cell through
+// write_symbol. Returns 0.
+int write_cell(platform::stream& out, const precision_strings& precision, const symbol_slots& symbols,
+               std::int64_t row, std::int64_t column, double cell, int decimals,
                std::string_view decimal_point, int option, int rounding);
 
 // Field n (from 1) of a ";"-separated list into destination; returns 1.

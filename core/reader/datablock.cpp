@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/codes.h"
 #include "core/reader/keywords.h"
 #include "core/tablecopy.h"
 #include "core/value_index.h"
@@ -72,19 +73,19 @@ std::int64_t cell_count(const zt_table& table) { return count_cells(table); }
 
 int allocate_cells(zt_table& table) {
     std::int64_t n = set_strides(table);
-    if (n <= 0 || n > (INT64_C(1) << 31)) return 201;
+    if (n <= 0 || n > (INT64_C(1) << 31)) return load_code::no_cell_memory;
     table.data_handle = platform::global_alloc(static_cast<std::size_t>(n) * sizeof(double));
     void* p = platform::global_lock(table.data_handle.get());
     if (p == nullptr) {
         table.data_handle.reset();
-        return 201;
+        return load_code::no_cell_memory;
     }
     table.data = static_cast<double*>(p);
     return 0;
 }
 
 int read_data(zt_table& table, platform::stream& file) {
-    if (allocate_cells(table) != 0) return 201;
+    if (allocate_cells(table) != 0) return load_code::no_cell_memory;
     std::int64_t remaining = set_strides(table);
     double* cell = table.data;
     char token[token_limit];
@@ -123,7 +124,7 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
 }
 
 int read_keys_data(zt_table& table, platform::stream& file) {
-    if (table.data == nullptr && allocate_cells(table) != 0) return 801;
+    if (table.data == nullptr && allocate_cells(table) != 0) return load_code::no_keyed_cell_memory;
     set_strides(table);
     int stubs = stub_count(table);
     std::int64_t row_length = stubs > 0 ? table.variables[static_cast<std::size_t>(stubs - 1)].stride : 1;
@@ -156,12 +157,12 @@ int read_keys_data(zt_table& table, platform::stream& file) {
                 clear_modes();
                 return 0;
             }
-            if (r != tok_comma && r != tok_line_end) return 121;
+            if (r != tok_comma && r != tok_line_end) return load_code::bad_key_row;
             int found = keys[static_cast<std::size_t>(s)].find(key);
-            if (found == no_index) return 121;
+            if (found == no_index) return load_code::bad_key_row;
             first += static_cast<std::int64_t>(found) * v.stride;
         }
-        if (first + row_length > cells) return 121;
+        if (first + row_length > cells) return load_code::bad_key_row;
         lookahead = file.get();
         while (lookahead == ' ' || lookahead == '\t' || lookahead == '\r' || lookahead == '\n') lookahead = file.get();
         read_cells(lookahead, file, row_length, table.data + first);

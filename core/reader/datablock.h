@@ -27,17 +27,18 @@ inline bool is_marker_or_nil(double v) { return v <= -1e19 || v == nil_marker; }
 // marker (`nil_dash` false: a quoted "-" is 0), or 0.
 double cell_value(std::string_view token, bool nil_dash = true);
 
-// Allocates the table's data block (zeroed) and locks it: 0, or 201 when
-// it cannot be had. The table must not hold one.
+// Allocates the table's data block (zeroed) and locks it: 0, or
+// load_code::no_cell_memory (core/codes.h) when it cannot be had. The table must not hold one.
 int allocate_cells(zt_table& table);
 // The number of cells of the table (the product of its value counts).
 std::int64_t cell_count(const zt_table& table);
 
 // Loads an ordinary DATA block (the stream stands after "DATA="): 0, or
-// 201 when the block cannot be allocated or locked.
+// load_code::no_cell_memory when the block cannot be allocated or locked.
 int read_data(zt_table& table, platform::stream& file);
-// Loads a DATA block of KEYS rows: 0, 121 (a key that names no value, or a
-// row that does not start with its keys), 801 (the block cannot be had).
+// Loads a DATA block of KEYS rows: 0, load_code::bad_key_row (a key that
+// names no value, or a row that does not start with its keys), or
+// load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
 int read_keys_data(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character

@@ -296,7 +296,7 @@ struct scanner {
 
 bool is_space_or_line(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Steps 3 and 4 of the quoted token: the text after the opening quote and
+// The rest of a quoted token: the text after the opening quote and
 // the character that follows the closing quote.
 int quoted_rest(platform::stream& file, std::string& text, int max_chars, bool pairs) {
     std::size_t limit = max_chars < 0 ? 0 : static_cast<std::size_t>(max_chars);

@@ -1,8 +1,11 @@
 #include "core/reader/reader.h"
 
+#include <array>
 #include <bitset>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/reader/keywords.h"
@@ -131,44 +134,7 @@ long long number_of(std::string_view s) {
     return n;
 }
 
-// Statements whose value goes whole into one text or text-list field of the
-// table, a failure recording the statement's warning.
-struct text_statement {
-    int code;
-    std::string zt_table::*field;
-    int limit;
-    int warning;
-};
-constexpr text_statement text_statements[] = {
-    {kw_creation_date, &zt_table::creation_date, 256, 150},
-    {kw_confidential, &zt_table::confidential, 20, 170},
-    {kw_codepage, &zt_table::codepage, 20, 171},
-    {kw_datasymbolsum, &zt_table::sum_symbol, 20, 174},
-    {kw_datasymbolnil, &zt_table::nil_symbol, 20, 175},
-    {kw_datanotesum, &zt_table::datanote_sum, 20, 177},
-    {kw_next_update, &zt_table::next_update, 256, 178},
-    {kw_server, &zt_table::server, 256, 179},
-    {kw_directory_path, &zt_table::directory_path, 256, 181},
-    {kw_update_frequency, &zt_table::update_frequency, 256, 182},
-    {kw_link, &zt_table::link, 256, 184},
-    {kw_survey, &zt_table::survey, 256, 185},
-    {kw_tableid, &zt_table::table_id, 256, 188},
-    {kw_synonyms, &zt_table::synonyms, 256, 205}
-};
-struct list_statement {
-    int code;
-    text_list zt_table::*field;
-    int warning;
-};
-constexpr list_statement list_statements[] = {
-    {kw_description, &zt_table::description, 105},
-    {kw_note, &zt_table::note, 110},
-    {kw_notex, &zt_table::notex, 110},
-    {kw_source, &zt_table::source, 145},
-    {kw_database, &zt_table::database, 155},
-    {kw_infofile, &zt_table::infofile, 156},
-    {kw_info, &zt_table::info, 183}
-};
+struct statement_row;
 
 struct reader {
     reader(platform::stream& file, zt_table& table) : f(file), t(table) {}
@@ -236,7 +202,53 @@ struct reader {
 
     // --- statements -----------------------------------------------------
 
+    // Reads the statement of a keyword code through its row of the
+    // statement table.
     int run(int code);
+    int nothing(const statement_row&);
+    int text_or_warn(const statement_row& row);
+    int text_or_error(const statement_row& row);
+    int list_or_warn(const statement_row& row);
+    int contents_text(const statement_row& row);
+    int contents_list(const statement_row& row);
+    int units(const statement_row&);
+    int title(const statement_row&);
+    int variables(const statement_row& row);
+    int values(const statement_row&);
+    int codes(const statement_row&);
+    int variable_list(const statement_row& row);
+    int valuenote(const statement_row& row);
+    int precision(const statement_row&);
+    int cellnote(const statement_row& row);
+    int elimination(const statement_row&);
+    int decimals(const statement_row&);
+    int showdecimals(const statement_row&);
+    int partitioned(const statement_row&);
+    int keys_table(const statement_row&);
+    int variable_text(const statement_row& row);
+    int copyright(const statement_row&);
+    int contents_yes(const statement_row& row);
+    int version(const statement_row&);
+    int contents_letter(const statement_row& row);
+    int timeval(const statement_row&);
+    int baseperiod(const statement_row&);
+    int contvariable(const statement_row&);
+    int per_contents(const statement_row& row);
+    int prestext(const statement_row&);
+    int keys(const statement_row&);
+    int charset(const statement_row&);
+    int language(const statement_row&);
+    int table_yes(const statement_row& row);
+    int doublecolumn(const statement_row&);
+    int descriptiondefault(const statement_row&);
+    int languages(const statement_row&);
+    int datasymbol(const statement_row& row);
+    int datanotecell(const statement_row& row);
+    int default_graph(const statement_row&);
+    int levels(const statement_row& row);
+    int hierarchies(const statement_row&);
+    int rounding(const statement_row&);
+
     int statement_values();
     int statement_codes();
     void statement_valuenote(int code);
@@ -591,438 +603,575 @@ void reader::statement_hierarchies(int variable) {
     }
 }
 
-int reader::run(int code) {
-    // Statements read once: a repeat is skipped (some record a warning).
-    switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 16: case 20: case 25:
-    case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
-    case 37: case 38: case 39: case 40: case 41: case 42: case 52: case 59: case 60: case 64:
-    case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72: case 73: case 74:
-    case 76: case 77: case 78: case 79: case 80: case 81: case 82: case 83: case 85: case 86:
-    case 91:
-        if (seen.test(static_cast<std::size_t>(code))) {
-            switch (code) {
-            case kw_description: warn(105); break;
-            case kw_copyright: warn(142); break;
-            case kw_creation_date: warn(150); break;
-            case kw_database: warn(155); break;
-            case kw_contvariable: warn(160); break;
-            default: break;
-            }
-            return 0;
-        }
-        seen.set(static_cast<std::size_t>(code));
-        break;
-    default:
-        seen.set(static_cast<std::size_t>(code));
-        break;
-    }
+// --- the statement table ---------------------------------------------------
 
-    for (const auto& st : text_statements) {
-        if (st.code == code) {
-            quoted_warn(st.limit, t.*st.field, st.warning);
-            return 0;
-        }
-    }
-    for (const auto& st : list_statements) {
-        if (st.code == code) {
-            list_warn(t.*st.field, st.warning);
-            return 0;
-        }
-    }
-    int variable = no_index;
-    switch (code) {
-    case kw_matrix:
-        return quoted_error(20, t.matrix, 101);
-    case kw_subject_area:
-        return quoted_error(256, t.subject_area, 102);
-    case kw_units: {
-        int r = read_string(f, 256, t.units);
-        if (r == tok_error || r == tok_empty) return 103;
-        if (r == tok_paren || r == reader_no_memory) return r;
-        while (!t.units.empty() && t.units.back() == ' ') t.units.pop_back();
-        if (r == tok_comma || r == tok_line_end) {
-            // The text stays; the rest is read as a per-contents UNITS(.
-            if (!contvariable_found) {
-                warn(160);
-            } else if (read_contents_keyword(f, t, 9, &lookup) != 0) {
-                warn(103);
-            }
-        }
+// A handler reads the rest of one statement; it returns 0 or the code that
+// ends the reading (a warning is recorded with reader::warn instead).
+using statement_handler = int (reader::*)(const statement_row&);
+
+// One row per statement code. The columns after `warning` are the target of
+// the generic handlers; a row fills only those its handler uses.
+struct statement_row {
+    int code;
+    statement_handler run;
+    bool once = false;       // read once: a repeat is skipped
+    int repeat_warning = 0;  // recorded for a skipped repeat
+    int limit = 256;         // the longest text kept
+    int warning = 0;         // recorded (or returned) when the value is refused
+    std::string zt_table::*text = nullptr;
+    text_list zt_table::*list = nullptr;
+    int zt_table::*flag = nullptr;
+    std::string contents_info::*contents_text = nullptr;
+    text_list contents_info::*contents_list = nullptr;
+    int contents_info::*contents_flag = nullptr;
+    char contents_info::*contents_letter = nullptr;
+    const char* letters = "";  // the letters a contents_letter takes
+    text_list zt_variable::*variable_list = nullptr;
+    int kind = 0;  // the per-contents keyword kind of read_contents_keyword
+};
+
+using R = reader;
+constexpr statement_row statement_rows[] = {
+    {.code = kw_matrix, .run = &R::text_or_error, .once = true, .limit = 20, .warning = 101, .text = &zt_table::matrix},
+    {.code = kw_subject_area, .run = &R::text_or_error, .once = true, .warning = 102, .text = &zt_table::subject_area},
+    {.code = kw_units, .run = &R::units, .once = true},
+    {.code = kw_title, .run = &R::title, .once = true},
+    {.code = kw_description, .run = &R::list_or_warn, .once = true, .repeat_warning = 105, .warning = 105,
+     .list = &zt_table::description},
+    {.code = kw_stub, .run = &R::variables, .once = true, .warning = 106},
+    {.code = kw_heading, .run = &R::variables, .once = true, .warning = 107},
+    {.code = kw_values, .run = &R::values},
+    {.code = kw_texts, .run = &R::codes},
+    {.code = kw_note, .run = &R::list_or_warn, .warning = 110, .list = &zt_table::note},
+    {.code = kw_note_var, .run = &R::variable_list, .warning = 111, .variable_list = &zt_variable::note},
+    {.code = kw_valuenote, .run = &R::valuenote},
+    {.code = kw_cellnote, .run = &R::cellnote, .warning = 113},
+    {.code = kw_compressed, .run = &R::nothing},
+    {.code = kw_elimination, .run = &R::elimination},
+    {.code = kw_decimals, .run = &R::decimals, .once = true},
+    {.code = kw_partitioned, .run = &R::partitioned},
+    {.code = kw_notex, .run = &R::list_or_warn, .warning = 110, .list = &zt_table::notex},
+    {.code = kw_notex_var, .run = &R::variable_list, .warning = 111, .variable_list = &zt_variable::notex},
+    {.code = kw_contents, .run = &R::text_or_error, .once = true, .warning = 120, .text = &zt_table::contents},
+    {.code = kw_keys_table, .run = &R::keys_table},
+    {.code = kw_notep, .run = &R::nothing},
+    {.code = kw_precision, .run = &R::precision},
+    {.code = kw_domain, .run = &R::variable_text, .warning = 124},
+    {.code = kw_subject_code, .run = &R::text_or_error, .once = true, .limit = 20, .warning = 125,
+     .text = &zt_table::subject_code},
+    {.code = kw_valuenotex, .run = &R::valuenote},
+    {.code = kw_copyright, .run = &R::copyright, .once = true, .repeat_warning = 142},
+    {.code = kw_dayadj, .run = &R::contents_yes, .once = true, .warning = 143, .contents_flag = &contents_info::dayadj},
+    {.code = kw_seasadj, .run = &R::contents_yes, .once = true, .warning = 143,
+     .contents_flag = &contents_info::seasadj},
+    {.code = kw_source, .run = &R::list_or_warn, .once = true, .warning = 145, .list = &zt_table::source},
+    {.code = kw_contact, .run = &R::contents_list, .once = true, .warning = 146,
+     .contents_list = &contents_info::contact},
+    {.code = kw_refperiod, .run = &R::contents_list, .once = true, .warning = 147,
+     .contents_list = &contents_info::reference_period},
+    {.code = kw_version, .run = &R::version, .once = true},
+    {.code = kw_last_updated, .run = &R::contents_text, .once = true, .warning = 149,
+     .contents_text = &contents_info::last_updated},
+    {.code = kw_creation_date, .run = &R::text_or_warn, .once = true, .repeat_warning = 150, .warning = 150,
+     .text = &zt_table::creation_date},
+    {.code = kw_stockfa, .run = &R::contents_letter, .once = true, .warning = 151,
+     .contents_letter = &contents_info::stockfa, .letters = "SFA"},
+    {.code = kw_cfprices, .run = &R::contents_letter, .once = true, .warning = 152,
+     .contents_letter = &contents_info::cfprices, .letters = "CF"},
+    {.code = kw_timeval, .run = &R::timeval, .once = true},
+    {.code = kw_baseperiod, .run = &R::baseperiod, .once = true},
+    {.code = kw_database, .run = &R::list_or_warn, .once = true, .repeat_warning = 155, .warning = 155,
+     .list = &zt_table::database},
+    {.code = kw_infofile, .run = &R::list_or_warn, .once = true, .warning = 156, .list = &zt_table::infofile},
+    {.code = kw_contvariable, .run = &R::contvariable, .once = true, .repeat_warning = 160},
+    {.code = kw_baseperiod_c, .run = &R::per_contents, .warning = 154, .kind = 1},
+    {.code = kw_cfprices_c, .run = &R::per_contents, .warning = 152, .kind = 2},
+    {.code = kw_contact_c, .run = &R::per_contents, .warning = 146, .kind = 3},
+    {.code = kw_last_updated_c, .run = &R::per_contents, .warning = 149, .kind = 4},
+    {.code = kw_refperiod_c, .run = &R::per_contents, .warning = 147, .kind = 5},
+    {.code = kw_seasadj_c, .run = &R::per_contents, .warning = 144, .kind = 6},
+    {.code = kw_stockfa_c, .run = &R::per_contents, .warning = 151, .kind = 7},
+    {.code = kw_dayadj_c, .run = &R::per_contents, .warning = 143, .kind = 8},
+    {.code = kw_showdecimals, .run = &R::showdecimals, .once = true},
+    {.code = kw_units_c, .run = &R::per_contents, .warning = 103, .kind = 9},
+    {.code = kw_cellnotex, .run = &R::cellnote, .warning = 113},
+    {.code = kw_prestext, .run = &R::prestext},
+    {.code = kw_keys, .run = &R::keys},
+    {.code = kw_charset, .run = &R::charset},
+    {.code = kw_map, .run = &R::variable_text, .warning = 164},
+    {.code = kw_language, .run = &R::language, .once = true},
+    {.code = kw_aggregallowed, .run = &R::table_yes, .once = true, .warning = 166,
+     .flag = &zt_table::aggregation_allowed},
+    {.code = kw_autopen, .run = &R::table_yes, .warning = 167, .flag = &zt_table::autopen},
+    {.code = kw_doublecolumn, .run = &R::doublecolumn},
+    {.code = kw_descriptiondefault, .run = &R::descriptiondefault},
+    {.code = kw_confidential, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 170,
+     .text = &zt_table::confidential},
+    {.code = kw_codepage, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 171,
+     .text = &zt_table::codepage},
+    {.code = kw_languages, .run = &R::languages, .once = true},
+    {.code = kw_datasymbol1, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbol1 + 1, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbol1 + 2, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbol1 + 3, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbol1 + 4, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbol1 + 5, .run = &R::datasymbol, .once = true},
+    {.code = kw_datasymbolsum, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 174,
+     .text = &zt_table::sum_symbol},
+    {.code = kw_datasymbolnil, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 175,
+     .text = &zt_table::nil_symbol},
+    {.code = kw_datanotecell, .run = &R::datanotecell, .warning = 176},
+    {.code = kw_datanotesum, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 177,
+     .text = &zt_table::datanote_sum},
+    {.code = kw_next_update, .run = &R::text_or_warn, .once = true, .warning = 178, .text = &zt_table::next_update},
+    {.code = kw_server, .run = &R::text_or_warn, .once = true, .warning = 179, .text = &zt_table::server},
+    {.code = kw_directory_path, .run = &R::text_or_warn, .once = true, .warning = 181,
+     .text = &zt_table::directory_path},
+    {.code = kw_update_frequency, .run = &R::text_or_warn, .once = true, .warning = 182,
+     .text = &zt_table::update_frequency},
+    {.code = kw_info, .run = &R::list_or_warn, .once = true, .warning = 183, .list = &zt_table::info},
+    {.code = kw_link, .run = &R::text_or_warn, .once = true, .warning = 184, .text = &zt_table::link},
+    {.code = kw_survey, .run = &R::text_or_warn, .once = true, .warning = 185, .text = &zt_table::survey},
+    {.code = kw_variable_type, .run = &R::variable_text, .limit = 80, .warning = 186},
+    {.code = kw_default_graph, .run = &R::default_graph, .once = true},
+    {.code = kw_tableid, .run = &R::text_or_warn, .once = true, .warning = 188, .text = &zt_table::table_id},
+    {.code = kw_levels_open, .run = &R::levels, .warning = 189},
+    {.code = kw_levels, .run = &R::levels, .warning = 201},
+    {.code = kw_level_names, .run = &R::variable_list, .warning = 202, .variable_list = &zt_variable::level_names},
+    {.code = kw_hierarchies, .run = &R::hierarchies},
+    {.code = kw_synonyms, .run = &R::text_or_warn, .once = true, .warning = 205, .text = &zt_table::synonyms},
+    {.code = kw_rounding, .run = &R::rounding},
+};
+
+// The row of each code, found once per statement by position.
+constexpr std::size_t code_slots = 128;
+constexpr auto statement_index = [] {
+    std::array<std::int16_t, code_slots> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(statement_rows); ++i)
+        index[static_cast<std::size_t>(statement_rows[i].code)] = static_cast<std::int16_t>(i);
+    return index;
+}();
+
+int reader::run(int code) {
+    auto slot = static_cast<std::size_t>(code);
+    if (slot >= code_slots) return 0;
+    int at = statement_index[slot];
+    const statement_row* row = at < 0 ? nullptr : &statement_rows[at];
+    if (row != nullptr && row->once && seen.test(slot)) {
+        if (row->repeat_warning != 0) warn(row->repeat_warning);
         return 0;
     }
-    case kw_title: {
-        int r = read_text_list(f, t.title);
-        if (r == tok_error) return 104;
-        return r;
-    }
-    case kw_stub:
-    case kw_heading: {
-        std::vector<zt_variable> vars;
-        int count = 0;
-        int r = read_var_names(f, vars, count);
-        if (r == tok_error) return code == kw_stub ? 106 : 107;
-        if (r != 0) return r;
-        lookup.clear();
-        if (code == kw_stub) {
-            int n = static_cast<int>(vars.size());
-            t.variables.insert(t.variables.begin(), std::make_move_iterator(vars.begin()),
-                               std::make_move_iterator(vars.end()));
-            if (t.first_heading != no_index) t.first_heading += n;
-        } else {
-            t.first_heading = static_cast<int>(t.variables.size());
-            for (auto& v : vars) t.variables.push_back(std::move(v));
-        }
-        return 0;
-    }
-    case kw_values:
-        return statement_values();
-    case kw_texts:
-        return statement_codes();
-    case kw_note_var:
-    case kw_notex_var: {
-        if (reference(variable) != 0) {
-            warn(111);
-            return 0;
-        }
-        zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
-        list_warn(code == kw_note_var ? v.note : v.notex, 111);
-        return 0;
-    }
-    case kw_valuenote:
-    case kw_valuenotex:
-    case kw_precision:
-        if (code == kw_precision) {
-            statement_precision();
-        } else {
-            statement_valuenote(code);
-        }
-        return 0;
-    case kw_cellnote:
-        if (read_cellnote(f, t, &lookup) != 0) warn(113);
-        return 0;
-    case kw_cellnotex:
-        if (read_cellnotex(f, t, &lookup) != 0) warn(113);
-        return 0;
-    case kw_compressed:
-    case kw_notep:
-        return 0;
-    case kw_elimination:
-        statement_elimination();
-        return 0;
-    case kw_decimals: {
-        number_token n = read_number(f);
-        if (!n.valid || n.value > 15) return 137;
-        t.decimals = n.value;
-        return 0;
-    }
-    case kw_showdecimals: {
-        number_token n = read_number(f);
-        if (!n.valid) {
-            warn(138);
-            return 0;
-        }
-        t.show_decimals = n.value;
-        if (n.value >= 7) {
-            warn(138);
-        } else {
-            valid_showdecimals = true;
-        }
-        return 0;
-    }
-    case kw_partitioned:
-        if (!partition_failed) statement_partitioned();
-        return 0;
-    case kw_contents:
-        return quoted_error(256, t.contents, 120);
-    case kw_keys_table: {
-        int c = first_char(false);
-        if (!is_n(c)) return 121;
-        no_keys_declared = true;
-        return 0;
-    }
-    case kw_domain:
-    case kw_variable_type:
-    case kw_map: {
-        int r = reference(variable);
-        if (r == 110 && code != kw_domain) return 0;  // such a reference is ignored
-        int error = code == kw_domain ? 124 : code == kw_map ? 164 : 186;
-        if (r != 0) {
-            if (code == kw_map) return 164;
-            warn(error);
-            return 0;
-        }
-        zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
-        std::string& target = code == kw_domain ? v.domain : code == kw_map ? v.map : v.variable_type;
-        int rv = read_string(f, code == kw_variable_type ? 80 : 256, target);
-        if (rv == 0) return 0;
-        if (code == kw_domain) {
-            target.clear();
-            warn(124);
-            return 0;
-        }
-        if (rv == tok_error || rv == tok_empty) {
-            if (code == kw_map) return 164;
-            target.clear();
-            warn(186);
-            return 0;
-        }
-        return rv;
-    }
-    case kw_subject_code:
-        return quoted_error(20, t.subject_code, 125);
-    case kw_copyright: {
-        int c = first_char(false);
-        if (is_y(c)) {
-            t.copyright = 1;
-        } else if (is_n(c)) {
-            t.copyright = 0;
-        } else {
-            warn(142);
-        }
-        return 0;
-    }
-    case kw_dayadj:
-    case kw_seasadj: {
-        int c = first_char(false);
-        if (is_y(c)) {
-            (code == kw_dayadj ? first_contents().dayadj : first_contents().seasadj) = 1;
-        } else if (!is_n(c)) {
-            warn(143);
-        }
-        return 0;
-    }
-    case kw_contact:
-        list_warn(first_contents().contact, 146);
-        return 0;
-    case kw_refperiod:
-        list_warn(first_contents().reference_period, 147);
-        return 0;
-    case kw_version: {
-        int r = read_string(f, 256, t.version);
-        if (r == tok_error || r == tok_empty) {
-            warn(148);
-        } else if (r != 0) {
-            warn(r);
-        }
-        return 0;
-    }
-    case kw_last_updated:
-        quoted_warn(256, first_contents().last_updated, 149);
-        return 0;
-    case kw_stockfa: {
-        int c = first_char(true);
-        if (c >= 'a' && c <= 'z') c -= 32;
-        if (c == 'S' || c == 'F' || c == 'A') {
-            first_contents().stockfa = static_cast<char>(c);
-        } else {
-            warn(151);
-        }
-        return 0;
-    }
-    case kw_cfprices: {
-        int c = first_char(true);
-        if (c >= 'a' && c <= 'z') c -= 32;
-        if (c == 'C' || c == 'F') {
-            first_contents().cfprices = static_cast<char>(c);
-        } else {
-            warn(152);
-        }
-        return 0;
-    }
-    case kw_timeval:
-        statement_timeval();
-        return 0;
-    case kw_baseperiod: {
-        int r = read_text_list(f, first_contents().base_period);
-        if (r != 0) {
-            first_contents().base_period.clear();
-            warn(r == tok_error ? 154 : r);
-        }
-        return 0;
-    }
-    case kw_contvariable: {
-        std::string name;
-        if (read_string(f, 80, name) != 0) {
-            warn(160);
-            return 0;
-        }
-        t.contents_variable = name;
-        contvariable_found = find_variable(t, name) != no_index;
-        if (!contvariable_found) warn(160);
-        return 0;
-    }
-    case kw_baseperiod_c: case kw_cfprices_c: case kw_contact_c: case kw_last_updated_c:
-    case kw_refperiod_c: case kw_seasadj_c: case kw_stockfa_c: case kw_dayadj_c: case kw_units_c: {
-        struct kind_warning {
-            int code, kind, warning;
-        };
-        static constexpr kind_warning kinds[] = {
-            {kw_baseperiod_c, 1, 154}, {kw_cfprices_c, 2, 152}, {kw_contact_c, 3, 146},
-            {kw_last_updated_c, 4, 149}, {kw_refperiod_c, 5, 147}, {kw_seasadj_c, 6, 144},
-            {kw_stockfa_c, 7, 151}, {kw_dayadj_c, 8, 143}, {kw_units_c, 9, 103},
-        };
+    seen.set(slot);
+    return row == nullptr ? 0 : (this->*row->run)(*row);
+}
+
+// --- the handlers ------------------------------------------------------------
+
+int reader::nothing(const statement_row&) { return 0; }
+
+int reader::text_or_warn(const statement_row& row) {
+    quoted_warn(row.limit, t.*row.text, row.warning);
+    return 0;
+}
+
+int reader::text_or_error(const statement_row& row) { return quoted_error(row.limit, t.*row.text, row.warning); }
+
+int reader::list_or_warn(const statement_row& row) {
+    list_warn(t.*row.list, row.warning);
+    return 0;
+}
+
+int reader::contents_text(const statement_row& row) {
+    quoted_warn(row.limit, first_contents().*row.contents_text, row.warning);
+    return 0;
+}
+
+int reader::contents_list(const statement_row& row) {
+    list_warn(first_contents().*row.contents_list, row.warning);
+    return 0;
+}
+
+int reader::units(const statement_row&) {
+    int r = read_string(f, 256, t.units);
+    if (r == tok_error || r == tok_empty) return 103;
+    if (r == tok_paren || r == reader_no_memory) return r;
+    while (!t.units.empty() && t.units.back() == ' ') t.units.pop_back();
+    if (r == tok_comma || r == tok_line_end) {
+        // The text stays; the rest is read as a per-contents UNITS(.
         if (!contvariable_found) {
             warn(160);
-            return 0;
+        } else if (read_contents_keyword(f, t, 9, &lookup) != 0) {
+            warn(103);
         }
-        for (const auto& k : kinds) {
-            if (k.code == code && read_contents_keyword(f, t, k.kind, &lookup) != 0) warn(k.warning);
-        }
+    }
+    return 0;
+}
+
+int reader::title(const statement_row&) {
+    int r = read_text_list(f, t.title);
+    if (r == tok_error) return 104;
+    return r;
+}
+
+int reader::variables(const statement_row& row) {
+    std::vector<zt_variable> vars;
+    int count = 0;
+    int r = read_var_names(f, vars, count);
+    if (r == tok_error) return row.warning;
+    if (r != 0) return r;
+    lookup.clear();
+    if (row.code == kw_stub) {
+        int n = static_cast<int>(vars.size());
+        t.variables.insert(t.variables.begin(), std::make_move_iterator(vars.begin()),
+                           std::make_move_iterator(vars.end()));
+        if (t.first_heading != no_index) t.first_heading += n;
+    } else {
+        t.first_heading = static_cast<int>(t.variables.size());
+        for (auto& v : vars) t.variables.push_back(std::move(v));
+    }
+    return 0;
+}
+
+int reader::values(const statement_row&) { return statement_values(); }
+
+int reader::codes(const statement_row&) { return statement_codes(); }
+
+int reader::variable_list(const statement_row& row) {
+    int variable = no_index;
+    if (reference(variable) != 0) {
+        warn(row.warning);
         return 0;
     }
-    case kw_prestext: {
-        int r = reference(variable);
-        if (r == 110) return 0;
-        if (r != 0) {
-            warn(162);
-            return 0;
-        }
-        number_token n = read_number(f);
-        if (!n.valid) {
-            warn(162);
-            return 0;
-        }
-        t.variables[static_cast<std::size_t>(variable)].prestext = n.value;
-        if (n.value > 3) warn(162);
+    list_warn(t.variables[static_cast<std::size_t>(variable)].*row.variable_list, row.warning);
+    return 0;
+}
+
+int reader::valuenote(const statement_row& row) {
+    statement_valuenote(row.code);
+    return 0;
+}
+
+int reader::precision(const statement_row&) {
+    statement_precision();
+    return 0;
+}
+
+int reader::cellnote(const statement_row& row) {
+    int r = row.code == kw_cellnote ? read_cellnote(f, t, &lookup) : read_cellnotex(f, t, &lookup);
+    if (r != 0) warn(row.warning);
+    return 0;
+}
+
+int reader::elimination(const statement_row&) {
+    statement_elimination();
+    return 0;
+}
+
+int reader::decimals(const statement_row&) {
+    number_token n = read_number(f);
+    if (!n.valid || n.value > 15) return 137;
+    t.decimals = n.value;
+    return 0;
+}
+
+int reader::showdecimals(const statement_row&) {
+    number_token n = read_number(f);
+    if (!n.valid) {
+        warn(138);
         return 0;
     }
-    case kw_keys:
-        return statement_keys();
-    case kw_charset: {
-        std::string text;
-        if (read_string(f, 20, text) != 0 || text.empty()) {
-            warn(163);
-            return 0;
-        }
-        if (text[0] == 'A' || text[0] == 'a') {
-            core_globals().ansi_input = 1;
-        } else if (text[0] == 'O' || text[0] == 'o') {
-            core_globals().ansi_input = 0;
-        } else {
-            warn(163);
-        }
+    t.show_decimals = n.value;
+    if (n.value >= 7) {
+        warn(138);
+    } else {
+        valid_showdecimals = true;
+    }
+    return 0;
+}
+
+int reader::partitioned(const statement_row&) {
+    if (!partition_failed) statement_partitioned();
+    return 0;
+}
+
+int reader::keys_table(const statement_row&) {
+    int c = first_char(false);
+    if (!is_n(c)) return 121;
+    no_keys_declared = true;
+    return 0;
+}
+
+// DOMAIN, MAP and VARIABLE-TYPE: a text of a variable. A reference to no
+// variable is ignored, except for DOMAIN; a refused MAP ends the reading.
+int reader::variable_text(const statement_row& row) {
+    const int code = row.code;
+    int variable = no_index;
+    int r = reference(variable);
+    if (r == 110 && code != kw_domain) return 0;
+    if (r != 0) {
+        if (code == kw_map) return row.warning;
+        warn(row.warning);
         return 0;
     }
-    case kw_language: {
-        int r = read_string(f, 2, t.language);
-        if (r != 0) {
-            if (r != tok_comma && r != tok_line_end && r != tok_paren) t.language.clear();
-            if (r == tok_paren) t.language.pop_back();
-            warn(165);
-        }
+    zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
+    std::string& target = code == kw_domain ? v.domain : code == kw_map ? v.map : v.variable_type;
+    int rv = read_string(f, row.limit, target);
+    if (rv == 0) return 0;
+    if (code == kw_domain) {
+        target.clear();
+        warn(row.warning);
         return 0;
     }
-    case kw_aggregallowed:
-    case kw_autopen: {
-        int c = yes_no();
-        if (c == 'q') return 0;
-        int& target = code == kw_aggregallowed ? t.aggregation_allowed : t.autopen;
-        if (c == 'Y') {
-            target = 1;
-        } else if (c == 'N') {
-            target = 0;
-        } else {
-            warn(code == kw_aggregallowed ? 166 : 167);
-        }
+    if (rv == tok_error || rv == tok_empty) {
+        if (code == kw_map) return row.warning;
+        target.clear();
+        warn(row.warning);
         return 0;
     }
-    case kw_doublecolumn: {
-        if (reference(variable) != 0) {
-            warn(168);
-            return 0;
-        }
-        int c = yes_no();
-        if (c == 'q') return 0;
-        zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
-        if (c == 'Y') {
-            v.double_column = 1;
-            ++doublecolumn_yes;
-        } else if (c == 'N') {
-            v.double_column = 0;
-        } else {
-            warn(168);
-        }
+    return rv;
+}
+
+int reader::copyright(const statement_row&) {
+    int c = first_char(false);
+    if (is_y(c)) {
+        t.copyright = 1;
+    } else if (is_n(c)) {
+        t.copyright = 0;
+    } else {
+        warn(142);
+    }
+    return 0;
+}
+
+// DAYADJ and SEASADJ: only a yes changes the first contents.
+int reader::contents_yes(const statement_row& row) {
+    int c = first_char(false);
+    if (is_y(c)) {
+        first_contents().*row.contents_flag = 1;
+    } else if (!is_n(c)) {
+        warn(row.warning);
+    }
+    return 0;
+}
+
+int reader::version(const statement_row&) {
+    int r = read_string(f, 256, t.version);
+    if (r == tok_error || r == tok_empty) {
+        warn(148);
+    } else if (r != 0) {
+        warn(r);
+    }
+    return 0;
+}
+
+// STOCKFA and CFPRICES: one of the row's letters, in either case.
+int reader::contents_letter(const statement_row& row) {
+    int c = first_char(true);
+    if (c >= 'a' && c <= 'z') c -= 32;
+    if (c > 0 && std::strchr(row.letters, c) != nullptr) {
+        first_contents().*row.contents_letter = static_cast<char>(c);
+    } else {
+        warn(row.warning);
+    }
+    return 0;
+}
+
+int reader::timeval(const statement_row&) {
+    statement_timeval();
+    return 0;
+}
+
+int reader::baseperiod(const statement_row&) {
+    int r = read_text_list(f, first_contents().base_period);
+    if (r != 0) {
+        first_contents().base_period.clear();
+        warn(r == tok_error ? 154 : r);
+    }
+    return 0;
+}
+
+int reader::contvariable(const statement_row&) {
+    std::string name;
+    if (read_string(f, 80, name) != 0) {
+        warn(160);
         return 0;
     }
-    case kw_descriptiondefault: {
-        int c = yes_no();
-        if (c == 'Y' && seen.test(kw_description) && !t.description.empty()) {
-            t.description_default = 1;
-        } else if (c == 'N') {
-            t.description_default = 0;
-        } else {
-            warn(169);
-        }
+    t.contents_variable = name;
+    contvariable_found = find_variable(t, name) != no_index;
+    if (!contvariable_found) warn(160);
+    return 0;
+}
+
+int reader::per_contents(const statement_row& row) {
+    if (!contvariable_found) {
+        warn(160);
         return 0;
     }
-    case kw_languages:
-        if (!t.language.empty()) t.languages = core_globals().lang_suffix;
-        return 0;
-    case 67: case 68: case 69: case 70: case 71: case 72:
-        quoted_warn(20, t.data_symbols[static_cast<std::size_t>(code - 67)], 173);
-        return 0;
-    case kw_datanotecell:
-        if (read_datanotecell(f, t, &lookup) != 0) warn(176);
-        return 0;
-    case kw_default_graph: {
-        number_token n = read_number(f);
-        if (!n.valid || n.value > 10) return 187;
-        t.default_graph = n.value;
+    if (read_contents_keyword(f, t, row.kind, &lookup) != 0) warn(row.warning);
+    return 0;
+}
+
+int reader::prestext(const statement_row&) {
+    int variable = no_index;
+    int r = reference(variable);
+    if (r == 110) return 0;
+    if (r != 0) {
+        warn(162);
         return 0;
     }
-    case kw_levels_open:
-    case kw_levels: {
-        if (reference(variable) != 0) {
-            warn(code == kw_levels_open ? 189 : 201);
-            return 0;
-        }
-        number_token n = read_number(f);
-        if (!n.valid) {
-            if (code == kw_levels) return 201;
-            warn(189);
-            return 0;
-        }
-        zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
-        (code == kw_levels_open ? v.levels_open : v.levels) = n.value;
+    number_token n = read_number(f);
+    if (!n.valid) {
+        warn(162);
         return 0;
     }
-    case kw_level_names: {
-        if (reference(variable) != 0) {
-            warn(202);
-            return 0;
-        }
-        list_warn(t.variables[static_cast<std::size_t>(variable)].level_names, 202);
+    t.variables[static_cast<std::size_t>(variable)].prestext = n.value;
+    if (n.value > 3) warn(162);
+    return 0;
+}
+
+int reader::keys(const statement_row&) { return statement_keys(); }
+
+int reader::charset(const statement_row&) {
+    std::string text;
+    if (read_string(f, 20, text) != 0 || text.empty()) {
+        warn(163);
         return 0;
     }
-    case kw_hierarchies:
-        if (reference(variable) != 0) {
-            warn(203);
-            return 0;
-        }
-        statement_hierarchies(variable);
-        return 0;
-    case kw_rounding: {
-        // Only the digits 0 and 1 make a rounding rule.
-        int c = f.get();
-        while (c == ' ') c = f.get();
-        std::string digits;
-        while (c == '0' || c == '1') {
-            digits.push_back(static_cast<char>(c));
-            c = f.get();
-        }
-        bool ends = c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == platform::end_of_file;
-        int value = 0;
-        if (!ends || !parse_leading_int(digits, value)) {
-            warn(206);
-            return 0;
-        }
-        t.rounding = value;
+    if (text[0] == 'A' || text[0] == 'a') {
+        core_globals().ansi_input = 1;
+    } else if (text[0] == 'O' || text[0] == 'o') {
+        core_globals().ansi_input = 0;
+    } else {
+        warn(163);
+    }
+    return 0;
+}
+
+int reader::language(const statement_row&) {
+    int r = read_string(f, 2, t.language);
+    if (r != 0) {
+        if (r != tok_comma && r != tok_line_end && r != tok_paren) t.language.clear();
+        if (r == tok_paren) t.language.pop_back();
+        warn(165);
+    }
+    return 0;
+}
+
+// AGGREGALLOWED and AUTOPEN: yes or no; a quoted value leaves the flag.
+int reader::table_yes(const statement_row& row) {
+    int c = yes_no();
+    if (c == 'q') return 0;
+    if (c == 'Y') {
+        t.*row.flag = 1;
+    } else if (c == 'N') {
+        t.*row.flag = 0;
+    } else {
+        warn(row.warning);
+    }
+    return 0;
+}
+
+int reader::doublecolumn(const statement_row&) {
+    int variable = no_index;
+    if (reference(variable) != 0) {
+        warn(168);
         return 0;
     }
-    default:
+    int c = yes_no();
+    if (c == 'q') return 0;
+    zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
+    if (c == 'Y') {
+        v.double_column = 1;
+        ++doublecolumn_yes;
+    } else if (c == 'N') {
+        v.double_column = 0;
+    } else {
+        warn(168);
+    }
+    return 0;
+}
+
+int reader::descriptiondefault(const statement_row&) {
+    int c = yes_no();
+    if (c == 'Y' && seen.test(kw_description) && !t.description.empty()) {
+        t.description_default = 1;
+    } else if (c == 'N') {
+        t.description_default = 0;
+    } else {
+        warn(169);
+    }
+    return 0;
+}
+
+int reader::languages(const statement_row&) {
+    if (!t.language.empty()) t.languages = core_globals().lang_suffix;
+    return 0;
+}
+
+int reader::datasymbol(const statement_row& row) {
+    quoted_warn(20, t.data_symbols[static_cast<std::size_t>(row.code - kw_datasymbol1)], 173);
+    return 0;
+}
+
+int reader::datanotecell(const statement_row& row) {
+    if (read_datanotecell(f, t, &lookup) != 0) warn(row.warning);
+    return 0;
+}
+
+int reader::default_graph(const statement_row&) {
+    number_token n = read_number(f);
+    if (!n.valid || n.value > 10) return 187;
+    t.default_graph = n.value;
+    return 0;
+}
+
+// HIERARCHYLEVELSOPEN and HIERARCHYLEVELS: a number of a variable; a bad
+// number of levels ends the reading.
+int reader::levels(const statement_row& row) {
+    int variable = no_index;
+    if (reference(variable) != 0) {
+        warn(row.warning);
         return 0;
     }
+    number_token n = read_number(f);
+    if (!n.valid) {
+        if (row.code == kw_levels) return row.warning;
+        warn(row.warning);
+        return 0;
+    }
+    zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
+    (row.code == kw_levels_open ? v.levels_open : v.levels) = n.value;
+    return 0;
+}
+
+int reader::hierarchies(const statement_row&) {
+    int variable = no_index;
+    if (reference(variable) != 0) {
+        warn(203);
+        return 0;
+    }
+    statement_hierarchies(variable);
+    return 0;
+}
+
+int reader::rounding(const statement_row&) {
+    // Only the digits 0 and 1 make a rounding rule.
+    int c = f.get();
+    while (c == ' ') c = f.get();
+    std::string digits;
+    while (c == '0' || c == '1') {
+        digits.push_back(static_cast<char>(c));
+        c = f.get();
+    }
+    bool ends = c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == platform::end_of_file;
+    int value = 0;
+    if (!ends || !parse_leading_int(digits, value)) {
+        warn(206);
+        return 0;
+    }
+    t.rounding = value;
+    return 0;
 }
 
 int reader::finish() {

@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "core/codes.h"
 #include "core/table.h"
 #include "platform/stream.h"
 
 // Reader result codes that callers test by name.
 enum reader_code : int {
-    reader_ok = 0,
-    reader_no_memory = 200,
-    reader_no_data = 180,
+    reader_ok = code::ok,
+    reader_no_memory = code::no_memory,
+    reader_no_data = reader_codes::no_data,
 };
 
 // Reads the header into `table`, which must be new (new_table()). Returns

@@ -56,25 +56,9 @@ constexpr const char* error_texts[] = {
 };
 static_assert(std::size(error_texts) == dbf_err_last + 1);
 
-constexpr std::size_t flush_size = std::size_t(1) << 16;
 constexpr char end_mark = 0x1A;
 
-int fail(dbf_file& h, int n) {
-    h.error = n;
-    return dbf_error(n);
-}
-
-void put_u16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void put_u32(unsigned char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t get_u16(const unsigned char* p) { return p[0] | (std::uint32_t(p[1]) << 8); }
-std::uint32_t get_u32(const unsigned char* p) {
-    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
+int fail(dbf_file& h, int n) { return keep_error(h, n, dbf_error); }
 
 // Reads n bytes at pos; the number read (less at the end of the file).
 std::size_t read_at(int fd, std::uint64_t pos, void* data, std::size_t n) {
@@ -98,7 +82,7 @@ bool flush_pending(dbf_file& h) {
     if (h.pending.empty()) return true;
     bool ok = h.fd.is_open() && platform::write_at(h.fd.get(), h.pending_pos, h.pending.data(), h.pending.size());
     h.pending.clear();
-    if (!ok && h.write_error == 0) h.write_error = dbf_err_write;
+    if (!ok) h.out.fail(dbf_err_write);
     return ok;
 }
 
@@ -129,7 +113,7 @@ void rebuild_format(fld_des& f) {
 void release(dbf_file& h) {
     std::vector<fld_des>().swap(h.fields);
     std::vector<char>().swap(h.record);
-    std::vector<char>().swap(h.pending);
+    std::vector<std::uint8_t>().swap(h.pending);
     h.mode = 0;
 }
 
@@ -379,7 +363,7 @@ dbf_file* DBFOPEN(dbf_file& h, const std::string& input, const std::string& outp
     h.fd.close();
     h.mode = 0;
     h.pending.clear();
-    h.write_error = 0;
+    h.out.clear_error();
     if (output.empty()) return open_read(h, input);
     if (input.empty()) return open_create(h, output);
     if (input == output) return open_update(h, input);
@@ -428,32 +412,36 @@ int DBFWHDR(dbf_file& h) {
     int fd = h.fd.get();
     if (!h.fd.is_open() || ::lseek(fd, 0, SEEK_SET) == static_cast<off_t>(-1))
         return fail(h, dbf_err_whdr_seek);
-    std::vector<unsigned char> head(h.header_length, 0);
-    std::copy(h.header_template.begin(), h.header_template.end(), head.begin());
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    head[0] = h.version;
-    head[1] = static_cast<unsigned char>(local.tm_year & 0xFF);
-    head[2] = static_cast<unsigned char>(local.tm_mon + 1);
-    head[3] = static_cast<unsigned char>(local.tm_mday);
-    put_u32(&head[4], h.record_count);
-    put_u16(&head[8], h.header_length);
-    put_u16(&head[10], h.record_length);
-    std::size_t at = 32;
-    for (std::size_t i = 1; i < h.fields.size() && at + 32 <= head.size(); ++i, at += 32) {
+    std::vector<std::uint8_t> head;
+    head.reserve(h.header_length);
+    byte_writer w(head);
+    w.u8(h.version);
+    w.u8(static_cast<std::uint8_t>(local.tm_year & 0xFF));
+    w.u8(static_cast<std::uint8_t>(local.tm_mon + 1));
+    w.u8(static_cast<std::uint8_t>(local.tm_mday));
+    w.u32(h.record_count);
+    w.u16(static_cast<std::uint16_t>(h.header_length));
+    w.u16(static_cast<std::uint16_t>(h.record_length));
+    // The rest of the first 32 bytes as the file read had them.
+    w.bytes(h.header_template.data() + 12, h.header_template.size() - 12);
+    for (std::size_t i = 1; i < h.fields.size() && head.size() + 32 <= h.header_length; ++i) {
         const fld_des& f = h.fields[i];
-        unsigned char* d = &head[at];
-        std::memcpy(d, f.name.data(), std::min(f.name.size(), dbf_max_name));
-        d[11] = static_cast<unsigned char>(f.type);
-        std::copy(f.reserved1.begin(), f.reserved1.end(), d + 12);
-        d[16] = static_cast<unsigned char>(f.width);
-        d[17] = f.decimals;
-        std::copy(f.reserved2.begin(), f.reserved2.end(), d + 18);
+        std::size_t n = std::min(f.name.size(), dbf_max_name);
+        w.bytes(f.name.data(), n);
+        w.fill(0, dbf_max_name - n);
+        w.u8(static_cast<std::uint8_t>(f.type));
+        w.bytes(f.reserved1.data(), f.reserved1.size());
+        w.u8(static_cast<std::uint8_t>(f.width));
+        w.u8(f.decimals);
+        w.bytes(f.reserved2.data(), f.reserved2.size());
     }
-    if (at < head.size()) head[at] = 0x0D;
+    if (head.size() < h.header_length) w.u8(0x0D);
+    head.resize(h.header_length, 0);
     if (!platform::write_at(fd, 0, head.data(), head.size())) {
-        if (h.write_error == 0) h.write_error = dbf_err_whdr_write;
+        h.out.fail(dbf_err_whdr_write);
         return fail(h, dbf_err_whdr_write);
     }
     return 0;
@@ -464,10 +452,10 @@ int DBFWREC(dbf_file& h) {
     if (!h.pending.empty() && h.pending_pos + h.pending.size() != h.offset && !flush_pending(h))
         return fail(h, dbf_err_write);
     if (h.pending.empty()) h.pending_pos = h.offset;
-    h.pending.insert(h.pending.end(), h.record.begin(), h.record.begin() + h.record_length);
+    h.out.bytes(h.record.data(), h.record_length);
     h.offset += h.record_length;
     h.data_end = std::max(h.data_end, h.offset);
-    if (h.pending.size() >= flush_size && !flush_pending(h)) return fail(h, dbf_err_write);
+    if (h.pending.size() >= library_block_size && !flush_pending(h)) return fail(h, dbf_err_write);
     return 0;
 }
 
@@ -506,7 +494,7 @@ int DBFCLOSE(dbf_file& h) {
     };
     if (h.mode == 'w') {
         if (!flush_pending(h)) fail(h, dbf_err_write);
-        note(h.write_error);
+        note(h.out.error());
         std::uint64_t end = h.data_end;
         if (::lseek(h.fd.get(), static_cast<off_t>(end), SEEK_SET) == static_cast<off_t>(-1)) {
             note(fail(h, dbf_err_close_seek));

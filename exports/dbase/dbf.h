@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "exports/binary/byte_writer.h"
 #include "platform/file_descriptor.h"
 
 // Error numbers; dbfer gives the text of each.
@@ -113,13 +114,13 @@ struct dbf_file {
 
     // Writing: records are collected here and written in large blocks;
     // pending_pos is the file offset of the first pending byte.
-    std::vector<char> pending;
+    std::vector<std::uint8_t> pending;
     std::uint64_t pending_pos = 0;
     // End of the last record, where the end mark goes at closing.
     std::uint64_t data_end = 0;
-    // The first write error, returned again by DBFCLOSE so that a full disk
-    // is never reported as success.
-    int write_error = 0;
+    // Writes the pending records and keeps the first write error, returned
+    // again by DBFCLOSE so that a full disk is never reported as success.
+    byte_writer out{pending};
 };
 
 // A value for dbf_putfield and DBPRINTF: a text ('C', 'D', untyped), a

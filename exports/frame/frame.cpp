@@ -1,17 +1,47 @@
 #include "exports/frame/frame.h"
 
-#include "core/format/cellformat.h"
-#include "core/reader/datablock.h"
 #include "core/datanotes.h"
+#include "core/format/cellformat.h"
+#include "core/format/notetext.h"
+#include "core/reader/datablock.h"
 #include "core/reader/reader.h"
-#include "core/state.h"
 
 namespace {
 
 // A slot of the export symbols holds at most this many characters.
 constexpr std::size_t symbol_slot_size = 20;
 
-// Writes body and marker in the order the placement asks for.
+bool is_cell_separator(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
+}
+
+// A number cell by the rule into rule.number (or rule.grouped); returns the
+// text.
+std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
+    const std::int64_t h = rule.heading > 0 ? rule.heading : 1;
+    format_cell(*rule.precision, cell / h, cell % h, v, rule.number, rule.decimals, rule.decimal_point,
+                rule.rounding);
+    if (rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000)) {
+        group_thousands(rule.number, rule.decimal_point, rule.thousand, rule.grouped);
+        return rule.grouped;
+    }
+    return rule.number;
+}
+
+}  // namespace
+
+cell_rule cell_rule_of(const export_state& ex) {
+    cell_rule rule;
+    rule.precision = &ex.precision;
+    rule.symbols = &ex.export_symbols;
+    return rule;
+}
+
+std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v) {
+    if (is_symbol_cell(rule, v)) return symbol_text(*rule.symbols, v);
+    return format_number_cell(rule, cell, v);
+}
+
 void place(platform::stream& out, std::string_view body, std::string_view marker, int noteplace) {
     if (noteplace == 0) {
         out.write(body);
@@ -24,41 +54,19 @@ void place(platform::stream& out, std::string_view body, std::string_view marker
     }
 }
 
-bool is_cell_separator(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
-}
-
-// A number cell by rules 2 and 3 into rule.number (or rule.grouped);
-// returns the text.
-std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
-    const std::int64_t h = rule.heading > 0 ? rule.heading : 1;
-    format_cell(cell / h, cell % h, v, rule.number, rule.decimals, rule.decimal_point, rule.rounding);
-    if (rule.thousand > 0 && (v >= 1000 || v <= -1000)) {
-        group_thousands(rule.number, rule.decimal_point, rule.thousand, rule.grouped);
-        return rule.grouped;
-    }
-    return rule.number;
-}
-
-}  // namespace
-
-void begin_export(std::string_view out_path) {
-    export_state& ex = export_globals();
-    ex.datanote_notes_path = notes_path_for(out_path);
+void begin_export(export_state& ex, std::string_view out_path) {
+    ex.notes.datanote_notes_path = notes_path_for(out_path);
     for (std::string& slot : ex.export_symbols) slot.clear();
     ex.cell_index = 0;
-    ex.datanote_markers.clear();
-    ex.datanote_cell_notes.clear();
-    ex.column_decimals.clear();
-    ex.row_decimals.clear();
-    ex.cur_file = nullptr;
+    ex.notes.datanote_markers.clear();
+    ex.notes.datanote_cell_notes.clear();
+    ex.precision.column_decimals.clear();
+    ex.precision.row_decimals.clear();
 }
 
-void end_export() {
-    export_state& ex = export_globals();
-    ex.column_decimals = std::string();
-    ex.row_decimals = std::string();
-    ex.cur_file = nullptr;
+void end_export(export_state& ex) {
+    ex.precision.column_decimals = std::string();
+    ex.precision.row_decimals = std::string();
 }
 
 bool output_names_input(const std::string& in, const std::string& out) {
@@ -91,8 +99,7 @@ int load_export_cells(zt_table& table, platform::stream& file) {
     return keyed_input(table) ? read_keys_data(table, file) : read_data(table, file);
 }
 
-void fill_export_symbols(const zt_table& table, std::string_view symbols) {
-    export_state& ex = export_globals();
+void fill_export_symbols(export_state& ex, const zt_table& table, std::string_view symbols) {
     for (int k = 1; k <= 8; ++k) {
         const std::string& own = k <= 6 ? table.data_symbols[static_cast<std::size_t>(k - 1)]
                                         : (k == 7 ? table.sum_symbol : table.nil_symbol);
@@ -108,45 +115,39 @@ void fill_export_symbols(const zt_table& table, std::string_view symbols) {
 
 void replace_export_symbols(std::string& symbols, const zt_table& table) { symbol_list(symbols, table); }
 
-int prepare_precision(const zt_table& table) {
-    precision_map(table);
+int prepare_precision(export_state& ex, const zt_table& table) {
+    precision_map(table, ex.precision);
     return max_precision(table);
 }
 
-int write_export_datanotes(const zt_table& table, const std::string& in, const std::string& out,
-                           int file_error, int& markers) {
+int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
+                           const std::string& out, int file_error, int& markers) {
     markers = 0;
     if (table.datanote_cells.empty()) return 0;
-    const std::string& notes = export_globals().datanote_notes_path;
-    if (notes_path_conflicts(notes, in, out)) return file_error;
-    markers = write_datanote_index(table);
+    if (notes_path_conflicts(ex.notes.datanote_notes_path, in, out)) return file_error;
+    markers = write_datanote_index(table, ex.notes);
     return 0;
 }
 
-std::string_view datanote_marker(std::int64_t cell) {
-    const export_state& ex = export_globals();
-    int n = datanote_of_cell(cell);
-    if (n <= 0 || static_cast<std::size_t>(n) > ex.datanote_markers.size()) return {};
-    return ex.datanote_markers[static_cast<std::size_t>(n - 1)];
+std::string_view datanote_marker(const export_state& ex, std::int64_t cell) {
+    const std::vector<std::string>& markers = ex.notes.datanote_markers;
+    int n = datanote_of_cell(ex.notes, cell);
+    if (n <= 0 || static_cast<std::size_t>(n) > markers.size()) return {};
+    return markers[static_cast<std::size_t>(n - 1)];
 }
 
 platform::stream_ptr create_export_output(const std::string& out, const char* mode) {
     return platform::stream::open(out, mode);
 }
 
-void write_memory_cell(platform::stream& out, cell_rule& rule, double v) {
-    export_state& ex = export_globals();
+void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
     const std::int64_t cell = ex.cell_index;
-    const std::string_view marker = rule.markers > 0 ? datanote_marker(cell) : std::string_view();
-    if (is_marker_or_nil(v)) {
-        std::string_view symbol = ex.export_symbols[static_cast<std::size_t>(symbol_slot(v) - 1)];
-        if (rule.marks_symbols) {
-            place(out, symbol, marker, rule.noteplace);
-        } else {
-            out.write(symbol);
-        }
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
+    const std::string_view text = cell_text(rule, cell, v);
+    if (is_symbol_cell(rule, v) && !rule.marks_symbols) {
+        out.write(text);
     } else {
-        place(out, format_number_cell(rule, cell, v), marker, rule.noteplace);
+        place(out, text, marker, rule.noteplace);
     }
     ++ex.cell_index;
 }
@@ -166,11 +167,10 @@ bool read_cell_token(platform::stream& in, std::string& token) {
     return true;
 }
 
-void write_token_cell(platform::stream& out, cell_rule& rule, std::string& token,
+void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols) {
-    export_state& ex = export_globals();
     const std::int64_t cell = ex.cell_index;
-    const std::string_view marker = rule.markers > 0 ? datanote_marker(cell) : std::string_view();
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
     if (!token.empty() && token.front() == '"') {
         replace_symbol(token, symbols);
         place(out, token, marker, rule.noteplace);
@@ -178,4 +178,107 @@ void write_token_cell(platform::stream& out, cell_rule& rule, std::string& token
         place(out, format_number_cell(rule, cell, cell_value(token)), marker, rule.noteplace);
     }
     ++ex.cell_index;
+}
+
+namespace {
+
+// The table of the export: read from its path, or the caller's, or none.
+int open_road_input(const export_road& road, export_run& run, export_input& input) {
+    if (road.input == export_input_kind::path_or_table && run.in.empty() && run.caller_table != nullptr) {
+        run.table = run.caller_table;
+        return export_code::ok;
+    }
+    if (road.input == export_input_kind::path_or_none && !run.in.empty() && run.in.front() == '*') {
+        run.table = nullptr;
+        return export_code::ok;
+    }
+    const int code = open_export_input(run.in, run.out, road.file_error, input);
+    if (code != export_code::ok) return code;
+    run.table = &input.table;
+    return export_code::ok;
+}
+
+void reflow_road_notes(const export_road& road, zt_table& table) {
+    switch (road.reflow) {
+        case notes_reflow::none: break;
+        case notes_reflow::markup_70: reflow_notes(table, 70); break;
+        case notes_reflow::plain_1000: reflow_notes_plain(table, 1000); break;
+    }
+}
+
+// The cells from the open input; a caller's table holds its own.
+int take_cells(const export_road& road, export_run& run, export_input& input) {
+    if (!input.file) return export_code::ok;
+    switch (road.data) {
+        case cell_data::none: return export_code::ok;
+        case cell_data::streamed: run.input = input.file.get(); return export_code::ok;
+        case cell_data::in_memory:
+        case cell_data::loaded_closed: break;
+    }
+    const int code = load_export_cells(*run.table, *input.file);
+    if (road.data == cell_data::loaded_closed) input.file.reset();
+    return code;
+}
+
+void take_symbols(const export_road& road, export_run& run) {
+    switch (road.symbols) {
+        case symbols_source::slots: fill_export_symbols(run.state, *run.table, run.symbols); break;
+        case symbols_source::replaced: replace_export_symbols(run.symbols, *run.table); break;
+        case symbols_source::none:
+        case symbols_source::as_given: break;
+    }
+}
+
+bool wants_markers(const export_road& road, const export_run& run) {
+    return road.markers == datanote_use::always || (road.markers == datanote_use::by_argument && run.datanote == 1);
+}
+
+}  // namespace
+
+int run_export(const export_road& road, export_run& run, const export_body& body) {
+    export_state& ex = run.state;
+    export_scope scope(ex, run.out);
+    run.rule.precision = &ex.precision;
+    run.rule.symbols = &ex.export_symbols;
+    run.table = nullptr;
+    run.input = nullptr;
+    run.output = nullptr;
+
+    export_input input;
+    int code = open_road_input(road, run, input);
+    if (code != export_code::ok) return code;
+    if (run.table != nullptr) {
+        zt_table& table = *run.table;
+        reflow_road_notes(road, table);
+        if (road.table_rounding) run.rule.rounding = export_rounding(table, run.rule.rounding);
+        code = take_cells(road, run, input);
+        if (code != export_code::ok) return code;
+        // A table without a data block has nothing to show: no output.
+        if (road.data == cell_data::loaded_closed && table.data == nullptr) return export_code::ok;
+        take_symbols(road, run);
+        if (road.data != cell_data::none) {
+            run.rule.decimals = prepare_precision(ex, table);
+            run.rule.heading = heading_cells(table);
+        }
+        if (wants_markers(road, run)) {
+            code = write_export_datanotes(ex, table, run.in, run.out, road.file_error, run.rule.markers);
+            if (code != export_code::ok) return code;
+        }
+    }
+    if (body.prepare) {
+        code = body.prepare(run);
+        if (code != export_code::ok) return code;
+    }
+
+    platform::stream_ptr output;
+    if (road.output_mode != nullptr) {
+        output = create_export_output(run.out, road.output_mode);
+        if (!output) return road.file_error;
+        run.output = output.get();
+    }
+    code = body.write(run);
+    run.output = nullptr;
+    run.input = nullptr;
+    if (output && !output->close() && code == export_code::ok) return road.file_error;
+    return code;
 }

@@ -1,60 +1,158 @@
-// The road that every export follows, once for all of them:
+// The road that every export follows, once for all of them. run_export
+// takes it in this order:
 //
-//   1. begin_export           clears what the previous export left in the
-//                             export state and sets the notes path
-//   2-3. open_export_input    opens the input, refuses an output over it and
-//                             reads the header (no output exists yet)
-//   6. export_rounding        the table's ROUNDING over the caller's rule
-//   7. load_export_cells      the cells into memory (keyed rows or plain)
-//                             (streaming exports take them by read_cell_token)
-//   8. fill_export_symbols    symbols variant A (slots); replace_export_symbols
-//                             variant B (the table's list over the caller's);
-//                             variant C is the caller's string as it is
-//   9. prepare_precision      the precision strings and the default decimals
-//  10. write_export_datanotes the notes index file and the marker count
-//  11. create_export_output   the output, created only after the checks
-//  12. write_memory_cell, write_token_cell: the cell rule of every export
-//  13. end_export             (export_scope calls it on every return)
+//   begin_export            clears what the previous export left in the
+//                           export state and sets the notes path
+//   open_export_input       opens the input, refuses an output over it and
+//                           reads the header (no output exists yet)
+//   notes re-flow           to the road's width, when it has one
+//   export_rounding         the table's ROUNDING over the caller's rule
+//   load_export_cells       the cells into memory (keyed rows or plain);
+//                           streaming exports take them by read_cell_token
+//   export symbols          fill_export_symbols (one slot per marker, the
+//                           table's own texts first), replace_export_symbols
+//                           (the table's list over the caller's string), or
+//                           the caller's string as it stands
+//   prepare_precision       the precision strings and the default decimals
+//   write_export_datanotes  the notes index file and the marker count
+//   the export's preparation, then create_export_output (the output is
+//                           created only after every check has passed)
+//   the export's writing    every cell by the cell rule (cell_text, place,
+//                           write_memory_cell, write_token_cell)
+//   end_export              (export_scope calls it on every return)
 //
-// The state the steps share is export_globals() (core/state.h): one export
-// runs at a time in a process, and each export starts from a clean state.
+// What differs between the exports is data: a row of export_road. An export
+// supplies its road, its arguments (export_run) and its body.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/table.h"
+#include "exports/frame/export_codes.h"
+#include "exports/frame/export_state.h"
 #include "platform/stream.h"
 
-// Result codes that the exports share. An export whose file code differs
-// (the text page export answers 2) passes its own code to the steps that
-// can fail on a file.
-namespace export_code {
-inline constexpr int ok = 0;
-// Lack of memory, as the table reader reports it.
-inline constexpr int no_memory = 200;
-// The input or the output cannot be opened or created, the output would be
-// written over the input, or the notes file would name one of them.
-inline constexpr int file_error = 400;
-}  // namespace export_code
+// --- The road as data -----------------------------------------------------
 
-// Step 1: the export state of the previous export is cleared (cell number,
-// symbols, markers, note numbers, precision strings, output stream) and the
-// notes path of this export is derived from its output path.
-void begin_export(std::string_view out_path);
+// What an export reads.
+enum class export_input_kind {
+    path,           // the input path
+    path_or_table,  // the input path, or the caller's table when the path is empty
+    path_or_none,   // the input path; one starting with '*' is no input at all
+};
 
-// Step 13: frees the precision strings and forgets the output stream. The
-// rest of the state stays for the caller to read until the next export.
-void end_export();
+// How the notes are re-flowed before the cells are taken.
+enum class notes_reflow {
+    none,           // as they stand (or by the export itself, at its own width)
+    markup_70,      // to 70 columns, markup converted
+    plain_1000,     // to 1000 columns, plain
+};
+
+// How the cells are taken.
+enum class cell_data {
+    none,           // the export writes no cells
+    in_memory,      // loaded before writing
+    loaded_closed,  // loaded, the input closed at once; no data block: nothing written, success
+    streamed,       // left in the input after "DATA=", read token by token
+};
+
+// Where the texts of the marker cells come from.
+enum class symbols_source {
+    none,      // the export has its own, or none
+    slots,     // fill_export_symbols: the table's DATASYMBOLs over the caller's fields
+    replaced,  // replace_export_symbols: the table's list over the caller's string
+    as_given,  // the caller's string, for quoted tokens
+};
+
+// Whether the export writes data-note markers (and the notes index file).
+enum class datanote_use {
+    none,
+    always,       // when the table has DATANOTECELL entries
+    by_argument,  // when it has them and the caller's datanote is 1
+};
+
+struct export_road {
+    std::string_view name;
+    export_input_kind input = export_input_kind::path;
+    notes_reflow reflow = notes_reflow::none;
+    cell_data data = cell_data::in_memory;
+    symbols_source symbols = symbols_source::none;
+    datanote_use markers = datanote_use::none;
+    bool table_rounding = false;      // the table's ROUNDING overrides the caller's rounding
+    const char* output_mode = "w+b";  // C mode of the output; null: the body creates its own
+    int file_error = export_code::file_error;  // answered when a file cannot be opened or created
+};
+
+// --- The cell rule --------------------------------------------------------
+
+// Which cells are written as their symbol slot.
+enum class symbol_cells {
+    markers,       // at or below marker_floor, and the nil marker
+    below_numbers, // every cell that is no number cell (is_number_cell), NaN too
+};
+
+inline const precision_strings no_precision{};
+inline const symbol_slots no_symbols{};
+
+// How an export writes its cells.
+struct cell_rule {
+    int decimals = 0;                 // the decimals the cells carry (prepare_precision)
+    std::string decimal_point = ".";  // "," gives a decimal comma
+    int rounding = 0;                 // the caller's, or the table's ROUNDING
+    int thousand = 0;                 // separator option; 0 none
+    // Group every number by its text: also one below 1000 that its rounding
+    // gives four integer digits (999.96 shown as 1,000.0).
+    bool groups_every_number = false;
+    int noteplace = 0;                // 0 value then marker, 1 marker then value, else marker alone
+    int markers = 0;                  // marker count of the notes index; markers are written when above 0
+    bool marks_symbols = false;       // symbol cells get their marker like numbers
+    symbol_cells symbols_from = symbol_cells::markers;
+    std::int64_t heading = 1;         // heading cells: a cell's row and column
+    const precision_strings* precision = &no_precision;
+    const symbol_slots* symbols = &no_symbols;
+    std::string number, grouped;      // scratch texts, kept between cells
+};
+
+// A rule that reads the precision strings and symbol slots of ex.
+cell_rule cell_rule_of(const export_state& ex);
+
+// True when the rule writes the cell as its symbol slot.
+inline bool is_symbol_cell(const cell_rule& rule, double v) {
+    return rule.symbols_from == symbol_cells::markers ? is_marker_or_nil(v) : !is_number_cell(v);
+}
+
+// The text of cell number cell (row cell / heading, column cell % heading)
+// with value v: its symbol slot, or the number with the decimals of its row
+// and column, grouped when thousand is above 0 and the value is at least
+// 1000 in size (any value with groups_every_number). The text stays valid until the next call with the rule.
+std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v);
+
+// Writes body and marker in the order noteplace asks for: 0 body then
+// marker, 1 marker then body, any other the marker alone.
+void place(platform::stream& out, std::string_view body, std::string_view marker, int noteplace);
+
+// --- The steps ------------------------------------------------------------
+
+// Clears the export state of the previous export (cell number, symbols,
+// markers, note numbers, precision strings) and derives the notes path of
+// this export from its output path.
+void begin_export(export_state& ex, std::string_view out_path);
+
+// Frees the precision strings. The rest of the state stays for the caller
+// to read until the next export.
+void end_export(export_state& ex);
 
 // Calls begin_export on construction and end_export on destruction, so that
 // an export that returns early still ends cleanly.
 struct export_scope {
-    explicit export_scope(std::string_view out_path) { begin_export(out_path); }
-    ~export_scope() { end_export(); }
+    export_scope(export_state& ex, std::string_view out_path) : ex(ex) { begin_export(ex, out_path); }
+    ~export_scope() { end_export(ex); }
     export_scope(const export_scope&) = delete;
     export_scope& operator=(const export_scope&) = delete;
+    export_state& ex;
 };
 
 // The input of an export that reads its own table. Destroying it closes
@@ -68,73 +166,57 @@ struct export_input {
 // file under another name.
 bool output_names_input(const std::string& in, const std::string& out);
 
-// Steps 2 and 3: opens in as text and reads its header. Returns 0;
-// file_error when in cannot be opened or out names the same file (nothing
-// is read then); or the reader's code when it is not 0 (a warning too), in
-// which case the input is closed again. No output is touched.
+// Opens in as text and reads its header. Returns 0; file_error when in
+// cannot be opened or out names the same file (nothing is read then); or
+// the reader's code when it is not 0 (a warning too), in which case the
+// input is closed again. No output is touched.
 int open_export_input(const std::string& in, const std::string& out, int file_error,
                       export_input& input);
 
-// Step 6: the table's ROUNDING when the file has one, else rounding.
+// The table's ROUNDING when the file has one, else rounding.
 int export_rounding(const zt_table& table, int rounding);
 
 // True when the table's rows are stored as KEYS rows in its file.
 bool keyed_input(const zt_table& table);
 
-// Step 7: loads every cell from the stream that stands after "DATA=":
-// keyed rows by their keys, a plain block in cell order. Returns 0 or the
-// loader's code (201 or 801 when the cell memory cannot be had, 121 for a
-// keyed row that names no value).
+// Loads every cell from the stream that stands after "DATA=": keyed rows by
+// their keys, a plain block in cell order. Returns 0 or the loader's code
+// (no cell memory, or a keyed row that names no value: core/codes.h).
 int load_export_cells(zt_table& table, platform::stream& file);
 
-// Step 8, variant A: slot k of the export symbols is the table's
-// DATASYMBOL for k (DATASYMBOL1..6, DATASYMBOLSUM, DATASYMBOLNIL) when it
-// has one, else field k of the symbols string ("0" when the string has no
-// field k); each slot holds at most 20 characters.
-void fill_export_symbols(const zt_table& table, std::string_view symbols);
+// Slot k of the export symbols is the table's DATASYMBOL for k
+// (DATASYMBOL1..6, DATASYMBOLSUM, DATASYMBOLNIL) when it has one, else
+// field k of the symbols string ("0" when the string has no field k); each
+// slot holds at most 20 characters.
+void fill_export_symbols(export_state& ex, const zt_table& table, std::string_view symbols);
 
-// Step 8, variant B: the table's own list of eight over the caller's
-// string when the table declares any DATASYMBOL.
+// The table's own list of eight over the caller's string when the table
+// declares any DATASYMBOL.
 void replace_export_symbols(std::string& symbols, const zt_table& table);
 
-// Step 9: fills the precision strings for the table's heading columns and
-// stub rows; returns the decimals the cells carry (max_precision), the
-// default decimals of the cell rule.
-int prepare_precision(const zt_table& table);
+// Fills the precision strings for the table's heading columns and stub
+// rows; returns the decimals the cells carry (max_precision), the default
+// decimals of the cell rule.
+int prepare_precision(export_state& ex, const zt_table& table);
 
-// Step 10: when the table has DATANOTECELL entries, writes the notes index
-// file and its companion and sets markers to the marker count; otherwise
-// markers is 0 and no file is touched. Returns 0, or file_error (nothing
-// written) when the notes files would name the input or the output.
-int write_export_datanotes(const zt_table& table, const std::string& in, const std::string& out,
-                           int file_error, int& markers);
+// When the table has DATANOTECELL entries, writes the notes index file and
+// its companion and sets markers to the marker count; otherwise markers is
+// 0 and no file is touched. Returns 0, or file_error (nothing written) when
+// the notes files would name the input or the output.
+int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
+                           const std::string& out, int file_error, int& markers);
 
 // The data-note marker text of a cell of this export ("" for none).
-std::string_view datanote_marker(std::int64_t cell);
+std::string_view datanote_marker(const export_state& ex, std::int64_t cell);
 
-// Step 11: creates the output with a C mode ("wb", "w+b", "w"); null when it
-// cannot be created.
+// Creates the output with a C mode ("wb", "w+b", "w"); null when it cannot
+// be created.
 platform::stream_ptr create_export_output(const std::string& out, const char* mode);
 
-// Step 12: how an export writes its cells.
-struct cell_rule {
-    int decimals = 0;                 // the default decimals of step 9
-    std::string decimal_point = ".";  // "," gives a decimal comma
-    int rounding = 0;                 // after step 6
-    int thousand = 0;                 // separator option; 0 none
-    int noteplace = 0;                // 0 value then marker, 1 marker then value, else marker alone
-    int markers = 0;                  // marker count of step 10; markers are written when above 0
-    bool marks_symbols = false;       // symbol cells get their marker like numbers
-    std::int64_t heading = 1;         // heading cells: a cell's row and column
-    std::string number, grouped;      // scratch texts, kept between cells
-};
-
-// Writes the cell at the export's running cell number (export state
-// cell_index) by the rule, then counts it: a marker cell (at or below -1e19,
-// or the nil marker) as its symbol slot, any other as a number with the
-// decimals of its row and column, grouped when thousand is above 0 and the
-// value is at least 1000 in size; its data-note marker placed by noteplace.
-void write_memory_cell(platform::stream& out, cell_rule& rule, double v);
+// Writes the cell at the export's running cell number (cell_index) by the
+// rule, then counts it: its text by cell_text, its data-note marker placed
+// by noteplace (a symbol cell gets a marker only when marks_symbols).
+void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v);
 
 // Reads the next cell token of a streamed DATA block into token: separators
 // (blank, TAB, CR, LF, ",", ";") are skipped, the token runs to the next
@@ -144,5 +226,40 @@ bool read_cell_token(platform::stream& in, std::string& token);
 
 // Writes a streamed token by the cell rule and counts it: a quoted marker
 // as its text from the symbols string, any other token as a number.
-void write_token_cell(platform::stream& out, cell_rule& rule, std::string& token,
+void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols);
+
+// --- The whole road -------------------------------------------------------
+
+// The arguments of one export and what the road hands its body.
+struct export_run {
+    explicit export_run(export_state& ex) : state(ex) {}
+
+    // Set by the caller.
+    export_state& state;
+    std::string in, out;
+    zt_table* caller_table = nullptr;  // used for an empty in (path_or_table); stays the caller's
+    std::string symbols;               // the symbols string
+    int datanote = 1;                  // by_argument markers: 1 writes them
+    cell_rule rule;                    // decimal_point, thousand, noteplace and rounding
+
+    // Set by the road for the body.
+    zt_table* table = nullptr;           // null only for path_or_none without an input
+    platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
+    platform::stream* output = nullptr;  // created with the road's output mode
+};
+
+// What an export adds to the road.
+struct export_body {
+    // Runs before the output exists (may be empty): the export's own checks
+    // and whatever it measures. A result other than 0 ends the export with
+    // no output created.
+    std::function<int(export_run&)> prepare;
+    // Writes the output. Its result is the export's, unless it is 0 and
+    // the output cannot be closed (the road's file_error then).
+    std::function<int(export_run&)> write;
+};
+
+// Runs the road of an export for run with its body; returns the export's
+// result code.
+int run_export(const export_road& road, export_run& run, const export_body& body);

@@ -65,34 +65,9 @@ constexpr const char* error_texts[] = {
 };
 static_assert(std::size(error_texts) == wks_err_last + 1);
 
-constexpr std::size_t block_size = std::size_t(1) << 16;
 constexpr std::size_t max_printf_text = 241;
 
-int fail(wks_file& h, int n) {
-    h.error = n;
-    return wks_error(n);
-}
-
-std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-void put_u16(std::vector<std::uint8_t>& b, int v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-void put_double(std::vector<std::uint8_t>& b, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFF));
-}
-
-double get_double(const std::uint8_t* p) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+int fail(wks_file& h, int n) { return keep_error(h, n, wks_error); }
 
 std::uint8_t cell_format(int format) {
     return format == wks_default_format ? 0xFF : static_cast<std::uint8_t>(format & 0xFF);
@@ -102,7 +77,7 @@ bool flush_pending(wks_file& h) {
     if (h.pending.empty()) return true;
     bool ok = h.fd.is_open() && platform::write_all(h.fd.get(), h.pending.data(), h.pending.size());
     h.pending.clear();
-    if (!ok && h.write_error == 0) h.write_error = wks_err_write;
+    if (!ok) h.out.fail(wks_err_write);
     return ok;
 }
 
@@ -111,7 +86,7 @@ std::size_t read_bytes(wks_file& h, std::uint8_t* dst, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
         if (h.ahead_pos == h.ahead_count) {
-            if (h.ahead.size() < block_size) h.ahead.resize(block_size);
+            if (h.ahead.size() < library_block_size) h.ahead.resize(library_block_size);
             ssize_t r;
             do {
                 r = ::read(h.fd.get(), h.ahead.data(), h.ahead.size());
@@ -217,7 +192,7 @@ wks_file* open_create(wks_file& h, const std::string& output, std::uint16_t vers
     h.version = version;
     h.rec.opcode = wks_bof;
     h.rec.body.clear();
-    put_u16(h.rec.body, version);
+    byte_writer(h.rec.body).u16(version);
     h.rec.length = 2;
     if (WKSWREC(h) != 0 || !flush_pending(h)) {
         if (h.error != wks_err_write) fail(h, wks_err_write);
@@ -291,9 +266,10 @@ int check_cell(wks_file& h, int col, int row) {
 void begin_cell(wks_file& h, std::uint16_t opcode, int format, int col, int row) {
     h.rec.opcode = opcode;
     h.rec.body.clear();
-    h.rec.body.push_back(cell_format(format));
-    put_u16(h.rec.body, col);
-    put_u16(h.rec.body, row);
+    byte_writer w(h.rec.body);
+    w.u8(cell_format(format));
+    w.u16(static_cast<std::uint16_t>(col));
+    w.u16(static_cast<std::uint16_t>(row));
 }
 
 int finish(wks_file& h) {
@@ -489,7 +465,7 @@ wks_file* WKSOPEN(wks_file& h, const std::string& input, const std::string& outp
         return nullptr;
     }
     close_quietly(h);
-    h.write_error = 0;
+    h.out.clear_error();
     reset_reading(h);
     if (output.empty()) return open_read(h, input, O_RDONLY);
     if (input.empty()) return open_create(h, output, names_wk1(output) ? wks_version_wk1 : wks_version_wks);
@@ -511,22 +487,16 @@ int wks_window1(wks_file& h, int column_width, int default_format, int left_col,
     wks_record& rec = h.rec;
     rec.opcode = wks_window1_op;
     rec.body.clear();
-    put_u16(rec.body, cursor_col);
-    put_u16(rec.body, cursor_row);
-    rec.body.push_back(static_cast<std::uint8_t>(default_format & 0xFF));
-    rec.body.push_back(0);
-    put_u16(rec.body, column_width);
-    put_u16(rec.body, 72 / column_width);
-    put_u16(rec.body, 20);
-    put_u16(rec.body, left_col);
-    put_u16(rec.body, top_row);
-    put_u16(rec.body, left_col);
-    put_u16(rec.body, top_row);
-    put_u16(rec.body, 0);
-    put_u16(rec.body, 0);
-    put_u16(rec.body, 4);
-    put_u16(rec.body, 4);
-    put_u16(rec.body, 72);
+    byte_writer w(rec.body);
+    w.u16(static_cast<std::uint16_t>(cursor_col));
+    w.u16(static_cast<std::uint16_t>(cursor_row));
+    w.u8(static_cast<std::uint8_t>(default_format & 0xFF));
+    w.u8(0);
+    w.u16(static_cast<std::uint16_t>(column_width));
+    w.u16(static_cast<std::uint16_t>(72 / column_width));
+    w.u16(20);
+    for (int v : {left_col, top_row, left_col, top_row}) w.u16(static_cast<std::uint16_t>(v));
+    for (int v : {0, 0, 4, 4, 72}) w.u16(static_cast<std::uint16_t>(v));
     return finish(h);
 }
 
@@ -535,8 +505,9 @@ int WPARM11(wks_file& h, int col, int width) {
     if (width < 1 || width > wks_max_column_width) return fail(h, wks_err_parm_width);
     h.rec.opcode = wks_colw1;
     h.rec.body.clear();
-    put_u16(h.rec.body, col);
-    h.rec.body.push_back(static_cast<std::uint8_t>(width));
+    byte_writer w(h.rec.body);
+    w.u16(static_cast<std::uint16_t>(col));
+    w.u8(static_cast<std::uint8_t>(width));
     return finish(h);
 }
 
@@ -564,8 +535,9 @@ int wks_label(wks_file& h, int format, int col, int row, std::string_view text) 
     if (int rc = check_cell(h, col, row); rc != 0) return rc;
     std::string s = label_text(text);
     begin_cell(h, wks_label_op, format, col, row);
-    h.rec.body.insert(h.rec.body.end(), s.begin(), s.end());
-    h.rec.body.push_back(0);
+    byte_writer w(h.rec.body);
+    w.bytes(s);
+    w.u8(0);
     return finish(h);
 }
 
@@ -575,14 +547,14 @@ int wks_integer(wks_file& h, int format, int col, int row, long value) {
     if (value < -32768 || value > 32767) return wks_number(h, format, col, row, static_cast<double>(value));
     if (int rc = check_cell(h, col, row); rc != 0) return rc;
     begin_cell(h, wks_integer_op, format, col, row);
-    put_u16(h.rec.body, static_cast<int>(value) & 0xFFFF);
+    byte_writer(h.rec.body).i16(static_cast<std::int16_t>(value));
     return finish(h);
 }
 
 int wks_number(wks_file& h, int format, int col, int row, double value) {
     if (int rc = check_cell(h, col, row); rc != 0) return rc;
     begin_cell(h, wks_number_op, format, col, row);
-    put_double(h.rec.body, value);
+    byte_writer(h.rec.body).f64(value);
     return finish(h);
 }
 
@@ -595,9 +567,10 @@ int wks_blank(wks_file& h, int format, int col, int row) {
 int wks_charlabel(wks_file& h, int format, int col, int row, char c) {
     if (int rc = check_cell(h, col, row); rc != 0) return rc;
     begin_cell(h, wks_label_op, format, col, row);
-    h.rec.body.push_back('\'');
-    h.rec.body.push_back(static_cast<std::uint8_t>(c));
-    h.rec.body.push_back(0);
+    byte_writer w(h.rec.body);
+    w.u8('\'');
+    w.u8(static_cast<std::uint8_t>(c));
+    w.u8(0);
     return finish(h);
 }
 
@@ -614,7 +587,8 @@ int wks_name(wks_file& h, std::string_view name, int col1, int row1, int col2, i
     h.rec.opcode = wks_name_op;
     h.rec.body.assign(16, 0);
     std::memcpy(h.rec.body.data(), r.name.data(), r.name.size());
-    for (int v : {col1, row1, col2, row2}) put_u16(h.rec.body, v);
+    byte_writer w(h.rec.body);
+    for (int v : {col1, row1, col2, row2}) w.u16(static_cast<std::uint16_t>(v));
     return finish(h);
 }
 
@@ -627,12 +601,10 @@ int wks_protect(wks_file& h) {
 int WKSWREC(wks_file& h) {
     if (h.mode != 'w' || !h.fd.is_open()) return fail(h, wks_err_write);
     std::size_t n = std::min<std::size_t>(h.rec.length, h.rec.body.size());
-    h.pending.push_back(static_cast<std::uint8_t>(h.rec.opcode & 0xFF));
-    h.pending.push_back(static_cast<std::uint8_t>(h.rec.opcode >> 8));
-    h.pending.push_back(static_cast<std::uint8_t>(n & 0xFF));
-    h.pending.push_back(static_cast<std::uint8_t>(n >> 8));
-    h.pending.insert(h.pending.end(), h.rec.body.begin(), h.rec.body.begin() + static_cast<std::ptrdiff_t>(n));
-    if (h.pending.size() >= block_size && !flush_pending(h)) return fail(h, wks_err_write);
+    h.out.u16(h.rec.opcode);
+    h.out.u16(static_cast<std::uint16_t>(n));
+    h.out.bytes(h.rec.body.data(), n);
+    if (h.pending.size() >= library_block_size && !flush_pending(h)) return fail(h, wks_err_write);
     return 0;
 }
 
@@ -650,7 +622,7 @@ int WKSCLOSE(wks_file& h) {
             h.rec.body.clear();
             if (int w = WKSWREC(h); w != 0) note(w);
             if (!flush_pending(h)) fail(h, wks_err_write);
-            note(h.write_error);
+            note(h.out.error());
         }
         if (!h.fd.close()) note(fail(h, wks_err_close));
     }
@@ -710,7 +682,7 @@ char wks_cellvalue(const wks_file& h, wks_cell& cell) {
         break;
     case wks_number_op:
         if (n < 13) return 0;
-        cell.number = get_double(b + 5);
+        cell.number = get_f64(b + 5);
         cell.type = 'd';
         break;
     case wks_label_op:
@@ -724,7 +696,7 @@ char wks_cellvalue(const wks_file& h, wks_cell& cell) {
     }
     case wks_formula_op: {
         if (n < 15) return 0;
-        cell.number = get_double(b + 5);
+        cell.number = get_f64(b + 5);
         std::size_t len = std::min<std::size_t>(get_u16(b + 13), n - 15);
         cell.formula.assign(b + 15, b + 15 + len);
         cell.type = 'f';
@@ -737,7 +709,7 @@ char wks_cellvalue(const wks_file& h, wks_cell& cell) {
                 p = static_cast<std::int16_t>(get_u16(&cell.formula[at + 1]));
                 at += 3;
             } else if (at < len && cell.formula[at] == 0x00 && at + 9 <= len) {
-                p = static_cast<long>(get_double(&cell.formula[at + 1]));
+                p = static_cast<long>(get_f64(&cell.formula[at + 1]));
                 at += 9;
             } else {
                 date = false;

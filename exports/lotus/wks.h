@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "exports/lotus/wks_names.h"
+#include "exports/binary/byte_writer.h"
 #include "exports/binary/scan_target.h"
 #include "platform/file_descriptor.h"
 
@@ -144,9 +145,9 @@ struct wks_file {
     std::uint64_t file_pos = 0;    // offset of the next byte to be read
     std::uint64_t record_pos = 0;  // offset of the record last read
     // Writing: records collected and written in large blocks; the first
-    // write error is returned again by WKSCLOSE.
+    // write error is kept by the writer and returned again by WKSCLOSE.
     std::vector<std::uint8_t> pending;
-    int write_error = 0;
+    byte_writer out{pending};
     wks_range_table ranges;  // names of the worksheet, context 0
 };
 

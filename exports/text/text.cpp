@@ -6,9 +6,8 @@
 #include <string>
 
 #include "core/format/cellformat.h"
-#include "core/reader/datablock.h"
 #include "core/format/notetext.h"
-#include "core/state.h"
+#include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
 #include "exports/text/text_layout.h"
 #include "platform/codepage.h"
@@ -22,31 +21,15 @@ constexpr char form_feed = '\f';
 // beside the number.
 constexpr int marker_room = 4;
 
-struct text_options {
-    int rowlength = 0;
-    std::int64_t pagelength = 0;
-    int marglength = 0;
-    int oem = 0;
-    std::string decimalpoint;
-    int doublecolumn = 0;
-    int completeinfo = 0;
-    std::string textfile;
-    int rounding = 0;
-    int noteplace = 0;
-    int thousand = 0;
-};
-
-// How the cells of the pages are written.
+// A page line holds at most this many characters.
 constexpr std::int64_t max_page_width = 32767;
 
+// How the cells of the pages are written.
 struct text_cells {
-    int decimals = 0;  // the decimals the cells carry, for format_cell
-    int shown = 0;     // the decimals of the number field
-    int markers = 0;   // data-note marker count; markers are written when above 0
-    const std::string* column_decimals = nullptr;  // the precision strings
-    const std::string* row_decimals = nullptr;
-    std::string number;   // scratch text of a number cell
-    std::string grouped;  // the same with thousands separators
+    const export_state* state = nullptr;  // the markers of the cells
+    cell_rule rule;       // the frame's cell rule; symbols are all that is no number
+    int shown = 0;        // the decimals of the number field
+    std::string padded;   // scratch: a symbol with the blanks of the decimals
 };
 
 std::string shown_text(std::string_view text, int oem) {
@@ -67,17 +50,6 @@ void apply_doublecolumn(zt_table& table, int doublecolumn) {
     }
 }
 
-// The decimals a cell is printed with: its column's, raised to its row's.
-int shown_decimals(const text_cells& cells, std::int64_t row, std::int64_t column) {
-    auto digit = [](const std::string& digits, std::int64_t i) {
-        if (i < 0 || i >= static_cast<std::int64_t>(digits.size())) return 0;
-        return std::clamp(static_cast<signed char>(digits[static_cast<std::size_t>(i)]) - '0', 0, 15);
-    };
-    int shown = digit(*cells.column_decimals, column);
-    if (!cells.row_decimals->empty()) shown = std::max(shown, digit(*cells.row_decimals, row));
-    return shown;
-}
-
 // One cell of a data line, right-aligned in its column. A symbol cell (a
 // marker, the nil value, or no number at all) stands where the integer
 // digits of the numbers stand. With data-note markers every cell keeps its
@@ -86,53 +58,42 @@ int shown_decimals(const text_cells& cells, std::int64_t row, std::int64_t colum
 void write_text_cell(text_layout& layout, const text_options& o, text_cells& cells, const zt_table& table,
                      std::int64_t row, std::int64_t column) {
     platform::stream& out = *layout.out;
+    cell_rule& rule = cells.rule;
     const std::int64_t cell = row * layout.columns + column;
     const double v = table.data[cell];
-    // Whatever write_cell writes as a symbol (NaN too) is measured as one.
-    const bool symbol = !(v > -9e18) || v == nil_marker;
-    // Each cell is measured with the decimals it is printed with, those of
-    // its row and column, so that it fills its column exactly.
-    const int shown = shown_decimals(cells, row, column);
     // The cell's text is made first and measured as it is written, so that
     // it fills its column exactly.
-    std::string_view text;
-    if (symbol) {
-        text = export_globals().export_symbols[static_cast<std::size_t>(symbol_slot(v) - 1)];
-    } else {
-        format_cell(row, column, v, cells.number, cells.decimals, o.decimalpoint, o.rounding);
-        text = cells.number;
-        if (o.thousand > 0) {
-            group_thousands(cells.number, o.decimalpoint, o.thousand, cells.grouped);
-            text = cells.grouped;
-        }
-    }
+    std::string_view text = cell_text(rule, cell, v);
     const auto width = static_cast<std::int64_t>(text.size());
-    const std::int64_t trailing = symbol && shown > 0 ? shown + 1 : 0;
-    const std::string_view marker = cells.markers > 0 ? datanote_marker(cell) : std::string_view();
+    // A symbol stands where the integer digits of the numbers stand: the
+    // decimals of its row and column follow it as blanks.
+    const int shown = is_symbol_cell(rule, v) ? shown_decimals(*rule.precision, row, column) : 0;
+    const std::int64_t trailing = shown > 0 ? shown + 1 : 0;
+    if (trailing > 0) {
+        cells.padded.assign(text);
+        cells.padded.append(static_cast<std::size_t>(trailing), ' ');
+        text = cells.padded;
+    }
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(*cells.state, cell) : std::string_view();
     const auto mark = static_cast<std::int64_t>(marker.size());
-    auto body = [&] {
-        out.write(text);
-        write_blanks(out, trailing);
-    };
     if (o.noteplace == 0) {
-        const std::int64_t room = cells.markers > 0 ? marker_room : 0;
+        const std::int64_t room = rule.markers > 0 ? marker_room : 0;
         write_blanks(out, layout.c - room - width - trailing);
-        body();
-        out.write(marker);
+        place(out, text, marker, o.noteplace);
         write_blanks(out, room - mark);
     } else if (o.noteplace == 1) {
         write_blanks(out, layout.c - width - trailing - mark);
-        out.write(marker);
-        body();
+        place(out, text, marker, o.noteplace);
     } else {
         write_blanks(out, layout.c - mark);
-        out.write(marker);
+        place(out, text, marker, o.noteplace);
     }
 }
 
-// The pages. Returns 0, or 7 when a page head leaves no line for rows.
+// The pages. Returns 0, or page_head_too_tall when a page head leaves no
+// line for rows.
 int write_pages(text_layout& layout, const text_options& o, text_cells& cells, const zt_table& table,
-                bool continuous, std::int64_t page_width) {
+                bool continuous, std::int64_t page_width, std::int64_t pagelength) {
     platform::stream& out = *layout.out;
     const std::int64_t rows = stub_cells(table);
     const bool has_stub = stub_count(table) > 0;
@@ -170,9 +131,9 @@ int write_pages(text_layout& layout, const text_options& o, text_cells& cells, c
             count += text_heading_lines(layout, table, a, b, o.oem) + 1;
             // A head that fills the page would leave every row unwritten,
             // page after page.
-            if (count >= o.pagelength) return text_code::page_head_too_tall;
+            if (count >= pagelength) return text_code::page_head_too_tall;
             row = first_row;
-            while (count < o.pagelength && row < rows) {
+            while (count < pagelength && row < rows) {
                 count += text_stub_labels(layout, table, row, first_row, o.oem);
                 if (!has_stub) write_blanks(out, layout.s);
                 for (std::int64_t k = a; k < b; ++k) write_text_cell(layout, o, cells, table, row, k);
@@ -271,34 +232,39 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
     if (o.completeinfo >= 3) write_footnote_block(out, table, width, o.marglength, o.textfile, o.oem);
 }
 
-int text_conv(const std::string& in, const std::string& out_path, text_options o, std::string_view symbols) {
-    export_scope scope(out_path);
-    export_input input;
-    int code = open_export_input(in, out_path, text_code::file_error, input);
-    if (code != 0) return code;
-    zt_table& table = input.table;
-    o.rounding = export_rounding(table, o.rounding);
-    code = load_export_cells(table, *input.file);
-    input.file.reset();
-    if (code != 0) return code;
-    if (table.data == nullptr) return text_code::ok;
+// The text pages on the export road: the cells loaded and the input closed
+// at once, one symbol slot per marker, data-note markers, the table's
+// ROUNDING, the output in binary mode; the notes are re-flowed to the page
+// width inside the notes part.
+constexpr export_road text_road{
+    .name = "TextConv",
+    .input = export_input_kind::path,
+    .reflow = notes_reflow::none,
+    .data = cell_data::loaded_closed,
+    .symbols = symbols_source::slots,
+    .markers = datanote_use::always,
+    .table_rounding = true,
+    .output_mode = "wb",
+    .file_error = text_code::file_error,
+};
 
-    fill_export_symbols(table, symbols);
-    text_cells cells;
-    cells.decimals = prepare_precision(table);
-    cells.column_decimals = &export_globals().column_decimals;
-    cells.row_decimals = &export_globals().row_decimals;
-    code = write_export_datanotes(table, in, out_path, text_code::file_error, cells.markers);
-    if (code != 0) return code;
-
-    // The layout, measured before the output exists.
-    apply_doublecolumn(table, o.doublecolumn);
+// The page layout, measured before the output exists.
+struct text_pages {
     text_layout layout;
+    text_cells cells;
+    bool continuous = false;
+    std::int64_t width = 0;
+    std::int64_t pagelength = 0;
+};
+
+void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
+    text_layout& layout = p.layout;
+    apply_doublecolumn(table, o.doublecolumn);
     layout.margin = text_margin(o.marglength);
     layout.columns = heading_cells(table);
     label_widths(layout, table);
     layout.s = stub_width(layout, table);
-    cells.shown = max_showdecimals(table);
+    p.cells.shown = max_showdecimals(table);
     std::int64_t n = max_digits(table, cell_count(table));
     if (o.thousand > 0) {
         if (n >= 4 && n < 7) {
@@ -309,8 +275,8 @@ int text_conv(const std::string& in, const std::string& out_path, text_options o
             n += 4;
         }
     }
-    if (cells.shown > 0) n += cells.shown + 1;
-    if (cells.markers > 0) n += marker_room;
+    if (p.cells.shown > 0) n += p.cells.shown + 1;
+    if (p.cells.rule.markers > 0) n += marker_room;
     layout.c = column_width(layout, table, n);
 
     const std::int64_t rows = stub_cells(table);
@@ -319,54 +285,83 @@ int text_conv(const std::string& in, const std::string& out_path, text_options o
     // length would only push the page number out by that many blanks on
     // every page, hundreds of megabytes for a row length of nine digits.
     width = std::min(width, max_page_width);
-    const bool continuous = o.rowlength == o.marglength;
-    if (continuous) {
-        o.pagelength = 4 * rows;
-        if (o.pagelength < 25) o.pagelength += 20;
+    p.continuous = o.rowlength == o.marglength;
+    p.pagelength = o.pagelength;
+    if (p.continuous) {
+        p.pagelength = 4 * rows;
+        if (p.pagelength < 25) p.pagelength += 20;
         width = 0;
     }
     if (width > 0 && (layout.s > width || layout.c + layout.s + 1 > width)) width = 0;
     if (width <= 0) width = (layout.c + 1) * layout.columns + layout.s + 1;
     text_page_split(layout, width);
+    p.width = width;
+}
 
-    platform::stream_ptr out = create_export_output(out_path, "wb");
-    if (!out) return text_code::file_error;
-    layout.out = out.get();
-    export_globals().cur_file = out.get();
+int run_text_conv(const text_options& o) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.symbols = o.symbols;
+    run.rule.decimal_point = o.decimalpoint;
+    run.rule.rounding = o.rounding;
+    run.rule.thousand = o.thousand;
+    run.rule.noteplace = o.noteplace;
+    run.rule.groups_every_number = true;
+    run.rule.symbols_from = symbol_cells::below_numbers;
 
-    code = write_pages(layout, o, cells, table, continuous, width);
-    if (code == text_code::ok && o.completeinfo != 0) write_notes_part(layout, o, table, width, o.pagelength);
-    export_globals().cur_file = nullptr;
-    const bool written = out->close();
-    if (code == text_code::ok && !written) return text_code::file_error;
-    return code;
+    text_pages pages;
+    export_body body;
+    body.prepare = [&](export_run& r) {
+        pages.cells.state = &r.state;
+        pages.cells.rule = r.rule;
+        measure_pages(pages, o, *r.table);
+        return text_code::ok;
+    };
+    body.write = [&](export_run& r) {
+        pages.layout.out = r.output;
+        zt_table& table = *r.table;
+        int code = write_pages(pages.layout, o, pages.cells, table, pages.continuous, pages.width, pages.pagelength);
+        if (code == text_code::ok && o.completeinfo != 0) {
+            write_notes_part(pages.layout, o, table, pages.width, pages.pagelength);
+        }
+        return code;
+    };
+    return run_export(text_road, run, body);
 }
 
 }  // namespace
 
-extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
-                        const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
-                        const char* textfile, int rounding, int noteplace, int thousand) {
-    if (in == nullptr || out == nullptr) return text_code::file_error;
+int text_conv(text_options o) {
     try {
-        text_options o;
-        o.rowlength = rowlength;
-        o.pagelength = pagelength;
-        o.marglength = marglength;
-        o.oem = oem;
-        o.decimalpoint = decimalpoint != nullptr ? decimalpoint : "";
-        o.doublecolumn = doublecolumn;
-        o.completeinfo = completeinfo;
-        o.textfile = textfile != nullptr ? textfile : "";
-        o.rounding = rounding;
-        o.noteplace = noteplace;
-        o.thousand = thousand;
-        return text_conv(in, out, std::move(o), symbols != nullptr ? symbols : "");
+        return run_text_conv(o);
     } catch (const std::bad_alloc&) {
         return text_code::no_memory;
     } catch (...) {
         // Nothing else is thrown on this road but the library's own
         // failures to get memory (lengths beyond what a string can hold).
         return text_code::no_memory;
+    }
+}
+
+const char* text_code_message(int code) {
+    switch (code) {
+        case text_code::file_error:
+            return "the input cannot be opened, or the output cannot be created or written";
+        case text_code::page_head_too_tall: return "the page head leaves no line of the page for the rows";
+        default: return export_code_message(code);
+    }
+}
+
+extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
+                        const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
+                        const char* textfile, int rounding, int noteplace, int thousand) {
+    if (in == nullptr || out == nullptr) return text_code::file_error;
+    try {
+        return text_conv({in, out, rowlength, pagelength, marglength, oem, decimalpoint != nullptr ? decimalpoint : "",
+                          symbols != nullptr ? symbols : "", doublecolumn, completeinfo,
+                          textfile != nullptr ? textfile : "", rounding, noteplace, thousand});
+    } catch (...) {
+        return text_code::no_memory;  // the options' texts could not be copied
     }
 }

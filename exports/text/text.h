@@ -6,10 +6,13 @@
 // table's notes, the cell-note listings and the footnote block may follow.
 #pragma once
 
+#include "exports/frame/export_codes.h"
+#include "exports/text/text_options.h"
+
 // Result codes of TextConv, besides the reader's own codes (returned
-// unchanged) and the loader's (201, 801, 121).
+// unchanged) and the loader's (core/codes.h).
 namespace text_code {
-inline constexpr int ok = 0;
+inline constexpr int ok = export_code::ok;
 // The input cannot be opened, the output cannot be created or written,
 // the output would be written over the input, or the notes file would name
 // one of them.
@@ -17,30 +20,19 @@ inline constexpr int file_error = 2;
 // The page head (page number lines, title lines and heading block) leaves
 // no line of the page for the rows.
 inline constexpr int page_head_too_tall = 7;
-// Memory ran out.
-inline constexpr int no_memory = 200;
+inline constexpr int no_memory = export_code::no_memory;
 }  // namespace text_code
 
-// Writes the table file `in` as text pages to `out` (created in binary
-// mode; every line ends in CR LF, every page in a form feed).
-//   rowlength, marglength  the line width and the left margin (at most 30
-//                          blanks are written); equal values give one
-//                          continuous listing without page breaks
-//   pagelength             lines per page
-//   oem                    1: texts in the OEM code page
-//   decimalpoint           "," gives a decimal comma
-//   symbols                the eight data symbols joined with ";"
-//   doublecolumn           1: every STUB variable shows its codes beside
-//                          its texts; 2: those with DOUBLECOLUMN=YES
-//   completeinfo           0: no notes; 1: mandatory notes and CELLNOTEX;
-//                          2: also the other notes and CELLNOTE; 3: also
-//                          the footnote block
-//   textfile               INI file of the footnote labels
-//   rounding               0: a half goes to the even digit, else away
-//                          from zero; the table's ROUNDING overrides it
-//   noteplace              data-note marker after (0) or before (1) the
-//                          number, or in its place (other)
-//   thousand               thousands separator: 0 none, 1 blank, 2 ".", 3 ","
+// The message of a text page code; null for a code of no text page.
+const char* text_code_message(int code);
+
+// Writes the table file o.in as text pages to o.out (every line ends in
+// CR LF, every page in a form feed); the options are those of
+// text_options.h. Returns 0, a code of text_code, the reader's code
+// (returned unchanged) or the loader's.
+int text_conv(text_options o);
+
+// text_conv for a C caller, its options as arguments in their order.
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength,
                         int oem, const char* decimalpoint, const char* symbols, int doublecolumn,
                         int completeinfo, const char* textfile, int rounding, int noteplace, int thousand);

@@ -1,12 +1,10 @@
 #include "exports/text/text_layout.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 #include "core/format/cellformat.h"
 #include "core/format/notetext.h"
-#include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
 
@@ -242,35 +240,6 @@ int max_digits(const zt_table& table, std::int64_t cells) {
     int k = digit_count(largest);
     if (letters) k = std::max(k, 3);
     return 1 + k;
-}
-
-int number_width(double cell, int decimals, int thousand) {
-    if (!std::isfinite(cell)) return 3 + (std::signbit(cell) ? 1 : 0);
-    decimals = std::clamp(decimals, 0, 15);
-    // The integer digits as printed: a value that rounds up at its last
-    // decimal to the next power of ten has one digit more.
-    const double a = cell < 0 ? -cell : cell;
-    int k = 1;
-    if (a < 1e15) {
-        // Powers of ten up to here are exact doubles.
-        static constexpr double halves[16] = {0.5,   0.05,   5e-3,   5e-4,   5e-5,   5e-6,   5e-7,   5e-8,
-                                              5e-9,  5e-10,  5e-11,  5e-12,  5e-13,  5e-14,  5e-15,  5e-16};
-        const double half = halves[decimals];
-        for (double p = 10; a >= p - half; p *= 10) ++k;
-    } else {
-        // Beyond, every double is a whole number: count its digits.
-        char digits[400];
-        k = static_cast<int>(std::to_chars(digits, digits + sizeof digits, a, std::chars_format::fixed, 0).ptr - digits);
-    }
-    int w = k;
-    if (thousand > 0) w += (k - 1) / 3;
-    if (cell < 0) w += 1;
-    if (decimals > 0) w += decimals + 1;
-    return w;
-}
-
-int symbol_width(double cell) {
-    return static_cast<int>(export_globals().export_symbols[static_cast<std::size_t>(symbol_slot(cell) - 1)].size());
 }
 
 int text_page_split(text_layout& layout, std::int64_t width) {
@@ -533,29 +502,52 @@ void text_cellnote_listing(const zt_table& table, platform::stream& out, int wid
     cell_note_listing(table, table.cellnote_texts, false, out, width, marglength, ini_path, oem);
 }
 
-void write_footnote_block(platform::stream& out, const zt_table& table, int /*width*/, int marglength,
-                          const std::string& ini_path, int oem) {
-    const std::string m = text_margin(marglength);
-    auto put = [&out, oem](std::string_view text) { out.write(shown(text, oem)); };
-    auto label = [&ini_path](std::string_view key, std::string_view fallback, std::string_view section = "Notes") {
+namespace {
+
+// What every block of the footnote page reads and writes through.
+struct footnote_page {
+    platform::stream& out;
+    const zt_table& table;
+    const std::string& ini_path;
+    int oem;
+    std::string m;  // the left margin
+    // The contents records the page speaks of: all of them in a table with
+    // a contents variable, else the first alone.
+    std::vector<const contents_info*> records;
+    const contents_info* first = nullptr;
+
+    void put(std::string_view text) { out.write(shown(text, oem)); }
+    std::string label(std::string_view key, std::string_view fallback, std::string_view section = "Notes") const {
         return platform::profile_string(section, key, fallback, 60, ini_path);
-    };
-    auto lines_of = [&](const text_list& lines, std::string_view before, std::string_view after) {
+    }
+    // Each line between before and after.
+    void lines_of(const text_list& lines, std::string_view before, std::string_view after) {
         for (const std::string& line : lines) {
             out.write(before);
             put(without_break(line));
             out.write(after);
         }
-    };
-    const bool per_contents = !table.contents_variable.empty();
-    std::vector<const contents_info*> records;
-    for (const contents_info& r : table.contents_list) {
-        records.push_back(&r);
-        if (!per_contents) break;
     }
-    const contents_info* first = records.empty() ? nullptr : records.front();
-    auto name_of = [](const contents_info* r) { return r->name ? std::string_view(*r->name) : std::string_view(); };
-    auto date = [&](std::string_view d) {
+    // The margin, the label and the text that follows it.
+    void heading(std::string_view key, std::string_view fallback, std::string_view after,
+                 std::string_view section = "Notes") {
+        out.write(m);
+        put(label(key, fallback, section));
+        out.write(after);
+    }
+    // "NAME:\tTEXT" of one record.
+    void record_line(const contents_info* r, std::string_view text) {
+        out.write(m);
+        put(name_of(r));
+        out.write(":\t");
+        put(text);
+        out.write(crlf);
+    }
+    static std::string_view name_of(const contents_info* r) {
+        return r->name ? std::string_view(*r->name) : std::string_view();
+    }
+    // YYYYMMDD... as YYYY-MM-DD...; a shorter text after the margin.
+    void date(std::string_view d) {
         if (d.size() >= 8) {
             put(d.substr(0, 4));
             out.put('-');
@@ -567,259 +559,254 @@ void write_footnote_block(platform::stream& out, const zt_table& table, int /*wi
             out.write(m);
             put(d);
         }
-    };
-
-    // Last update.
-    if (per_contents) {
-        bool any = false;
-        for (const contents_info* r : records) {
-            if (r->last_updated.empty()) continue;
-            if (!any) {
-                out.write(m);
-                put(label("Lastupdated", "Lastupdated"));
-                out.write(crlf);
-                any = true;
-            }
-            out.write(m);
-            put(name_of(r));
-            out.put('\t');
-            date(r->last_updated);
-            out.write(crlf);
-        }
-        out.write(crlf);
-    } else if (first != nullptr && !first->last_updated.empty()) {
-        out.write(m);
-        put(label("Lastupdated", "Lastupdated"));
-        out.put('\t');
-        date(first->last_updated);
-        out.write("\r\n\r\n");
     }
-
-    // Source.
-    if (!table.source.empty()) {
-        out.write(m);
-        put(label("Source", "Source"));
-        out.put('\t');
-        lines_of(table.source, m, "\r\n\t");
-        out.write(crlf);
-    }
-
-    // Contact.
-    if (per_contents) {
-        for (const contents_info* r : records) {
-            if (r->contact.empty()) continue;
-            out.write(m);
-            put(label("Contact", "Contact"));
-            out.write("\t\r\n");
-            out.write(m);
-            put(name_of(r));
-            out.put('\t');
-            lines_of(r->contact, m, "\r\n\t");
-        }
-        out.write(crlf);
-    } else if (first != nullptr && !first->contact.empty()) {
-        out.write(m);
-        put(label("Contact", "Contact"));
-        out.put('\t');
-        lines_of(first->contact, m, "\r\n\t");
-        out.write(crlf);
-    }
-
-    // Copyright.
-    if (table.copyright == 1) {
-        out.write(m);
-        put(label("Copyright", "Copyright"));
-        out.write("\t\r\n");
-    }
-
-    // Unit.
-    if (per_contents) {
-        bool any = false;
-        for (const contents_info* r : records) {
-            if (r->units.empty()) continue;
-            if (!any) {
-                out.write(m);
-                put(label("Unit", "Unit", "labels"));
-                out.write("\t\r\n");
-                any = true;
-            }
-            out.write(m);
-            put(name_of(r));
-            out.put('\t');
-            put(r->units);
-            out.write(crlf);
-        }
-        out.write(crlf);
-    } else {
-        const std::string& units = first != nullptr && !first->units.empty() ? first->units : table.units;
-        if (!units.empty()) {
-            out.write(m);
-            put(label("Unit", "Unit", "labels"));
-            out.put('\t');
-            put(units);
-            out.write("\r\n\r\n");
-        }
-    }
-
-    // Data type.
-    auto kind = [&](char k) -> std::string {
+    std::string data_type(char k) const {
         switch (k) {
             case 'A': return label("StockA", "Average");
             case 'F': return label("StockF", "Flow");
             case 'S': return label("StockS", "Stock");
             default: return {};
         }
-    };
-    if (per_contents) {
-        if (first != nullptr && !is_blank_kind(first->stockfa)) {
-            out.write(m);
-            put(label("StockFA", "Datatyp"));
-            out.write("\t\r\n");
-            for (const contents_info* r : records) {
-                if (is_blank_kind(r->stockfa)) continue;
-                out.write(m);
-                put(name_of(r));
-                out.write(":\t");
-                put(kind(r->stockfa));
-                out.write(crlf);
-            }
-            out.write(crlf);
-        }
-    } else if (first != nullptr && (first->stockfa == 'A' || first->stockfa == 'F' || first->stockfa == 'S')) {
-        out.write(m);
-        put(label("StockFA", "Datatyp"));
-        out.put('\t');
-        put(kind(first->stockfa));
-        out.write("\r\n\r\n");
     }
-
-    // Reference period.
-    if (per_contents) {
-        if (first != nullptr && !first->reference_period.empty()) {
-            out.write(m);
-            put(label("Refperiod", "Refperiod"));
-            out.write(crlf);
-        }
-        for (const contents_info* r : records) {
-            if (r->reference_period.empty()) continue;
-            out.write(m);
-            put(name_of(r));
-            out.put(':');
-            for (const std::string& line : r->reference_period) {
-                out.put('\t');
-                put(without_break(line));
-                out.write(crlf);
-                out.write(m);
-            }
-        }
-        out.write(crlf);
-    } else if (first != nullptr && !first->reference_period.empty()) {
-        out.write(m);
-        put(label("Refperiod", "Refperiod"));
-        out.put('\t');
-        for (const std::string& line : first->reference_period) {
-            put(without_break(line));
-            out.write("\r\n\t");
-            out.write(m);
-        }
-        out.write(crlf);
-    }
-
-    // Base period.
-    if (per_contents) {
-        bool any = false;
-        for (const contents_info* r : records) {
-            if (r->base_period.empty()) continue;
-            if (!any) {
-                out.write(m);
-                put(label("Baseperiod", "Baseperiod"));
-                out.write("\t\r\n");
-                any = true;
-            }
-            out.write(m);
-            put(name_of(r));
-            out.write(":\t");
-            for (std::size_t i = 0; i < r->base_period.size(); ++i) {
-                if (i > 0) out.write("\r\n\t");
-                out.write(m);
-                put(without_break(r->base_period[i]));
-            }
-            out.write(crlf);
-        }
-        out.write(crlf);
-    } else if (first != nullptr && !first->base_period.empty()) {
-        out.write(m);
-        put(label("Baseperiod", "Baseperiod"));
-        out.put('\t');
-        for (const std::string& line : first->base_period) {
-            put(without_break(line));
-            out.write(crlf);
-            out.write(m);
-            out.put('\t');
-        }
-        out.write(crlf);
-    }
-
-    // Prices.
-    auto prices = [&](char k) -> std::string {
+    std::string prices(char k) const {
         if (k == 'C') return label("Cprices", "Cprices");
         if (k == 'F') return label("Fprices", "Fprices");
         return {};
-    };
-    if (per_contents) {
-        if (first != nullptr && !is_blank_kind(first->cfprices)) {
-            for (const contents_info* r : records) {
-                out.write(m);
-                put(name_of(r));
-                out.write(":\t");
-                put(prices(r->cfprices));
-                out.write(crlf);
-            }
-            out.write(crlf);
-        }
-    } else {
-        out.write(m);
-        if (first != nullptr) put(prices(first->cfprices));
-        out.write("\r\n\r\n");
     }
+};
 
-    // Day and seasonal adjustment.
-    auto adjustment = [&](int contents_info::*field, std::string_view key) {
-        if (per_contents) {
-            bool any = false;
-            for (const contents_info* r : records) any = any || r->*field == 1;
-            if (!any) return;
-            for (const contents_info* r : records) {
-                if (r->*field != 1) continue;
-                out.write(m);
-                put(name_of(r));
-                out.write(":\t");
-                put(label(key, key));
-                out.write(crlf);
-            }
-            out.write(crlf);
-        } else if (first != nullptr && first->*field == 1) {
-            out.write(m);
-            put(label(key, key));
-            out.write("\r\n\r\n");
+// The heading once, then "NAME\tTEXT" for each record whose field is set
+// (a date field as a date), then a blank line.
+void record_lines(footnote_page& p, std::string contents_info::*field, std::string_view key,
+                  std::string_view after, std::string_view section, bool as_date) {
+    bool any = false;
+    for (const contents_info* r : p.records) {
+        if ((r->*field).empty()) continue;
+        if (!any) p.heading(key, key, after, section);
+        any = true;
+        p.out.write(p.m);
+        p.put(p.name_of(r));
+        p.out.put('\t');
+        if (as_date) {
+            p.date(r->*field);
+        } else {
+            p.put(r->*field);
         }
-    };
-    adjustment(&contents_info::dayadj, "Dayadj");
-    adjustment(&contents_info::seasadj, "Seasadj");
-
-    // Database.
-    if (!table.database.empty()) {
-        out.write(m);
-        put(label("Database", "Database"));
-        out.put('\t');
-        lines_of(table.database, m, "\r\n\t");
+        p.out.write(crlf);
     }
-    out.write(crlf);
+    p.out.write(crlf);
+}
 
-    // Matrix.
-    out.write(m);
-    put(label("Refkod", "Refkod"));
-    out.put('\t');
-    put(table.matrix);
-    out.write(crlf);
+void last_update_each(footnote_page& p) {
+    record_lines(p, &contents_info::last_updated, "Lastupdated", crlf, "Notes", true);
+}
+
+void last_update(footnote_page& p) {
+    if (p.first == nullptr || p.first->last_updated.empty()) return;
+    p.heading("Lastupdated", "Lastupdated", "\t");
+    p.date(p.first->last_updated);
+    p.out.write("\r\n\r\n");
+}
+
+void source(footnote_page& p) {
+    if (p.table.source.empty()) return;
+    p.heading("Source", "Source", "\t");
+    p.lines_of(p.table.source, p.m, "\r\n\t");
+    p.out.write(crlf);
+}
+
+void contact_each(footnote_page& p) {
+    for (const contents_info* r : p.records) {
+        if (r->contact.empty()) continue;
+        p.heading("Contact", "Contact", "\t\r\n");
+        p.out.write(p.m);
+        p.put(p.name_of(r));
+        p.out.put('\t');
+        p.lines_of(r->contact, p.m, "\r\n\t");
+    }
+    p.out.write(crlf);
+}
+
+void contact(footnote_page& p) {
+    if (p.first == nullptr || p.first->contact.empty()) return;
+    p.heading("Contact", "Contact", "\t");
+    p.lines_of(p.first->contact, p.m, "\r\n\t");
+    p.out.write(crlf);
+}
+
+void copyright(footnote_page& p) {
+    if (p.table.copyright == 1) p.heading("Copyright", "Copyright", "\t\r\n");
+}
+
+void unit_each(footnote_page& p) { record_lines(p, &contents_info::units, "Unit", "\t\r\n", "labels", false); }
+
+void unit(footnote_page& p) {
+    const std::string& units = p.first != nullptr && !p.first->units.empty() ? p.first->units : p.table.units;
+    if (units.empty()) return;
+    p.heading("Unit", "Unit", "\t", "labels");
+    p.put(units);
+    p.out.write("\r\n\r\n");
+}
+
+void data_type_each(footnote_page& p) {
+    if (p.first == nullptr || is_blank_kind(p.first->stockfa)) return;
+    p.heading("StockFA", "Datatyp", "\t\r\n");
+    for (const contents_info* r : p.records) {
+        if (is_blank_kind(r->stockfa)) continue;
+        p.record_line(r, p.data_type(r->stockfa));
+    }
+    p.out.write(crlf);
+}
+
+void data_type(footnote_page& p) {
+    if (p.first == nullptr || (p.first->stockfa != 'A' && p.first->stockfa != 'F' && p.first->stockfa != 'S')) return;
+    p.heading("StockFA", "Datatyp", "\t");
+    p.put(p.data_type(p.first->stockfa));
+    p.out.write("\r\n\r\n");
+}
+
+void reference_period_each(footnote_page& p) {
+    if (p.first != nullptr && !p.first->reference_period.empty()) p.heading("Refperiod", "Refperiod", crlf);
+    for (const contents_info* r : p.records) {
+        if (r->reference_period.empty()) continue;
+        p.out.write(p.m);
+        p.put(p.name_of(r));
+        p.out.put(':');
+        for (const std::string& line : r->reference_period) {
+            p.out.put('\t');
+            p.put(without_break(line));
+            p.out.write(crlf);
+            p.out.write(p.m);
+        }
+    }
+    p.out.write(crlf);
+}
+
+void reference_period(footnote_page& p) {
+    if (p.first == nullptr || p.first->reference_period.empty()) return;
+    p.heading("Refperiod", "Refperiod", "\t");
+    for (const std::string& line : p.first->reference_period) {
+        p.put(without_break(line));
+        p.out.write("\r\n\t");
+        p.out.write(p.m);
+    }
+    p.out.write(crlf);
+}
+
+void base_period_each(footnote_page& p) {
+    bool any = false;
+    for (const contents_info* r : p.records) {
+        if (r->base_period.empty()) continue;
+        if (!any) p.heading("Baseperiod", "Baseperiod", "\t\r\n");
+        any = true;
+        p.out.write(p.m);
+        p.put(p.name_of(r));
+        p.out.write(":\t");
+        for (std::size_t i = 0; i < r->base_period.size(); ++i) {
+            if (i > 0) p.out.write("\r\n\t");
+            p.out.write(p.m);
+            p.put(without_break(r->base_period[i]));
+        }
+        p.out.write(crlf);
+    }
+    p.out.write(crlf);
+}
+
+void base_period(footnote_page& p) {
+    if (p.first == nullptr || p.first->base_period.empty()) return;
+    p.heading("Baseperiod", "Baseperiod", "\t");
+    for (const std::string& line : p.first->base_period) {
+        p.put(without_break(line));
+        p.out.write(crlf);
+        p.out.write(p.m);
+        p.out.put('\t');
+    }
+    p.out.write(crlf);
+}
+
+void prices_each(footnote_page& p) {
+    if (p.first == nullptr || is_blank_kind(p.first->cfprices)) return;
+    for (const contents_info* r : p.records) {
+        p.record_line(r, p.prices(r->cfprices));
+    }
+    p.out.write(crlf);
+}
+
+// Written even when the table names no prices: the block's line ends keep
+// the page's spacing.
+void prices(footnote_page& p) {
+    p.out.write(p.m);
+    if (p.first != nullptr) p.put(p.prices(p.first->cfprices));
+    p.out.write("\r\n\r\n");
+}
+
+void adjustment_each(footnote_page& p, int contents_info::*field, std::string_view key) {
+    bool any = false;
+    for (const contents_info* r : p.records) any = any || r->*field == 1;
+    if (!any) return;
+    for (const contents_info* r : p.records) {
+        if (r->*field != 1) continue;
+        p.record_line(r, p.label(key, key));
+    }
+    p.out.write(crlf);
+}
+
+void adjustment(footnote_page& p, int contents_info::*field, std::string_view key) {
+    if (p.first == nullptr || p.first->*field != 1) return;
+    p.heading(key, key, "\r\n\r\n");
+}
+
+void day_adjustment_each(footnote_page& p) { adjustment_each(p, &contents_info::dayadj, "Dayadj"); }
+void day_adjustment(footnote_page& p) { adjustment(p, &contents_info::dayadj, "Dayadj"); }
+void seasonal_adjustment_each(footnote_page& p) { adjustment_each(p, &contents_info::seasadj, "Seasadj"); }
+void seasonal_adjustment(footnote_page& p) { adjustment(p, &contents_info::seasadj, "Seasadj"); }
+
+void database(footnote_page& p) {
+    if (!p.table.database.empty()) {
+        p.heading("Database", "Database", "\t");
+        p.lines_of(p.table.database, p.m, "\r\n\t");
+    }
+    p.out.write(crlf);
+}
+
+void matrix(footnote_page& p) {
+    p.heading("Refkod", "Refkod", "\t");
+    p.put(p.table.matrix);
+    p.out.write(crlf);
+}
+
+// The blocks in page order: the form for a table with a contents variable
+// (one entry per contents record) and the form for one without.
+struct footnote_block {
+    void (*per_contents)(footnote_page&);
+    void (*single)(footnote_page&);
+};
+constexpr footnote_block footnote_blocks[] = {
+    {last_update_each, last_update},
+    {source, source},
+    {contact_each, contact},
+    {copyright, copyright},
+    {unit_each, unit},
+    {data_type_each, data_type},
+    {reference_period_each, reference_period},
+    {base_period_each, base_period},
+    {prices_each, prices},
+    {day_adjustment_each, day_adjustment},
+    {seasonal_adjustment_each, seasonal_adjustment},
+    {database, database},
+    {matrix, matrix},
+};
+
+}  // namespace
+
+void write_footnote_block(platform::stream& out, const zt_table& table, int /*width*/, int marglength,
+                          const std::string& ini_path, int oem) {
+    footnote_page page{out, table, ini_path, oem, text_margin(marglength), {}, nullptr};
+    const bool per_contents = !table.contents_variable.empty();
+    for (const contents_info& r : table.contents_list) {
+        page.records.push_back(&r);
+        if (!per_contents) break;
+    }
+    page.first = page.records.empty() ? nullptr : page.records.front();
+    for (const footnote_block& block : footnote_blocks) (per_contents ? block.per_contents : block.single)(page);
 }

@@ -108,13 +108,6 @@ std::int64_t column_width(const text_layout& layout, const zt_table& table, std:
 // NaN, which is written as a symbol, left out); an infinite cell counts
 // the three letters it prints.
 int max_digits(const zt_table& table, std::int64_t cells);
-// The printed width of a number cell with d decimals and the thousands
-// option: its integer digits after rounding at d decimals, the separators,
-// the sign and the decimals; an infinite value prints as three letters and
-// its sign.
-int number_width(double cell, int decimals, int thousand);
-// The length of the export symbol slot that a marker cell is written with.
-int symbol_width(double cell);
 
 // Splits the heading columns into column pages of width W; fills
 // layout.page_ends and returns the number of column pages (at least 1).

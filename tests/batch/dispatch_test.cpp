@@ -57,6 +57,8 @@ std::string full_query(const std::string& function, const std::string& query_key
 }
 
 const std::string sym = "a;b;c;d;e;f;g;n";
+const zt_table* const no_table = nullptr;
+const value_selections no_selections{};
 const std::string tw = "and;by;dist;unit";
 
 struct row_case {
@@ -71,67 +73,64 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     const std::string dir = scratch_dir("dispatch_rows");
     const std::string graph_keys = "textdelim=|\r\niteration=14\r\n";
     const std::vector<row_case> cases = {
-        {"decimals", "", "", "chgdecweb", chgdecweb_args{"in.zt", "out.zt", "2"}},
+        {"decimals", "", "", "chgdecweb", arg_list{"in.zt", "out.zt", "2"}},
         {"excel", "", "", "ExcelConv2005",
-         ExcelConv2005_args{"in.zt", "out.zt", nullptr, sym, 5, 6, "lab.ini", 8, 1, 2}},
-        {"ZTML", "ZTMLtype=11\r\n", "", "xmlsave", xmlsave_args{"in.zt", "out.zt", 11}},
+         arg_list{"in.zt", "out.zt", no_table, sym, 5, 6, "lab.ini", 8, 1, 2}},
+        {"ZTML", "ZTMLtype=11\r\n", "", "xmlsave", arg_list{"in.zt", "out.zt", 11}},
         {"XMLC", "XMLtype=12\r\nLanguage=en\r\nIncDtd=13\r\n", "", "xdfsave",
-         xdfsave_args{"in.zt", "out.zt", 12, "en", 1, 13}},
+         arg_list{"in.zt", "out.zt", 12, "en", 1, 13}},
         {"SDMX", "XMLtype=12\r\nLanguage=en\r\n", "", "sdmxsave",
-         sdmxsave_args{"in.zt", "out.zt", 12, "en"}},
+         arg_list{"in.zt", "out.zt", 12, "en"}},
         {"asp", "ztlang=sv\r\nguilang=fi\r\nUppercase=U\r\n", "", "AspConv",
-         AspConv_args{"in.zt", "out.zt", 2, sym, ",", 4, 5, 6, 3, "sv", "fi", "U", 1, 9}},
-        {"kml", "", "", "kmlsave", kmlsave_args{"in.zt", "out.zt", "/maps"}},
-        {"kml2", "", "", "kmlsave2", kml_symbols_args{"in.zt", "out.zt", "/maps", sym}},
-        {"kml3", "", "", "kmlsave3", kml_symbols_args{"in.zt", "out.zt", "/maps", sym}},
+         arg_list{"in.zt", "out.zt", 2, sym, ",", 4, 5, 6, 3, "sv", "fi", "U", 1, 9}},
+        {"kml", "", "", "kmlsave", arg_list{"in.zt", "out.zt", "/maps"}},
+        {"kml2", "", "", "kmlsave2", arg_list{"in.zt", "out.zt", "/maps", sym}},
+        {"kml3", "", "", "kmlsave3", arg_list{"in.zt", "out.zt", "/maps", sym}},
         {"text", "", "", "TextConv",
-         TextConv_args{"in.zt", "out.zt", 70, 60, 7, 0, ",", sym, 5, 6, "lab.ini", 1, 9, 4}},
+         text_options{"in.zt", "out.zt", 70, 60, 7, 0, ",", sym, 5, 6, "lab.ini", 1, 9, 4}},
         {"dbase1", "UnitVar=Region\r\n", "", "dbakonv",
-         dbakonv_args{"in.zt", "out.zt", "Region", 0, nullptr}},
-        {"dbase2", "", "", "dbakonv2", dbase_wide_args{"in.zt", "out.zt", 0, nullptr}},
-        {"dbase3", "", "", "dbakonv3", dbase_wide_args{"in.zt", "out.zt", 0, nullptr}},
+         arg_list{"in.zt", "out.zt", "Region", 0, no_table}},
+        {"dbase2", "", "", "dbakonv2", arg_list{"in.zt", "out.zt", 0, no_table}},
+        {"dbase3", "", "", "dbakonv3", arg_list{"in.zt", "out.zt", 0, no_table}},
         {"dbase4", "", "", "dbaseConv",
-         dbaseConv_args{"in.zt", "out.zt", 0, nullptr, sym, 5, 6, "lab.ini"}},
-        {"graph", graph_keys, "", "utgraph", graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
-        {"matrix", graph_keys, "", "utgraph", graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
-        {"lotus", "", "", "lotkonv", lotkonv_args{"in.zt", "out.zt", nullptr, sym}},
-        {"html1", "", "", "htmkonv", html_args{"in.zt", "out.zt", sym, 1, 0}},
-        {"html2", "", "", "htmkonv2", html_args{"in.zt", "out.zt", sym, 1, 0}},
+         arg_list{"in.zt", "out.zt", 0, no_table, sym, 5, 6, "lab.ini"}},
+        {"graph", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"matrix", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"lotus", "", "", "lotkonv", arg_list{"in.zt", "out.zt", no_table, sym}},
+        {"html1", "", "", "htmkonv", arg_list{"in.zt", "out.zt", sym, 1, 0}},
+        {"html2", "", "", "htmkonv2", arg_list{"in.zt", "out.zt", sym, 1, 0}},
         {"prnmatrix", "", "", "asmkonv",
-         delimited_args{"in.zt", "out.zt", ";", 0, nullptr, sym, 1, 0}},
+         arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
         {"prntable", "", "", "astkonv",
-         delimited_args{"in.zt", "out.zt", ";", 0, nullptr, sym, 1, 0}},
+         arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
         {"reltable", graph_keys, "", "RelTable",
-         graph_args{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+         arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
         {"ztfile", "descript=D\r\nsubject=S\r\ncontents=C\r\ndescdefault=1\r\n", "", "saveztweb",
-         saveztweb_args{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
+         arg_list{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
         {"pivotauto", "PivotAlt=2\r\nUnitVar=Region\r\n", "", "pivot",
-         pivot_args{"in.zt", "out.zt", 2, "Region", tw}},
+         arg_list{"in.zt", "out.zt", 2, "Region", tw}},
         {"pivotmanual", "StubOrder=2,1\r\nHeadOrder=3\r\nUnitVar=Region\r\n", "", "variableorder",
-         variableorder_args{"in.zt", "out.zt", "2,1", "3", "Region", tw}},
+         arg_list{"in.zt", "out.zt", "2,1", "3", "Region", tw}},
         {"valueorder", "VariableValues=age\r\nUnitVar=Region\r\n",
          "[ValueList]\r\nValue1=3\r\nValue2=1\r\nValue3=2\r\n", "valueorder",
-         valueorder_args{"in.zt", "out.zt", "3,1,2", "age", "Region", tw}},
+         arg_list{"in.zt", "out.zt", "3,1,2", "age", "Region", tw}},
         {"vardelete", "Variable=sex\r\nUnitVar=Region\r\nTitleadd=TA\r\n",
          "[Remove]\r\nValue1=1\r\nValue2=2\r\n[Use]\r\nValue1=9\r\n", "vardeleteweb",
-         vardeleteweb_args{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
+         arg_list{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
         {"textcode", "textcodeoptions=TCBTCBTCBTCBTCBTCBTCXYZWV\r\n", "", "ctvaluesweb",
-         // The value sets lie in the query's folder.
-         ctvaluesweb_args{"in.zt", dir + "/", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
+         arg_list{"in.zt", "", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
         {"chgtextcontents", "contentstext=CT\r\n", "", "chgtxtcontdescr",
-         chgtxtcontdescr_args{"in.zt", "out.zt", "CT", tw, 0}},
+         arg_list{"in.zt", "out.zt", "CT", tw, 0}},
         {"chgtexts", "contentstext=CT\r\nunittext=UT\r\n", "[Variables]\r\nVar1=a\r\nVar3=c\r\n",
-         "chgtxtweb", chgtxtweb_args{"in.zt", "out.zt", "a;;c", "CT", "UT", tw}},
+         "chgtxtweb", arg_list{"in.zt", "out.zt", "a;;c", "CT", "UT", tw}},
         {"filecalc",
          "Constant=5\r\nMatchfile=m.zt\r\nOption=41\r\nNewvar=NV\r\nNewvalue1=V1\r\n"
          "Newvalue2=V2\r\nNewvalue3=V3\r\nInclExcl=M\r\n",
          "", "tabselweb",
-         tabselweb_args{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
+         arg_list{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
         {"calcvalues",
          "Operation=12\r\nInclExcl=M\r\nConstant=3\r\nNewvalue=New\r\nBetavalue=Beta\r\nOrder=1\r\n",
-         "", "calcvalues",
-         // NoOfVar 3 without Var sections: three variables choose nothing.
-         calcvalues_args{"in.zt", "out.zt", tw, 12, "m", {"", "", ""}, 1, "New", "Beta", "3"}},
+         "", "calcvalues", arg_list{"in.zt", "out.zt", tw, 12, "m", no_selections, 1, "New", "Beta", "3"}},
     };
     for (const row_case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -144,6 +143,39 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     }
 }
 
+// An option of an export is one descriptor row: its key, the limit of its
+// value and the field it fills; a value beyond the limit is refused.
+TEST(Dispatch, AnOptionIsOneDescriptorRow) {
+    const std::string dir = scratch_dir("dispatch_option_rows");
+    const option_row<text_options> rows[] = {
+        {key_read::outfile, {}, {}, 0, {}, &text_options::out},
+        {key_read::number, "Data", "rowlength", 10, "100", &text_options::rowlength},
+        {key_read::text, "Data", "decimalpoint", 4, ".", &text_options::decimalpoint},
+    };
+    struct option_case {
+        std::string data;
+        int code;
+        int rowlength;
+        std::string decimalpoint;
+    };
+    const std::vector<option_case> cases = {
+        {"rowlength=70\ndecimalpoint=,\n", 0, 70, ","},
+        {"", 0, 100, "."},
+        {"decimalpoint=,,,,\n", 722, 100, ""},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ini_query q;
+        q.path = write_query(dir, "[Data]\n" + c.data);
+        q.outfile = "out.txt";
+        text_options o;
+        EXPECT_EQ(read_options<text_options>(q, rows, o), c.code);
+        EXPECT_EQ(o.out, "out.txt");
+        EXPECT_EQ(o.rowlength, c.rowlength);
+        EXPECT_EQ(o.decimalpoint, c.decimalpoint);
+    }
+}
+
 TEST(Dispatch, TimeSplitTakesTheQueryPath) {
     const std::string dir = scratch_dir("dispatch_split");
     for (const char* function : {"splitquarters", "SplitMonths"}) {
@@ -151,7 +183,7 @@ TEST(Dispatch, TimeSplitTakesTheQueryPath) {
         const std::string path = write_query(dir, full_query(function, ""));
         EXPECT_EQ(run_query(path, recording_rows(r)), 0);
         EXPECT_EQ(r.export_name, "splittimes");
-        EXPECT_EQ(r.args, export_args(splittimes_args{path}));
+        EXPECT_EQ(r.args, export_args(arg_list{path}));
     }
 }
 
@@ -162,7 +194,7 @@ TEST(Dispatch, DefaultsOfTheSharedSettings) {
     const std::string dots = ".;..;...;....;.....;......;.......;-";
     struct text_case {
         std::string body;
-        TextConv_args expected;
+        text_options expected;
     };
     const std::vector<text_case> text_cases = {
         {head + "text\n", {"in.zt", "out.zt", 100, 100, 0, 0, ".", dots, 0, 0, "*", 0, 0, 0}},
@@ -191,12 +223,12 @@ TEST(Dispatch, DefaultsOfTheSharedSettings) {
         const std::string path = write_query(dir, head + "prnmatrix\n[Data]\nrounding=1x\n" + c.data);
         EXPECT_EQ(run_query(path, recording_rows(r)), 0);
         EXPECT_EQ(r.args,
-                  export_args(delimited_args{"in.zt", "out.zt", c.delimiter, 0, nullptr, dots, 1, 0}));
+                  export_args(arg_list{"in.zt", "out.zt", c.delimiter, 0, no_table, dots, 1, 0}));
     }
 
     recorder r;
     EXPECT_EQ(run_query(write_query(dir, head + "ztfile\n"), recording_rows(r)), 0);
-    EXPECT_EQ(r.args, export_args(saveztweb_args{"in.zt", "out.zt", ";;;", "", "", "0", "", "0"}));
+    EXPECT_EQ(r.args, export_args(arg_list{"in.zt", "out.zt", ";;;", "", "", "0", "", "0"}));
 }
 
 // The lists and flags that a function builds from several keys.
@@ -210,24 +242,24 @@ TEST(Dispatch, ListsFromSeveralKeys) {
     const std::vector<list_case> cases = {
         // The value list ends at the first missing key.
         {"valueorder\n[ValueList]\nValue1=1\nValue3=3\n",
-         valueorder_args{"in.zt", "out.zt", "1", "", "", ";;;"}},
-        {"valueorder\n", valueorder_args{"in.zt", "out.zt", "", "", "", ";;;"}},
+         arg_list{"in.zt", "out.zt", "1", "", "", ";;;"}},
+        {"valueorder\n", arg_list{"in.zt", "out.zt", "", "", "", ";;;"}},
         // Without [Remove] the listed values are summed.
         {"vardelete\n[Use]\nValue1=4\nValue2=5\n",
-         vardeleteweb_args{"in.zt", "out.zt", "4,5", "", "", ";;;", 0, ""}},
-        {"vardelete\n", vardeleteweb_args{"in.zt", "out.zt", "", "", "", ";;;", 0, ""}},
+         arg_list{"in.zt", "out.zt", "4,5", "", "", ";;;", 0, ""}},
+        {"vardelete\n", arg_list{"in.zt", "out.zt", "", "", "", ";;;", 0, ""}},
         {"chgtexts\n[Data]\nNoOfVar=0\n[Variables]\nVar1=a\n",
-         chgtxtweb_args{"in.zt", "out.zt", "", "", "", ";;;"}},
+         arg_list{"in.zt", "out.zt", "", "", "", ";;;"}},
         {"chgtexts\n[Data]\nNoOfVar=2\n[Variables]\nVar2=b\n",
-         chgtxtweb_args{"in.zt", "out.zt", ";b", "", "", ";;;"}},
+         arg_list{"in.zt", "out.zt", ";b", "", "", ";;;"}},
         // The constant flag: a match file alone calculates with the file...
         {"filecalc\nMatchfile=m.zt\n",
-         tabselweb_args{"in.zt", "out.zt", 0, "m.zt", 0, ";;;", "", "", "", "", "", ""}},
+         arg_list{"in.zt", "out.zt", 0, "m.zt", 0, ";;;", "", "", "", "", "", ""}},
         // ... and neither a constant nor a match file with the constant 1.
-        {"filecalc\n", tabselweb_args{"in.zt", "out.zt", 1, "", 0, ";;;", "", "", "", "", "1", ""}},
+        {"filecalc\n", arg_list{"in.zt", "out.zt", 1, "", 0, ";;;", "", "", "", "", "1", ""}},
         // Excluding needs no new value; Order 0 is fine for other operations.
         {"calcvalues\nOperation=13\nInclExcl=U\n",
-         calcvalues_args{"in.zt", "out.zt", ";;;", 13, "u", {}, 0, "", "", ""}},
+         arg_list{"in.zt", "out.zt", ";;;", 13, "u", no_selections, 0, "", "", ""}},
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -274,7 +306,7 @@ TEST(Dispatch, GesmesSettings) {
         "Conf=F\nObsStatus=A\nCodeListOrg=ORG\n";
     auto expected = [](std::string include, std::string code_file, int test, int arr_var,
                        std::string list1, std::string list2, std::string name, std::string email) {
-        return export_args(gesmes2003_args{"in.zt", "out.zt", "Region", "S", "R", "I", "M", "D1",
+        return export_args(arg_list{"in.zt", "out.zt", "Region", "S", "R", "I", "M", "D1",
                                            "DS", "F", "A", include, "ORG", test, code_file, arr_var,
                                            list1, list2, name, email});
     };

@@ -211,4 +211,56 @@ TEST(BatchEdits, ResaveWithNewTexts) {
     EXPECT_EQ(read_bytes(out), "existing");
 }
 
+TEST(BatchEdits, DeleteVariable) {
+    const std::string dir = scratch_dir("edits_vardelete");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    // region (north, south, east) by flow (Imports, Exports).
+    write_bytes(in, "MATRIX=\"M\";\r\nSUBJECT-AREA=\"A\";\r\nSUBJECT-CODE=\"C\";\r\nTITLE=\"T\";\r\n"
+                    "CONTENTS=\"Population\";\r\nUNITS=\"persons\";\r\nDECIMALS=1;\r\nSTUB=\"region\";\r\n"
+                    "HEADING=\"flow\";\r\nVALUES(\"region\")=\"north\",\"south\",\"east\";\r\n"
+                    "VALUES(\"flow\")=\"Imports\",\"Exports\";\r\nDATA=\r\n1.5 2 \r\n10 20 \r\n100 200;\r\n");
+    const double cells[3][2] = {{1.5, 2}, {10, 20}, {100, 200}};
+    struct delete_case {
+        const char* name;
+        std::string keys;
+        std::vector<int> summed;  // the regions whose cells the result holds
+    };
+    const delete_case cases[] = {
+        {"sum of the listed values", "[Use]\nValue1=1\nValue2=3\n", {0, 2}},
+        {"sum of every value", "[Use]\nValue1=1,2,3\n", {0, 1, 2}},
+        {"removed values, the first left kept", "[Remove]\nValue1=1\n", {1}},
+    };
+    for (const delete_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run_query(query(dir, "vardelete", in, out, "Variable=region\nTitleadd=total\n" + c.keys)), 0);
+        read_back r = read_table(out);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(names(r.table), std::vector<std::string>{"flow"});
+        EXPECT_EQ(r.table.contents, "Population, total ");
+        ASSERT_EQ(r.cells.size(), 2u);
+        for (int f = 0; f < 2; ++f) {
+            double sum = 0;
+            for (int region : c.summed) sum += cells[region][f];
+            EXPECT_DOUBLE_EQ(r.cells[static_cast<std::size_t>(f)], sum);
+        }
+    }
+    struct refusal {
+        const char* name;
+        std::string keys;
+        int code;
+    };
+    for (const refusal& c : {refusal{"no such variable", "Variable=area\n[Use]\nValue1=1\n", 714},
+                             refusal{"an empty list", "Variable=region\n", 734},
+                             refusal{"a number beyond the values", "Variable=region\n[Use]\nValue1=4\n", 734},
+                             refusal{"numbers out of order", "Variable=region\n[Use]\nValue1=3,1\n", 734},
+                             refusal{"every value removed", "Variable=region\n[Remove]\nValue1=1,2,3\n", 734},
+                             refusal{"a quote in the added title", "Variable=region\nTitleadd=a\"b\n[Use]\nValue1=1\n",
+                                     94}}) {
+        SCOPED_TRACE(c.name);
+        write_bytes(out, "existing");
+        EXPECT_EQ(run_query(query(dir, "vardelete", in, out, c.keys)), c.code);
+        EXPECT_EQ(read_bytes(out), "existing");
+    }
+}
+
 }  // namespace

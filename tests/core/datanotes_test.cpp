@@ -5,7 +5,6 @@
 
 #include "core/datanotes.h"
 #include "core/reader/reader.h"
-#include "core/state.h"
 #include "platform/profile.h"
 #include "support/test_support.h"
 
@@ -25,6 +24,12 @@ const std::string head =
     "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";"
     "CODES(\"c\")=\"X\",\"Y\",\"Z\";";
 
+// One index across the tests, as one export follows another in a process.
+datanote_index& notes() {
+    static datanote_index index;
+    return index;
+}
+
 int read_table(const std::string& statements, zt_table& t) {
     static int n = 0;
     std::string path = dir() + "/t" + std::to_string(n++) + ".zt";
@@ -35,9 +40,9 @@ int read_table(const std::string& statements, zt_table& t) {
 }
 
 std::vector<int> index_for(const zt_table& t, const std::string& name, int& counted) {
-    export_globals().datanote_notes_path = notes_path_for(dir() + "/" + name);
-    counted = write_datanote_index(t);
-    return export_globals().datanote_cell_notes;
+    notes().datanote_notes_path = notes_path_for(dir() + "/" + name);
+    counted = write_datanote_index(t, notes());
+    return notes().datanote_cell_notes;
 }
 
 TEST(DatanoteCell, ReadsLinksRecordsAndMarks) {
@@ -90,7 +95,7 @@ TEST(NotesIndex, LaterStatementOverwritesAndSymbolsAreDistinct) {
     // a: x y z -> e p e ; b: x y z -> 0 p e
     EXPECT_EQ(index_for(t, "two.htm", counted), (std::vector<int>{1, 2, 1, 0, 2, 1}));
     EXPECT_EQ(counted, 3);
-    EXPECT_EQ(export_globals().datanote_markers, (std::vector<std::string>{"e", "p"}));
+    EXPECT_EQ(notes().datanote_markers, (std::vector<std::string>{"e", "p"}));
     std::string index = read_bytes(dir() + "/twonotes.txt");
     EXPECT_EQ(index.substr(0, 17), "[cell0]\r\nnote=1\r\n");
     EXPECT_EQ(index.find("[cell3]"), std::string::npos);
@@ -107,8 +112,8 @@ TEST(NotesIndex, EmptySymbolTakesNoPartAndNothingLeaks) {
     zt_table plain;
     ASSERT_EQ(read_table("", plain), 0);
     EXPECT_TRUE(index_for(plain, "plain.htm", counted).empty());
-    EXPECT_TRUE(export_globals().datanote_markers.empty());
-    EXPECT_EQ(datanote_of_cell(3), 0);
+    EXPECT_TRUE(notes().datanote_markers.empty());
+    EXPECT_EQ(datanote_of_cell(notes(), 3), 0);
 }
 
 TEST(NotesIndex, SymbolsCannotForgeKeysOrSections) {
@@ -132,8 +137,8 @@ TEST(NotesIndex, LandsBesideAnOutputInADottedFolder) {
     ASSERT_EQ(read_table("DATANOTECELL(\"*\",\"*\")=\"e\";", t), 0);
     std::string folder = dir() + "/tables.v2";
     std::filesystem::create_directories(folder);
-    export_globals().datanote_notes_path = notes_path_for(folder + "/out.htm");
-    write_datanote_index(t);
+    notes().datanote_notes_path = notes_path_for(folder + "/out.htm");
+    write_datanote_index(t, notes());
     EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txttext.txt"));
 }

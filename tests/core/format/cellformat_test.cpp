@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
@@ -50,17 +49,27 @@ zt_table make_table(const std::vector<variable_setup>& stub, const std::vector<v
     return t;
 }
 
+// The precision strings and symbol slots of the cells under test.
+precision_strings& precision() {
+    static precision_strings p;
+    return p;
+}
+symbol_slots& symbols() {
+    static symbol_slots s;
+    return s;
+}
+
 // Sets the precision strings so that every cell of row 0, column 0 shows
 // `shown` decimals.
 void show(int shown) {
-    export_globals().column_decimals = std::string(1, static_cast<char>('0' + shown));
-    export_globals().row_decimals.clear();
+    precision().column_decimals = std::string(1, static_cast<char>('0' + shown));
+    precision().row_decimals.clear();
 }
 
 std::string formatted(double v, int decimals, int shown, int rounding, const char* point = ".") {
     show(shown);
     std::string s;
-    EXPECT_EQ(format_cell(0, 0, v, s, decimals, point, rounding), 0);
+    EXPECT_EQ(format_cell(precision(), 0, 0, v, s, decimals, point, rounding), 0);
     return s;
 }
 
@@ -118,32 +127,32 @@ TEST(FormatCell, ShownAboveStoredDecimalsAndClampedCounts) {
     // Counts outside 0..15 are taken as their nearest bound.
     EXPECT_EQ(formatted(0.125, 40, 3, 0), "0.125");
     EXPECT_EQ(formatted(2.5, -3, 0, 0), "2");
-    export_globals().column_decimals = "~";  // '0' + 78
-    export_globals().row_decimals.clear();
+    precision().column_decimals = "~";  // '0' + 78
+    precision().row_decimals.clear();
     std::string s;
-    format_cell(0, 0, 1.0, s, 2, ".", 0);
+    format_cell(precision(), 0, 0, 1.0, s, 2, ".", 0);
     EXPECT_EQ(s, "1.000000000000000");
     // A huge number with all 15 decimals fits.
-    format_cell(0, 0, -1.7976931348623157e308, s, 15, ".", 0);
+    format_cell(precision(), 0, 0, -1.7976931348623157e308, s, 15, ".", 0);
     EXPECT_EQ(s.size(), 1u + 309u + 1u + 15u);
 }
 
 TEST(FormatCell, RowDigitRaisesColumnDigitAndIndexesOutsideCount) {
-    export_globals().column_decimals = "02";
-    export_globals().row_decimals = "13";
+    precision().column_decimals = "02";
+    precision().row_decimals = "13";
     std::string s;
-    format_cell(0, 0, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 0, 0, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.2");
-    format_cell(1, 0, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 1, 0, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.235");
-    format_cell(0, 1, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 0, 1, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.23");
     // A column or row past its string adds no decimals.
-    format_cell(0, 9, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 0, 9, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.2");
-    format_cell(7, 9, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 7, 9, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1");
-    format_cell(-1, -1, 1.5, s, 5, ".", 0);
+    format_cell(precision(), -1, -1, 1.5, s, 5, ".", 0);
     EXPECT_EQ(s, "2");
 }
 
@@ -256,24 +265,22 @@ TEST(FormatCell, MatchesDecimalOracleWithGrouping) {
     // The same cases written through write_cell into one file.
     auto out = platform::stream::open(dir + "/cells.txt", "wb");
     ASSERT_TRUE(out);
-    export_globals().cur_file = out.get();
     int mismatches = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         const double v = std::strtod(c.text.c_str(), nullptr);
         show(c.shown);
         std::string number, grouped;
-        format_cell(0, 0, v, number, c.decimals, c.point, c.rounding);
+        format_cell(precision(), 0, 0, v, number, c.decimals, c.point, c.rounding);
         group_thousands(number, c.point, c.option, grouped);
         if (grouped != expected[i] && ++mismatches <= 20) {
             ADD_FAILURE() << c.text << " decimals " << c.decimals << " shown " << c.shown << " rounding "
                           << c.rounding << " point '" << c.point << "' option " << c.option << ": got " << grouped
                           << ", oracle " << expected[i];
         }
-        write_cell(0, 0, v, c.decimals, c.point, c.option, c.rounding);
+        write_cell(*out, precision(), symbols(), 0, 0, v, c.decimals, c.point, c.option, c.rounding);
         out->put('\n');
     }
-    export_globals().cur_file = nullptr;
     ASSERT_TRUE(out->close());
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(read_bytes(dir + "/cells.txt"), expected_text);
@@ -314,37 +321,37 @@ TEST(PrecisionMap, StubAndHeadingPrecisions) {
     // Stub: A (2 values, precisions 0 and 3) over B (3 values, 1, 0, 0).
     // Heading: C (2 values, 0 and 2) over D (2 values, 0 and 4).
     zt_table t = make_table({{"A", {0, 3}}, {"B", {1, 0, 0}}}, {{"C", {0, 2}}, {"D", {0, 4}}}, 1);
-    precision_map(t);
-    EXPECT_EQ(export_globals().column_decimals, "1424");
-    EXPECT_EQ(export_globals().row_decimals, "100333");
+    precision_map(t, precision());
+    EXPECT_EQ(precision().column_decimals, "1424");
+    EXPECT_EQ(precision().row_decimals, "100333");
 
     // Row 0 shows 1 decimal in column 0 and 4 in column 1; row 3 shows 3.
     std::string s;
-    format_cell(0, 0, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 0, 0, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.2");
-    format_cell(0, 1, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 0, 1, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.2346");
-    format_cell(3, 0, 1.23456, s, 5, ".", 0);
+    format_cell(precision(), 3, 0, 1.23456, s, 5, ".", 0);
     EXPECT_EQ(s, "1.235");
 }
 
 TEST(PrecisionMap, WithoutStubRowsAddNothing) {
     zt_table t = make_table({}, {{"C", {0, 3, 0}}}, 0);
-    export_globals().row_decimals = "999";
-    precision_map(t);
-    EXPECT_EQ(export_globals().column_decimals, "030");
-    EXPECT_TRUE(export_globals().row_decimals.empty());
+    precision().row_decimals = "999";
+    precision_map(t, precision());
+    EXPECT_EQ(precision().column_decimals, "030");
+    EXPECT_TRUE(precision().row_decimals.empty());
     std::string s;
-    format_cell(5, 1, 2.71828, s, 5, ".", 0);
+    format_cell(precision(), 5, 1, 2.71828, s, 5, ".", 0);
     EXPECT_EQ(s, "2.718");
-    format_cell(5, 2, 2.71828, s, 5, ".", 0);
+    format_cell(precision(), 5, 2, 2.71828, s, 5, ".", 0);
     EXPECT_EQ(s, "3");
 
     // Only STUB variables: one column of SHOWDECIMALS.
     zt_table u = make_table({{"A", {2, 0}}}, {}, 1);
-    precision_map(u);
-    EXPECT_EQ(export_globals().column_decimals, "1");
-    EXPECT_EQ(export_globals().row_decimals, "20");
+    precision_map(u, precision());
+    EXPECT_EQ(precision().column_decimals, "1");
+    EXPECT_EQ(precision().row_decimals, "20");
 }
 
 TEST(Symbols, SlotWindowsAndWriters) {
@@ -359,25 +366,22 @@ TEST(Symbols, SlotWindowsAndWriters) {
     for (const auto& c : cases) EXPECT_EQ(symbol_slot(c.cell), c.slot) << c.cell;
 
     const std::string dir = scratch_dir("cellformat_symbols");
-    auto& slots = export_globals().export_symbols;
+    symbol_slots& slots = symbols();
     slots = {"a", "bb", "ccc", "d", "e", "f", "SUM", "NIL"};
     auto out = platform::stream::open(dir + "/s.txt", "wb");
     ASSERT_TRUE(out);
-    write_symbol(*out, -1e21);
-    write_symbol(*out, nil);
-    write_symbol(*out, -1e25);
+    write_symbol(*out, slots, -1e21);
+    write_symbol(*out, slots, nil);
+    write_symbol(*out, slots, -1e25);
     out->put('|');
     // write_cell: numbers above -9e18 except the nil marker; the rest are
     // symbols.
-    export_globals().cur_file = out.get();
     show(0);
     const double cells[] = {-9e18, -8.99e18, nil, -1e19, 12345.0};
     for (double c : cells) {
-        EXPECT_EQ(write_cell(0, 0, c, 0, ".", 3, 0), 0);
+        EXPECT_EQ(write_cell(*out, precision(), slots, 0, 0, c, 0, ".", 3, 0), 0);
         out->put('|');
     }
-    export_globals().cur_file = nullptr;
-    EXPECT_EQ(write_cell(0, 0, 1.0, 0, ".", 0, 0), 0);  // no stream: nothing
     ASSERT_TRUE(out->close());
     EXPECT_EQ(read_bytes(dir + "/s.txt"), "cccNILSUM|SUM|-8,990,000,000,000,000,000|NIL|a|12,345|");
 }

@@ -5,7 +5,7 @@
 // SCORE); version byte 0x83.
 #include <gtest/gtest.h>
 
-#include "dbf_readers.h"
+#include "support/dbf_readers.h"
 #include "exports/dbase/dbf.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"

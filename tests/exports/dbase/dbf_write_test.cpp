@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbf_readers.h"
+#include "support/dbf_readers.h"
 #include "exports/dbase/dbf.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"

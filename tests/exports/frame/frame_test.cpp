@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
-#include "core/state.h"
 #include "exports/frame/frame.h"
 #include "exports/text/text.h"
 #include "platform/globalmem.h"
@@ -38,7 +37,8 @@ std::string table_file(const std::string& name, const std::string& statements, c
     return path;
 }
 
-// Reads a table through the frame's first steps.
+// Reads a table's header as every export does: opened, checked against the
+// output, read up to "DATA=".
 void read_table(const std::string& statements, export_input& input, const std::string& data = "0") {
     static int n = 0;
     const std::string path = table_file("t" + std::to_string(n++) + ".zt", statements, data);
@@ -50,35 +50,31 @@ int text_page(const std::string& in, const std::string& out, const std::string& 
 }
 
 TEST(FrameState, NotesPathAndACleanStart) {
-    export_state& ex = export_globals();
+    export_state ex;
     ex.cell_index = 7;
     ex.export_symbols[0] = "old";
-    ex.datanote_markers = {"x"};
-    ex.datanote_cell_notes = {1, 1};
-    ex.column_decimals = "11";
-    ex.row_decimals = "2";
-    platform::stream_ptr s = platform::stream::open(dir() + "/state.txt", "wb");
-    ex.cur_file = s.get();
+    ex.notes.datanote_markers = {"x"};
+    ex.notes.datanote_cell_notes = {1, 1};
+    ex.precision.column_decimals = "11";
+    ex.precision.row_decimals = "2";
 
-    begin_export("/data/tab/t1.htm");
-    EXPECT_EQ(ex.datanote_notes_path, "/data/tab/t1notes.txt");
+    begin_export(ex, "/data/tab/t1.htm");
+    EXPECT_EQ(ex.notes.datanote_notes_path, "/data/tab/t1notes.txt");
     EXPECT_EQ(ex.cell_index, 0);
     EXPECT_EQ(ex.export_symbols[0], "");
-    EXPECT_TRUE(ex.datanote_markers.empty());
-    EXPECT_TRUE(ex.datanote_cell_notes.empty());
-    EXPECT_EQ(ex.column_decimals, "");
-    EXPECT_EQ(ex.row_decimals, "");
-    EXPECT_EQ(ex.cur_file, nullptr);
-    EXPECT_EQ(datanote_marker(0), "");
+    EXPECT_TRUE(ex.notes.datanote_markers.empty());
+    EXPECT_TRUE(ex.notes.datanote_cell_notes.empty());
+    EXPECT_EQ(ex.precision.column_decimals, "");
+    EXPECT_EQ(ex.precision.row_decimals, "");
+    EXPECT_EQ(datanote_marker(ex, 0), "");
 
-    ex.column_decimals = "1";
-    ex.cur_file = s.get();
-    end_export();
-    EXPECT_EQ(ex.column_decimals, "");
-    EXPECT_EQ(ex.cur_file, nullptr);
+    ex.precision.column_decimals = "1";
+    end_export(ex);
+    EXPECT_EQ(ex.precision.column_decimals, "");
 }
 
-TEST(FrameSymbols, VariantsAandBandC) {
+TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
+    export_state& ex = export_globals();
     struct slots_case {
         std::string name;
         std::string statements;
@@ -96,14 +92,13 @@ TEST(FrameSymbols, VariantsAandBandC) {
         SCOPED_TRACE(c.name);
         export_input input;
         read_table(c.statements, input);
-        begin_export("x.txt");
-        fill_export_symbols(input.table, c.symbols);
-        EXPECT_EQ(std::vector<std::string>(export_globals().export_symbols.begin(),
-                                           export_globals().export_symbols.end()),
+        begin_export(ex, "x.txt");
+        fill_export_symbols(ex, input.table, c.symbols);
+        EXPECT_EQ(std::vector<std::string>(ex.export_symbols.begin(), ex.export_symbols.end()),
                   c.slots);
     }
 
-    // B: the table's whole list replaces the caller's; a table without
+    // The replaced list: the table's whole list replaces the caller's; a table without
     // DATASYMBOLs leaves it.
     export_input own, none;
     read_table(plain + "DATASYMBOL2=\"t2\";", own);
@@ -114,29 +109,30 @@ TEST(FrameSymbols, VariantsAandBandC) {
     replace_export_symbols(symbols, own.table);
     EXPECT_EQ(symbols, ".;t2;...;....;.....;......;.......;-;");
 
-    // C: quoted tokens take their text from the caller's string as it is.
-    begin_export("x.txt");
-    const std::string out = dir() + "/variant_c.txt";
+    // The caller's string: quoted tokens take their text from the caller's string as it is.
+    begin_export(ex, "x.txt");
+    const std::string out = dir() + "/callers_string.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
-        cell_rule rule;
+        cell_rule rule = cell_rule_of(ex);
         for (std::string token : {"\".\"", "\"..\"", "\"-\"", "\"x\""}) {
-            write_token_cell(*s, rule, token, "one;two;;;;;;nil");
+            write_token_cell(ex, *s, rule, token, "one;two;;;;;;nil");
             s->put('|');
         }
     }
     EXPECT_EQ(read_bytes(out), "one|two|nil|0|");
-    EXPECT_EQ(export_globals().cell_index, 4);
+    EXPECT_EQ(ex.cell_index, 4);
 }
 
 // The cells of a table written one after another with "|" between them.
 std::string memory_cells(const export_input& input, const std::string& out, int noteplace, bool marks_symbols,
                          int thousand) {
-    begin_export(out);
-    fill_export_symbols(input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
-    cell_rule rule;
-    rule.decimals = prepare_precision(input.table);
-    EXPECT_EQ(write_export_datanotes(input.table, "in", out, export_code::file_error, rule.markers), 0);
+    export_state& ex = export_globals();
+    begin_export(ex, out);
+    fill_export_symbols(ex, input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
+    cell_rule rule = cell_rule_of(ex);
+    rule.decimals = prepare_precision(ex, input.table);
+    EXPECT_EQ(write_export_datanotes(ex, input.table, "in", out, export_code::file_error, rule.markers), 0);
     rule.noteplace = noteplace;
     rule.marks_symbols = marks_symbols;
     rule.thousand = thousand;
@@ -144,12 +140,12 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     {
         platform::stream_ptr s = create_export_output(out, "wb");
         for (std::int64_t k = 0; k < cell_count(input.table); ++k) {
-            write_memory_cell(*s, rule, input.table.data[k]);
+            write_memory_cell(ex, *s, rule, input.table.data[k]);
             s->put('|');
         }
     }
-    EXPECT_EQ(export_globals().cell_index, cell_count(input.table));
-    end_export();
+    EXPECT_EQ(ex.cell_index, cell_count(input.table));
+    end_export(ex);
     return read_bytes(out);
 }
 
@@ -196,22 +192,23 @@ TEST(FrameCells, TokenRuleForStreamedCells) {
     // Line ends inside a token are dropped: 3 and 4 make one number.
     EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "34", "\"..\"", "1234.25"}));
 
-    begin_export(dir() + "/streamed.txt");
+    export_state& ex = export_globals();
+    begin_export(ex, dir() + "/streamed.txt");
     const std::string out = dir() + "/streamed.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
-        cell_rule rule;
+        cell_rule rule = cell_rule_of(ex);
         rule.decimals = 1;
         rule.decimal_point = ",";
         rule.thousand = 1;
-        export_globals().column_decimals = "1";
+        ex.precision.column_decimals = "1";
         for (std::string t : tokens) {
-            write_token_cell(*s, rule, t, ".;dots");
+            write_token_cell(ex, *s, rule, t, ".;dots");
             s->put('|');
         }
     }
     EXPECT_EQ(read_bytes(out), "1,0|2,0|34,0|dots|1 234,2|");
-    end_export();
+    end_export(ex);
 }
 
 TEST(FrameInput, AReaderWarningCreatesAndTruncatesNoOutput) {
@@ -298,10 +295,11 @@ TEST(FrameState, TwoExportsInOneProcess) {
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATANOTECELL(\"*\")=\"m\";", input, "1 2");
     ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
     EXPECT_EQ(memory_cells(input, dir() + "/first.txt", 0, false, 0), "1m|2m|");
-    begin_export(dir() + "/second.txt");
-    EXPECT_EQ(export_globals().cell_index, 0);
-    EXPECT_TRUE(export_globals().datanote_markers.empty());
-    EXPECT_EQ(datanote_marker(1), "");
+    export_state& ex = export_globals();
+    begin_export(ex, dir() + "/second.txt");
+    EXPECT_EQ(ex.cell_index, 0);
+    EXPECT_TRUE(ex.notes.datanote_markers.empty());
+    EXPECT_EQ(datanote_marker(ex, 1), "");
 
     // Two text exports into one folder: each reads its own notes file and
     // shows its own markers only; a third without DATANOTECELL shows none.
@@ -324,6 +322,130 @@ TEST(FrameState, TwoExportsInOneProcess) {
     EXPECT_NE(two.find("b)"), std::string::npos);
     const std::string three = read_bytes(dir() + "/three.txt");
     EXPECT_EQ(three.find(')'), std::string::npos) << "no marker, no marker room";
+}
+
+}  // namespace
+
+namespace {
+
+// A body that writes every cell by the road's rule, "|" after each: from
+// the input token by token when the road streams, else from memory.
+export_body cell_body(int& prepared) {
+    export_body body;
+    body.prepare = [&prepared](export_run&) {
+        ++prepared;
+        return 0;
+    };
+    body.write = [](export_run& run) {
+        std::string token;
+        if (run.input != nullptr) {
+            while (read_cell_token(*run.input, token)) {
+                write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
+                run.output->put('|');
+            }
+        } else if (run.table != nullptr) {
+            for (std::int64_t k = 0; k < cell_count(*run.table); ++k) {
+                write_memory_cell(run.state, *run.output, run.rule, run.table->data[k]);
+                run.output->put('|');
+            }
+        }
+        return 0;
+    };
+    return body;
+}
+
+TEST(FrameRoad, TheRoadsColumnsDecideTheSteps) {
+    const std::string in = table_file(
+        "road.zt",
+        "DECIMALS=2;SHOWDECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
+        "DATASYMBOL2=\"t2\";ROUNDING=1;DATANOTECELL(\"b\",\"*\")=\"n\";",
+        "1.25 \"..\" 2 3");
+    struct road_case {
+        std::string name;
+        export_road road;
+        int datanote;
+        std::string written;
+        bool notes_file;
+    };
+    const export_road memory{.name = "memory", .data = cell_data::in_memory, .symbols = symbols_source::slots,
+                             .markers = datanote_use::always, .table_rounding = true};
+    export_road streamed = memory;
+    streamed.data = cell_data::streamed;
+    streamed.symbols = symbols_source::replaced;
+    export_road by_argument = memory;
+    by_argument.markers = datanote_use::by_argument;
+    export_road half_even = memory;
+    half_even.table_rounding = false;
+    const std::vector<road_case> cases = {
+        // The table's ROUNDING takes a half away from zero; its DATASYMBOL2
+        // fills slot 2; row b carries the marker.
+        {"in memory", memory, 1, "1.3|t2|2.0n|3.0n|", true},
+        {"the caller's rounding", half_even, 1, "1.2|t2|2.0n|3.0n|", true},
+        // Quoted tokens take the table's list that replaced the caller's.
+        {"streamed", streamed, 1, "1.3|t2|2.0n|3.0n|", true},
+        {"markers by argument, off", by_argument, 0, "1.3|t2|2.0|3.0|", false},
+    };
+    for (const road_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir() + "/road.txt";
+        fs::remove(dir() + "/roadnotes.txt");
+        export_run run(export_globals());
+        run.in = in;
+        run.out = out;
+        run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
+        run.datanote = c.datanote;
+        int prepared = 0;
+        EXPECT_EQ(run_export(c.road, run, cell_body(prepared)), 0);
+        EXPECT_EQ(prepared, 1);
+        EXPECT_EQ(read_bytes(out), c.written);
+        EXPECT_EQ(fs::exists(dir() + "/roadnotes.txt"), c.notes_file);
+    }
+}
+
+TEST(FrameRoad, InputsAndFailures) {
+    const std::string in = table_file("road_inputs.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";", "4 5");
+    const std::string out = dir() + "/road_inputs.txt";
+    const export_road road{.name = "inputs", .input = export_input_kind::path_or_table};
+    int prepared = 0;
+
+    // The caller's table stands for an empty input path and stays the
+    // caller's.
+    export_input caller;
+    read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", caller, "7");
+    ASSERT_EQ(load_export_cells(caller.table, *caller.file), 0);
+    export_run with_table(export_globals());
+    with_table.out = out;
+    with_table.caller_table = &caller.table;
+    EXPECT_EQ(run_export(road, with_table, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(out), "7|");
+    EXPECT_EQ(caller.table.data[0], 7);
+
+    // A '*' input is no input at all where the road allows it.
+    export_road no_input = road;
+    no_input.input = export_input_kind::path_or_none;
+    export_run star(export_globals());
+    star.in = "*";
+    star.out = out;
+    EXPECT_EQ(run_export(no_input, star, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(out), "");
+
+    // A failed preparation, a missing input and an output that cannot be
+    // created: the road's code, and no output written.
+    fs::remove(out);
+    export_body refused = cell_body(prepared);
+    refused.prepare = [](export_run&) { return 605; };
+    export_run run(export_globals());
+    run.in = in;
+    run.out = out;
+    EXPECT_EQ(run_export(road, run, refused), 605);
+    EXPECT_FALSE(fs::exists(out));
+    export_road text_like = road;
+    text_like.file_error = 2;
+    run.in = dir() + "/missing.zt";
+    EXPECT_EQ(run_export(text_like, run, cell_body(prepared)), 2);
+    run.in = in;
+    run.out = dir() + "/no/such/folder/out.txt";
+    EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::file_error);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "batch/zenrun.h"
-#include "core/state.h"
 #include "exports/text/text.h"
 #include "exports/text/text_layout.h"
 #include "platform/codepage.h"
@@ -29,19 +28,15 @@ using testing_support::write_bytes;
 
 const std::string dots = ".;..;...;....;.....;......;.......;-";
 
-struct text_args {
-    int rowlength = 80;
-    int pagelength = 40;
-    int marglength = 0;
-    int oem = 0;
-    std::string decimalpoint = ".";
-    std::string symbols = dots;
-    int doublecolumn = 0;
-    int completeinfo = 0;
-    std::string textfile = "*";
-    int rounding = 0;
-    int noteplace = 0;
-    int thousand = 0;
+// The options of a plain page; the cases change what they test.
+struct text_args : text_options {
+    text_args() {
+        rowlength = 80;
+        pagelength = 40;
+        decimalpoint = ".";
+        symbols = dots;
+        textfile = "*";
+    }
 };
 
 int text_conv(const std::string& in, const std::string& out, const text_args& a) {
@@ -242,24 +237,6 @@ TEST(TextLayout, SplitWords) {
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(longest, c.longest);
     }
-}
-
-TEST(TextLayout, NumberWidthsEnd) {
-    EXPECT_EQ(number_width(0, 0, 0), 1);
-    EXPECT_EQ(number_width(9.4, 0, 0), 1);
-    EXPECT_EQ(number_width(9.5, 0, 0), 2);
-    EXPECT_EQ(number_width(1234567.8, 1, 2), 7 + 2 + 2);
-    EXPECT_EQ(number_width(-12.5, 1, 0), 2 + 1 + 2);
-    // As printed: 99254.3 has five digits, -9.4 one, 9.96 at one decimal
-    // prints as 10.0.
-    EXPECT_EQ(number_width(99254.3, 1, 0), 5 + 2);
-    EXPECT_EQ(number_width(-9.4, 1, 0), 1 + 1 + 2);
-    EXPECT_EQ(number_width(9.96, 1, 0), 2 + 2);
-    EXPECT_EQ(number_width(9.94, 1, 0), 1 + 2);
-    EXPECT_EQ(number_width(1e308, 0, 0), 309);
-    EXPECT_EQ(number_width(HUGE_VAL, 2, 1), 3);
-    EXPECT_EQ(number_width(-HUGE_VAL, 2, 1), 4);
-    EXPECT_EQ(number_width(std::nan(""), 0, 0), 3);
 }
 
 TEST(TextPages, CellsThatPrintAsLettersOrVeryLong) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tool_support.h"
 
 namespace dbf_readers {
 
@@ -66,10 +67,7 @@ inline table read_dbf(const std::string& path) {
     std::string out;
     EXPECT_EQ(testing_support::run_command("/usr/bin/python3 -c 'import dbfread' 2>&1", out), 0)
         << "python3-dbfread is missing: " << out;
-    std::string dir = testing_support::scratch_dir("dbfread");
-    std::string script_path = dir + "/read.py";
-    testing_support::write_bytes(script_path, detail::script);
-    int rc = testing_support::run_command("/usr/bin/python3 " + script_path + " '" + path + "' 2>&1", out);
+    int rc = testing_support::run_python("dbfread", detail::script, testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "dbfread failed on " << path << ":\n" << out;
     std::istringstream lines(out);
     std::string line;
@@ -86,11 +84,6 @@ inline table read_dbf(const std::string& path) {
     return t;
 }
 
-inline std::string file_kind(const std::string& path) {
-    std::string out;
-    int rc = testing_support::run_command("file -b '" + path + "' 2>&1", out);
-    EXPECT_EQ(rc, 0) << "file(1) is missing or failed: " << out;
-    return out;
-}
+using testing_support::file_kind;
 
 }  // namespace dbf_readers

@@ -1,0 +1,19 @@
+// Result codes that the exports share, each with the sentence a status line
+// or log shows. An export whose file code differs (the text page export
+// answers 2) names its own beside these, and the road passes it on.
+#pragma once
+
+#include "core/codes.h"
+
+namespace export_code {
+inline constexpr int ok = code::ok;
+inline constexpr int no_memory = code::no_memory;
+// The input or the output cannot be opened or created, the output would be
+// written over the input, or the notes file would name one of them.
+inline constexpr int file_error = code::file_error;
+}  // namespace export_code
+
+// The message of an export's code: the shared codes, the loader's and the
+// reader's (core/codes.h), and those of the exports; null for a code no
+// export answers.
+const char* export_code_message(int code);

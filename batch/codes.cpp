@@ -29,6 +29,15 @@ const char* batch_code_message(int c) {
             return "the number of periods ([Query] NoOfPeriods) does not fit the time variable in whole years";
         case batch_code::text_holds_quote: return "a name or text that the query sets holds a double quote";
         case batch_code::malformed_xml_query: return "the XML query file is damaged";
+        case batch_code::selection_outside_values:
+            return "a value selection names a value or a variable that the table does not have";
+        case batch_code::too_many_variables: return "a value selection reaches more than 16 variables";
+        case batch_code::nothing_selected: return "the value selections choose no value of any variable";
+        case batch_code::time_option_outside:
+            return "the time option ([Query] TimeOpt) asks for more periods than the time variable has, or for none";
+        case batch_code::time_variable_not_selected:
+            return "a time option is set, but [Data] NoOfVar does not reach the time variable";
+        case batch_code::language_too_long: return "the language code ([Query] ztlang) is longer than 3 characters";
         default: return shared_code_message(c);
     }
 }

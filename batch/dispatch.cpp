@@ -167,6 +167,34 @@ int code_digits(ini_query& q, arg_list& a) {
     return 0;
 }
 
+// selvalues, aggvalues: [Data] NoOfVar, Secrecy, [Query] Descr, TimeOpt and
+// the Var sections, read first.
+template <class Args>
+int selection_keys(ini_query& q, Args& a) {
+    value_selection_keys keys;
+    if (int code = read_value_selections(q, true, keys); code != 0) return code;
+    a.selections = std::move(keys.selections);
+    a.secrecy = keys.secrecy;
+    a.keepdescr = keys.keepdescr;
+    return 0;
+}
+
+const option_row<selvalues_args> selvalues_rows[] = {
+    {.how = key::custom, .custom = selection_keys<selvalues_args>},
+    {key::infile, {}, {}, 0, {}, &selvalues_args::in},
+    {key::outfile, {}, {}, 0, {}, &selvalues_args::out},
+    {key::title_words, {}, {}, 0, {}, &selvalues_args::title_words},
+    {key::text, "Query", "ztlang", 10, {}, &selvalues_args::lang},
+};
+const option_row<aggvalues_args> aggvalues_rows[] = {
+    {.how = key::custom, .custom = selection_keys<aggvalues_args>},
+    {key::infile, {}, {}, 0, {}, &aggvalues_args::in},
+    {key::outfile, {}, {}, 0, {}, &aggvalues_args::out},
+    {key::title_words, {}, {}, 0, {}, &aggvalues_args::title_words},
+    {key::text, "Query", "ztlang", 10, {}, &aggvalues_args::lang},
+    {key::text, "Query", "Classcat", 1000, {}, &aggvalues_args::classcat},
+};
+
 // The text page options, one row each in the order of text_options.
 // oem has no row: the pages keep the ANSI texts.
 const option_row<text_options> text_rows[] = {
@@ -356,6 +384,8 @@ dispatch_rows dispatch_table() {
                               text_at(a, 5));
          })},
         {{"filecalc"}, "tabselweb", reads(tabselweb_rows), {}},
+        {{"selvalues"}, "selvalues", reads(selvalues_rows), call_with<selvalues_args>(select_values)},
+        {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values)},
         // Its value selections come from the value-selection keys, which
         // this row does not read yet: give it a call together with them.
         {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), {}},

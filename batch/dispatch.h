@@ -27,13 +27,11 @@
 #include <vector>
 
 #include "batch/ini_query.h"
+#include "batch/selvalues.h"
+#include "batch/valuesel.h"
 #include "exports/text/text_options.h"
 
 struct zt_table;
-
-// The value selections of the 16 variable positions of calcvalues; an
-// absent one chooses nothing.
-using value_selections = std::array<std::optional<std::string>, 16>;
 
 // One argument of an export that has no options struct yet.
 using arg_value = std::variant<int, std::string, const zt_table*, value_selections>;
@@ -41,7 +39,7 @@ using arg_value = std::variant<int, std::string, const zt_table*, value_selectio
 using arg_list = std::vector<arg_value>;
 
 // What a row hands its export.
-using export_args = std::variant<arg_list, text_options>;
+using export_args = std::variant<arg_list, text_options, selvalues_args, aggvalues_args>;
 
 // How a descriptor row takes its value.
 enum class key_read {

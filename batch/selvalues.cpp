@@ -5,6 +5,7 @@
 #include <new>
 
 #include "batch/codes.h"
+#include "core/codes.h"
 #include "core/format/titles.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
@@ -17,11 +18,12 @@
 
 namespace {
 
-// What the exports answer besides the selection checks.
-constexpr int file_error = 400;
+// What the exports answer besides the selection checks: the shared codes,
+// and for a result that cannot be built 1 (selvalues) or 92 (aggvalues).
+constexpr int file_error = code::file_error;
+constexpr int no_memory = code::no_memory;
 constexpr int select_failed = 1;
 constexpr int aggregate_failed = 92;
-constexpr int no_memory = 200;
 // The language code is held in 4 bytes.
 constexpr std::size_t lang_limit = 3;
 constexpr int title_width = 72;
@@ -135,33 +137,6 @@ int swap_text_code(zt_table& table, int variable) {
     }
     v.prestext = v.prestext == 0 ? 1 : 0;
     return 0;
-}
-
-namespace {
-
-// The keys both rows share, in the order the query is read.
-template <class Args>
-int read_selection_args(ini_query& q, Args& args) {
-    value_selection_keys keys;
-    if (int code = read_value_selections(q, true, keys); code != 0) return code;
-    args.in = q.infile;
-    args.out = q.outfile;
-    args.title_words = title_words(q);
-    args.selections = std::move(keys.selections);
-    args.secrecy = keys.secrecy;
-    args.lang = read_text(q, "Query", "ztlang", 10);
-    args.keepdescr = keys.keepdescr;
-    return q.failure;
-}
-
-}  // namespace
-
-int read_selvalues(ini_query& q, selvalues_args& args) { return read_selection_args(q, args); }
-
-int read_aggvalues(ini_query& q, aggvalues_args& args) {
-    if (int code = read_selection_args(q, args); code != 0) return code;
-    args.classcat = read_text(q, "Query", "Classcat", 1000);
-    return q.failure;
 }
 
 int select_values(const selvalues_args& args) {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/ini_query.h"
 #include "batch/valuesel.h"
 #include "core/table.h"
 #include "operations/marking.h"
@@ -36,11 +35,6 @@ struct aggvalues_args {
     int keepdescr = 0;
     bool operator==(const aggvalues_args&) const = default;
 };
-
-// The rows' arguments from an INI query: the value selections, then
-// [Query] ztlang (and Classcat). 0 or the code that ends the run.
-int read_selvalues(ini_query& q, selvalues_args& args);
-int read_aggvalues(ini_query& q, aggvalues_args& args);
 
 // mark_selection: operations/marking.h.
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/codes.h"
+#include "batch/dispatch.h"
 #include "batch/selvalues.h"
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
@@ -542,6 +543,28 @@ TEST(Output, UncreatableOrUnwritableOutputIsRefusedAndLeavesNoFile) {
     EXPECT_FALSE(platform::file_exists(args.out));
     EXPECT_EQ(select_values(args), 0);
     EXPECT_GT(read_bytes(args.out).size(), 300u) << "the limit stops the write midway";
+}
+
+TEST(Dispatch, SelectionRowsPassTheirKeys) {
+    dispatch_rows rows = dispatch_table();
+    selvalues_args sel;
+    aggvalues_args agg;
+    find_export_row(rows, "selvalues")->call = call_with<selvalues_args>([&sel](const selvalues_args& a) {
+        sel = a;
+        return 0;
+    });
+    find_export_row(rows, "aggvalues")->call = call_with<aggvalues_args>([&agg](const aggvalues_args& a) {
+        agg = a;
+        return 0;
+    });
+    const std::string keys = "ztlang=en\nClasscat=/sets\nDescr=1\n[Data]\nNoOfVar=2\nSecrecy=1\n"
+                             "[Var1]\nValue1=2\nValue2=4\n[Texts]\nText1=and\nText2=by\n";
+    const std::string head = "[Files]\nInfile=in.zt\nOutfile=out.zt\n[Query]\nFunction=";
+    ASSERT_EQ(run_query(query_file(head + "SelValues\n" + keys), rows), 0);
+    ASSERT_EQ(run_query(query_file(head + "aggvalues\n" + keys), rows), 0);
+    const value_selections chosen = {"2,4", ""};
+    EXPECT_EQ(sel, (selvalues_args{"in.zt", "out.zt", "and;by;;", chosen, 1, "en", 1}));
+    EXPECT_EQ(agg, (aggvalues_args{"in.zt", "out.zt", "and;by;;", "/sets", chosen, 1, "en", 1}));
 }
 
 // --- XML steps ----------------------------------------------------------------

@@ -52,7 +52,7 @@ TEST_P(SelectionStrings, FromTheQuery) {
     static int n = 0;
     ini_query q;
     q.path = dir() + "/q" + std::to_string(++n) + ".ini";
-    q.infile = c.name == std::string("time option on a missing input") ? dir() + "/none.zt" : time_table();
+    q.infile = c.name == std::string("time_option_on_a_missing_input") ? dir() + "/none.zt" : time_table();
     write_bytes(q.path, "[Data]\nNoOfVar=" + std::to_string(c.no_of_var) + "\n" + c.keys + c.vars);
     value_selection_keys keys;
     ASSERT_EQ(read_value_selections(q, true, keys), c.code);
@@ -69,45 +69,39 @@ const std::string month_all = "1,2,3,4,5,6,7,8,9,10,11,12";
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectionStrings,
     ::testing::Values(
-        selection_case{"values in turn", "", "[Var1]\nValue1=1\nValue2=3\n[Var2]\nValue1=2\n", 2, 0, {"1,3", "2"}, ""},
-        selection_case{"ELIM alone eliminates", "", "[Var1]\nValue1=ELIM\n", 1, 0, {""}, ""},
-        selection_case{"ELIM before a number keeps its place", "", "[Var1]\nValue1=elim\nValue2=3\n", 1, 0, {",3"}, ""},
-        selection_case{"a gap ends the values", "", "[Var1]\nValue1=1\nValue3=3\n", 1, 0, {"1"}, ""},
-        selection_case{"positions above NoOfVar stay absent", "", "[Var1]\nValue1=1\n[Var3]\nValue1=1\n", 2, 0,
+        selection_case{"values_in_turn", "", "[Var1]\nValue1=1\nValue2=3\n[Var2]\nValue1=2\n", 2, 0, {"1,3", "2"}, ""},
+        selection_case{"ELIM_alone_eliminates", "", "[Var1]\nValue1=ELIM\n", 1, 0, {""}, ""},
+        selection_case{"ELIM_before_a_number_keeps_its_place", "", "[Var1]\nValue1=elim\nValue2=3\n", 1, 0, {",3"}, ""},
+        selection_case{"a_gap_ends_the_values", "", "[Var1]\nValue1=1\nValue3=3\n", 1, 0, {"1"}, ""},
+        selection_case{"positions_above_NoOfVar_stay_absent", "", "[Var1]\nValue1=1\n[Var3]\nValue1=1\n", 2, 0,
                        {"1", ""}, ""},
-        selection_case{"time option 1: the last period", "[Query]\nTimeOpt=1\n", "[Var2]\nValue1=4\n", 3, 0,
+        selection_case{"time_option_1__the_last_period", "[Query]\nTimeOpt=1\n", "[Var2]\nValue1=4\n", 3, 0,
                        {"", "12", ""}, ""},
-        selection_case{"time option 2: as many last periods as values", "[Query]\nTimeOpt=2\n",
+        selection_case{"time_option_2__as_many_last_periods_as_values", "[Query]\nTimeOpt=2\n",
                        "[Var2]\nValue1=a\nValue2=b\nValue3=c\n", 2, 0, {"", "10,11,12"}, ""},
-        selection_case{"time option 3: from Value1 on", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=9\n", 2, 0,
+        selection_case{"time_option_3__from_Value1_on", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=9\n", 2, 0,
                        {"", "9,10,11,12"}, ""},
-        selection_case{"time option above 3 counts as none", "[Query]\nTimeOpt=4\n", "[Var2]\nValue1=9\n", 2, 0,
+        selection_case{"time_option_above_3_counts_as_none", "[Query]\nTimeOpt=4\n", "[Var2]\nValue1=9\n", 2, 0,
                        {"", "9"}, ""},
-        selection_case{"NoOfVar 0", "", "", 0, batch_code::no_variables, {}, ""},
-        selection_case{"time option 2 with more values than periods", "[Query]\nTimeOpt=2\n",
+        selection_case{"NoOfVar_0", "", "", 0, batch_code::no_variables, {}, ""},
+        selection_case{"time_option_2_with_more_values_than_periods", "[Query]\nTimeOpt=2\n",
                        "[Var2]\nValue1=1\nValue2=1\nValue3=1\nValue4=1\nValue5=1\nValue6=1\nValue7=1\n"
                        "Value8=1\nValue9=1\nValue10=1\nValue11=1\nValue12=1\nValue13=1\n",
                        2, batch_code::time_option_outside, {}, ""},
-        selection_case{"time option 2 without values", "[Query]\nTimeOpt=2\n", "", 2,
+        selection_case{"time_option_2_without_values", "[Query]\nTimeOpt=2\n", "", 2,
                        batch_code::time_option_outside, {}, ""},
-        selection_case{"time option 3 from period 0", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=0\n", 2,
+        selection_case{"time_option_3_from_period_0", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=0\n", 2,
                        batch_code::time_option_outside, {}, ""},
-        selection_case{"time option 3 past the last period", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=13\n", 2,
+        selection_case{"time_option_3_past_the_last_period", "[Query]\nTimeOpt=3\n", "[Var2]\nValue1=13\n", 2,
                        batch_code::time_option_outside, {}, ""},
-        selection_case{"time option for a time variable past NoOfVar", "[Query]\nTimeOpt=1\n", "", 1,
+        selection_case{"time_option_for_a_time_variable_past_NoOfVar", "[Query]\nTimeOpt=1\n", "", 1,
                        batch_code::time_variable_not_selected, {}, ""},
-        selection_case{"time option on a missing input", "[Query]\nTimeOpt=1\n", "", 2, 400, {}, ""},
-        selection_case{"a choice above position 16", "", "[Var17]\nValue1=1\n", 17,
+        selection_case{"time_option_on_a_missing_input", "[Query]\nTimeOpt=1\n", "", 2, 400, {}, ""},
+        selection_case{"a_choice_above_position_16", "", "[Var17]\nValue1=1\n", 17,
                        batch_code::too_many_variables, {}, ""},
-        selection_case{"an eliminated position above 16", "", "[Var17]\nValue1=ELIM\n", 20, 0,
+        selection_case{"an_eliminated_position_above_16", "", "[Var17]\nValue1=ELIM\n", 20, 0,
                        {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}, ""}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n) {
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return n;
-    });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SelectionStrings, UnreadableHeaderIsReportedAsTheReader) {
     ini_query q;

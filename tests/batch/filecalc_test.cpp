@@ -73,6 +73,18 @@ std::string write_table(const std::string& name, const table_desc& d) {
     return path;
 }
 
+// Writes the input (and the match table) and runs a filecalc query on
+// them into out.
+run_outcome run_filecalc(const std::string& name, const table_desc& input, const std::optional<table_desc>& match,
+                         std::string keys, const std::string& out) {
+    const std::string in = write_table(name, input);
+    if (match) keys += "Matchfile=" + write_table(name + ".match", *match) + "\n";
+    const std::string status = dir() + "/" + name + ".status";
+    const std::string query = dir() + "/" + name + ".ini";
+    write_bytes(query, ini_query(in, out, status, "filecalc", keys));
+    return run_zenrun(query, status);
+}
+
 // The value of a source table at the result's texts (the new variable's
 // value left out).
 double cell_of(const table_desc& d, const cell_at& at) {
@@ -146,14 +158,8 @@ class FileCalc : public ::testing::TestWithParam<calc_case> {};
 
 TEST_P(FileCalc, ResultCellsAreComputedFromBothTables) {
     const calc_case& c = GetParam();
-    const std::string in = write_table(c.name, c.input);
-    std::string keys = c.keys;
-    if (c.match) keys += "Matchfile=" + write_table(c.name + ".match", *c.match) + "\n";
     const std::string out = dir() + "/" + c.name + ".out.zt";
-    const std::string status = dir() + "/" + c.name + ".status";
-    const std::string query = dir() + "/" + c.name + ".ini";
-    write_bytes(query, ini_query(in, out, status, "filecalc", keys));
-    const run_outcome run = run_zenrun(query, status);
+    const run_outcome run = run_filecalc(c.name, c.input, c.match, c.keys, out);
     ASSERT_EQ(run.exit_code, 0) << run.status;
     EXPECT_EQ(run.status, "filecalc ended OK ");
 
@@ -232,14 +238,8 @@ class FileCalcRefusals : public ::testing::TestWithParam<refusal> {};
 
 TEST_P(FileCalcRefusals, GiveTheirCodeAndNoOutput) {
     const refusal& c = GetParam();
-    const std::string in = write_table(c.name, c.input);
-    std::string keys = c.keys;
-    if (c.match) keys += "Matchfile=" + write_table(c.name + ".match", *c.match) + "\n";
     const std::string out = dir() + "/" + c.name + ".out.zt";
-    const std::string status = dir() + "/" + c.name + ".status";
-    const std::string query = dir() + "/" + c.name + ".ini";
-    write_bytes(query, ini_query(in, out, status, "filecalc", keys));
-    const run_outcome run = run_zenrun(query, status);
+    const run_outcome run = run_filecalc(c.name, c.input, c.match, c.keys, out);
     EXPECT_EQ(run.exit_code, c.code);
     EXPECT_EQ(run.status, "Error from filecalc: " + std::to_string(c.code));
     EXPECT_FALSE(platform::file_exists(out));

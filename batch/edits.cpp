@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/ini_query.h"
+#include "batch/selvalues.h"
 #include "platform/output_file.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
@@ -78,23 +79,15 @@ int write_edited(zt_table& table, const std::string& out) {
     return commit_output(file) ? edit_code::ok : edit_code::file_error;
 }
 
-// The value positions (0-based) a list of 1-based numbers names: ascending,
-// each within the values; empty when the list is empty or breaks that.
+// The value positions (0-based) a selection string marks, by the marking
+// rule of the value selection; empty when it marks nothing or names a
+// number outside the values.
 std::vector<int> listed_positions(std::string_view list, int value_count) {
+    std::vector<int> marks(static_cast<std::size_t>(value_count), 0);
+    if (mark_selection(list, marks) != 0) return {};
     std::vector<int> out;
-    while (!list.empty()) {
-        std::size_t comma = list.find(',');
-        std::string_view item = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        if (item.empty()) continue;
-        int n = 0;
-        for (char c : item) {
-            if (c < '0' || c > '9' || n > value_count) return {};
-            n = n * 10 + (c - '0');
-        }
-        if (n < 1 || n > value_count || (!out.empty() && n - 1 <= out.back())) return {};
-        out.push_back(n - 1);
-    }
+    for (int p = 0; p < value_count; ++p)
+        if (marks[static_cast<std::size_t>(p)] != 0) out.push_back(p);
     return out;
 }
 

@@ -20,8 +20,8 @@ inline constexpr int name_taken = 96;
 // vardeleteweb: the variable is not in the table.
 inline constexpr int no_such_variable = 714;
 // vardeleteweb: the value list marks no value, names a number outside the
-// variable's values or out of ascending order, removes every value, or the
-// table has more variables than a selection holds.
+// variable's values, removes every value, or the table has more variables
+// than a selection holds.
 inline constexpr int bad_value_list = 734;
 // A file cannot be opened or created, or the output names the input.
 inline constexpr int file_error = 400;
@@ -59,7 +59,7 @@ extern "C" int chgdecweb(const char* in, const char* out, const char* decimals);
 
 // Removes one variable: mode 0 sums it over the listed values, mode 1
 // removes the listed values and keeps the first value left. list: 1-based
-// value numbers, ascending, joined with ","; variable: its name (equal to
+// value numbers joined with "," (marked as a value selection marks them); variable: its name (equal to
 // unitvar for the nameless variable); titleadd, when not empty, is
 // appended to CONTENTS after ", ". 0; 714 no such variable; 734 a list that
 // marks nothing or names a number outside the values; 93 94 (texts); 400;

@@ -252,7 +252,7 @@ TEST(BatchEdits, DeleteVariable) {
     for (const refusal& c : {refusal{"no such variable", "Variable=area\n[Use]\nValue1=1\n", 714},
                              refusal{"an empty list", "Variable=region\n", 734},
                              refusal{"a number beyond the values", "Variable=region\n[Use]\nValue1=4\n", 734},
-                             refusal{"numbers out of order", "Variable=region\n[Use]\nValue1=3,1\n", 734},
+                             refusal{"a list that is no number", "Variable=region\n[Use]\nValue1=x\n", 734},
                              refusal{"every value removed", "Variable=region\n[Remove]\nValue1=1,2,3\n", 734},
                              refusal{"a quote in the added title", "Variable=region\nTitleadd=a\"b\n[Use]\nValue1=1\n",
                                      94}}) {

@@ -78,7 +78,10 @@ std::string write_table(const std::string& name, const table_desc& d) {
 run_outcome run_filecalc(const std::string& name, const table_desc& input, const std::optional<table_desc>& match,
                          std::string keys, const std::string& out) {
     const std::string in = write_table(name, input);
-    if (match) keys += "Matchfile=" + write_table(name + ".match", *match) + "\n";
+    // [Query] Matchfile holds at most 99 characters: the match files get
+    // short names.
+    static int matches = 0;
+    if (match) keys += "Matchfile=" + write_table("m" + std::to_string(++matches), *match) + "\n";
     const std::string status = dir() + "/" + name + ".status";
     const std::string query = dir() + "/" + name + ".ini";
     write_bytes(query, ini_query(in, out, status, "filecalc", keys));

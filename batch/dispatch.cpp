@@ -235,7 +235,7 @@ constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
 constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
-constexpr arg_row xml_type_row{key::text, "Query", "XMLtype", 10}, language_row{key::text, "Query", "Language", 10};
+constexpr arg_row language_row{key::text, "Query", "Language", 10};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};

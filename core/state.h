@@ -14,7 +14,7 @@ struct core_state {
     int keys_option = 0;
     // Writers: 1 copies a keyed DATA section of the input unchanged.
     int copy_data_verbatim = 0;
-    // Writers: 0 converts cell-note texts and KEYS row keys to OEM.
+    // Writers: 0 writes the whole table file in the OEM code page.
     int no_oem_output = 1;
 };
 

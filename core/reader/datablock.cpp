@@ -14,7 +14,7 @@ namespace {
 
 // A cell token keeps at most this many characters: far more than any
 // number needs, and bounded however long a token runs.
-constexpr std::size_t token_limit = 4096;
+constexpr std::size_t token_limit = cell_tokens::token_limit;
 
 bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -71,6 +71,25 @@ double cell_value(std::string_view token, bool nil_dash) {
 
 std::int64_t cell_count(const zt_table& table) { return count_cells(table); }
 
+cell_tokens::cell_tokens(platform::stream& file) : file_(file), c_(file.get()) {
+    while (is_separator(c_)) c_ = file_.get();
+}
+
+bool cell_tokens::next(std::string_view& token, int& delimiter) {
+    if (c_ == platform::end_of_file) return false;
+    std::size_t n = 0;
+    int c = c_;
+    while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
+        if (c != '\r' && c != '\n' && n < token_limit) buf_[n++] = static_cast<char>(c);
+        c = file_.get();
+    }
+    delimiter = c == platform::end_of_file ? 0 : c;
+    while (is_separator(c)) c = file_.get();
+    c_ = c;
+    token = std::string_view(buf_, n);
+    return true;
+}
+
 int allocate_cells(zt_table& table) {
     std::int64_t n = set_strides(table);
     if (n <= 0 || n > (INT64_C(1) << 31)) return load_code::no_cell_memory;
@@ -88,18 +107,12 @@ int read_data(zt_table& table, platform::stream& file) {
     if (allocate_cells(table) != 0) return load_code::no_cell_memory;
     std::int64_t remaining = set_strides(table);
     double* cell = table.data;
-    char token[token_limit];
-    int c = file.get();
-    while (is_separator(c)) c = file.get();
-    while (c != platform::end_of_file && remaining > 0) {
-        std::size_t n = 0;
-        while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
-            if (c != '\r' && c != '\n' && n < token_limit) token[n++] = static_cast<char>(c);
-            c = file.get();
-        }
-        *cell++ = cell_value(std::string_view(token, n));
+    cell_tokens tokens(file);
+    std::string_view token;
+    int delimiter = 0;
+    while (remaining > 0 && tokens.next(token, delimiter)) {
+        *cell++ = cell_value(token);
         --remaining;
-        while (is_separator(c)) c = file.get();
     }
     return 0;
 }

@@ -27,6 +27,27 @@ inline bool is_marker_or_nil(double v) { return v <= -1e19 || v == nil_marker; }
 // marker (`nil_dash` false: a quoted "-" is 0), or 0.
 double cell_value(std::string_view token, bool nil_dash = true);
 
+// The cell tokens of a plain DATA block, one after the other: the one rule
+// of where a cell begins and ends, for the loader and for the copy of the
+// re-save alike. Separators are ",", ";", blanks, TABs and line ends; a
+// token ends at ",", ";", a blank or a TAB, and a line end inside it is
+// dropped (a number broken over two lines is one number). A token keeps at
+// most token_limit characters.
+class cell_tokens {
+public:
+    static constexpr std::size_t token_limit = 4096;
+    // Passes over the separators in front of the first token.
+    explicit cell_tokens(platform::stream& file);
+    // The next token (valid until the next call) and the character that
+    // ended it (0 at end of file); false when the data has no more tokens.
+    bool next(std::string_view& token, int& delimiter);
+
+private:
+    platform::stream& file_;
+    int c_;
+    char buf_[token_limit];
+};
+
 // Allocates the table's data block (zeroed) and locks it: 0, or
 // load_code::no_cell_memory (core/codes.h) when it cannot be had. The table must not hold one.
 int allocate_cells(zt_table& table);

@@ -331,6 +331,11 @@ void reader::replace_values(int variable, std::vector<zt_value> values, int long
     v.value_count = static_cast<int>(v.values.size());
     v.longest_value = longest;
     v.prestext = 1;
+    // A time list that no longer fits the new values is stale.
+    if (v.time_flag && check_timeval(t, variable) != 0) {
+        t.time_list.clear();
+        v.time_flag = 0;
+    }
 }
 
 int reader::statement_values() {

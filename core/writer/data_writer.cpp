@@ -4,20 +4,44 @@
 #include <new>
 #include <string>
 
+#include "core/codes.h"
 #include "core/reader/datablock.h"
-#include "core/state.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
 
 namespace {
 
-bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A cell loaded from the input, written so that it reads back as the same
+// double: a marker as its symbol, any other value in its shortest exact
+// form (the table's precision would round what the input holds).
+void append_exact_cell(std::string& out, double v) {
+    for (int k = 0; k < 7; ++k) {
+        if (v == marker_values[k]) {
+            out.push_back('"');
+            out.append(marker_symbols[k]);
+            out.push_back('"');
+            return;
+        }
+    }
+    if (v == nil_marker) {
+        out.append("\"-\"");
+        return;
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
 
-void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, std::string& buf) {
+void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, bool exact,
+                     std::string& buf) {
     buf.clear();
     for (std::int64_t i = 0; i < count; ++i) {
         if (i > 0) buf.push_back(' ');
-        append_cell(buf, cells[i], precision);
+        if (exact) {
+            append_exact_cell(buf, cells[i]);
+        } else {
+            append_cell(buf, cells[i], precision);
+        }
     }
     out.write(buf);
 }
@@ -28,6 +52,8 @@ struct keys_writer {
     int stubs;
     int precision;
     int suppress;
+    bool oem;
+    bool exact;  // the cells were loaded from the input
     std::string line;
 
     // Depth first over the STUB variables, values in list order.
@@ -35,7 +61,10 @@ struct keys_writer {
         if (variable >= stubs) return;
         const zt_variable& v = table.variables[static_cast<std::size_t>(variable)];
         for (const zt_value& val : v.values) {
-            std::string key = v.keys_mode == 1 ? val.text : val.code.value_or(val.text);
+            // Keyed as the loader looks the key up: CODES by the code only
+            // while the value texts are shown plain (prestext 1).
+            bool by_code = v.keys_mode != 1 && val.code && (v.keys_mode != 2 || v.prestext == 1);
+            const std::string& key = by_code ? *val.code : val.text;
             std::string row_prefix = prefix + '"' + key + "\",";
             if (variable + 1 < stubs) {
                 std::int64_t start = offset;
@@ -46,9 +75,9 @@ struct keys_writer {
             const double* cells = table.data + offset;
             if (row_is_empty(cells, v.stride, suppress) == 0) {
                 out.write(" \n");
-                if (core_globals().no_oem_output == 0) row_prefix = platform::to_oem(row_prefix);
+                if (oem) row_prefix = platform::to_oem(row_prefix);
                 out.write(row_prefix);
-                write_row_cells(out, v.stride, cells, precision, line);
+                write_row_cells(out, v.stride, cells, precision, exact, line);
             }
             offset += v.stride;
         }
@@ -60,8 +89,19 @@ struct keys_writer {
 int load_from_input(platform::stream& in, zt_table& table) {
     bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
     int r = keyed ? read_keys_data(table, in) : read_data(table, in);
-    if (r == 201 || r == 801) return data_no_memory;
+    if (r == load_code::no_cell_memory || r == load_code::no_keyed_cell_memory) return data_no_memory;
     return r;
+}
+
+// A copied cell token as it is written: a number token as it stands (it
+// reads again as the same number), a quoted token as what the loader makes
+// of it, its marker's symbol or 0.
+void append_copied_token(std::string& out, std::string_view token) {
+    if (token.empty() || token.front() != '"') {
+        out.append(token);
+        return;
+    }
+    append_exact_cell(out, cell_value(token));
 }
 
 }  // namespace
@@ -99,19 +139,21 @@ int row_is_empty(const double* cells, std::int64_t count, int mode) {
 }
 
 int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int,
-                    int write_keyword, int precision, std::int64_t, int suppress) {
+                    int write_keyword, int precision, std::int64_t, int suppress, const write_options& options) {
     set_strides(table);
     if (write_keyword == 1) out.write("DATA=");
     int stubs = stub_count(table);
+    bool loaded = false;
     if (in != nullptr && table.data == nullptr) {
         // The input's rows are copied unchanged only when they are keyed
-        // exactly as the output: same KEYS mode for every STUB variable.
-        bool same_keys = true;
+        // exactly as the output (same KEYS mode for every STUB variable) and
+        // their keys are in the output's code page.
+        bool same_keys = options.input_ansi == (writes_oem(options) ? 0 : 1);
         for (int s = 0; s < stubs; ++s) {
             const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
             same_keys = same_keys && v.input_keys_mode == v.keys_mode && v.keys_mode > 0;
         }
-        if (core_globals().copy_data_verbatim == 1 && same_keys) {
+        if (options.copy_data_verbatim == 1 && same_keys) {
             for (int c = in->get(); c != platform::end_of_file; c = in->get()) out.put(static_cast<char>(c));
             cell_count = 0;
             return data_ok;
@@ -122,9 +164,10 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
         // Loading keyed rows leaves an ordinary table; the output keeps its modes.
         for (std::size_t i = 0; i < modes.size(); ++i) table.variables[i].keys_mode = modes[i];
         if (r != 0) return r;
+        loaded = true;
     }
     if (table.data == nullptr) return data_ok;
-    keys_writer w{out, table, stubs, precision, suppress, {}};
+    keys_writer w{out, table, stubs, precision, suppress, writes_oem(options), loaded, {}};
     std::int64_t offset = 0;
     w.rows(0, offset, std::string());
     out.put(';');
@@ -134,57 +177,49 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
 
 int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
                int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress) {
+    return write_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, secrecy, suppress,
+                      current_write_options());
+}
+
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress,
+               const write_options& options) {
     if (!table.variables.empty() && table.variables.front().keys_mode >= 1) {
-        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress);
+        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress,
+                               options);
     }
     if (write_keyword == 1) out.write("DATA=\n");
     if (row_length < 1) row_length = 1;
+    bool loaded = false;
     if (in != nullptr && !table.variables.empty() && table.variables.front().input_keys_mode > 0) {
         // A keyed input written as a plain block: its rows are read by their
         // keys first, never copied as if they were cells.
         int r = load_from_input(*in, table);
         if (r != 0) return r;
         in = nullptr;
+        loaded = true;
     }
     if (in != nullptr) {
-        std::string token;
+        cell_tokens tokens(*in);
+        std::string_view token;
+        int delimiter = 0;
+        std::string text;
         std::int64_t in_line = 0, line_length = 0;
-        int c = in->get();
-        while (c == ' ' || c == '\t' || c == '\r' || c == '\n') c = in->get();
-        while (c != platform::end_of_file && cell_count != 0) {
-            token.clear();
-            int delimiter = 0;
-            while (c != platform::end_of_file) {
-                if (c == ',' || c == ';' || c == ' ' || c == '\t') {
-                    delimiter = c;
-                    c = in->get();
-                    break;
-                }
-                if (c != '\r' && c != '\n') token.push_back(static_cast<char>(c));
-                c = in->get();
-            }
-            if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
-                // A symbol written with doubled quotes: one pair is dropped.
-                token.erase(0, 1);
-                if (!token.empty() && token.back() == '"') token.pop_back();
-                if (delimiter != ';') delimiter = ' ';
-            }
+        while (cell_count != 0 && tokens.next(token, delimiter)) {
+            text.clear();
+            append_copied_token(text, token);
             --cell_count;
-            // The last cell always closes the statement with ";".
-            if (cell_count == 0) delimiter = ';';
-            if (delimiter == ',') delimiter = ' ';
-            if (delimiter != 0) token.push_back(static_cast<char>(delimiter));
-            out.write(token);
+            // The last cell always closes the statement with ";"; a ";"
+            // between cells is kept and ends its line.
+            bool closes = cell_count == 0 || delimiter == ';';
+            text.push_back(closes ? ';' : ' ');
+            out.write(text);
             ++in_line;
-            line_length += static_cast<std::int64_t>(token.size()) + 1;
-            if (delimiter == ';' || line_length > 32730) {
-                out.put('\n');
-                in_line = line_length = 0;
-            } else if (in_line >= row_length) {
+            line_length += static_cast<std::int64_t>(text.size());
+            if (closes || line_length > 32730 || in_line >= row_length) {
                 out.put('\n');
                 in_line = line_length = 0;
             }
-            while (c != platform::end_of_file && is_separator(c)) c = in->get();
         }
         return cell_count != 0 ? data_short_input : data_ok;
     }
@@ -195,7 +230,9 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
     std::int64_t in_line = 0;
     for (std::int64_t i = 0; i < total; ++i) {
         double v = table.data[i];
-        if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
+        if (loaded) {
+            append_exact_cell(buf, v);
+        } else if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
             buf.append(v == 1.0 ? "0" : "3");
         } else {
             append_cell(buf, v, precision);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/table.h"
+#include "core/writer/write_options.h"
 #include "platform/stream.h"
 
 // Codes of write_data, each with one meaning.
@@ -19,13 +20,25 @@ enum data_writer_code : int {
 // cells are copied from the input, which stands right after "DATA=";
 // without it they come from the table's data block. `cell_count` is the
 // number of cells to write and is counted down. `drive` is not used.
+//
+// The copy reads the input's tokens as the loader does and writes each so
+// that it reads back as the value the loader gives it: a number token as it
+// stands, a quoted token as its marker symbol, or 0 when it is none.
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress,
+               const write_options& options);
+// The same with the switches of the process-wide state.
 int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
                int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress);
 
 // The KEYS form of the DATA statement (write_data hands over to it when the
-// table's first variable has a KEYS mode).
+// table's first variable has a KEYS mode). The input's rows are copied
+// unchanged only with copy_data_verbatim, keys of the same modes and the
+// input in the output's code page; otherwise they are loaded and written
+// again, their keys in the output's code page.
 int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
-                    int drive, int write_keyword, int precision, std::int64_t row_length, int suppress);
+                    int drive, int write_keyword, int precision, std::int64_t row_length, int suppress,
+                    const write_options& options);
 
 // 1 when the count cells are empty under the suppression mode (0 never;
 // 1 all 0; 2 all 0 or "-"; 3 all markers; 4 all 0, "-" or markers).

@@ -1,10 +1,13 @@
 #include "core/writer/header_writer.h"
 
 #include <charconv>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/writer/note_writers.h"
 #include "core/state.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -23,24 +26,36 @@ constexpr std::size_t line_count_limit = 80;
 // a double quote. raw() takes the syntax, text() every text from the table.
 struct stream_sink {
     platform::stream& out;
+    const write_options& options;
+    std::string converted;
     void raw(std::string_view s) { out.write(s); }
-    void text(std::string_view s) { out.write(s); }
+    void text(std::string_view s) {
+        if (!writes_oem(options)) return out.write(s);
+        converted = platform::to_oem(s);
+        out.write(converted);
+    }
     void number(long long n) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, n);
         out.write(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
     }
     void cellnotes(const zt_table& t) {
-        write_cellnotex(out, t);
-        write_cellnote(out, t);
+        write_cellnotex(out, t, options);
+        write_cellnote(out, t, options);
     }
-    void datanotes(const zt_table& t) { write_datanotecell(out, t); }
+    void datanotes(const zt_table& t) { write_datanotecell(out, t, options); }
 };
 
+// A text that the output's code page turns into a double quote (the curly
+// quotes of the ANSI page have none in the OEM page) is found as well.
 struct quote_check {
+    const write_options& options;
     bool found = false;
     void raw(std::string_view) {}
-    void text(std::string_view s) { found = found || s.find('"') != std::string_view::npos; }
+    void text(std::string_view s) {
+        found = found || s.find('"') != std::string_view::npos ||
+                (writes_oem(options) && platform::to_oem(s).find('"') != std::string::npos);
+    }
     void number(long long) {}
     // The note writers check their own texts (note_texts_writable).
     void cellnotes(const zt_table&) {}
@@ -56,10 +71,12 @@ bool is_set(char letter) { return letter != ' ' && letter != '\0'; }
 template <class Sink>
 class header_emitter {
 public:
-    header_emitter(Sink& s, const zt_table& t) : s_(s), t_(t), contvar_(!t.contents_variable.empty()) {}
+    header_emitter(Sink& s, const zt_table& t, const write_options& o)
+        : s_(s), t_(t), o_(o), contvar_(!t.contents_variable.empty()) {}
 
     void run() {
-        text_stmt("CHARSET=", "ANSI");
+        // A file without CHARSET is read in the OEM code page.
+        if (!writes_oem(o_)) text_stmt("CHARSET=", "ANSI");
         // The file follows the layout of this version, whatever the input's.
         text_stmt("ZENTAB-VERSION=", "2006");
         text_if_set("CODEPAGE=", t_.codepage);
@@ -123,6 +140,7 @@ public:
 private:
     Sink& s_;
     const zt_table& t_;
+    const write_options& o_;
     const bool contvar_;
 
     // --- forms --------------------------------------------------------------
@@ -176,13 +194,16 @@ private:
         s_.raw("\")=");
     }
     // Items joined by ","; after the comma behind an item that takes the
-    // running count above the limit the statement goes on in a new line.
+    // running count above the limit the statement goes on in a new line. An
+    // absent item writes nothing between its commas.
     template <class Item>
     void item_list(std::size_t count, std::size_t n, Item item) {
         for (std::size_t i = 0; i < n; ++i) {
-            std::string_view text = item(i);
-            quoted(text);
-            count += text.size();
+            std::optional<std::string_view> text = item(i);
+            if (text) {
+                quoted(*text);
+                count += text->size();
+            }
             if (i + 1 == n) break;
             s_.raw(",");
             if (count > line_count_limit) {
@@ -234,7 +255,8 @@ private:
         // A list without items does not read back.
         if (v.values.empty()) return;
         var_open("VALUES", v);
-        item_list(variable_label(v).size(), v.values.size(), [&](std::size_t i) { return value_text(v.values[i]); });
+        item_list(variable_label(v).size(), v.values.size(),
+                  [&](std::size_t i) -> std::optional<std::string_view> { return value_text(v.values[i]); });
     }
 
     void timeval() {
@@ -271,11 +293,14 @@ private:
 
     void codes(const zt_variable& v) {
         if (!has_codes(v)) return;
+        // A value without a code is an empty item; the statement ends after
+        // the last value that has one.
+        std::size_t n = v.values.size();
+        while (n > 0 && !v.values[n - 1].code) --n;
         var_open("CODES", v);
-        item_list(variable_label(v).size(), v.values.size(), [&](std::size_t i) {
+        item_list(variable_label(v).size(), n, [&](std::size_t i) -> std::optional<std::string_view> {
             const zt_value& value = v.values[i];
-            // A value without a code is given its text as code.
-            if (!value.code) return value_text(value);
+            if (!value.code) return std::nullopt;
             return std::string_view(*value.code).substr(0, i == 0 ? first_code_limit : code_limit);
         });
     }
@@ -311,22 +336,24 @@ private:
                 end();
             }
         }
+        // The level statements stand also without HIERARCHIES: the reader
+        // keeps them either way.
         for (const auto& v : t_.variables) {
-            if (v.has_hierarchies) {
+            if (v.has_hierarchies || v.levels_open != 0) {
                 var_open("HIERARCHYLEVELSOPEN", v);
                 s_.number(v.levels_open);
                 end();
             }
         }
         for (const auto& v : t_.variables) {
-            if (v.has_hierarchies && v.levels > 0) {
+            if (v.levels > 0) {
                 var_open("HIERARCHYLEVELS", v);
                 s_.number(v.levels);
                 end();
             }
         }
         for (const auto& v : t_.variables) {
-            if (v.has_hierarchies && !v.level_names.empty()) {
+            if (!v.level_names.empty()) {
                 var_open("HIERARCHYNAMES", v);
                 for (std::size_t i = 0; i < v.level_names.size(); ++i) {
                     if (i > 0) s_.raw(",");
@@ -370,9 +397,12 @@ private:
                 end();
             }
         }
+        // Every precision is written, also one the table's SHOWDECIMALS
+        // covers: the rows of a text page and the precision of calculated
+        // values still read it.
         for (const auto& v : t_.variables) {
             for (const auto& value : v.values) {
-                if (value.precision > t_.show_decimals) {
+                if (value.precision > 0) {
                     value_open("PRECISION", v, value);
                     s_.number(value.precision);
                     end();
@@ -399,73 +429,97 @@ private:
 
     // --- per-contents statements ---------------------------------------------
 
-    // With CONTVARIABLE, one bracketed statement per named record whose field
-    // is set (a record without a name has no value to name); without it the
-    // plain statement from the first record.
-    template <class Has, class Body>
-    void per_contents(std::string_view keyword, Has has, Body body) {
-        if (contvar_) {
-            for (const auto& c : t_.contents_list) {
-                if (!c.name || !has(c)) continue;
-                s_.raw(keyword);
-                s_.raw("(\"");
-                s_.text(std::string_view(*c.name).substr(0, value_text_limit));
-                s_.raw("\")=");
-                body(c);
-                end();
-            }
-        } else if (!t_.contents_list.empty() && has(t_.contents_list.front())) {
+    // The statements of one contents record: KEYWORD("{cv}")= with the
+    // record's name, or KEYWORD= for the table-wide record (name null).
+    // Returns how many were written.
+    int record_statements(const contents_info& c, const std::string* name, bool day_any, bool seas_any) {
+        int written = 0;
+        auto open = [&](std::string_view keyword) {
             s_.raw(keyword);
+            if (name != nullptr) {
+                s_.raw("(\"");
+                s_.text(std::string_view(*name).substr(0, value_text_limit));
+                s_.raw("\")");
+            }
             s_.raw("=");
-            body(t_.contents_list.front());
+            ++written;
+        };
+        auto letter = [&](std::string_view keyword, char field) {
+            if (!is_set(field)) return;
+            open(keyword);
+            quoted(std::string_view(&field, 1));
+            end();
+        };
+        // Bracketed: every record gets YES or NO once one record has YES.
+        // Plain: YES or NO as given, nothing when not given.
+        auto yes_no = [&](std::string_view keyword, int field, bool any) {
+            if (name != nullptr ? !any : (field != 1 && field != 0)) return;
+            open(keyword);
+            s_.raw(field == 1 ? "YES" : "NO");
+            end();
+        };
+        auto list = [&](std::string_view keyword, const text_list& field) {
+            if (field.empty()) return;
+            open(keyword);
+            lines(field);
+            end();
+        };
+        if (!c.last_updated.empty()) {
+            open("LAST-UPDATED");
+            quoted(c.last_updated);
             end();
         }
+        letter("STOCKFA", c.stockfa);
+        letter("CFPRICES", c.cfprices);
+        yes_no("DAYADJ", c.dayadj, day_any);
+        yes_no("SEASADJ", c.seasadj, seas_any);
+        if (name != nullptr && !c.units.empty()) {
+            open("UNITS");
+            quoted(c.units);
+            end();
+        }
+        // The table-wide LINK stands between the units and the texts.
+        if (name == nullptr) text_if_set("LINK=", t_.link);
+        list("CONTACT", c.contact);
+        list("REFPERIOD", c.reference_period);
+        list("BASEPERIOD", c.base_period);
+        return written;
     }
 
-    void letter_stmt(std::string_view keyword, char contents_info::*field) {
-        per_contents(
-            keyword, [&](const contents_info& c) { return is_set(c.*field); },
-            [&](const contents_info& c) { quoted(std::string_view(&(c.*field), 1)); });
-    }
-
-    // With CONTVARIABLE every named record gets YES or NO once one has YES;
-    // without it the first record's YES or NO, nothing when not given.
-    void yes_no_stmt(std::string_view keyword, int contents_info::*field) {
-        if (contvar_) {
-            bool any = false;
-            for (const auto& c : t_.contents_list) any = any || (c.name && c.*field == 1);
-            if (!any) return;
-            per_contents(keyword, [](const contents_info&) { return true; },
-                         [&](const contents_info& c) { s_.raw(c.*field == 1 ? "YES" : "NO"); });
+    // With CONTVARIABLE the records are written one after the other, each
+    // with all its statements: the reader appends a record where its value
+    // is first named, so the records read back in the same order and a
+    // second write gives the same bytes. A record with nothing set is named
+    // by a SEASADJ NO, which sets nothing. A record without a name has no
+    // value to name; only while no record has one is it written in the
+    // plain form, which the reader keeps in the first record.
+    void contents_statements() {
+        const auto& list = t_.contents_list;
+        bool named = false, day_any = false, seas_any = false;
+        for (const auto& c : list) {
+            if (!c.name) continue;
+            named = true;
+            day_any = day_any || c.dayadj == 1;
+            seas_any = seas_any || c.seasadj == 1;
+        }
+        if (!contvar_ || !named) {
+            if (!list.empty()) {
+                record_statements(list.front(), nullptr, false, false);
+            } else {
+                text_if_set("LINK=", t_.link);
+            }
             return;
         }
-        per_contents(keyword, [&](const contents_info& c) { return c.*field == 1 || c.*field == 0; },
-                     [&](const contents_info& c) { s_.raw(c.*field == 1 ? "YES" : "NO"); });
-    }
-
-    void list_contents_stmt(std::string_view keyword, text_list contents_info::*field) {
-        per_contents(
-            keyword, [&](const contents_info& c) { return !(c.*field).empty(); },
-            [&](const contents_info& c) { lines(c.*field); });
-    }
-
-    void contents_statements() {
-        per_contents(
-            "LAST-UPDATED", [](const contents_info& c) { return !c.last_updated.empty(); },
-            [&](const contents_info& c) { quoted(c.last_updated); });
-        letter_stmt("STOCKFA", &contents_info::stockfa);
-        letter_stmt("CFPRICES", &contents_info::cfprices);
-        yes_no_stmt("DAYADJ", &contents_info::dayadj);
-        yes_no_stmt("SEASADJ", &contents_info::seasadj);
-        if (contvar_) {
-            per_contents(
-                "UNITS", [](const contents_info& c) { return !c.units.empty(); },
-                [&](const contents_info& c) { quoted(c.units); });
+        for (const auto& c : list) {
+            if (!c.name) continue;
+            if (record_statements(c, &*c.name, day_any, seas_any) == 0) {
+                s_.raw("SEASADJ(\"");
+                s_.text(std::string_view(*c.name).substr(0, value_text_limit));
+                s_.raw("\")=NO");
+                end();
+            }
         }
         text_if_set("LINK=", t_.link);
-        list_contents_stmt("CONTACT", &contents_info::contact);
-        list_contents_stmt("REFPERIOD", &contents_info::reference_period);
-        list_contents_stmt("BASEPERIOD", &contents_info::base_period);
     }
 
     // --- notes and keys -------------------------------------------------------
@@ -518,8 +572,7 @@ private:
 };
 
 // The KEYS modes that the output is written with.
-void set_keys_modes(zt_table& table) {
-    const int option = core_globals().keys_option;
+void set_keys_modes(zt_table& table, int option) {
     if (option == 0) {
         for (auto& v : table.variables) v.keys_mode = 0;
         return;
@@ -533,12 +586,24 @@ void set_keys_modes(zt_table& table) {
 
 }  // namespace
 
-int write_header(zt_table& table, platform::stream& out) {
-    quote_check check;
-    header_emitter<quote_check>(check, table).run();
-    if (check.found || !note_texts_writable(table)) return header_quote_in_text;
-    set_keys_modes(table);
-    stream_sink sink{out};
-    header_emitter<stream_sink>(sink, table).run();
+write_options current_write_options() {
+    const core_state& g = core_globals();
+    write_options o;
+    o.keys_option = g.keys_option;
+    o.copy_data_verbatim = g.copy_data_verbatim;
+    o.no_oem_output = g.no_oem_output;
+    o.input_ansi = g.ansi_input;
+    return o;
+}
+
+int write_header(zt_table& table, platform::stream& out) { return write_header(table, out, current_write_options()); }
+
+int write_header(zt_table& table, platform::stream& out, const write_options& options) {
+    quote_check check{options};
+    header_emitter<quote_check>(check, table, options).run();
+    if (check.found || !note_texts_writable(table, options)) return header_quote_in_text;
+    set_keys_modes(table, options.keys_option);
+    stream_sink sink{out, options, {}};
+    header_emitter<stream_sink>(sink, table, options).run();
     return header_written;
 }

@@ -3,10 +3,10 @@
 // the KEYS statements. It stops before "DATA="; the data writer follows on
 // the same stream.
 //
-// Only the plain keyword forms are written, every text as held in memory
-// (ANSI, declared by the leading CHARSET="ANSI"); the cell-note statements
-// follow no_oem_output. The writer emits "\n": callers open the output in
-// text mode, which stores CR LF.
+// Only the plain keyword forms are written, every text in one code page:
+// as held in memory (ANSI, declared by the leading CHARSET="ANSI"), or with
+// no_oem_output 0 converted to OEM, without a CHARSET statement. The writer
+// emits "\n": callers open the output in text mode, which stores CR LF.
 //
 // Every statement written reads back through metain into the same fields:
 // a statement that could name nothing (a time list without a time
@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/table.h"
+#include "core/writer/write_options.h"
 #include "platform/stream.h"
 
 // Results of write_header.
@@ -37,4 +38,6 @@ enum header_write_code : int {
 // 0 every variable's mode becomes 0; otherwise every STUB variable without a
 // mode gets keys_option. When the first variable is then keyed and a STUB
 // variable, one KEYS statement per STUB variable is written.
+int write_header(zt_table& table, platform::stream& out, const write_options& options);
+// The same with the switches of the process-wide state.
 int write_header(zt_table& table, platform::stream& out);

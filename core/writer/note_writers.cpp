@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/format/notetext.h"
-#include "core/state.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -21,6 +20,7 @@ constexpr std::size_t code_limit = 256;
 constexpr int piece_width = 60;
 
 // Where the statements go: the stream, or a check of the quoted texts.
+// Texts arrive already in the output's code page.
 struct stream_sink {
     platform::stream& out;
     void raw(std::string_view s) { out.write(s); }
@@ -32,6 +32,13 @@ struct quote_check {
     void raw(std::string_view) {}
     void text(std::string_view s) { found = found || s.find('"') != std::string_view::npos; }
 };
+
+// A text in the output's code page; `buffer` holds a converted copy.
+std::string_view in_page(std::string_view text, bool oem, std::string& buffer) {
+    if (!oem) return text;
+    buffer = platform::to_oem(text);
+    return buffer;
+}
 
 std::string_view value_text(const zt_value& value) {
     return std::string_view(value.text).substr(0, value_text_limit);
@@ -59,10 +66,9 @@ void quoted(Sink& s, std::string_view text) {
 }
 
 template <class Sink>
-void emit_cellnotes(Sink& s, const zt_table& table, bool x) {
+void emit_cellnotes(Sink& s, const zt_table& table, bool x, bool oem) {
     const text_list& texts = x ? table.cellnotex_texts : table.cellnote_texts;
     if (table.variables.empty()) return;
-    const bool oem = core_globals().no_oem_output == 0;
     std::vector<const zt_value*> named(table.variables.size());
     std::string converted;
     for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -77,18 +83,14 @@ void emit_cellnotes(Sink& s, const zt_table& table, bool x) {
             if (i > 0) s.raw(", ");
             if (named[i] == nullptr) {
                 quoted(s, "*");
-            } else if (oem) {
-                converted = platform::to_oem(value_text(*named[i]));
-                quoted(s, converted);
             } else {
-                quoted(s, value_text(*named[i]));
+                quoted(s, in_page(value_text(*named[i]), oem, converted));
             }
         }
         s.raw(")=");
         // The code page maps blanks and "#" to themselves, so the pieces of
         // the converted text are the converted pieces.
-        if (oem) converted = platform::to_oem(texts[k]);
-        const std::vector<std::string> pieces = cut_pieces(oem ? std::string_view(converted) : texts[k], piece_width);
+        const std::vector<std::string> pieces = cut_pieces(in_page(texts[k], oem, converted), piece_width);
         for (std::size_t j = 0; j < pieces.size(); ++j) {
             if (j > 0) s.raw("\n");
             quoted(s, pieces[j]);
@@ -98,8 +100,9 @@ void emit_cellnotes(Sink& s, const zt_table& table, bool x) {
 }
 
 template <class Sink>
-void emit_datanotes(Sink& s, const zt_table& table) {
+void emit_datanotes(Sink& s, const zt_table& table, bool oem) {
     if (table.variables.empty()) return;
+    std::string converted;
     // A variable with codes is named by its codes in the file (a value
     // without one by its text, as the CODES statement gives it); the others
     // by their texts.
@@ -123,38 +126,39 @@ void emit_datanotes(Sink& s, const zt_table& table) {
             } else if (coded[i] && value->code) {
                 const zt_variable& v = table.variables[i];
                 const std::size_t limit = value == &v.values.front() ? first_code_limit : code_limit;
-                quoted(s, std::string_view(*value->code).substr(0, limit));
+                quoted(s, in_page(std::string_view(*value->code).substr(0, limit), oem, converted));
             } else {
-                quoted(s, value_text(*value));
+                quoted(s, in_page(value_text(*value), oem, converted));
             }
         }
         s.raw(")=");
-        quoted(s, table.datanote_symbols[k]);
+        quoted(s, in_page(table.datanote_symbols[k], oem, converted));
         s.raw(";\n");
     }
 }
 
 }  // namespace
 
-void write_cellnotex(platform::stream& out, const zt_table& table) {
+void write_cellnotex(platform::stream& out, const zt_table& table, const write_options& options) {
     stream_sink s{out};
-    emit_cellnotes(s, table, true);
+    emit_cellnotes(s, table, true, writes_oem(options));
 }
 
-void write_cellnote(platform::stream& out, const zt_table& table) {
+void write_cellnote(platform::stream& out, const zt_table& table, const write_options& options) {
     stream_sink s{out};
-    emit_cellnotes(s, table, false);
+    emit_cellnotes(s, table, false, writes_oem(options));
 }
 
-void write_datanotecell(platform::stream& out, const zt_table& table) {
+void write_datanotecell(platform::stream& out, const zt_table& table, const write_options& options) {
     stream_sink s{out};
-    emit_datanotes(s, table);
+    emit_datanotes(s, table, writes_oem(options));
 }
 
-int note_texts_writable(const zt_table& table) {
+int note_texts_writable(const zt_table& table, const write_options& options) {
+    const bool oem = writes_oem(options);
     quote_check check;
-    emit_cellnotes(check, table, true);
-    emit_cellnotes(check, table, false);
-    emit_datanotes(check, table);
+    emit_cellnotes(check, table, true, oem);
+    emit_cellnotes(check, table, false, oem);
+    emit_datanotes(check, table, oem);
     return check.found ? 0 : 1;
 }

@@ -22,23 +22,27 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
         int precision = max_precision(table);
         std::int64_t rows = stub_cells(table);
         std::int64_t row_length = heading_cells(table);
-        auto& g = core_globals();
-        g.copy_data_verbatim = 1;
-        g.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
-        g.no_oem_output = ansi;
-        int result = write_header(table, *out);
+        // The switches of this write go to the writers, never into the
+        // process-wide state: a later write does not inherit them.
+        write_options options;
+        options.copy_data_verbatim = 1;
+        options.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
+        options.no_oem_output = ansi == 0 ? 0 : 1;
+        options.input_ansi = core_globals().ansi_input;
+        int result = write_header(table, *out, options);
         if (result == 0) {
             std::int64_t cells = rows * row_length;
-            result = write_data(in.get(), *out, table, cells, 0, 1, precision, row_length, 0, g.keys_option);
+            // Keyed rows that are written again leave out only rows of
+            // zeros: a row of "-" cells left out would read back as zeros.
+            int suppress = options.keys_option > 0 ? 1 : 0;
+            result = write_data(in.get(), *out, table, cells, 0, 1, precision, row_length, 0, suppress, options);
             result = result == data_no_memory ? 5 : result == data_short_input ? 7 : result > 0 ? 6 : 0;
         } else {
             result = 6;
         }
-        g.no_oem_output = 1;
         if (!out->close() && result == 0) result = 6;
         return result;
     } catch (const std::bad_alloc&) {
-        core_globals().no_oem_output = 1;
         return 5;
     }
 }

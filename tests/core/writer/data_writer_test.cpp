@@ -87,8 +87,9 @@ TEST(WriteData, CopiesTokensFromTheInput) {
     EXPECT_EQ(run(in.get(), t, 6, 1, 3, 0, 0, &code), "DATA=\n1 2 34 \n5 6;\n");
     EXPECT_EQ(code, data_short_input);
 
+    // The loader reads a doubled-quote token as 0, so it is written as 0.
     in = open_table(head + "DATA=\n1 \"\"..\"\" 3 \n4 5 6 ;", t);
-    EXPECT_EQ(run(in.get(), t, 6, 1, 3, 0, 0, &code), "DATA=\n1 \"..\" 3 \n4 5 6;\n");
+    EXPECT_EQ(run(in.get(), t, 6, 1, 3, 0, 0, &code), "DATA=\n1 0 3 \n4 5 6;\n");
     EXPECT_EQ(code, 0);
 }
 
@@ -109,7 +110,9 @@ class KeysCases : public ::testing::TestWithParam<keys_case> {};
 // or keyed input writes a block that reads back to the same cells.
 TEST_P(KeysCases, WritesRowsThatReadBack) {
     const keys_case& c = GetParam();
-    std::string text = c.keyed_input ? head + "KEYS(\"r\")=VALUES;DATA= \n\"b\",4 5 \"-\" \n\"a\",1 2 3;"
+    // The keyed input is in the output's code page: only then are its rows
+    // copied unchanged.
+    std::string text = c.keyed_input ? "CHARSET=\"ANSI\";" + head + "KEYS(\"r\")=VALUES;DATA= \n\"b\",4 5 \"-\" \n\"a\",1 2 3;"
                                      : head + "DATA=\n1 2 3 \n4 5 \"-\";";
     zt_table t;
     auto in = open_table(text, t);

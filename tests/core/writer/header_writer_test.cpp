@@ -59,7 +59,7 @@ template <class Writer>
 std::string notes_of(const zt_table& table, Writer writer) {
     std::string path = scratch_path();
     auto out = platform::stream::open(path, "w");
-    writer(*out, table);
+    writer(*out, table, current_write_options());
     EXPECT_TRUE(out->close());
     return without_cr(read_bytes(path));
 }
@@ -200,7 +200,7 @@ zt_table rich_table() {
     region.elimination_value = 2;
     region.elimination = 1;
     region.values[1].precision = 3;
-    region.values[2].precision = 1;  // not above SHOWDECIMALS: not written
+    region.values[2].precision = 1;  // not above SHOWDECIMALS, written all the same
     region.notex = {"rn1"};
     region.note = {"rn2"};
     region.values[0].valuenotex = {"vx"};
@@ -301,7 +301,8 @@ TEST_F(HeaderWriter, WritesEveryStatementInItsOrderAndForm) {
         "VALUES(\"$$SORT\")=\"a\",\"b\";",
         "VALUES(\"period\")=\"2020H1\",\"2020H2\",\"2021H1\";",
         "TIMEVAL(\"period\")=TLIST(H1),\"20201\",\"20202\",\"20211\";",
-        "CODES(\"region\")=\"N\",\"S\",\"West\";",
+        // A value without a code ends the list or stands as an empty item.
+        "CODES(\"region\")=\"N\",\"S\";",
         "DOUBLECOLUMN(\"region\")=YES;",
         "PRESTEXT(\"region\")=2;",
         "PRESTEXT(\"$$SORT\")=0;",
@@ -317,6 +318,7 @@ TEST_F(HeaderWriter, WritesEveryStatementInItsOrderAndForm) {
         "ELIMINATION(\"region\")=\"West\";",
         "ELIMINATION(\"region\")=YES;",
         "PRECISION(\"region\",\"South\")=3;",
+        "PRECISION(\"region\",\"West\")=1;",
         "LAST-UPDATED=\"2024-01-01\";",
         "STOCKFA=\"S\";",
         "CFPRICES=\"C\";",
@@ -364,7 +366,7 @@ TEST_F(HeaderWriter, WritesEveryStatementInItsOrderAndForm) {
     zt_table back;
     ASSERT_EQ(read_back(text, back), 0);
     EXPECT_EQ(back.variables[0].values[0].code, "N");
-    EXPECT_EQ(back.variables[0].values[2].code, "West");
+    EXPECT_EQ(back.variables[0].values[2].code, std::nullopt);
     EXPECT_EQ(back.variables[0].prestext, 2);
     EXPECT_EQ(back.variables[0].elimination_value, 2);
     EXPECT_EQ(back.variables[0].elimination, 1);
@@ -482,12 +484,12 @@ INSTANTIATE_TEST_SUITE_P(
                       t.contents_list.front().name = "a\"b";
                   },
                   {}, {}},
-        rule_case{"empty codes alone make no CODES, a missing code is the text",
+        rule_case{"empty codes alone make no CODES, a missing code is an empty item",
                   [](zt_table& t) {
                       t.variables[0].values[0].code = "";
-                      t.variables[1].values[0].code = "1";
+                      t.variables[1].values[1].code = "2";
                   },
-                  {"CODES(\"sex\")=\"1\",\"women\";"}, {"CODES(\"region\")"}}),
+                  {"CODES(\"sex\")=,\"2\";"}, {"CODES(\"region\")"}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) {
@@ -572,15 +574,16 @@ TEST_F(HeaderWriter, PerContentsStatementsWithContentsVariable) {
     nameless.units = "u0";
     t.contents_list = {a, b, nameless};
     const std::string text = header_of(t);
+    // One record after the other, so that they read back in this order.
     const std::vector<std::string> expected_tail = {
         "LAST-UPDATED(\"c1\")=\"L1\";",
         "STOCKFA(\"c1\")=\"A\";",
         "DAYADJ(\"c1\")=YES;",
-        "DAYADJ(\"c2\")=NO;",
         "UNITS(\"c1\")=\"u1\";",
-        "UNITS(\"c2\")=\"u2\";",
         "CONTACT(\"c1\")=\"k1\"",
         "\"k2\";",
+        "DAYADJ(\"c2\")=NO;",
+        "UNITS(\"c2\")=\"u2\";",
     };
     const auto lines = lines_of(text);
     auto first = std::find(lines.begin(), lines.end(), expected_tail.front());
@@ -686,7 +689,10 @@ TEST_F(HeaderWriter, RefusesTextsWithDoubleQuote) {
              for (auto& v : t.variables) v.datanote_links = {{no_index}};
          },
          1},
-        // The OEM page has no curly quotes: they become plain ones.
+        // The OEM page has no curly quotes: they become plain ones, in any
+        // text of a file written in OEM.
+        {"curly quote in a title written in OEM", [](zt_table& t) { t.title = {"\x93quoted\x94"}; }, 0},
+        {"curly quote in a value written in OEM", [](zt_table& t) { t.variables[1].values[0].text = "m\x94"; }, 0},
         {"curly quote in a cell note written in OEM",
          [](zt_table& t) {
              t.cellnotex_texts = {"a \x93quoted\x94 word"};
@@ -803,7 +809,7 @@ TEST_F(HeaderWriter, CellNotesAreCutIntoPiecesThatJoinBack) {
     EXPECT_FALSE(has_line_starting(notes_of(t, write_cellnote), "CELLNOTE(\"*\", \"women\")"));
 }
 
-TEST_F(HeaderWriter, CellNotesInOemWhenAsked) {
+TEST_F(HeaderWriter, OemOutputConvertsEveryText) {
     zt_table t = small_table();
     t.variables[0].values[0].text = "G\xF6teborg";  // ANSI
     t.cellnotex_texts = {"\xD6l and \xE5"};
@@ -819,8 +825,18 @@ TEST_F(HeaderWriter, CellNotesInOemWhenAsked) {
     EXPECT_EQ(oem, "CELLNOTEX(\"" + platform::to_oem("G\xF6teborg") + "\", \"*\")=\"" + platform::to_oem("\xD6l and \xE5") +
                        "\";\n");
     EXPECT_EQ(oem, "CELLNOTEX(\"G\x94teborg\", \"*\")=\"\x99l and \x86\";\n");
-    // Data notes are never converted.
-    EXPECT_EQ(notes_of(t, write_datanotecell), "DATANOTECELL(\"G\xF6teborg\", \"*\")=\"\xF6\";\n");
+    // Data notes go in the same code page as the rest of the file.
+    EXPECT_EQ(notes_of(t, write_datanotecell), "DATANOTECELL(\"G\x94teborg\", \"*\")=\"\x94\";\n");
+    // The whole header is in OEM, without CHARSET, and reads back to the
+    // same texts.
+    const std::string text = header_of(t);
+    EXPECT_EQ(lines_of(text).front(), "ZENTAB-VERSION=\"2006\";");
+    EXPECT_TRUE(has_line(text, "VALUES(\"region\")=\"G\x94teborg\",\"South\";")) << text;
+    zt_table back;
+    ASSERT_EQ(read_back(text, back), 0);
+    EXPECT_EQ(back.variables[0].values[0].text, "G\xF6teborg");
+    EXPECT_EQ(back.cellnotex_texts, t.cellnotex_texts);
+    EXPECT_EQ(back.datanote_symbols, t.datanote_symbols);
 }
 
 TEST_F(HeaderWriter, DataNotesNameValuesByCodeOrText) {

@@ -231,45 +231,48 @@ TEST(CalcValues, ConstantScalesThePrecisionOfTheNewValue) {
 
 struct refusal {
     std::string name;
+    std::string function;
     std::string keys;
+    std::string sections;
     int code;
 };
 void PrintTo(const refusal& c, std::ostream* os) { *os << c.name; }
 
-class CalcRefusals : public ::testing::TestWithParam<refusal> {};
+class Refusals : public ::testing::TestWithParam<refusal> {};
 
-TEST_P(CalcRefusals, GiveTheirCodeAndNoOutput) {
+TEST_P(Refusals, GiveTheirCodeAndNoOutput) {
     const refusal& c = GetParam();
     const std::string in = write_source(c.name);
     const std::string out = dir() + "/" + c.name + ".out.zt";
     const std::string status = dir() + "/" + c.name + ".status";
-    const run_outcome run =
-        run_zenrun(write_query(c.name + ".ini", ini_query(in, out, status, "calcvalues", c.keys)), status);
+    const run_outcome run = run_zenrun(
+        write_query(c.name + ".ini", ini_query(in, out, status, c.function, c.keys, c.sections)), status);
     EXPECT_EQ(run.exit_code, c.code % 256);  // as the shell sees it
     EXPECT_EQ(run.status, c.code > 700 ? "Error from check: " + std::to_string(c.code)
-                                       : "Error from calcvalues: " + std::to_string(c.code));
+                                       : "Error from " + c.function + ": " + std::to_string(c.code));
     EXPECT_FALSE(platform::file_exists(out));
 }
 
 std::vector<refusal> calc_refusals() {
     const std::string one = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=3\n";
     return {
-        {"OperationNotOffered", "Operation=15\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, 97},
-        {"LinkIsNoCalculation", "Operation=61\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, 97},
-        {"ModeNotOffered", "Operation=11\nInclExcl=x\nOrder=1\nNewvalue=n\n" + one, 97},
-        {"NewValueAlreadyAValue", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r2\n" + one, 95},
-        {"NewCodeAlreadyAValue", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=new#r3\n" + one, 95},
-        {"NewValueWithAQuote", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=a\"b\n" + one, 94},
-        {"ConstantMissing", "Operation=13\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n", 93},
-        {"NumberBeyondTheValues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=4\n",
-         740},
-        {"NothingChosen", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n", 742},
-        {"ChoiceBeyondTheVariables",
-         "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=5\n[Var5]\nValue1=1\n", 740},
+        {"OperationNotOffered", "calcvalues", "Operation=15\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
+        {"LinkIsNoCalculation", "calcvalues", "Operation=61\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
+        {"ModeNotOffered", "calcvalues", "Operation=11\nInclExcl=x\nOrder=1\nNewvalue=n\n" + one, "", 97},
+        {"NewValueAlreadyAValue", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r2\n" + one, "", 95},
+        {"NewCodeAlreadyAValue", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=new#r3\n" + one, "", 95},
+        {"NewValueWithAQuote", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=a\"b\n" + one, "", 94},
+        {"ConstantMissing", "calcvalues",
+         "Operation=13\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n", "", 93},
+        {"NumberBeyondTheValues", "calcvalues",
+         "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=4\n", "", 740},
+        {"NothingChosen", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n", "", 742},
+        {"ChoiceBeyondTheVariables", "calcvalues",
+         "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=5\n[Var5]\nValue1=1\n", "", 740},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, CalcRefusals, ::testing::ValuesIn(calc_refusals()),
+INSTANTIATE_TEST_SUITE_P(Calculations, Refusals, ::testing::ValuesIn(calc_refusals()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(CalcValues, TableOfMoreThanSixteenVariablesIsRefused) {
@@ -344,30 +347,7 @@ TEST_P(Reorders, MoveCellsWithTheirValues) {
 INSTANTIATE_TEST_SUITE_P(Queries, Reorders, ::testing::ValuesIn(order_cases()),
                          [](const auto& info) { return info.param.name; });
 
-struct order_refusal {
-    std::string name;
-    std::string function;
-    std::string keys;
-    std::string sections;
-    int code;
-};
-void PrintTo(const order_refusal& c, std::ostream* os) { *os << c.name; }
-
-class OrderRefusals : public ::testing::TestWithParam<order_refusal> {};
-
-TEST_P(OrderRefusals, GiveTheirCodeAndNoOutput) {
-    const order_refusal& c = GetParam();
-    const std::string in = write_source(c.name);
-    const std::string out = dir() + "/" + c.name + ".out.zt";
-    const std::string status = dir() + "/" + c.name + ".status";
-    const run_outcome run = run_zenrun(
-        write_query(c.name + ".ini", ini_query(in, out, status, c.function, c.keys, c.sections)), status);
-    EXPECT_EQ(run.exit_code, c.code);
-    EXPECT_EQ(run.status, "Error from " + c.function + ": " + std::to_string(c.code));
-    EXPECT_FALSE(platform::file_exists(out));
-}
-
-std::vector<order_refusal> order_refusals() {
+std::vector<refusal> order_refusals() {
     const std::string values = "[ValueList]\nValue1=3\nValue2=1\nValue3=2\n";
     return {
         {"PivotOptionNotOffered", "pivotauto", "PivotAlt=3\n", "", 97},
@@ -384,7 +364,7 @@ std::vector<order_refusal> order_refusals() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, OrderRefusals, ::testing::ValuesIn(order_refusals()),
+INSTANTIATE_TEST_SUITE_P(Orders, Refusals, ::testing::ValuesIn(order_refusals()),
                          [](const auto& info) { return info.param.name; });
 
 // A nameless variable is named by the unit text in the order lists.

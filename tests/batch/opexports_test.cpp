@@ -101,7 +101,7 @@ void PrintTo(const calc_case& c, std::ostream* os) { *os << c.name; }
 double r(const table_desc& d, const cell_at& at, const char* region) { return at_value(d, at, "region", region); }
 
 std::vector<calc_case> calc_cases() {
-    const std::string two = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=3\n";
+    const std::string two = "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=3\n";
     return {
         {"AddInChoiceOrderWithCode", "Operation=11\nInclExcl=M\nOrder=1\nNewvalue=r13#X13\n" + two,
          {"r1", "r2", "r3", "r13"},
@@ -151,6 +151,14 @@ std::vector<calc_case> calc_cases() {
          }},
         {"RemoveAValue", "Operation=33\nInclExcl=m\nNewvalue=x\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n",
          {"r1", "r3"}, [](const table_desc& d, const cell_at& at) { return source_cell(d, at); }},
+        // With Order 1 only the first two choices are operands: the
+        // choices of age leave it as it is.
+        {"OnlyTheFirstTwoChoicesCount",
+         "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r13\n" + two + "[Var2]\nValue1=1\nValue2=2\n",
+         {"r1", "r2", "r3", "r13"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "r13" ? r(d, at, "r1") + r(d, at, "r3") : source_cell(d, at);
+         }},
         // The choice of the second variable makes the new value there.
         {"AddValuesOfTheSecondVariable",
          "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=a12\n[Data]\nNoOfVar=2\n[Var2]\nValue1=1\nValue2=2\n",

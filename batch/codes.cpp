@@ -29,6 +29,8 @@ const char* batch_code_message(int c) {
             return "the number of periods ([Query] NoOfPeriods) does not fit the time variable in whole years";
         case batch_code::text_holds_quote: return "a name or text that the query sets holds a double quote";
         case batch_code::malformed_xml_query: return "the XML query file is damaged";
+        case batch_code::vardelete_list_marks_nothing:
+            return "the value list of the variable to delete marks no value, or every value is removed";
         case batch_code::selection_outside_values:
             return "a value selection names a value or a variable that the table does not have";
         case batch_code::too_many_variables: return "a value selection reaches more than 16 variables";

@@ -76,6 +76,10 @@ inline constexpr int text_holds_quote = 732;
 // characters or a value longer than 4999, an element left open at its line
 // end, or a step without its status file.
 inline constexpr int malformed_xml_query = 733;
+// vardelete: the value list marks no value, names a number outside the
+// variable's values, removes every value, or the table has more
+// variables than a selection holds.
+inline constexpr int vardelete_list_marks_nothing = 734;
 // A value selection names a value that its variable does not have (a
 // number below 1 or above the variable's value count, a text that is no
 // number), or a variable that the table does not have.

@@ -8,23 +8,23 @@
 // holds a double quote (a quoted text of a table file cannot hold one).
 #pragma once
 
+#include "batch/codes.h"
+#include "core/codes.h"
+#include "operations/oprecord.h"
+
 // Result codes the edits share besides the reader's and the writers'.
 namespace edit_code {
-inline constexpr int ok = 0;
+inline constexpr int ok = code::ok;
 // A text to set is empty or all blanks, or a decimals value outside 0-15.
-inline constexpr int empty_text = 93;
+inline constexpr int empty_text = new_value_blank;
 // A text to set holds a double quote.
-inline constexpr int quote_in_text = 94;
+inline constexpr int quote_in_text = new_value_quote;
 // A new variable name that another variable already has.
 inline constexpr int name_taken = 96;
-// vardeleteweb: the variable is not in the table.
-inline constexpr int no_such_variable = 714;
-// vardeleteweb: the value list marks no value, names a number outside the
-// variable's values, removes every value, or the table has more variables
-// than a selection holds.
-inline constexpr int bad_value_list = 734;
+inline constexpr int no_such_variable = batch_code::variable_not_in_table;
+inline constexpr int bad_value_list = batch_code::vardelete_list_marks_nothing;
 // A file cannot be opened or created, or the output names the input.
-inline constexpr int file_error = 400;
+inline constexpr int file_error = code::file_error;
 // saveztweb's own codes: a file, the DATA section ends early.
 inline constexpr int resave_file_error = 1;
 inline constexpr int resave_short_input = 7;

@@ -59,8 +59,6 @@ struct member_values {
     int unmatched = 0;
 };
 
-bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 zt_value plain_value(std::string_view text, int index) {
     zt_value value;
     value.text = std::string(text);
@@ -200,41 +198,38 @@ bool keyed_input(const zt_table& table) {
     return first.input_keys_mode > 0 || first.keys_mode > 0;
 }
 
-// Reads the cell tokens of a DATA block one at a time. Runs of separators
-// count as one, so that a block written with a blank before its line ends
-// reads in step.
+// Reads the cell values of a DATA block one at a time, by the token rule
+// every reader of a DATA block follows.
 class token_reader {
 public:
-    explicit token_reader(platform::stream& in) : in_(in) {}
+    explicit token_reader(platform::stream& in) : tokens_(in) {}
     // Reads token number `position` (0-based) unless it is the last one
-    // read; false on a token that is too long.
+    // read; false on a token that is too long or a block that ends first.
     bool advance_to(std::int64_t position) {
         while (read_ <= position) {
-            if (!next()) return false;
+            std::string_view token;
+            int delimiter = 0;
+            if (!tokens_.next(token, delimiter)) {
+                failure_ = engine_short_data;
+                return false;
+            }
+            if (token.size() > token_limit) {
+                failure_ = engine_long_token;
+                return false;
+            }
+            ++read_;
+            value_ = cell_value(token);
         }
         return true;
     }
     double value() const { return value_; }
+    int failure() const { return failure_; }
 
 private:
-    bool next() {
-        int c = in_.get();
-        while (is_separator(c)) c = in_.get();
-        std::size_t n = 0;
-        while (c != platform::end_of_file && !is_separator(c)) {
-            if (n == token_limit) return false;
-            buffer_[n++] = static_cast<char>(c);
-            c = in_.get();
-        }
-        ++read_;
-        value_ = cell_value(std::string_view(buffer_, n));
-        return true;
-    }
-
-    platform::stream& in_;
+    cell_tokens tokens_;
     std::int64_t read_ = 0;
     double value_ = 0;
-    char buffer_[token_limit];
+    int failure_ = engine_ok;
 };
 
 // The sum rule over the pairs of source and work positions, the source
@@ -376,6 +371,7 @@ const char* engine_message(int code) {
         case engine_nameless_values: return "more than one value of the nameless variable is chosen";
         case engine_too_many_cells: return "the result would have too many cells";
         case engine_no_cells: return "the cells of the table are not loaded";
+        case engine_short_data: return "the DATA block ends before its last cell";
         default: return "unknown code";
     }
 }
@@ -438,7 +434,7 @@ int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream&
         acc[p[1]] = sum_rule(acc[p[1]], tokens.value());
     };
     walk.run(step);
-    return failed ? engine_long_token : engine_ok;
+    return failed ? tokens.failure() : engine_ok;
 }
 
 int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table) {

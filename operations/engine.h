@@ -32,6 +32,7 @@ enum engine_code : int {
     engine_nameless_values = 233,   // the nameless variable's spec names more than one value
     engine_too_many_cells = 234,    // the result would have more cells than a table can hold
     engine_no_cells = 235,          // an operation other than 5 on a source without loaded cells
+    engine_short_data = 236,        // the DATA block ends before its last cell
 };
 
 // The sentence a status line or a log shows for an engine code.

@@ -12,6 +12,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "platform/stream.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,20 +36,8 @@ std::string source_table(bool nameless = false) {
     return t;
 }
 
-struct read_back {
-    int code = -1;
-    zt_table table = new_table();
-    std::vector<double> cells;
-};
-
-read_back read_table(const std::string& path) {
-    read_back r;
-    platform::stream_ptr file;
-    r.code = open_and_read_header(path, file, r.table);
-    if (r.code != 0) return r;
-    r.code = read_data(r.table, *file);
-    if (r.code == 0) r.cells.assign(r.table.data, r.table.data + cell_count(r.table));
-    return r;
+testing_support::table_reading read_table(const std::string& path) {
+    return testing_support::read_table_file(path);
 }
 
 // The cells of the source, read by the same reader: an edit keeps them.
@@ -91,7 +80,7 @@ TEST(BatchEdits, ChangeDecimals) {
             EXPECT_EQ(read_bytes(dir + "/status.txt"), "Error from decimals: " + std::to_string(c.code));
             continue;
         }
-        read_back r = read_table(out);
+        auto r = read_table(out);
         ASSERT_EQ(r.code, 0);
         EXPECT_EQ(r.table.show_decimals, c.show);
         EXPECT_EQ(r.table.decimals, c.decimals);
@@ -105,7 +94,7 @@ TEST(BatchEdits, ChangeContentsOrDescription) {
     const std::string in = dir + "/in.zt", out = dir + "/out.zt";
     write_bytes(in, source_table());
     EXPECT_EQ(run_query(query(dir, "chgtextcontents", in, out, "contentstext=Population\n")), 0);
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.table.contents, "Population");
     ASSERT_FALSE(r.table.title.empty());
@@ -139,7 +128,7 @@ TEST(BatchEdits, ChangeNamesContentsAndUnits) {
     // The nameless variable takes no entry: the two names go to region and
     // flow, and CONTVARIABLE follows flow's new name.
     EXPECT_EQ(run("area", "direction"), 0);
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(names(r.table), (std::vector<std::string>{"<nameless>", "area", "direction"}));
     EXPECT_EQ(r.table.contents_variable, "direction");
@@ -175,7 +164,7 @@ TEST(BatchEdits, ResaveWithNewTexts) {
     // Two characters keep the old DESCRIPTION; an empty contents keeps the
     // old TITLE.
     EXPECT_EQ(run_query(query(dir, "ztfile", in, out, "descript=ab\nsubject=Commerce\n")), 0);
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.table.description, text_list{"Old description"});
     EXPECT_EQ(r.table.title, text_list{"Old title"});
@@ -187,14 +176,14 @@ TEST(BatchEdits, ResaveWithNewTexts) {
               0);
     const std::string bytes = read_bytes(out);
     EXPECT_NE(bytes.find("KEYS(\"region\")=VALUES;"), std::string::npos);
-    platform::stream_ptr file;
-    r = read_back{};
-    ASSERT_EQ(open_and_read_header(out, file, r.table), 0);
+    // The reading takes the keyed rows as keyed rows.
+    r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.data_code, 0);
     EXPECT_EQ(r.table.description, text_list{"A new description"});
     EXPECT_EQ(r.table.description_default, 1);
     EXPECT_EQ(r.table.title, text_list{"A new description"});
-    ASSERT_EQ(read_keys_data(r.table, *file), 0);
-    EXPECT_EQ(std::vector<double>(r.table.data, r.table.data + 4), source_cells(dir));
+    EXPECT_EQ(r.cells, source_cells(dir));
 
     // A short DATA section, an output over its input, a quote: no output,
     // an existing one unchanged.
@@ -233,7 +222,7 @@ TEST(BatchEdits, DeleteVariable) {
     for (const delete_case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run_query(query(dir, "vardelete", in, out, "Variable=region\nTitleadd=total\n" + c.keys)), 0);
-        read_back r = read_table(out);
+        auto r = read_table(out);
         ASSERT_EQ(r.code, 0);
         EXPECT_EQ(names(r.table), std::vector<std::string>{"flow"});
         EXPECT_EQ(r.table.contents, "Population, total ");

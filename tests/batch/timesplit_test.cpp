@@ -10,6 +10,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "platform/stream.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -18,20 +19,8 @@ using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
 
-struct read_back {
-    int code = -1;
-    zt_table table = new_table();
-    std::vector<double> cells;
-};
-
-read_back read_table(const std::string& path) {
-    read_back r;
-    platform::stream_ptr file;
-    r.code = open_and_read_header(path, file, r.table);
-    if (r.code != 0) return r;
-    r.code = read_data(r.table, *file);
-    if (r.code == 0) r.cells.assign(r.table.data, r.table.data + cell_count(r.table));
-    return r;
+testing_support::table_reading read_table(const std::string& path) {
+    return testing_support::read_table_file(path);
 }
 
 std::vector<std::string> texts(const zt_variable& v) {
@@ -109,7 +98,7 @@ TEST(TimeSplit, QuartersAndMonthsOfOneAndTwentyYears) {
         EXPECT_EQ(run_query(q), 0);
         EXPECT_EQ(read_bytes(dir + "/status.txt"), function + " ended OK ");
 
-        read_back r = read_table(out);
+        auto r = read_table(out);
         ASSERT_EQ(r.code, 0);
         ASSERT_EQ(r.table.variables.size(), 3u);
         EXPECT_EQ(variable_label(r.table.variables[0]), "region");
@@ -150,7 +139,7 @@ TEST(TimeSplit, TheTimeVariableKeepsItsPlaceInStubOrHeading) {
     std::string bytes = read_bytes(out);
     EXPECT_NE(bytes.find("STUB=\"a\",\"b\",\"Year\",\"Quarter\";\r\nHEADING=\"region\";\r\n"),
               std::string::npos);
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(texts(r.table.variables[2]), years(2000, 1));  // Firstyear defaults to 2000
 }
@@ -165,7 +154,7 @@ TEST(TimeSplit, StatementsOnOneLineKeepTheirNeighbours) {
     t.replace(t.find(codes_at), 2, "");
     write_bytes(in, t);
     EXPECT_EQ(run_query(query(dir, "splitquarters", in, out, "NoOfPeriods=4\nFirstyear=1999\n")), 0);
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(codes(r.table.variables[1]), years(1999, 1));
     EXPECT_EQ(codes(r.table.variables[2]), texts(r.table.variables[2]));
@@ -180,7 +169,7 @@ TEST(TimeSplit, QueryTextsAreWrittenInTheInputsCodePage) {
     // The query is ANSI: "\xe5r" is "år" in code page 1252.
     EXPECT_EQ(run_query(query(dir, "splitquarters", in, out, "NoOfPeriods=4\n[Text]\nYeartext=\xe5r\n")), 0);
     EXPECT_NE(read_bytes(out).find("\"\x86r\""), std::string::npos);  // "å" in code page 850
-    read_back r = read_table(out);
+    auto r = read_table(out);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(variable_label(r.table.variables[1]), "\xe5r");
 }

@@ -156,6 +156,29 @@ TEST(Engine, RefusalsGiveNoTable) {
         EXPECT_TRUE(transform_table(o29.table, op, o29.in.get(), code));
     }
     {
+        // A streamed block that ends before its last cell is no table;
+        // one whose number runs over a line end reads as the loader reads
+        // it.
+        op_record op;
+        op.code = op_select;
+        op.specs = {spec("region"), spec("sex"), spec("year")};
+        std::string text = source_text;
+        text.replace(text.find("4000 6000;"), 10, "4000;");
+        testing_support::write_bytes(dir + "/short.zt", text);
+        opened o = open_table(dir + "/short.zt");
+        EXPECT_FALSE(transform_table(o.table, op, o.in.get(), code));
+        EXPECT_EQ(code, engine_short_data);
+        text = source_text;
+        text.replace(text.find("1 2 \n"), 5, "1 2\n");
+        text.replace(text.find("4000 6000;"), 10, "4000 6000 7;");
+        testing_support::write_bytes(dir + "/joined.zt", text);
+        opened joined = open_table(dir + "/joined.zt");
+        auto result = transform_table(joined.table, op, joined.in.get(), code);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(cells_of(*result), cells_of(load_table(dir + "/joined.zt")));
+        EXPECT_EQ(result->data[1], 23);  // "2" and "3" across the line end
+    }
+    {
         // The nameless variable with two chosen values.
         std::string text = source_text;
         text.replace(text.find("\"region\",\"sex\""), 14, "\"$$SORT\",\"sex\"");

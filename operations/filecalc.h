@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/table.h"
 #include "operations/oprecord.h"
 
@@ -20,7 +21,7 @@ enum filecalc_code : int {
     filecalc_equal_texts = 95,   // two new value texts are equal
     filecalc_name_used = 96,     // the new variable name is already a variable
     filecalc_refused = 97,       // an Option outside 41-44, 61 and 71
-    filecalc_no_result = 200,    // a mode other than 'm' and 'u' with a match file, or no result table
+    filecalc_no_result = code::no_memory,  // a mode other than 'm' and 'u' with a match file, or no result table
 };
 
 // Calculation cases of the arithmetic (41-44).

@@ -133,7 +133,7 @@ int op_road::load_cells() {
     const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
     const int code = keyed ? read_keys_data(table, *input) : read_data(table, *input);
     input.reset();
-    if (code == 121) return code;
+    if (code == load_code::bad_key_row) return code;
     return code == 0 ? 0 : opexport_no_result;
 }
 

@@ -15,17 +15,18 @@
 #include <optional>
 #include <string>
 
+#include "core/codes.h"
 #include "core/table.h"
 
 // Result codes of the exports besides the reader's and the data writer's.
 enum opexport_code : int {
-    opexport_ok = 0,
+    opexport_ok = code::ok,
     opexport_blank = 93,           // a needed operand or name is empty or all blanks
     opexport_refused = 97,         // an operation, option or mode outside those offered
     opexport_bad_order = 98,       // an order that does not name each member once, or a variable not found
     opexport_choose_set = 99,      // a domain has more than one value set: choose one and call again
-    opexport_no_result = 200,      // the engine gave no result table
-    opexport_file_error = 400,     // the input or the output cannot be opened
+    opexport_no_result = code::no_memory,  // the engine gave no result table (memory, or a refusal)
+    opexport_file_error = code::file_error,  // the input or the output cannot be opened
 };
 
 const char* opexport_message(int code);

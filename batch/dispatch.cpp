@@ -6,6 +6,9 @@
 #include "batch/edits.h"
 #include "batch/timesplit.h"
 #include "exports/text/text.h"
+#include "operations/filecalc.h"
+#include "operations/opexports.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
@@ -136,9 +139,11 @@ int filecalc_keys(ini_query& q, arg_list& a) {
     return 0;
 }
 
-// calcvalues: the calculation's own keys and checks; the value selections
-// are left absent for the value-selection keys of the query to fill.
+// calcvalues: the value selections, then the calculation's own keys and
+// checks.
 int calculation_keys(ini_query& q, arg_list& a) {
+    value_selection_keys keys;
+    if (int code = read_value_selections(q, false, keys); code != 0) return code;
     a.emplace_back(title_words(q));
     const std::string operation = read_text(q, "Query", "Operation", 100);
     if (operation.empty()) return fail(q, batch_code::no_operation);
@@ -153,11 +158,19 @@ int calculation_keys(ini_query& q, arg_list& a) {
     if (order == 0 && (op == 12 || op == 14)) return fail(q, batch_code::no_order);
     a.emplace_back(op);
     a.emplace_back(lower_case(inclexcl));
-    a.emplace_back(value_selections{});
+    a.emplace_back(std::move(keys.selections));
     a.emplace_back(order);
     a.emplace_back(std::move(newvalue));
     a.emplace_back(std::move(betavalue));
     a.emplace_back(std::move(constant));
+    return 0;
+}
+
+// textcode: the value sets lie in the query file's folder. The query
+// names none, and an empty folder would be the root.
+int value_set_folder(ini_query& q, arg_list& a) {
+    const std::string folder(platform::folder_part(q.path));
+    a.emplace_back(folder.empty() ? std::string(".") : folder);
     return 0;
 }
 
@@ -275,7 +288,8 @@ const arg_row valueorder_rows[] = {
 };
 const arg_row vardelete_rows[] = {in_row, out_row, {.how = key::custom, .custom = vardelete_keys}};
 const arg_row ctvalues_rows[] = {
-    in_row, {key::empty_text}, out_row, zero_row, {key::empty_text}, {.how = key::custom, .custom = code_digits},
+    in_row, {.how = key::custom, .custom = value_set_folder}, out_row, zero_row, {key::empty_text},
+    {.how = key::custom, .custom = code_digits},
     {key::empty_text},
 };
 const arg_row chgtxtcontdescr_rows[] = {
@@ -367,14 +381,26 @@ dispatch_rows dispatch_table() {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5), text_at(a, 6), text_at(a, 7));
          })},
-        {{"pivotauto"}, "pivot", reads(pivot_rows), {}},
-        {{"pivotmanual"}, "variableorder", reads(variableorder_rows), {}},
-        {{"valueorder"}, "valueorder", reads(valueorder_rows), {}},
+        {{"pivotauto"}, "pivot", reads(pivot_rows), call_with<arg_list>([](const arg_list& a) {
+             return pivot_table(text_at(a, 0), text_at(a, 1), number_at(a, 2), text_at(a, 3), {text_at(a, 4), {}});
+         })},
+        {{"pivotmanual"}, "variableorder", reads(variableorder_rows), call_with<arg_list>([](const arg_list& a) {
+             return order_variables(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                                    {text_at(a, 5), {}});
+         })},
+        {{"valueorder"}, "valueorder", reads(valueorder_rows), call_with<arg_list>([](const arg_list& a) {
+             return order_values(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
+                                 {text_at(a, 5), {}});
+         })},
         {{"vardelete"}, "vardeleteweb", reads(vardelete_rows), call_with<arg_list>([](const arg_list& a) {
              return vardeleteweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                                  text_at(a, 5), number_at(a, 6), text_at(a, 7));
          })},
-        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), {}},
+        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), call_with<arg_list>([](const arg_list& a) {
+             std::string domain;
+             return switch_text_codes(text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
+                                      text_at(a, 5), domain);
+         })},
         {{"chgtextcontents"}, "chgtxtcontdescr", reads(chgtxtcontdescr_rows),
          call_with<arg_list>([](const arg_list& a) {
              return chgtxtcontdescr(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), number_at(a, 4));
@@ -383,12 +409,18 @@ dispatch_rows dispatch_table() {
              return chgtxtweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5));
          })},
-        {{"filecalc"}, "tabselweb", reads(tabselweb_rows), {}},
+        {{"filecalc"}, "tabselweb", reads(tabselweb_rows), call_with<arg_list>([](const arg_list& a) {
+             return file_calculation({text_at(a, 0), text_at(a, 1), number_at(a, 2), text_at(a, 3), number_at(a, 4),
+                                      text_at(a, 5), text_at(a, 6), text_at(a, 7), text_at(a, 8), text_at(a, 9),
+                                      text_at(a, 10), text_at(a, 11)});
+         })},
         {{"selvalues"}, "selvalues", reads(selvalues_rows), call_with<selvalues_args>(select_values)},
         {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values)},
-        // Its value selections come from the value-selection keys, which
-        // this row does not read yet: give it a call together with them.
-        {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), {}},
+        {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), call_with<arg_list>([](const arg_list& a) {
+             return calc_values({text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
+                                 std::get<value_selections>(a.at(5)), number_at(a, 6), text_at(a, 7), text_at(a, 8),
+                                 text_at(a, 9)});
+         })},
     };
 }
 

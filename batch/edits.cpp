@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "batch/ini_query.h"
-#include "batch/output_file.h"
 #include "batch/selvalues.h"
+#include "platform/output_file.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"

@@ -28,26 +28,6 @@ constexpr int aggregate_failed = 92;
 constexpr std::size_t lang_limit = 3;
 constexpr int title_width = 72;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view item) {
-    while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
-    while (!item.empty() && is_blank(item.back())) item.remove_suffix(1);
-    return item;
-}
-
-// The number an item names: 0 for an item that is not all digits, -1 for
-// one too long to be any value's number.
-long long item_number(std::string_view item) {
-    if (item.empty() || item.size() > 9) return item.empty() ? 0 : -1;
-    long long n = 0;
-    for (char c : item) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // Empties the operations' state on every return: no table, record or source
 // is left behind for the next call.
 struct operations_scope {
@@ -148,32 +128,6 @@ int release_and_write(operations_state& ops, platform::stream_ptr& input, zt_tab
 }
 
 }  // namespace
-
-int mark_selection(std::string_view selection, std::vector<int>& marks) {
-    const long long count = static_cast<long long>(marks.size());
-    // Every item is checked before anything is marked, so that a refused
-    // string leaves the marks as they were.
-    std::vector<long long> numbers;
-    std::size_t start = 0;
-    while (start <= selection.size()) {
-        std::size_t end = selection.find(',', start);
-        if (end == std::string_view::npos) end = selection.size();
-        std::string_view item = trimmed(selection.substr(start, end - start));
-        if (!item.empty()) {
-            const long long n = item_number(item);
-            if (n < 1 || n > count) return batch_code::selection_outside_values;
-            numbers.push_back(n);
-        }
-        start = end + 1;
-    }
-    long long previous = 0;
-    for (long long n : numbers) {
-        if (n <= previous) break;
-        marks[static_cast<std::size_t>(n - 1)] = 1;
-        previous = n;
-    }
-    return 0;
-}
 
 int swap_text_code(zt_table& table, int variable) {
     zt_variable& v = table.variables[static_cast<std::size_t>(variable)];

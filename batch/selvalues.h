@@ -11,6 +11,7 @@
 
 #include "batch/valuesel.h"
 #include "core/table.h"
+#include "operations/marking.h"
 
 // selvalues
 struct selvalues_args {
@@ -35,12 +36,7 @@ struct aggvalues_args {
     bool operator==(const aggvalues_args&) const = default;
 };
 
-// Marks the values that a selection string chooses, one mark per value:
-// each number n marks value n (1-based); empty items are skipped; a number
-// not above the one before ends the marking. Returns 0, or
-// selection_outside_values when an item is not a number of a value (below
-// 1, above the count, no number at all): nothing is marked then.
-int mark_selection(std::string_view selection, std::vector<int>& marks);
+// mark_selection: operations/marking.h.
 
 // Swaps text and code of every value of the variable that has a code and
 // flips its presentation flag (0 becomes 1, anything else 0). Returns 0.

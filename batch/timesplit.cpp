@@ -7,7 +7,7 @@
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
-#include "batch/output_file.h"
+#include "platform/output_file.h"
 #include "batch/xml_tags.h"
 #include "core/reader/reader.h"
 #include "core/state.h"

@@ -10,6 +10,9 @@
 #include "batch/status.h"
 #include "batch/timesplit.h"
 #include "batch/xml_tags.h"
+#include "operations/filecalc.h"
+#include "operations/opexports.h"
+#include "platform/paths.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "exports/text/text.h"
@@ -406,6 +409,28 @@ int aggregation_call(xml_run& run, xml_tags&) {
     return aggregate_values(a);
 }
 
+title_source run_title(const xml_run& run) { return {run.title_words, {}}; }
+
+int calculation_call(xml_run& run, xml_tags&) {
+    return calc_values({run.in, run.out, run.title_words, run.operation, run.text("includeexclude"), run.slots,
+                        run.number("order"), run.text("newvalue"), run.text("betavalue"), run.text("constant")});
+}
+
+int filecalc_call(xml_run& run, xml_tags&) {
+    return file_calculation({run.in, run.out, run.constant_flag, run.text("matchfile"), run.operation,
+                             run.title_words, run.text("newvar"), run.text("newvalue1"), run.text("newvalue2"),
+                             run.text("newvalue3"), run.text("constant"), run.text("includeexclude")});
+}
+
+// The value sets lie in the query file's folder: the step names none, and
+// an empty folder would be the root.
+int textcode_call(xml_run& run, xml_tags&) {
+    std::string folder(platform::folder_part(run.query_path));
+    if (folder.empty()) folder = ".";
+    std::string domain;
+    return switch_text_codes(run.in, folder, run.out, 0, {}, run.text("textcodeoptions"), domain);
+}
+
 int split_call(xml_run& run, xml_tags& tags) { return splittimesXml(tags, run.function, run.in, run.out); }
 
 // --- The run --------------------------------------------------------------------------
@@ -581,15 +606,33 @@ xml_rows xml_dispatch_table() {
                     selection_begin,
                     nullptr,
                     aggregation_call});
-    rows.push_back({{"pivotmanual"}, plain_options({"<stuborder", "<headorder"}), nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"pivotauto"}, plain_options({"<pivotoption"}), nullptr, nullptr, nullptr, {}});
+    rows.push_back({{"pivotmanual"},
+                    plain_options({"<stuborder", "<headorder"}),
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    [](xml_run& run, xml_tags&) {
+                        return order_variables(run.in, run.out, run.text("stuborder"), run.text("headorder"),
+                                               run.unit, run_title(run));
+                    }});
+    rows.push_back({{"pivotauto"},
+                    plain_options({"<pivotoption"}),
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    [](xml_run& run, xml_tags&) {
+                        return pivot_table(run.in, run.out, run.number("pivotoption"), run.unit, run_title(run));
+                    }});
     rows.push_back({{"calculation"},
                     plain_options({"<newvalue", "<newcode", "<betavalue", "<constant", "<order"}),
                     calculation_element,
                     calculation_begin,
                     calculation_end,
-                    {}});
-    rows.push_back({{"valueorder"}, {}, valueorder_element, valueorder_begin, nullptr, {}});
+                    calculation_call});
+    rows.push_back({{"valueorder"}, {}, valueorder_element, valueorder_begin, nullptr, [](xml_run& run, xml_tags&) {
+                        return order_values(run.in, run.out, run.text("valuelist"), run.text("valueorder_variable"),
+                                            run.unit, run_title(run));
+                    }});
     rows.push_back({{"splitquarters", "splitmonths"}, {}, nullptr, nullptr, nullptr, split_call, true});
     rows.push_back({{"decimals"}, plain_options({"<decimals"}), nullptr, nullptr, nullptr,
                     [](xml_run& run, xml_tags&) {
@@ -663,14 +706,14 @@ xml_rows xml_dispatch_table() {
                                             run.title_words.c_str(), run.number("vardelete_mode"),
                                             run.text("titleadd").c_str());
                     }});
-    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, {}});
+    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, textcode_call});
     rows.push_back({{"filecalculation"},
                     plain_options({"<newvalue1", "<newvalue2", "<newvalue3", "<newcode1", "<newcode2", "<newcode3",
                                 "<newvar"}),
                     filecalc_element,
                     filecalc_begin,
                     filecalc_end,
-                    {}});
+                    filecalc_call});
     return rows;
 }
 
@@ -681,6 +724,7 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
     if (!file) return file_error;
     language_scope language;
     xml_run run;
+    run.query_path = path;
     xml_tags tags(*file);
     std::string last_errorfile;
     int code;

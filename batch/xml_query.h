@@ -30,6 +30,7 @@ struct xml_run {
     std::string secrecy = "0";
     std::string symbols;  // every symbol followed by ";"; empty: the defaults
     std::string label_ini = "*";
+    std::string query_path;  // the query file, whose folder holds the value sets
     // The step in progress.
     std::string function, in, out, errorfile;
     bool has_errorfile = false;

@@ -15,6 +15,9 @@
 //                                 the groups of the aggregation file AGG,
 //                                 the result written as a table file
 //   zenbench csv IN OUT           the cells as long CSV, one row a cell
+//   zenbench calcvalues IN OUT    a zenrun query adding two regions into a
+//                                 new value beside the others
+//   zenbench pivot IN OUT         a zenrun query pivoting the table
 //   zenbench getvalue IN OUT      the host's selection dialogue: the table
 //                                 loaded into value lists, every other
 //                                 value of each variable marked, applied
@@ -299,6 +302,26 @@ int run_aggvalues(const std::string& in, const std::string& out) {
     return run_query(path);
 }
 
+// calcvalues adding the regions 1 and 3 into a new region, every value
+// kept.
+int run_calcvalues(const std::string& in, const std::string& out) {
+    const std::string q = query_head("calcvalues", in, out) +
+                          "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r1+r3\n[Data]\nNoOfVar=1\n" +
+                          var_section(1, 3, 1, 2);
+    const std::string path = out + ".ini";
+    if (!platform::write_file(path, q)) return 1;
+    return run_query(path);
+}
+
+// pivot turning the first STUB variable into the HEADING and the last
+// HEADING variable into the STUB.
+int run_pivot(const std::string& in, const std::string& out) {
+    const std::string q = query_head("pivotauto", in, out) + "PivotAlt=1\nUnitVar=unit\n";
+    const std::string path = out + ".ini";
+    if (!platform::write_file(path, q)) return 1;
+    return run_query(path);
+}
+
 struct measured {
     double seconds = 0;
     long peak_kib = 0;
@@ -441,7 +464,9 @@ int run_all(long long cells) {
                                {"resave", "resave.zt"},
                                {"text", "text.txt"},
                                {"selvalues", "selvalues.zt", true},
-                               {"aggvalues", "aggvalues.zt", true}};
+                               {"aggvalues", "aggvalues.zt", true},
+                               {"calcvalues", "calcvalues.zt", true},
+                               {"pivot", "pivot.zt", true}};
     double floor_seconds = 0;
     double resave_seconds = 0;
     std::printf("%-9s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
@@ -466,7 +491,7 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|floor|csv|selvalues|aggvalues|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -477,6 +502,8 @@ int main(int argc, char** argv) {
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
     if (mode == "selvalues") return run_selvalues(argv[2], argv[3]);
     if (mode == "aggvalues") return run_aggvalues(argv[2], argv[3]);
+    if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);
+    if (mode == "pivot") return run_pivot(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/op_types.h"
@@ -79,6 +80,10 @@ struct valueset_state {
     std::string folder;
     agg_registry registry;
     valueset_walk walk;
+    // The value sets a caller chose, by domain, for the repeats of a
+    // text/code switch that stopped; and the domain it stopped at last.
+    std::vector<std::pair<std::string, std::string>> chosen_sets;
+    std::string pending_domain;
 };
 
 valueset_state& valueset_globals();

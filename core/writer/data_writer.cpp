@@ -3,6 +3,9 @@
 #include <charconv>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "core/codes.h"
 #include "core/reader/datablock.h"
@@ -29,7 +32,7 @@ void append_exact_cell(std::string& out, double v) {
     }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void write_row_cells(platform::stream& out, std::int64_t count, const double* cells, int precision, bool exact,
@@ -104,6 +107,57 @@ void append_copied_token(std::string& out, std::string_view token) {
     append_exact_cell(out, cell_value(token));
 }
 
+// How the cells of a block in memory are written: each cell's text, a
+// blank after it (";" after the last) and a line end after every
+// row_length cells.
+struct cell_text_rule {
+    const double* cells;
+    std::int64_t total;
+    std::int64_t row_length;
+    int precision;
+    int secrecy;
+    bool exact;  // the cells were loaded from the input
+};
+
+// The text of the cells [begin, end): what a cell is followed by depends
+// only on its position, so ranges can be formatted apart and joined.
+void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end, std::string& buf) {
+    buf.clear();
+    for (std::int64_t i = begin; i < end; ++i) {
+        const double v = r.cells[i];
+        if (r.exact) {
+            append_exact_cell(buf, v);
+        } else if (r.secrecy == 1 && r.precision == 0 && (v == 1.0 || v == 2.0)) {
+            buf.append(v == 1.0 ? "0" : "3");
+        } else {
+            append_cell(buf, v, r.precision);
+        }
+        buf.push_back(i + 1 == r.total ? ';' : ' ');
+        if (r.row_length <= 1 || (i + 1) % r.row_length == 0) buf.push_back('\n');
+    }
+}
+
+// Writes the cells in file order. Formatting numbers is most of the cost
+// of writing a large block, so the ranges of a large block are formatted
+// on several threads at once and written one after the other.
+void write_cells_in_order(platform::stream& out, const cell_text_rule& r) {
+    constexpr std::int64_t range = 1 << 16;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = r.total >= 16 * range ? std::min<unsigned>(hardware, 8) : 1;
+    std::vector<std::string> texts(workers);
+    for (std::int64_t first = 0; first < r.total; first += range * static_cast<std::int64_t>(workers)) {
+        auto part = [&](std::size_t k) {
+            const std::int64_t b = std::min(r.total, first + range * static_cast<std::int64_t>(k));
+            format_cells(r, b, std::min(r.total, b + range), texts[k]);
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(part, k);
+        part(0);
+        for (std::thread& t : helpers) t.join();
+        for (const std::string& t : texts) out.write(t);
+    }
+}
+
 }  // namespace
 
 void append_cell(std::string& out, double v, int precision) {
@@ -121,7 +175,7 @@ void append_cell(std::string& out, double v, int precision) {
     if (precision < 0 || precision > 15) precision = 6;
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 int row_is_empty(const double* cells, std::int64_t count, int mode) {
@@ -224,30 +278,9 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
         return cell_count != 0 ? data_short_input : data_ok;
     }
     if (table.data == nullptr) return data_ok;
-    std::int64_t total = std::min<std::int64_t>(cell_count, count_cells(table));
-    std::string buf;
-    buf.reserve(1 << 16);
-    std::int64_t in_line = 0;
-    for (std::int64_t i = 0; i < total; ++i) {
-        double v = table.data[i];
-        if (loaded) {
-            append_exact_cell(buf, v);
-        } else if (secrecy == 1 && precision == 0 && (v == 1.0 || v == 2.0)) {
-            buf.append(v == 1.0 ? "0" : "3");
-        } else {
-            append_cell(buf, v, precision);
-        }
-        buf.push_back(i + 1 == total ? ';' : ' ');
-        if (++in_line >= row_length) {
-            buf.push_back('\n');
-            in_line = 0;
-        }
-        --cell_count;
-        if (buf.size() >= (1 << 16) - 512) {
-            out.write(buf);
-            buf.clear();
-        }
-    }
-    out.write(buf);
+    const std::int64_t total = std::min<std::int64_t>(cell_count, count_cells(table));
+    const cell_text_rule rule{table.data, total, row_length, precision, secrecy, loaded};
+    write_cells_in_order(out, rule);
+    cell_count -= total;
     return data_ok;
 }

@@ -118,7 +118,8 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          "[Remove]\r\nValue1=1\r\nValue2=2\r\n[Use]\r\nValue1=9\r\n", "vardeleteweb",
          arg_list{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
         {"textcode", "textcodeoptions=TCBTCBTCBTCBTCBTCBTCXYZWV\r\n", "", "ctvaluesweb",
-         arg_list{"in.zt", "", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
+         // The value sets lie in the query's folder.
+         arg_list{"in.zt", dir + "/", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
         {"chgtextcontents", "contentstext=CT\r\n", "", "chgtxtcontdescr",
          arg_list{"in.zt", "out.zt", "CT", tw, 0}},
         {"chgtexts", "contentstext=CT\r\nunittext=UT\r\n", "[Variables]\r\nVar1=a\r\nVar3=c\r\n",
@@ -130,7 +131,9 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          arg_list{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
         {"calcvalues",
          "Operation=12\r\nInclExcl=M\r\nConstant=3\r\nNewvalue=New\r\nBetavalue=Beta\r\nOrder=1\r\n",
-         "", "calcvalues", arg_list{"in.zt", "out.zt", tw, 12, "m", no_selections, 1, "New", "Beta", "3"}},
+         "", "calcvalues",
+         // NoOfVar 3 without Var sections: three variables choose nothing.
+         arg_list{"in.zt", "out.zt", tw, 12, "m", value_selections{"", "", ""}, 1, "New", "Beta", "3"}},
     };
     for (const row_case& c : cases) {
         SCOPED_TRACE(c.function);

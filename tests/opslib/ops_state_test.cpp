@@ -32,6 +32,17 @@ TEST(Library, ExportsExactlyItsNames) {
     for (std::string address, kind, name; lines >> address >> kind >> name;) {
         if (kind == "T" || kind == "W" || kind == "D" || kind == "B") exported.insert(name);
     }
-    const std::set<std::string> expected = {"ZenInit", "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes"};
-    EXPECT_EQ(exported, expected) << out;
+    // The global names of the version script.
+    std::set<std::string> listed;
+    std::istringstream map(testing_support::read_bytes(ZEN_SOURCE_DIR "/opslib/zenops.map"));
+    bool global = false;
+    for (std::string word; map >> word;) {
+        if (word == "global:") global = true;
+        else if (word == "local:") global = false;
+        else if (global && word.back() == ';') listed.insert(word.substr(0, word.size() - 1));
+    }
+    for (const char* name : {"ZenInit", "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes"}) {
+        EXPECT_TRUE(listed.count(name)) << name << " is not in zenops.map";
+    }
+    EXPECT_EQ(exported, listed) << out;
 }

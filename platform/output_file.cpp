@@ -1,4 +1,4 @@
-#include "batch/output_file.h"
+#include "platform/output_file.h"
 
 #include <cstdio>
 #include <stdlib.h>

@@ -1,0 +1,549 @@
+#include "operations/opexports.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/format/titles.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
+#include "core/tablecopy.h"
+#include "core/writer/data_writer.h"
+#include "core/writer/header_writer.h"
+#include "operations/engine.h"
+#include "operations/marking.h"
+#include "operations/oprecord.h"
+#include "operations/opexports_road.h"
+#include "operations/reorder.h"
+#include "operations/valuesets.h"
+#include "platform/output_file.h"
+#include "platform/stream.h"
+
+namespace {
+
+constexpr int title_width = 72;
+constexpr std::size_t domain_room = 256;
+
+bool is_blank_text(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+void give_title(zt_table& table, const title_source& title) {
+    if (!title.ini_path.empty()) {
+        make_title_ini(table, title_width, title.ini_path);
+    } else {
+        make_title(table, title_width, title.words);
+    }
+}
+
+// The name a reordering list gives a variable: its own, or the unit text
+// for the nameless one.
+std::string list_name(const zt_variable& v, const std::string& unit) { return v.name ? *v.name : unit; }
+
+// 1-based positions that name each of 1..count exactly once.
+bool is_permutation_of(const std::vector<long long>& positions, std::size_t count) {
+    if (positions.size() != count) return false;
+    std::vector<bool> seen(count, false);
+    for (long long p : positions) {
+        if (p < 1 || static_cast<std::size_t>(p) > count || seen[static_cast<std::size_t>(p - 1)]) return false;
+        seen[static_cast<std::size_t>(p - 1)] = true;
+    }
+    return true;
+}
+
+// Clears the HIERARCHIES flag of every variable of that name: a changed
+// variable no longer fits the hierarchy it had.
+void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
+    for (zt_variable& v : table.variables) {
+        if (v.name == name) v.has_hierarchies = 0;
+    }
+}
+
+// The order lists into operation 31 on the current table, then the title and
+// the written table.
+int reorder_and_write(operations_state& ops, op_road& road, const std::string& unit, const std::string& out,
+                      const title_source& title) {
+    if (int code = road.load_cells(); code != 0) return code;
+    std::unique_ptr<zt_table> replaced;
+    const int code = reorder_variables(unit, replaced);
+    free_order_lists();
+    if (code != 0) return opexport_no_result;
+    replaced.reset();
+    ops.op_code = op_var_order;
+    give_title(*ops.current_table, title);
+    return write_table_file(*ops.current_table, out);
+}
+
+}  // namespace
+
+const char* opexport_message(int code) {
+    switch (code) {
+        case opexport_ok: return "done";
+        case opexport_blank: return "a needed operand or name is empty or blank";
+        case opexport_refused: return "an operation, option or mode outside those offered";
+        case opexport_bad_order: return "the order does not name each member once, or names no variable of the table";
+        case opexport_choose_set: return "a domain has more than one value set: one must be chosen";
+        case opexport_no_result: return "the operation gave no result table";
+        case opexport_file_error: return "the input or the output cannot be opened";
+        case marking_outside_values: return "a selection names a value the variable does not have";
+        case marking_too_many_variables: return "the table has more variables than a selection holds";
+        case marking_nothing_chosen: return "the selection chooses no value";
+        default: return "";
+    }
+}
+
+// --- The road ------------------------------------------------------------------------
+
+op_road::op_road(operations_state& o) : ops(o) { reset(); }
+
+op_road::~op_road() {
+    reset();
+    input.reset();
+}
+
+void op_road::reset() {
+    ops.current_op.reset();
+    ops.current_table.reset();
+    ops.previous_table.reset();
+    ops.selection = {};
+    ops.order = {};
+}
+
+int op_road::open(const std::string& in, const std::string& out) {
+    if (in.empty() || out.empty() || platform::same_file(in, out)) return opexport_file_error;
+    return open_input(in);
+}
+
+int op_road::open_input(const std::string& in) {
+    if (in.empty()) return opexport_file_error;
+    auto table = std::make_unique<zt_table>(new_table());
+    if (int code = open_and_read_header(in, input, *table); code != 0) return code;
+    ops.current_table = std::move(table);
+    return 0;
+}
+
+int op_road::load_cells() {
+    zt_table& table = *ops.current_table;
+    number_values(table);
+    set_strides(table);
+    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    const int code = keyed ? read_keys_data(table, *input) : read_data(table, *input);
+    input.reset();
+    if (code == load_code::bad_key_row) return code;
+    return code == 0 ? 0 : opexport_no_result;
+}
+
+int write_table_file(zt_table& table, const std::string& out) {
+    output_file file;
+    if (!open_output(file, out, "w")) return opexport_file_error;
+    if (write_header(table, *file.stream) != header_written) return opexport_file_error;
+    std::int64_t cells = cell_count(table);
+    const int code =
+        write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), stub_cells(table), 0, 0);
+    if (code != 0) return code;
+    return commit_output(file) ? 0 : opexport_file_error;
+}
+
+// --- New values and their codes --------------------------------------------------------
+
+new_value_parts split_new_value(const std::string& value) {
+    new_value_parts parts;
+    const std::size_t hash = value.find('#');
+    parts.text = value.substr(0, hash);
+    if (hash != std::string::npos) {
+        parts.code = value.substr(hash + 1);
+        parts.has_code = true;
+    }
+    return parts;
+}
+
+void set_variable_value_code(zt_variable& v, const std::string& text, const std::string& code) {
+    if (code.empty() || v.values.empty()) return;
+    if (!v.values.front().code) {
+        for (zt_value& value : v.values) value.code = value.text;
+    }
+    for (zt_value& value : v.values) {
+        if (value.text == text) {
+            value.code = code;
+            return;
+        }
+    }
+}
+
+void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
+                    const std::string& code) {
+    for (zt_variable& v : table.variables) {
+        if (!name || v.name == name) set_variable_value_code(v, text, code);
+    }
+}
+
+// --- calcvalues -----------------------------------------------------------------------
+
+namespace {
+
+bool offered_calculation(int operation) {
+    for (int code : {op_add, op_subtract, op_multiply, op_divide, op_sum, op_percent, op_per_mille, op_remove}) {
+        if (operation == code) return true;
+    }
+    return false;
+}
+
+// The marks of the chosen values: with the arithmetic operations (codes
+// below 15) the running count of choices when Order is 1, else the first
+// choice placed last; 1 otherwise. 0 or a marking code.
+int mark_calculation(operations_state& ops, const calcvalues_request& r) {
+    const zt_table& table = *ops.current_table;
+    selection_state& selection = ops.selection;
+    selection = {};
+    selection.variable_count = static_cast<int>(table.variables.size());
+    for (std::size_t v = 0; v < table.variables.size(); ++v) selection.marks[v].assign(table.variables[v].values.size(), 0);
+    int chosen = 0;
+    int* first_mark = nullptr;
+    for (std::size_t k = 0; k < r.selections.size(); ++k) {
+        if (!r.selections[k]) continue;
+        std::vector<int> marks(k < table.variables.size() ? table.variables[k].values.size() : 0, 0);
+        if (int code = mark_selection(*r.selections[k], marks); code != 0) return code;
+        if (k >= table.variables.size()) continue;
+        std::vector<int>& target = selection.marks[k];
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i] == 0) continue;
+            ++chosen;
+            int mark = 1;
+            if (r.operation < 15) {
+                if (r.order == 1) {
+                    mark = chosen;
+                } else if (chosen == 1) {
+                    mark = 2;
+                }
+            }
+            target[i] = mark;
+            if (chosen == 1) first_mark = &target[i];
+        }
+    }
+    if (chosen == 0) return marking_nothing_chosen;
+    // A lone choice placed "last" would be no choice at all.
+    if (chosen == 1 && first_mark != nullptr) *first_mark = 1;
+    return 0;
+}
+
+}  // namespace
+
+int calc_values(const calcvalues_request& r) {
+    try {
+        if (!offered_calculation(r.operation)) return opexport_refused;
+        const char mode = r.inclexcl.empty() ? '\0' : r.inclexcl.front();
+        if (mode != 'm' && mode != 'u') return opexport_refused;
+        const new_value_parts nv = split_new_value(r.newvalue);
+
+        operations_state& ops = operations_globals();
+        op_road road(ops);
+        if (int code = road.open(r.in, r.out); code != 0) return code;
+        if (ops.current_table->variables.size() > static_cast<std::size_t>(selection_capacity)) {
+            return marking_too_many_variables;
+        }
+        if (int code = mark_calculation(ops, r); code != 0) return code;
+        ops.op_code = r.operation;
+        if (!op_from_selection(ops, ops.selection, ops.selection.variable_count, nullptr)) {
+            return opexport_no_result;
+        }
+        if (!ops.current_op || ops.current_op->specs.empty()) return marking_nothing_chosen;
+        op_record& op = *ops.current_op;
+        op.code = r.operation;
+        op.mode = mode;
+        if (!r.betavalue.empty()) set_base_value(r.betavalue);
+
+        const var_spec& first = op.specs.front();
+        if (r.operation < 15 && first.values.size() == 1) {
+            if (is_blank_text(r.constant)) return opexport_blank;
+            op.constant = std::strtof(r.constant.c_str(), nullptr);
+            op.constant_decimals = count_decimals(r.constant);
+        }
+        const bool sums_away = r.operation == op_sum && mode == 'u' && first.values.empty();
+        if (r.operation != op_remove && !sums_away) {
+            if (int code = check_new_value(nv.text, nv.has_code ? nv.code : nv.text); code != 0) return code;
+            // In a variable without codes every value takes its text as its
+            // code: a new code equal to one of those texts would be a second
+            // value of that code.
+            const int at = find_var(first.name);
+            if (nv.has_code && at != no_index) {
+                const zt_variable& v = ops.current_table->variables[static_cast<std::size_t>(at)];
+                if (!v.values.empty() && !v.values.front().code && value_text_missing(v, nv.code) == '0') {
+                    return new_value_used;
+                }
+            }
+        }
+        op.new_text = nv.text;
+        const std::optional<std::string> operated = first.name;
+
+        if (int code = road.load_cells(); code != 0) return code;
+        int engine = engine_ok;
+        std::unique_ptr<zt_table> result = transform_table(*ops.current_table, op, nullptr, engine);
+        if (!result) return opexport_no_result;
+        if (nv.has_code) {
+            // The code goes to the variable that holds the new value.
+            const int at = find_variable(*result, operated);
+            if (at != no_index) {
+                set_variable_value_code(result->variables[static_cast<std::size_t>(at)], nv.text, nv.code);
+            }
+        }
+        road.reset();
+        give_title(*result, {r.title_words, {}});
+        clear_hierarchies(*result, operated);
+        return write_table_file(*result, r.out);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+// --- pivot, variableorder, valueorder -------------------------------------------------
+
+int pivot_table(const std::string& in, const std::string& out, int alt, const std::string& unit,
+                const title_source& title) {
+    try {
+        if (alt != 1 && alt != 2) return opexport_refused;
+        operations_state& ops = operations_globals();
+        op_road road(ops);
+        if (int code = road.open(in, out); code != 0) return code;
+        const zt_table& t = *ops.current_table;
+        const std::size_t stubs = static_cast<std::size_t>(stub_count(t));
+        std::vector<std::string> stub, head;
+        for (std::size_t v = 0; v < t.variables.size(); ++v) {
+            (v < stubs ? stub : head).push_back(list_name(t.variables[v], unit));
+        }
+        std::vector<std::string> new_stub, new_head;
+        if (alt == 1) {
+            if (!stub.empty()) new_stub.assign(stub.begin() + 1, stub.end());
+            if (!head.empty()) new_stub.push_back(head.back());
+            if (!stub.empty()) new_head.push_back(stub.front());
+            if (!head.empty()) new_head.insert(new_head.end(), head.begin(), head.end() - 1);
+        } else {
+            if (!head.empty()) new_stub.push_back(head.front());
+            if (!stub.empty()) new_stub.insert(new_stub.end(), stub.begin(), stub.end() - 1);
+            if (!head.empty()) new_head.assign(head.begin() + 1, head.end());
+            if (!stub.empty()) new_head.push_back(stub.back());
+        }
+        for (auto& name : new_stub) add_stub_name(std::move(name));
+        for (auto& name : new_head) add_head_name(std::move(name));
+        return reorder_and_write(ops, road, unit, out, title);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+int order_variables(const std::string& in, const std::string& out, const std::string& stub_order,
+                    const std::string& head_order, const std::string& unit, const title_source& title) {
+    try {
+        operations_state& ops = operations_globals();
+        op_road road(ops);
+        if (int code = road.open(in, out); code != 0) return code;
+        const zt_table& t = *ops.current_table;
+        std::vector<long long> stub, head;
+        if (!parse_positions(stub_order, stub) || !parse_positions(head_order, head)) return opexport_bad_order;
+        std::vector<long long> all = stub;
+        all.insert(all.end(), head.begin(), head.end());
+        if (!is_permutation_of(all, t.variables.size())) return opexport_bad_order;
+        for (long long p : stub) add_stub_name(list_name(t.variables[static_cast<std::size_t>(p - 1)], unit));
+        for (long long p : head) add_head_name(list_name(t.variables[static_cast<std::size_t>(p - 1)], unit));
+        return reorder_and_write(ops, road, unit, out, title);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+int order_values(const std::string& in, const std::string& out, const std::string& positions,
+                 const std::string& variable, const std::string& unit, const title_source& title) {
+    try {
+        operations_state& ops = operations_globals();
+        op_road road(ops);
+        if (int code = road.open(in, out); code != 0) return code;
+        const zt_table& t = *ops.current_table;
+        const bool nameless = !unit.empty() && variable == unit;
+        const std::optional<std::string> name = nameless ? std::nullopt : std::optional<std::string>(variable);
+        const int at = find_var(name);
+        if (at == no_index) return opexport_bad_order;
+        const zt_variable& v = t.variables[static_cast<std::size_t>(at)];
+        std::vector<long long> order;
+        if (!parse_positions(positions, order) || !is_permutation_of(order, v.values.size())) {
+            return opexport_bad_order;
+        }
+        for (long long p : order) add_head_name(v.values[static_cast<std::size_t>(p - 1)].text);
+        if (!op_from_order_list(v.name)) return opexport_no_result;
+        ops.current_op->code = op_value_order;
+        ops.op_code = op_value_order;
+
+        if (int code = road.load_cells(); code != 0) return code;
+        int engine = engine_ok;
+        std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, nullptr, engine);
+        if (!result) return opexport_no_result;
+        road.reset();
+        give_title(*result, title);
+        clear_hierarchies(*result, name);
+        return write_table_file(*result, out);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+// --- ctvaluesweb ----------------------------------------------------------------------
+
+namespace {
+
+// The record of the switch: one spec per variable whose values take texts
+// from value sets; the presentation flags of the others set in place.
+op_record text_code_record(zt_table& table, const std::string& digits) {
+    op_record op;
+    op.code = op_text_code;
+    op.mode = 'm';
+    for (std::size_t i = 0; i < table.variables.size(); ++i) {
+        zt_variable& v = table.variables[i];
+        const char digit = i < digits.size() ? digits[i] : '0';
+        const bool shown_as_text = v.prestext == 1 || v.prestext == 2;
+        if (digit == '1') {
+            if (shown_as_text) {
+                v.prestext = 1;
+            } else {
+                op.specs.push_back(var_spec{v.name, std::nullopt, {}});
+            }
+        } else if (digit == '2') {
+            if (shown_as_text) {
+                op.specs.push_back(var_spec{v.name, std::nullopt, {}});
+            } else {
+                v.prestext = 0;
+            }
+        } else if (digit == '3' && !v.values.empty() && v.values.front().code) {
+            v.prestext = shown_as_text ? 2 : 3;
+        }
+    }
+    return op;
+}
+
+const std::string* chosen_set(const valueset_state& sets, const std::string& domain) {
+    for (const auto& [d, file] : sets.chosen_sets) {
+        if (equal_folded(d, domain)) return &file;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int switch_text_codes(const std::string& in, const std::string& valuesetdir, const std::string& out, int step,
+                      const std::string& vsfile, const std::string& digits, std::string& domain) {
+    try {
+        valueset_state& sets = valueset_globals();
+        sets.folder = valuesetdir;
+        if (step == 5 && !sets.pending_domain.empty()) {
+            sets.chosen_sets.emplace_back(sets.pending_domain, vsfile);
+        } else {
+            sets.chosen_sets.clear();
+        }
+        sets.pending_domain.clear();
+        sets.walk = {};
+
+        operations_state& ops = operations_globals();
+        op_road road(ops);
+        ops.op_code = op_text_code;
+        if (int code = road.open(in, out); code != 0) return code;
+        zt_table& table = *ops.current_table;
+        const op_record op = text_code_record(table, digits);
+        const std::size_t n = table.variables.size();
+        const int last_digit = n > 0 && n - 1 < digits.size() ? digits[n - 1] - '0' : 0;
+
+        // The walk runs from the start on the table as read now; each domain
+        // it stops at for which a value set was chosen goes on with that set.
+        std::string file;
+        std::string stopped;
+        int walk_step = 0;
+        while (valueset_texts(table, op, walk_step, file, stopped, last_digit, sets) == 1) {
+            const std::string* chosen = chosen_set(sets, stopped);
+            if (chosen == nullptr) {
+                sets.walk = {};
+                sets.pending_domain = stopped;
+                domain = stopped.substr(0, domain_room);
+                return opexport_choose_set;
+            }
+            file = *chosen;
+            walk_step = 5;
+        }
+        sets.chosen_sets.clear();
+        if (int code = road.load_cells(); code != 0) return code;
+        return write_table_file(table, out);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+// --- The C forms ----------------------------------------------------------------------
+
+namespace {
+std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+}  // namespace
+
+extern "C" int calcvalues(const char* in, const char* out, const char* tw, int Operation, const char* InclExcl,
+                          const char* sel1, const char* sel2, const char* sel3, const char* sel4, const char* sel5,
+                          const char* sel6, const char* sel7, const char* sel8, const char* sel9, const char* sel10,
+                          const char* sel11, const char* sel12, const char* sel13, const char* sel14,
+                          const char* sel15, const char* sel16, int Order, const char* Newvalue,
+                          const char* Betavalue, const char* Constant) {
+    try {
+        calcvalues_request r;
+        r.in = text_of(in);
+        r.out = text_of(out);
+        r.title_words = text_of(tw);
+        r.operation = Operation;
+        r.inclexcl = text_of(InclExcl);
+        std::size_t k = 0;
+        for (const char* s : {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14,
+                              sel15, sel16}) {
+            if (s != nullptr) r.selections[k] = s;
+            ++k;
+        }
+        r.order = Order;
+        r.newvalue = text_of(Newvalue);
+        r.betavalue = text_of(Betavalue);
+        r.constant = text_of(Constant);
+        return calc_values(r);
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+extern "C" int valueorder(const char* in, const char* out, const char* positions, const char* variable,
+                          const char* UnitVar, const char* tw) {
+    try {
+        return order_values(text_of(in), text_of(out), text_of(positions), text_of(variable), text_of(UnitVar),
+                            {text_of(tw), {}});
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+extern "C" int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
+                             const char* UnitVar, const char* tw) {
+    try {
+        return order_variables(text_of(in), text_of(out), text_of(StubOrder), text_of(HeadOrder), text_of(UnitVar),
+                               {text_of(tw), {}});
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}
+
+extern "C" int ctvaluesweb(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
+                           const char* digits, char* domain) {
+    try {
+        std::string chosen = step == 5 ? text_of(vsfile) : std::string();
+        if (step != 5 && vsfile != nullptr) vsfile[0] = '\0';
+        std::string stopped;
+        const int code = switch_text_codes(text_of(in), text_of(valuesetdir), text_of(out), step, chosen,
+                                           text_of(digits), stopped);
+        if (code == opexport_choose_set && domain != nullptr) {
+            std::memcpy(domain, stopped.c_str(), stopped.size() + 1);
+        }
+        return code;
+    } catch (const std::bad_alloc&) {
+        return opexport_no_result;
+    }
+}

@@ -1,0 +1,121 @@
+// The operation exports: one table operation on a table file, written as a
+// new table file. A value calculated from chosen values (calcvalues), the
+// variables turned between STUB and HEADING (pivot), the values of a
+// variable or the variables reordered (valueorder, variableorder), and the
+// values switched between texts and codes (ctvaluesweb).
+//
+// Each runs the same road: read the header, build the operation, load the
+// cells, run the engine, give the result its automatic title and write it
+// whole or not at all. Every return leaves the operations' state empty and
+// closes every file. The batch program and the interactive library call
+// the same bodies.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/codes.h"
+#include "core/table.h"
+
+// Result codes of the exports besides the reader's and the data writer's.
+enum opexport_code : int {
+    opexport_ok = code::ok,
+    opexport_blank = 93,           // a needed operand or name is empty or all blanks
+    opexport_refused = 97,         // an operation, option or mode outside those offered
+    opexport_bad_order = 98,       // an order that does not name each member once, or a variable not found
+    opexport_choose_set = 99,      // a domain has more than one value set: choose one and call again
+    opexport_no_result = code::no_memory,  // the engine gave no result table (memory, or a refusal)
+    opexport_file_error = code::file_error,  // the input or the output cannot be opened
+};
+
+const char* opexport_message(int code);
+
+// Where the words of the automatic title come from: the title-words string,
+// or (when ini_path is given) the Global section of an INI file.
+struct title_source {
+    std::string words;
+    std::string ini_path;
+};
+
+using selection_strings = std::array<std::optional<std::string>, 16>;
+
+// calcvalues. newvalue is the text, optionally "#" and its code; betavalue
+// a value text of the nameless variable, empty for none; constant as text.
+struct calcvalues_request {
+    std::string in, out;
+    std::string title_words;
+    int operation = 0;   // 11-14, 18, 21, 23 or 33
+    std::string inclexcl;  // its first character is the mode, 'm' or 'u'
+    selection_strings selections;
+    int order = 0;  // 1: operands in the order of choice; other: the first chosen value last
+    std::string newvalue;
+    std::string betavalue;
+    std::string constant;
+};
+
+// 0; 400; reader codes; 93-95 from the check of the new value; 93 a
+// constant operation without a constant; 97; 740 a selection outside the
+// values; 741 a table of more than 16 variables; 742 nothing chosen; 200.
+int calc_values(const calcvalues_request& request);
+
+// pivot: alt 1 or 2 (97 otherwise). unit names the nameless variable.
+int pivot_table(const std::string& in, const std::string& out, int alt, const std::string& unit,
+                const title_source& title);
+// valueorder: positions are 1-based value numbers in the new order and
+// must name every value once (98); variable equal to unit names the
+// nameless variable; a variable that is not found is refused (98).
+int order_values(const std::string& in, const std::string& out, const std::string& positions,
+                 const std::string& variable, const std::string& unit, const title_source& title);
+// variableorder: the two lists of 1-based chain positions must together
+// name every variable once (98).
+int order_variables(const std::string& in, const std::string& out, const std::string& stub_order,
+                    const std::string& head_order, const std::string& unit, const title_source& title);
+
+// ctvaluesweb. step 5 repeats a call that answered 99, with vsfile the
+// value set chosen for the domain it named; any other step starts afresh.
+// domain receives that DOMAIN text when the answer is 99.
+int switch_text_codes(const std::string& in, const std::string& valuesetdir, const std::string& out, int step,
+                      const std::string& vsfile, const std::string& digits, std::string& domain);
+
+// Gives the value `text` of the variable named `name` (every variable when
+// absent) the code `code`; nothing for an empty code. A variable whose
+// first value has a code gets only that value's code set; in one without
+// codes every value first gets its own text as code.
+void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
+                    const std::string& code);
+// The same on one variable.
+void set_variable_value_code(zt_variable& variable, const std::string& text, const std::string& code);
+
+// A new value with its code: the text before the first "#", the code
+// behind it (empty without "#").
+struct new_value_parts {
+    std::string text;
+    std::string code;
+    bool has_code = false;
+};
+new_value_parts split_new_value(const std::string& value);
+
+// --- Pieces the file calculation shares -----------------------------------------------
+
+// The result written to out: header, then the cells from memory (precision
+// the largest of DECIMALS and the values' PRECISION, rows of the stub
+// cells). Whole or not at all. The data writer's result, or 400.
+int write_table_file(zt_table& table, const std::string& out);
+
+// The C forms. Strings are NUL-terminated; NULL counts as empty.
+extern "C" {
+int calcvalues(const char* in, const char* out, const char* tw, int Operation, const char* InclExcl,
+               const char* sel1, const char* sel2, const char* sel3, const char* sel4, const char* sel5,
+               const char* sel6, const char* sel7, const char* sel8, const char* sel9, const char* sel10,
+               const char* sel11, const char* sel12, const char* sel13, const char* sel14, const char* sel15,
+               const char* sel16, int Order, const char* Newvalue, const char* Betavalue, const char* Constant);
+int valueorder(const char* in, const char* out, const char* positions, const char* variable, const char* UnitVar,
+               const char* tw);
+int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
+                  const char* UnitVar, const char* tw);
+// vsfile and domain are writable: vsfile is cleared at a start, domain
+// receives up to 256 characters of the DOMAIN text with an answer of 99.
+int ctvaluesweb(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
+                const char* digits, char* domain);
+}

@@ -63,6 +63,9 @@ inline constexpr int gesmes_keys_too_long = 726;
 // the output: writing the status line would destroy that file, so nothing
 // is written.
 inline constexpr int status_names_a_file = 727;
+// The output ([Files] Outfile) names the query file: the export would
+// write its output over the query.
+inline constexpr int output_names_query = 728;
 // The time split's variable ([Query] VariableName) is not a variable of
 // the input table.
 inline constexpr int time_variable_missing = 730;

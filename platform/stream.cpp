@@ -31,13 +31,25 @@ std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) 
     default:
         return nullptr;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    // Opened without waiting: a FIFO opened for reading without a writer
+    // would block the open, one opened for writing without a reader fails.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    bool usable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+                  (writable || S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+    int fl = usable ? ::fcntl(fd, F_GETFL) : -1;
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
+    return std::unique_ptr<stream>(new stream(fd, text, writable));
+}
+
+std::unique_ptr<stream> stream::adopt(int fd, const char* mode) {
+    if (fd < 0 || mode == nullptr) return nullptr;
+    bool text = std::strchr(mode, 'b') == nullptr;
+    bool writable = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+') != nullptr;
     return std::unique_ptr<stream>(new stream(fd, text, writable));
 }
 
@@ -51,17 +63,58 @@ stream::~stream() { close(); }
 bool stream::fill() {
     if (memory_ != nullptr) return fill_memory();
     if (eof_ || fd_ < 0) return false;
+    if (guarded_ && guard_pending_) {
+        guard_tripped_ = true;
+        return false;
+    }
     for (;;) {
         ssize_t n = ::read(fd_, rbuf_.get(), rbuf_size);
         if (n > 0) {
             rpos_ = 0;
             rend_ = static_cast<std::size_t>(n);
+            if (guarded_) {
+                hold_back();
+                if (rend_ == 0) {
+                    guard_tripped_ = true;
+                    return false;
+                }
+            }
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
         eof_ = true;
         return false;
     }
+}
+
+void stream::guard(std::int64_t limit) {
+    guarded_ = true;
+    guard_pending_ = false;
+    guard_tripped_ = false;
+    guard_left_ = limit;
+    // What is already buffered counts as read.
+    hold_back();
+}
+
+void stream::hold_back() {
+    const std::size_t start = rpos_;
+    const auto fresh = static_cast<std::int64_t>(rend_ - start);
+    const void* nul = std::memchr(rbuf_.get() + start, 0, rend_ - start);
+    if (nul != nullptr) {
+        held_end_ = rend_;
+        rend_ = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - rbuf_.get());
+        guard_pending_ = true;
+    }
+    guard_left_ -= fresh;
+    if (guard_left_ < 0) guard_pending_ = true;
+}
+
+void stream::end_guard() {
+    if (!guarded_) return;
+    guarded_ = false;
+    guard_pending_ = false;
+    if (held_end_ > rend_) rend_ = held_end_;
+    held_end_ = 0;
 }
 
 int stream::after_cr() {
@@ -101,7 +154,12 @@ bool stream::flush() {
     }
     std::size_t done = 0;
     while (done < wpos_) {
-        ssize_t n = ::write(fd_, wbuf_.get() + done, wpos_ - done);
+        std::size_t allowed = writes_allowed(wpos_ - done);
+        if (allowed == 0) {
+            failed_ = true;
+            break;
+        }
+        ssize_t n = ::write(fd_, wbuf_.get() + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
@@ -157,6 +215,19 @@ bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+thread_local std::int64_t write_budget = -1;
+}  // namespace
+
+void fail_writes_after(std::int64_t bytes) { write_budget = bytes; }
+
+std::size_t writes_allowed(std::size_t n) {
+    if (write_budget < 0) return n;
+    auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(write_budget, static_cast<std::int64_t>(n)));
+    write_budget -= static_cast<std::int64_t>(allowed);
+    return allowed;
 }
 
 bool remove_file(const std::string& path) {

@@ -114,7 +114,9 @@ int read_data(zt_table& table, platform::stream& file) {
         *cell++ = cell_value(token);
         --remaining;
     }
-    return 0;
+    // A block cut before its last cell is no table: its missing cells would
+    // read as zeros.
+    return remaining > 0 ? load_code::short_block : 0;
 }
 
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first) {
@@ -129,6 +131,10 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
         // A keyed row holds the same symbols as a plain block, "-" included,
         // so that a nil cell written in a row reads back as nil.
         first[i] = cell_value(std::string_view(token, n));
+        if (c == platform::end_of_file && (n == 0 || i + 1 < count)) {
+            lookahead = c;
+            return load_code::short_block;
+        }
         if (i + 1 == count || c == platform::end_of_file) break;
         while (is_separator(c)) c = file.get();
     }
@@ -178,7 +184,7 @@ int read_keys_data(zt_table& table, platform::stream& file) {
         if (first + row_length > cells) return load_code::bad_key_row;
         lookahead = file.get();
         while (lookahead == ' ' || lookahead == '\t' || lookahead == '\r' || lookahead == '\n') lookahead = file.get();
-        read_cells(lookahead, file, row_length, table.data + first);
+        if (int r = read_cells(lookahead, file, row_length, table.data + first); r != 0) return r;
         if (lookahead == platform::end_of_file) break;
     }
     clear_modes();

@@ -77,13 +77,18 @@ TEST(ReadData, SeparatorsMarkersAndShortBlocks) {
     EXPECT_EQ(t.data[0], 1);
     EXPECT_EQ(t.data[3], 4);
 
-    ASSERT_EQ(load(header(2, 3) + "DATA=\n12\n5 \"...\" \"-\" \"x\";", t), 0);
+    ASSERT_EQ(load(header(2, 2) + "DATA=\n12\n5 \"...\" \"-\" \"x\";", t), 0);
     EXPECT_EQ(t.data[0], 125);  // a line end does not separate cells
     EXPECT_EQ(t.data[1], -1e21);
     EXPECT_EQ(t.data[2], nil_marker);
     EXPECT_EQ(t.data[3], 0);
-    EXPECT_EQ(t.data[4], 0);  // cells the file does not give stay 0
-    EXPECT_EQ(t.data[5], 0);
+
+    // A block that ends before its last cell is refused, whether it ends
+    // with its ";" or the file ends.
+    for (const char* cut : {"DATA=\n1 2 3 4 5;", "DATA=\n1 2 3 4 5", "DATA=\n1 2 3 4 5 ", "DATA="}) {
+        zt_table s;
+        EXPECT_EQ(load(header(2, 3) + cut, s), 100) << cut;
+    }
 }
 
 TEST(ReadData, LockFailureGives201) {

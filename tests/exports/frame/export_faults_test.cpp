@@ -1,0 +1,96 @@
+// The export frame under faults, through the text page export: an export
+// that fails at any point leaves no output, and a DATA block cut short is a
+// failure, not a page of zeros.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "exports/frame/frame.h"
+#include "exports/text/text.h"
+#include "support/failure_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+int text_page(const std::string& in, const std::string& out, int completeinfo = 0) {
+    return TextConv(in.c_str(), out.c_str(), 80, 40, 0, 0, ".", ".;..;...;....;.....;......;.......;-", 0,
+                    completeinfo, "*", 0, 0, 0);
+}
+
+TEST(ExportFaults, EveryFailedWriteLeavesTheOldFile) {
+    const std::string out = scratch_dir("export_faults") + "/out.txt";
+    for (const char* table : {"text/notes.zt", "text/oem.zt"}) {
+        SCOPED_TRACE(table);
+        const std::string page =
+            testing_support::expect_whole_or_nothing(out, [&] { return text_page(fixture(table), out, 3); });
+        EXPECT_GT(page.size(), 100u);
+    }
+    EXPECT_EQ(text_page(fixture("text/notes.zt"), "/dev/full"), 2);
+}
+
+TEST(ExportFaults, ADataBlockCutShortIsRefused) {
+    const std::string dir = scratch_dir("export_short");
+    const std::string in = dir + "/in.zt";
+    const std::string out = dir + "/out.txt";
+    const std::string head =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+        "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+    // A header that announces 20 million cells on a file of a few bytes.
+    std::string huge = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                       "UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+    for (int i = 0; i < 4000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    huge += ";VALUES(\"c\")=";
+    for (int i = 0; i < 5000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    huge += ";DATA=1 2 3;";
+    struct short_case {
+        const char* name;
+        std::string input;
+        int code;
+    };
+    const short_case cases[] = {
+        {"closed early by its ;", head + "DATA=1 2 3;", 100},
+        {"file ends inside the block", head + "DATA=1 2", 100},
+        {"nothing after DATA=", head + "DATA=", 100},
+        {"keyed rows, file ends inside a row", head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2\n\"b\",3", 100},
+        {"20 million cells announced", huge, 100},
+        {"complete", head + "DATA=1 2 3 4;", 0},
+        {"keyed rows, one left out", head + "KEYS(\"r\")=VALUES;DATA=\n\"b\",3 4;", 0},
+    };
+    for (const short_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(in, c.input);
+        fs::remove(out);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(text_page(in, out), c.code);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(testing_support::time_factor));
+        EXPECT_EQ(fs::exists(out), c.code == 0);
+    }
+}
+
+// A streaming export counts the tokens it took; fewer than the table's
+// cells is the same failure.
+TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
+    const std::string dir = scratch_dir("export_streamed");
+    const std::string head =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+        "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\";DATA=";
+    for (const auto& [data, code] : {std::pair<std::string, int>{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100}}) {
+        SCOPED_TRACE(data);
+        write_bytes(dir + "/in.zt", head + data);
+        export_input input;
+        ASSERT_EQ(open_export_input(dir + "/in.zt", dir + "/out.txt", export_code::file_error, input), 0);
+        std::string token;
+        std::int64_t taken = 0;
+        while (read_cell_token(*input.file, token)) ++taken;
+        EXPECT_EQ(streamed_cells_complete(input.table, taken), code);
+    }
+}
+
+}  // namespace

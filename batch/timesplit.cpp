@@ -192,7 +192,7 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     // No half-written table is ever found under the output's name.
     platform::atomic_output_ptr file = platform::atomic_output::create(out, "wb");
     if (!file) return file_error;
-    platform::stream* output = &file->out();
+    platform::stream& output = file->out();
 
     bool renamed = false;
     statement st;

@@ -229,7 +229,8 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
                                "\n[Query]\nFunction=text\n");
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
-        EXPECT_EQ(said, "zenrun: the status file " + c.status + " cannot be written\n");
+        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + "; no status file written: " + c.status +
+                            " cannot be written\n");
     }
 }
 

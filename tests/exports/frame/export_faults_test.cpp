@@ -74,6 +74,38 @@ TEST(ExportFaults, ADataBlockCutShortIsRefused) {
     }
 }
 
+// The notes index file that an export writes beside its output must not be
+// the output or the input under another name.
+TEST(ExportFaults, TheNotesIndexNeverNamesTheOutputOrTheInput) {
+    const std::string dir = scratch_dir("export_notes_pairs");
+    const std::string noted = read_bytes(fixture("text/notes.zt"));  // a table with data notes
+    struct notes_case {
+        const char* name;
+        std::string link_to;  // what t's notes file (tnotes.txt) points to
+        bool output_exists;
+    };
+    const notes_case cases[] = {
+        {"notes file a link to the output", "t.txt", true},
+        {"notes file a link to the output not yet made", "t.txt", false},
+        {"notes file a link to the input", "in.zt", true},
+        {"notes file a link into a folder spelled otherwise", "sub/../t.txt", true},
+    };
+    for (const notes_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/sub");
+        write_bytes(dir + "/in.zt", noted);
+        if (c.output_exists) write_bytes(dir + "/t.txt", "old page");
+        fs::create_symlink(c.link_to, dir + "/tnotes.txt");
+        EXPECT_EQ(text_page(dir + "/in.zt", dir + "/t.txt"), 2);
+        EXPECT_EQ(read_bytes(dir + "/in.zt"), noted);
+        EXPECT_EQ(fs::exists(dir + "/t.txt"), c.output_exists);
+        if (c.output_exists) {
+            EXPECT_EQ(read_bytes(dir + "/t.txt"), "old page");
+        }
+    }
+}
+
 // A streaming export counts the tokens it took; fewer than the table's
 // cells is the same failure.
 TEST(ExportFaults, StreamedCellsCutShortAreRefused) {

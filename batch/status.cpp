@@ -1,6 +1,5 @@
 #include "batch/status.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "batch/codes.h"
@@ -11,11 +10,14 @@
 
 namespace {
 
+thread_local std::string lost_status;
+
 int write_status_line(const std::string& path, std::string_view line) {
     auto file = platform::atomic_output::create(path, "w");
-    if (!file) return batch_code::file_not_opened;
-    file->out().write(line);
-    return file->commit() ? 0 : batch_code::file_not_opened;
+    if (file) file->out().write(line);
+    if (file && file->commit()) return 0;
+    lost_status = path;
+    return batch_code::file_not_opened;
 }
 
 }  // namespace
@@ -36,9 +38,8 @@ std::string status_not_written(const std::string& path) {
     return "no status file written: " + path + " cannot be written";
 }
 
-void say_status_not_written(const std::string& path) {
-    std::fprintf(stderr, "zenrun: %s\n", status_not_written(path).c_str());
-}
+const std::string& lost_status_file() { return lost_status; }
+void forget_lost_status() { lost_status.clear(); }
 
 bool names_one_file(const std::string& a, const std::string& b) {
     return equal_ignoring_case(a, b) || platform::same_target(a, b);

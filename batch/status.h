@@ -21,10 +21,11 @@ int write_status_ok(const std::string& path, const std::string& function, int co
 // path, as zenrun says it on standard error.
 std::string status_not_written(const std::string& path);
 
-// Says on standard error, in one line, that the status file at path could
-// not be written (for runs that report no run end of their own: the steps
-// of an XML query). The run's exit code stays what it was.
-void say_status_not_written(const std::string& path);
+// The last status file of this thread that could not be written since
+// forget_lost_status ("" for none), so that a run can say that its outcome
+// was lost, whichever of its steps lost it.
+const std::string& lost_status_file();
+void forget_lost_status();
 
 // True when two paths of a run name one file: the same file however it is
 // spelled, or texts equal without regard to case (as the query files of

@@ -440,9 +440,11 @@ const xml_row* find_row(const xml_rows& rows, const std::string& function) {
 
 void report(const xml_run& run, int result) {
     if (!run.has_errorfile) return;
-    const int written = result > 0 ? write_status_error(run.errorfile, run.function, result)
-                                   : write_status_ok(run.errorfile, run.function, result);
-    if (written != 0) say_status_not_written(run.errorfile);
+    if (result > 0) {
+        write_status_error(run.errorfile, run.function, result);
+    } else {
+        write_status_ok(run.errorfile, run.function, result);
+    }
 }
 
 // Reads a step head. Returns 1 when the head ended with its status file,
@@ -733,8 +735,6 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
     } catch (const std::bad_alloc&) {
         code = out_of_memory;
     }
-    if (code > 700 && !last_errorfile.empty() && write_status_error(last_errorfile, "check", code) != 0) {
-        say_status_not_written(last_errorfile);
-    }
+    if (code > 700 && !last_errorfile.empty()) write_status_error(last_errorfile, "check", code);
     return code;
 }

@@ -91,7 +91,13 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         // Every step of an XML query reports in the status file it names.
         end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
                                        : "no status file written: the query file " + path + " cannot be read";
-        return run_xml_query(path);
+        forget_lost_status();
+        const int code = run_xml_query(path);
+        if (!lost_status_file().empty()) {
+            end.no_status = status_not_written(lost_status_file());
+            end.status_lost = true;
+        }
+        return code;
     }
 
     ini_query q;

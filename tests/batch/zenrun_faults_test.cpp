@@ -212,21 +212,30 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
     write_bytes(dir + "/in.zt", read_bytes(fixture("text/pages.zt")));
     struct lost_case {
         const char* name;
+        bool xml;
         std::string in;
         std::string status;
         int code;
     };
     const lost_case cases[] = {
-        {"export done, status folder missing", dir + "/in.zt", dir + "/none/s.txt", 0},
-        {"export failed, status folder missing", dir + "/missing.zt", dir + "/none/s.txt", 2},
-        {"check code, status on a full disk", dir + "/in.zt", "/dev/full", 713},
+        {"export done, status folder missing", false, dir + "/in.zt", dir + "/none/s.txt", 0},
+        {"export failed, status folder missing", false, dir + "/missing.zt", dir + "/none/s.txt", 2},
+        {"check code, status on a full disk", false, dir + "/in.zt", "/dev/full", 713},
+        {"XML step done, status folder missing", true, dir + "/in.zt", dir + "/none/s.txt", 0},
+        {"XML step failed, status on a full disk", true, dir + "/missing.zt", "/dev/full", 2},
     };
     for (const lost_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string query = dir + "/q.ini";
         const std::string out = c.code == 713 ? c.in : dir + "/out.txt";
-        write_bytes(query, "[Files]\nInfile=" + c.in + "\nOutfile=" + out + "\nErrorfile=" + c.status +
-                               "\n[Query]\nFunction=text\n");
+        const std::string query = dir + (c.xml ? "/q.xml" : "/q.ini");
+        if (c.xml) {
+            write_bytes(query, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>text</function>\n"
+                               "<infile>" + c.in + "</infile>\n<outfile>" + out + "</outfile>\n<errorfile>" +
+                                   c.status + "</errorfile>\n</ztquery>\n</ztqueries>\n");
+        } else {
+            write_bytes(query, "[Files]\nInfile=" + c.in + "\nOutfile=" + out + "\nErrorfile=" + c.status +
+                                   "\n[Query]\nFunction=text\n");
+        }
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
         EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + "; no status file written: " + c.status +

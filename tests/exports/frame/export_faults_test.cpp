@@ -106,22 +106,37 @@ TEST(ExportFaults, TheNotesIndexNeverNamesTheOutputOrTheInput) {
     }
 }
 
-// A streaming export counts the tokens it took; fewer than the table's
-// cells is the same failure.
+// A streaming export takes its cells token by token; the road counts them,
+// and fewer than the table's cells is the same failure: no output.
 TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
     const std::string dir = scratch_dir("export_streamed");
     const std::string head =
         "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
         "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\";DATA=";
-    for (const auto& [data, code] : {std::pair<std::string, int>{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100}}) {
-        SCOPED_TRACE(data);
-        write_bytes(dir + "/in.zt", head + data);
-        export_input input;
-        ASSERT_EQ(open_export_input(dir + "/in.zt", dir + "/out.txt", export_code::file_error, input), 0);
+    export_road road;
+    road.name = "streamed";
+    road.data = cell_data::streamed;
+    road.symbols = symbols_source::as_given;
+    export_body body;
+    body.write = [](export_run& run) {
         std::string token;
-        std::int64_t taken = 0;
-        while (read_cell_token(*input.file, token)) ++taken;
-        EXPECT_EQ(streamed_cells_complete(input.table, taken), code);
+        while (next_cell_token(run, token)) write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
+        return 0;
+    };
+    struct streamed_case {
+        std::string data;
+        int code;
+    };
+    for (const streamed_case& c : {streamed_case{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100}}) {
+        SCOPED_TRACE(c.data);
+        write_bytes(dir + "/in.zt", head + c.data);
+        write_bytes(dir + "/out.txt", "old");
+        export_run run(export_globals());
+        run.in = dir + "/in.zt";
+        run.out = dir + "/out.txt";
+        run.symbols = ".;..;...;....;.....;......;.......;-";
+        EXPECT_EQ(run_export(road, run, body), c.code);
+        EXPECT_EQ(read_bytes(dir + "/out.txt") == "old", c.code != 0);
     }
 }
 

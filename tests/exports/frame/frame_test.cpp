@@ -155,7 +155,7 @@ TEST(FrameCells, CellRuleForCellsInMemory) {
     export_input input;
     read_table("DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";"
                "DATANOTECELL(\"b\",\"*\")=\"n1\";",
-               input);
+               input, "0 0 0 0 0 0");
     ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
     const double cells[6] = {1234.5, -1e19, -9.99e18, nil_marker, 999.96, 0};
     std::copy(std::begin(cells), std::end(cells), input.table.data);

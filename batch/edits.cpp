@@ -7,7 +7,6 @@
 
 #include "batch/ini_query.h"
 #include "batch/selvalues.h"
-#include "platform/output_file.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"

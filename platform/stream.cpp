@@ -142,7 +142,37 @@ void stream::write(std::string_view s) {
         }
         return;
     }
-    for (char c : s) put(c);
+    // Text mode: runs without a line end are copied whole.
+    while (!s.empty()) {
+        std::size_t run = s.find('\n');
+        std::string_view part = s.substr(0, run);
+        while (!part.empty()) {
+            if (wpos_ == wbuf_size) flush();
+            std::size_t n = std::min(part.size(), wbuf_size - wpos_);
+            std::memcpy(wbuf_.get() + wpos_, part.data(), n);
+            wpos_ += n;
+            part.remove_prefix(n);
+        }
+        if (run == std::string_view::npos) break;
+        put('\n');
+        s.remove_prefix(run + 1);
+    }
+}
+
+std::size_t stream::read_bytes(char* out, std::size_t n) {
+    std::size_t got = 0;
+    if (n > 0 && pushed_ >= 0) {
+        out[got++] = static_cast<char>(pushed_);
+        pushed_ = -1;
+    }
+    while (got < n) {
+        if (rpos_ == rend_ && !fill()) break;
+        std::size_t k = std::min(n - got, rend_ - rpos_);
+        std::memcpy(out + got, rbuf_.get() + rpos_, k);
+        rpos_ += k;
+        got += k;
+    }
+    return got;
 }
 
 bool stream::flush() {

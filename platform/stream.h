@@ -47,6 +47,10 @@ public:
     }
     // Gives back one character; the next get() returns it.
     void unget(int c) { pushed_ = c; }
+    // Up to n bytes as they stand in the file, CR LF pairs included even in
+    // text mode (for readers to whom CR and LF mean the same); fewer only at
+    // the end of the file.
+    std::size_t read_bytes(char* out, std::size_t n);
 
     void put(char c) {
         if (c == '\n' && text_) {

@@ -3,10 +3,11 @@
 # that the packages it and the tests need are there (.ci/deps).
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test test-sanitize demo fuzz bench install clean
+.PHONY: all deps build test test-sanitize test-tsan demo fuzz bench install clean
 
 all: build
 
@@ -25,6 +26,14 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The tests of the shared libraries, the thread test among them, under
+# ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DZEN_WERROR=ON -DZEN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -L '^(convlib|opslib)$$'
 
 demo: build
 	cd examples && ../$(BUILD)/zenrun text-page.ini; echo "zenrun exit code: $$?"; cat population.txt
@@ -45,4 +54,4 @@ bench: build
 	$(BUILD)/bench/zenbench run $(BENCH_CELLS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -23,7 +23,9 @@ const char* batch_code_message(int c) {
         case batch_code::value_list_too_long: return "a value list exceeds 2599 characters";
         case batch_code::variable_names_too_long: return "the variable names ([Variables] Var1 ..) exceed 2499 characters";
         case batch_code::gesmes_keys_too_long: return "a GESMES key list ([Gesmes] ARR1 .. ARR16) exceeds 99 characters";
-        case batch_code::status_names_a_file: return "the status file names the query file, the input or the output";
+        case batch_code::status_names_a_file:
+            return "the status file names the query file, the input, the output or the output's notes file";
+        case batch_code::output_names_query: return "the output names the query file";
         case batch_code::time_variable_missing: return "the time variable ([Query] VariableName) is not a variable of the table";
         case batch_code::periods_not_whole_years:
             return "the number of periods ([Query] NoOfPeriods) does not fit the time variable in whole years";

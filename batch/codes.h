@@ -59,10 +59,13 @@ inline constexpr int value_list_too_long = 724;
 inline constexpr int variable_names_too_long = 725;
 // A GESMES key list (from [Gesmes] ARR1 .. ARR16) exceeds 99 characters.
 inline constexpr int gesmes_keys_too_long = 726;
-// The status file ([Files] Errorfile) names the query file, the input or
-// the output: writing the status line would destroy that file, so nothing
-// is written.
+// The status file ([Files] Errorfile) names the query file, the input, the
+// output or the output's notes index file: writing the status line would
+// destroy that file, so nothing is written.
 inline constexpr int status_names_a_file = 727;
+// The output ([Files] Outfile) names the query file: the export would
+// write its output over the query.
+inline constexpr int output_names_query = 728;
 // The time split's variable ([Query] VariableName) is not a variable of
 // the input table.
 inline constexpr int time_variable_missing = 730;

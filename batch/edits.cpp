@@ -7,7 +7,6 @@
 
 #include "batch/ini_query.h"
 #include "batch/selvalues.h"
-#include "platform/output_file.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
@@ -19,6 +18,8 @@
 #include "exports/frame/frame.h"
 #include "operations/engine.h"
 #include "operations/oprecord.h"
+#include "platform/atomic_output.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct writer_switches {
 };
 
 bool names_one_file(const std::string& in, const std::string& out) {
-    return in == out || platform::same_file(in, out);
+    return in == out || platform::same_target(in, out);
 }
 
 struct edit_input {
@@ -67,16 +68,16 @@ int open_edit(const std::string& in, const std::string& out, edit_input& input) 
 
 // Writes the table (cells in memory) as out.
 int write_edited(zt_table& table, const std::string& out) {
-    output_file file;
-    if (!open_output(file, out, "w")) return edit_code::file_error;
+    auto file = platform::atomic_output::create(out, "w");
+    if (!file) return edit_code::file_error;
     writer_switches switches(0, 0);
-    int code = write_header(table, *file.stream);
+    int code = write_header(table, file->out());
     if (code == header_quote_in_text) return edit_code::quote_in_text;
     if (code != 0) return code;
     std::int64_t cells = cell_count(table);
-    code = write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0);
+    code = write_data(nullptr, file->out(), table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0);
     if (code != 0) return code;
-    return commit_output(file) ? edit_code::ok : edit_code::file_error;
+    return file->commit() ? edit_code::ok : edit_code::file_error;
 }
 
 // The value positions (0-based) a selection string marks, by the marking
@@ -180,15 +181,15 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
             if (c_number(text_of(descdefault_c)) == 1) table.description_default = 1;
         }
         if (!subject.empty()) table.subject_area = subject;
-        output_file file;
-        if (!open_output(file, out, "w")) return edit_code::resave_file_error;
+        auto file = platform::atomic_output::create(out, "w");
+        if (!file) return edit_code::resave_file_error;
         if (new_title) make_title(table, title_width, title_words);
         writer_switches switches(keys, 0);
-        code = write_header(table, *file.stream);
+        code = write_header(table, file->out());
         if (code == header_quote_in_text) return edit_code::quote_in_text;
         if (code != 0) return edit_code::resave_file_error;
         std::int64_t cells = cell_count(table);
-        code = write_data(input.file.get(), *file.stream, table, cells, 0, 1, max_precision(table),
+        code = write_data(input.file.get(), file->out(), table, cells, 0, 1, max_precision(table),
                           heading_cells(table), 0, core_globals().keys_option);
         // A short DATA section or a bad row leaves no output: the temporary
         // file is removed with `file`.
@@ -196,7 +197,7 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         if (code == data_bad_keys) return 121;
         if (code == data_no_memory) return 200;
         if (code != 0) return edit_code::resave_file_error;
-        return commit_output(file) ? edit_code::ok : edit_code::resave_file_error;
+        return file->commit() ? edit_code::ok : edit_code::resave_file_error;
     });
 }
 

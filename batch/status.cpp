@@ -3,16 +3,21 @@
 #include <string_view>
 
 #include "batch/codes.h"
-#include "platform/stream.h"
+#include "batch/ini_query.h"
+#include "core/datanotes.h"
+#include "platform/atomic_output.h"
+#include "platform/paths.h"
 
 namespace {
 
+thread_local std::string lost_status;
+
 int write_status_line(const std::string& path, std::string_view line) {
-    auto out = platform::stream::open(path, "w");
-    if (!out) return batch_code::file_not_opened;
-    out->write(line);
-    out->close();
-    return 0;
+    auto file = platform::atomic_output::create(path, "w");
+    if (file) file->out().write(line);
+    if (file && file->commit()) return 0;
+    lost_status = path;
+    return batch_code::file_not_opened;
 }
 
 }  // namespace
@@ -27,4 +32,28 @@ int write_status_error(const std::string& path, const std::string& function, int
 
 int write_status_ok(const std::string& path, const std::string& function, int /*code*/) {
     return write_status_line(path, function + " ended OK ");
+}
+
+std::string status_not_written(const std::string& path) {
+    return "no status file written: " + path + " cannot be written";
+}
+
+const std::string& lost_status_file() { return lost_status; }
+void forget_lost_status() { lost_status.clear(); }
+
+bool names_one_file(const std::string& a, const std::string& b) {
+    return equal_ignoring_case(a, b) || platform::same_target(a, b);
+}
+
+int check_run_files(const std::string& query, const std::string& in, const std::string& out,
+                    const std::string& status) {
+    if (names_one_file(in, out)) return batch_code::same_in_out;
+    if (!status.empty()) {
+        const std::string notes = notes_path_for(out);
+        for (const std::string& other : {query, in, out, notes, notes_text_path(notes)}) {
+            if (names_one_file(status, other)) return batch_code::status_names_a_file;
+        }
+    }
+    if (names_one_file(out, query)) return batch_code::output_names_query;
+    return 0;
 }

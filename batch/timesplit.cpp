@@ -7,11 +7,11 @@
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
-#include "platform/output_file.h"
 #include "batch/xml_tags.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/table.h"
+#include "platform/atomic_output.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/stream.h"
@@ -189,9 +189,10 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
 
     platform::stream_ptr input = platform::stream::open(in, "rb");
     if (!input) return file_error;
-    output_file result;
-    if (!open_output(result, out, "wb")) return file_error;
-    platform::stream& output = *result.stream;
+    // No half-written table is ever found under the output's name.
+    platform::atomic_output_ptr file = platform::atomic_output::create(out, "wb");
+    if (!file) return file_error;
+    platform::stream& output = file->out();
 
     bool renamed = false;
     statement st;
@@ -236,18 +237,17 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         output.write(st.line_end);
     }
     input.reset();
-    if (output.failed() || !output.close()) return file_error;
-    result.stream.reset();
+    if (!file->seal()) return file_error;
 
     // The split table must read: its header is read back before it takes
     // the output's name.
     {
-        platform::stream_ptr file;
+        platform::stream_ptr written;
         zt_table table = new_table();
-        int code = open_and_read_header(result.temporary, file, table);
+        int code = open_and_read_header(file->written_path(), written, table);
         if (code != 0) return code;
     }
-    return commit_output(result) ? 0 : file_error;
+    return file->commit() ? 0 : file_error;
 }
 
 int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out) {

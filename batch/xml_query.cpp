@@ -28,10 +28,6 @@ constexpr std::size_t function_size = 100;
 constexpr std::size_t path_size = 1000;
 constexpr std::size_t language_size = 3;
 
-bool same_path(const std::string& a, const std::string& b) {
-    return equal_ignoring_case(a, b) || platform::same_file(a, b);
-}
-
 // --- Header -----------------------------------------------------------------
 
 // Reads the header settings up to the first step. Returns 1 at the first
@@ -513,7 +509,8 @@ struct language_scope {
     ~language_scope() { core_globals().lang_suffix = saved; }
 };
 
-int run_steps(xml_run& run, xml_tags& tags, const xml_rows& rows, std::string& last_errorfile) {
+int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_rows& rows,
+              std::string& last_errorfile) {
     int at_step = read_header(run, tags);
     if (at_step != 1) return at_step;
     core_globals().lang_suffix = run.language;
@@ -528,7 +525,12 @@ int run_steps(xml_run& run, xml_tags& tags, const xml_rows& rows, std::string& l
             continue;
         }
         if (head != 1) return head;
-        if (same_path(run.in, run.out)) return batch_code::same_in_out;
+        if (int code = check_run_files(query, run.in, run.out, run.has_errorfile ? run.errorfile : "");
+            code != 0) {
+            // A status file that names a file of the step is not written.
+            if (code == batch_code::status_names_a_file) last_errorfile.clear();
+            return code;
+        }
 
         const xml_row* row = find_row(rows, run.function);
         bool at_next_step = false;
@@ -729,7 +731,7 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
     std::string last_errorfile;
     int code;
     try {
-        code = run_steps(run, tags, rows, last_errorfile);
+        code = run_steps(path, run, tags, rows, last_errorfile);
     } catch (const std::bad_alloc&) {
         code = out_of_memory;
     }

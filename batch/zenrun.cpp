@@ -8,16 +8,11 @@
 #include "batch/ini_query.h"
 #include "batch/status.h"
 #include "batch/xml_query.h"
-#include "platform/stream.h"
 
 namespace {
 
 // The query-file path is taken into a buffer of this size.
 constexpr std::size_t query_path_size = 1000;
-
-bool same_path(const std::string& a, const std::string& b) {
-    return equal_ignoring_case(a, b) || platform::same_file(a, b);
-}
 
 bool readable(const std::string& path) {
     std::error_code ec;
@@ -28,20 +23,23 @@ bool is_xml_query(const std::string& path) {
     return path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".xml");
 }
 
-// Reads the query's files and function and runs the function's row. Sets
-// reported when the outcome line is written.
 // Writes the outcome line to the query's status file and keeps the error
 // line for the run's end.
 void report(const ini_query& q, const std::string& function, int code, run_end& end) {
     const int written = code > 0 ? write_status_error(q.errorfile, function, code)
                                  : write_status_ok(q.errorfile, function, code);
     if (written != 0) {
-        end.no_status = "no status file written: " + q.errorfile + " cannot be written";
-    } else if (code > 0) {
-        end.status_line = status_error_line(function, code);
+        end.no_status = status_not_written(q.errorfile);
+        end.status_lost = true;
+        end.status_line.clear();
+    } else {
+        end.status_lost = false;
+        end.status_line = code > 0 ? status_error_line(function, code) : std::string();
     }
 }
 
+// Reads the query's files and function and runs the function's row. Sets
+// reported when the outcome line is written.
 int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_end& end) {
     q.infile = read_text(q, "Files", "Infile", 1000);
     if (q.failure != 0) return q.failure;
@@ -49,13 +47,14 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     q.outfile = read_text(q, "Files", "Outfile", 1000);
     if (q.failure != 0) return q.failure;
     if (q.outfile.empty()) return batch_code::no_outfile;
-    // Writing the output over the input would destroy the input, however
-    // the two paths are spelled.
-    if (same_path(q.infile, q.outfile)) return batch_code::same_in_out;
-    if (!q.errorfile.empty() && (same_path(q.errorfile, q.infile) || same_path(q.errorfile, q.outfile))) {
-        q.errorfile.clear();
-        end.no_status = "no status file written: it would name the input or the output";
-        return batch_code::status_names_a_file;
+    // No file of the run may be written over another, however the paths
+    // are spelled.
+    if (int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile); code != 0) {
+        if (code == batch_code::status_names_a_file) {
+            q.errorfile.clear();
+            end.no_status = "no status file written: it would name the input, the output or its notes file";
+        }
+        return code;
     }
 
     q.function = read_text(q, "Query", "Function", 100);
@@ -92,7 +91,13 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         // Every step of an XML query reports in the status file it names.
         end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
                                        : "no status file written: the query file " + path + " cannot be read";
-        return run_xml_query(path);
+        forget_lost_status();
+        const int code = run_xml_query(path);
+        if (!lost_status_file().empty()) {
+            end.no_status = status_not_written(lost_status_file());
+            end.status_lost = true;
+        }
+        return code;
     }
 
     ini_query q;
@@ -104,7 +109,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         end.no_status = "no status file written: its path ([Files] Errorfile) is too long";
         return q.failure;
     }
-    if (!q.errorfile.empty() && same_path(q.errorfile, path)) {
+    if (!q.errorfile.empty() && names_one_file(q.errorfile, path)) {
         end.no_status = "no status file written: it would name the query file";
         return batch_code::status_names_a_file;
     }
@@ -134,7 +139,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
 }
 
 void print_run_end(std::FILE* err, int code, const run_end& end) {
-    if (code <= 0) return;
+    if (code <= 0 && !end.status_lost) return;
     if (!end.status_line.empty()) {
         std::fprintf(err, "zenrun: %s\n", end.status_line.c_str());
     } else {

@@ -20,13 +20,17 @@ struct run_end {
     // Else what stands in its place: why no status file was written, or
     // where the outcome went.
     std::string no_status;
+    // The status file named could not be written: said even for a run that
+    // ended OK, whose outcome would otherwise be lost.
+    bool status_lost = false;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
 
 // Prints on err, in one line, what ended a run that did not end OK: the
 // status line written, or the code and what stands in its place.
-// Prints nothing for a run that ended OK (code 0 or below).
+// Prints nothing for a run that ended OK (code 0 or below) unless its
+// status file could not be written.
 void print_run_end(std::FILE* err, int code, const run_end& end);
 
 // The program entry: the first argument is the query file; 701 without one.

@@ -13,6 +13,7 @@ const char* load_code_message(int c) {
     switch (c) {
         case load_code::no_cell_memory: return "the cells cannot be held in memory";
         case load_code::no_keyed_cell_memory: return "the cells of the KEYS rows cannot be held in memory";
+        case load_code::short_block: return "the DATA block ends before its last cell";
         case load_code::bad_key_row: return "a KEYS row names a value its variable lacks, or does not start with its keys";
         default: return nullptr;
     }

@@ -17,6 +17,9 @@ namespace load_code {
 inline constexpr int no_cell_memory = 201;
 // The same for a DATA block of KEYS rows.
 inline constexpr int no_keyed_cell_memory = 801;
+// The DATA block ends before its last cell (the file ends inside a KEYS
+// row): its missing cells would read as zeros, so it is no table.
+inline constexpr int short_block = 100;
 // A KEYS row names a value that its variable lacks, or does not start with
 // its keys.
 inline constexpr int bad_key_row = 121;

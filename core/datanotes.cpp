@@ -24,7 +24,7 @@ bool notes_path_conflicts(const std::string& notes_path, const std::string& inpu
     for (const std::string& p : {notes_path, notes_text_path(notes_path)}) {
         for (const std::string& q : {input_path, output_path}) {
             if (q.empty()) continue;
-            if (p == q || platform::same_file(p, q)) return true;
+            if (p == q || platform::same_target(p, q)) return true;
         }
     }
     return false;

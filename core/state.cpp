@@ -1,6 +1,6 @@
 #include "core/state.h"
 
 core_state& core_globals() {
-    static core_state state;
+    thread_local core_state state;
     return state;
 }

@@ -1,5 +1,6 @@
-// Process-wide state of the table core. One call runs at a time in a
-// process; a later call sees what an earlier one left unless it sets it.
+// The state of the table core that calls share. Each thread has its own,
+// so that conversions run side by side in one process; within a thread a
+// later call sees what an earlier one left unless it sets it.
 #pragma once
 
 #include <string>

@@ -6,7 +6,7 @@
 #include <utility>
 
 operations_state& operations_globals() {
-    static operations_state state;
+    thread_local operations_state state;
     return state;
 }
 

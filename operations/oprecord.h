@@ -41,6 +41,9 @@ struct operations_state {
     order_lists order;
 };
 
+// One per thread: the phased calls of a dialogue keep their table here
+// between calls, so a host makes all the calls of one dialogue on one
+// thread, and dialogues on other threads stay apart.
 operations_state& operations_globals();
 
 // --- Building the current record --------------------------------------------

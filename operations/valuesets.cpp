@@ -213,7 +213,7 @@ int finish(operations_state& ops, agg_registry& registry) {
 }  // namespace
 
 valueset_state& valueset_globals() {
-    static valueset_state state;
+    thread_local valueset_state state;
     return state;
 }
 

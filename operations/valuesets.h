@@ -74,8 +74,9 @@ struct valueset_walk {
     std::vector<varreg_entry> registry;  // kept for the resume
 };
 
-// The process-wide state of the value-set files: the folder that the
-// exports set, the aggregation registry and a stopped walk.
+// The state of the value-set files that calls share: the folder that the
+// exports set, the aggregation registry and a stopped walk. One per thread,
+// like the operations' state.
 struct valueset_state {
     std::string folder;
     agg_registry registry;

@@ -1,10 +1,5 @@
 #include "opslib/ops_state.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
@@ -88,41 +83,9 @@ void end_dialogue(ops_context ctx) {
 }
 
 bool host_output::create(const std::string& path) {
-    path_ = platform::native_path(path);
-    std::string pattern = path_ + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    temporary_ = pattern;
-    stream_ = platform::stream::open(temporary_, "w");
-    if (!stream_) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        return false;
-    }
-    return true;
-}
-
-bool host_output::commit() {
-    if (!stream_ || done_) return false;
-    done_ = true;
-    bool ok = stream_->close() && !stream_->failed();
-    // The new file takes the permissions a created file would have.
-    if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::chmod(temporary_.c_str(), 0666 & ~mask) == 0;
-    }
-    if (ok) ok = std::rename(temporary_.c_str(), path_.c_str()) == 0;
-    if (!ok) ::unlink(temporary_.c_str());
-    return ok;
-}
-
-host_output::~host_output() {
-    if (!done_ && !temporary_.empty()) {
-        if (stream_) stream_->close();
-        ::unlink(temporary_.c_str());
-    }
+    if (path.empty()) return false;
+    file_ = platform::atomic_output::create(platform::native_path(path), "w");
+    return file_ != nullptr;
 }
 
 int write_result(zt_table& table, host_output& output, int secrecy) {

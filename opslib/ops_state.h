@@ -14,6 +14,7 @@
 #include "core/table.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
+#include "platform/atomic_output.h"
 #include "platform/listbox.h"
 #include "platform/stream.h"
 
@@ -87,22 +88,19 @@ int load_table(const char* path, bool filtered, loaded_table& out);
 // levels dropped. Nothing is freed twice: what is held is dropped once.
 void end_dialogue(ops_context ctx);
 
-// The host's output table file: written beside its name and put in place
-// whole when committed, so that a failed write leaves whatever was there.
+// The host's output table file: it appears whole when committed, and a
+// failed write leaves whatever was there.
 class host_output {
 public:
     // False when the file cannot be created (the folder is missing or not
     // writable).
     bool create(const std::string& path);
-    platform::stream& out() { return *stream_; }
+    platform::stream& out() { return file_->out(); }
     // False when a write, the close or the rename failed.
-    bool commit();
-    ~host_output();
+    bool commit() { return file_ && file_->commit(); }
 
 private:
-    std::string path_, temporary_;
-    platform::stream_ptr stream_;
-    bool done_ = false;
+    platform::atomic_output_ptr file_;
 };
 
 // Writes the table (cells from memory) as the exports write their result:

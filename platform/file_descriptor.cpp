@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/stream.h"
+
 namespace platform {
 
 file_descriptor::file_descriptor(file_descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -37,7 +39,12 @@ file_descriptor create_file(const std::string& path) {
 bool write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        std::size_t allowed = writes_allowed(n);
+        if (allowed == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t w = ::write(fd, p, allowed);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -10,7 +10,7 @@ struct memory_hooks {
     bool fail_alloc = false;
     bool fail_lock = false;
 };
-memory_hooks hooks;
+thread_local memory_hooks hooks;
 }  // namespace
 
 global_block::~global_block() { std::free(memory); }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -18,5 +19,23 @@ std::size_t last_separator(std::string_view path);
 std::string_view file_name(std::string_view path);
 // The folder part of a path including its last separator ("" for none).
 std::string_view folder_part(std::string_view path);
+
+// What a path names, so that two spellings of one file compare equal: an
+// existing file by its device and inode (hard links, symbolic links, "./",
+// "//", "sub/.." and relative against absolute all meet there); a file not
+// yet there by the canonical form of its folder and its name, after
+// following a symbolic link that points to where it will be made.
+struct path_identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string canonical;  // the absolute path the file is (or will be) at
+};
+
+path_identity identify_path(const std::string& path);
+bool same_identity(const path_identity& a, const path_identity& b);
+// True when writing one of the paths would change the file the other names.
+// Empty paths name nothing.
+bool same_target(const std::string& a, const std::string& b);
 
 }  // namespace platform

@@ -230,6 +230,9 @@ bool read_whole(const std::string& path, std::string& bytes, struct stat& st) {
 
 // The cache of parsed files, by device and inode, so that every spelling of
 // a path and every current directory find the same entry.
+// Each thread keeps its own, so that threads never share an entry; an entry
+// is checked against its file before it is used, so what another thread
+// wrote is seen.
 struct profile_cache {
     struct cached {
         file_identity id;
@@ -251,7 +254,7 @@ struct profile_cache {
 };
 
 profile_cache& cache() {
-    static profile_cache c;
+    thread_local profile_cache c;
     return c;
 }
 

@@ -31,13 +31,25 @@ std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) 
     default:
         return nullptr;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    // Opened without waiting: a FIFO opened for reading without a writer
+    // would block the open, one opened for writing without a reader fails.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    bool usable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+                  (writable || S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+    int fl = usable ? ::fcntl(fd, F_GETFL) : -1;
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
+    return std::unique_ptr<stream>(new stream(fd, text, writable));
+}
+
+std::unique_ptr<stream> stream::adopt(int fd, const char* mode) {
+    if (fd < 0 || mode == nullptr) return nullptr;
+    bool text = std::strchr(mode, 'b') == nullptr;
+    bool writable = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+') != nullptr;
     return std::unique_ptr<stream>(new stream(fd, text, writable));
 }
 
@@ -51,17 +63,58 @@ stream::~stream() { close(); }
 bool stream::fill() {
     if (memory_ != nullptr) return fill_memory();
     if (eof_ || fd_ < 0) return false;
+    if (guarded_ && guard_pending_) {
+        guard_tripped_ = true;
+        return false;
+    }
     for (;;) {
         ssize_t n = ::read(fd_, rbuf_.get(), rbuf_size);
         if (n > 0) {
             rpos_ = 0;
             rend_ = static_cast<std::size_t>(n);
+            if (guarded_) {
+                hold_back();
+                if (rend_ == 0) {
+                    guard_tripped_ = true;
+                    return false;
+                }
+            }
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
         eof_ = true;
         return false;
     }
+}
+
+void stream::guard(std::int64_t limit) {
+    guarded_ = true;
+    guard_pending_ = false;
+    guard_tripped_ = false;
+    guard_left_ = limit;
+    // What is already buffered counts as read.
+    hold_back();
+}
+
+void stream::hold_back() {
+    const std::size_t start = rpos_;
+    const auto fresh = static_cast<std::int64_t>(rend_ - start);
+    const void* nul = std::memchr(rbuf_.get() + start, 0, rend_ - start);
+    if (nul != nullptr) {
+        held_end_ = rend_;
+        rend_ = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - rbuf_.get());
+        guard_pending_ = true;
+    }
+    guard_left_ -= fresh;
+    if (guard_left_ < 0) guard_pending_ = true;
+}
+
+void stream::end_guard() {
+    if (!guarded_) return;
+    guarded_ = false;
+    guard_pending_ = false;
+    if (held_end_ > rend_) rend_ = held_end_;
+    held_end_ = 0;
 }
 
 int stream::after_cr() {
@@ -83,7 +136,9 @@ stream::read_mark stream::mark() const {
         at = static_cast<std::int64_t>(::lseek(fd_, 0, SEEK_CUR));
     }
     if (at < 0) return m;
-    m.offset = at - static_cast<std::int64_t>(rend_ - rpos_);
+    // What a guard holds back behind a NUL is still in the buffer.
+    const std::size_t buffered_end = std::max(rend_, held_end_);
+    m.offset = at - static_cast<std::int64_t>(buffered_end - rpos_);
     m.pushed = pushed_;
     return m;
 }
@@ -96,7 +151,7 @@ bool stream::seek(const read_mark& m) {
     } else if (::lseek(fd_, static_cast<off_t>(m.offset), SEEK_SET) < 0) {
         return false;
     }
-    rpos_ = rend_ = 0;
+    rpos_ = rend_ = held_end_ = 0;
     eof_ = false;
     pushed_ = m.pushed;
     return true;
@@ -117,7 +172,37 @@ void stream::write(std::string_view s) {
         }
         return;
     }
-    for (char c : s) put(c);
+    // Text mode: runs without a line end are copied whole.
+    while (!s.empty()) {
+        std::size_t run = s.find('\n');
+        std::string_view part = s.substr(0, run);
+        while (!part.empty()) {
+            if (wpos_ == wbuf_size) flush();
+            std::size_t n = std::min(part.size(), wbuf_size - wpos_);
+            std::memcpy(wbuf_.get() + wpos_, part.data(), n);
+            wpos_ += n;
+            part.remove_prefix(n);
+        }
+        if (run == std::string_view::npos) break;
+        put('\n');
+        s.remove_prefix(run + 1);
+    }
+}
+
+std::size_t stream::read_bytes(char* out, std::size_t n) {
+    std::size_t got = 0;
+    if (n > 0 && pushed_ >= 0) {
+        out[got++] = static_cast<char>(pushed_);
+        pushed_ = -1;
+    }
+    while (got < n) {
+        if (rpos_ == rend_ && !fill()) break;
+        std::size_t k = std::min(n - got, rend_ - rpos_);
+        std::memcpy(out + got, rbuf_.get() + rpos_, k);
+        rpos_ += k;
+        got += k;
+    }
+    return got;
 }
 
 bool stream::flush() {
@@ -129,7 +214,12 @@ bool stream::flush() {
     }
     std::size_t done = 0;
     while (done < wpos_) {
-        ssize_t n = ::write(fd_, wbuf_.get() + done, wpos_ - done);
+        std::size_t allowed = writes_allowed(wpos_ - done);
+        if (allowed == 0) {
+            failed_ = true;
+            break;
+        }
+        ssize_t n = ::write(fd_, wbuf_.get() + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
@@ -185,6 +275,19 @@ bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+thread_local std::int64_t write_budget = -1;
+}  // namespace
+
+void fail_writes_after(std::int64_t bytes) { write_budget = bytes; }
+
+std::size_t writes_allowed(std::size_t n) {
+    if (write_budget < 0) return n;
+    auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(write_budget, static_cast<std::int64_t>(n)));
+    write_budget -= static_cast<std::int64_t>(allowed);
+    return allowed;
 }
 
 bool remove_file(const std::string& path) {

@@ -21,8 +21,13 @@ class stream {
 public:
     // mode is a C mode string: "r", "rb", "w", "wb", "w+b", "a", "ab".
     // A missing 'b' means text mode. Returns null when the file cannot be
-    // opened or created.
+    // opened or created. A file opened only for reading must be a regular
+    // file or a FIFO: a device or folder would never end, and a FIFO
+    // without a writer reads as empty rather than waiting for one.
     static std::unique_ptr<stream> open(const std::string& path, const char* mode);
+    // A stream over an open descriptor, which it then owns; mode as above
+    // (only its 'b' and whether it writes matter).
+    static std::unique_ptr<stream> adopt(int fd, const char* mode);
 
     ~stream();
     stream(const stream&) = delete;
@@ -42,6 +47,10 @@ public:
     }
     // Gives back one character; the next get() returns it.
     void unget(int c) { pushed_ = c; }
+    // Up to n bytes as they stand in the file, CR LF pairs included even in
+    // text mode (for readers to whom CR and LF mean the same); fewer only at
+    // the end of the file.
+    std::size_t read_bytes(char* out, std::size_t n);
 
     void put(char c) {
         if (c == '\n' && text_) {
@@ -56,9 +65,23 @@ public:
     bool flush();
     // Flushes and closes; false when a write or the close failed.
     bool close();
+    // Closes without writing what is still buffered.
+    void abandon() {
+        wpos_ = 0;
+        close();
+    }
     // True once any write failed (a full disk, for instance).
     bool failed() const { return failed_; }
     bool text_mode() const { return text_; }
+
+    // While guarded, reading ends at a NUL byte or once more than limit
+    // bytes came in: a table header holds no NUL and is never that long,
+    // and an input that never ends must not be read for ever. guard_tripped
+    // tells whether the reading ended so. Ending the guard gives back what
+    // a NUL held back, so the data after the header reads as it stands.
+    void guard(std::int64_t limit);
+    void end_guard();
+    bool guard_tripped() const { return guard_tripped_; }
 
     // Where reading stands, so that it can go back there: a table's DATA
     // block is read again after a pass over it failed. An offset of -1
@@ -81,6 +104,7 @@ private:
     bool fill_memory();
     bool flush_memory();
     bool fill();
+    void hold_back();
     int after_cr();
     void put_raw(char c) {
         if (!writable_ || !is_open()) {
@@ -101,6 +125,11 @@ private:
     bool eof_ = false;
     int pushed_ = -1;
     std::size_t rpos_ = 0, rend_ = 0, wpos_ = 0;
+    bool guarded_ = false;
+    bool guard_pending_ = false;  // the buffer ends at a NUL, or the limit is passed
+    bool guard_tripped_ = false;  // the reading came to that end
+    std::int64_t guard_left_ = 0;
+    std::size_t held_end_ = 0;  // the buffer's real end behind a NUL
     std::unique_ptr<unsigned char[]> rbuf_;
     std::unique_ptr<char[]> wbuf_;
     // A stream over bytes in memory (see memstream.h) in place of a file.
@@ -120,5 +149,13 @@ bool file_exists(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 // Removes a file; true when it is gone afterwards.
 bool remove_file(const std::string& path);
+
+// A fault hook for tests: after the next `bytes` bytes that this thread
+// writes to files, every further write fails as on a full disk (the bytes
+// that fit are written). A negative value ends the fault.
+void fail_writes_after(std::int64_t bytes);
+// How many of n bytes the fault hook lets through (n while it is off);
+// counts them.
+std::size_t writes_allowed(std::size_t n);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/codes.h"
 #include "core/reader/keywords.h"
@@ -103,10 +105,111 @@ int allocate_cells(zt_table& table) {
     return 0;
 }
 
+namespace {
+
+bool ends_token(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
+
+// The cells of bytes that begin and end between tokens, by the rule of
+// cell_tokens: separators before a token are passed over, a token runs to
+// the next ",", ";", blank or TAB, and CR and LF inside it are dropped.
+void parse_cells(std::string_view bytes, std::vector<double>& out) {
+    out.clear();
+    char buf[cell_tokens::token_limit];
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (true) {
+        while (i < n && is_separator(bytes[i])) ++i;
+        if (i >= n) break;
+        const std::size_t start = i;
+        bool line_end = false;
+        while (i < n && !ends_token(bytes[i])) {
+            line_end = line_end || bytes[i] == '\r' || bytes[i] == '\n';
+            ++i;
+        }
+        std::string_view token = bytes.substr(start, i - start);
+        if (line_end || token.size() > cell_tokens::token_limit) {
+            std::size_t k = 0;
+            for (char c : token)
+                if (c != '\r' && c != '\n' && k < cell_tokens::token_limit) buf[k++] = c;
+            token = std::string_view(buf, k);
+        }
+        out.push_back(cell_value(token));
+    }
+}
+
+// A block of a few million cells is read in slices of this many bytes,
+// each parsed on several threads at once: turning the digits into numbers
+// is most of the cost of loading a large table.
+constexpr std::size_t slice_bytes = 8 << 20;
+constexpr std::int64_t parallel_cells = 1 << 20;
+
+int read_data_parallel(double* cell, std::int64_t remaining, platform::stream& file) {
+    const std::size_t workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    std::vector<std::vector<double>> parts(workers);
+    std::string buf;
+    bool at_end = false;
+    while (remaining > 0 && !(at_end && buf.empty())) {
+        if (!at_end) {
+            const std::size_t have = buf.size();
+            buf.resize(have + slice_bytes);
+            const std::size_t got = file.read_bytes(buf.data() + have, slice_bytes);
+            buf.resize(have + got);
+            at_end = got < slice_bytes;
+        }
+        // Only whole tokens are parsed; the rest waits for the next slice.
+        std::size_t cut = buf.size();
+        if (!at_end) {
+            cut = buf.find_last_of(",; \t");
+            if (cut == std::string::npos) {
+                if (buf.size() < 2 * slice_bytes) continue;
+                // One token longer than a slice: only its first characters
+                // count, so it is read to its end and kept short.
+                std::string token;
+                for (char c : buf)
+                    if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) token.push_back(c);
+                int c;
+                while ((c = file.get()) != platform::end_of_file && !ends_token(static_cast<char>(c)))
+                    if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit)
+                        token.push_back(static_cast<char>(c));
+                *cell++ = cell_value(token);
+                --remaining;
+                buf.clear();
+                at_end = c == platform::end_of_file;
+                continue;
+            }
+            ++cut;
+        }
+        const std::string_view whole(buf.data(), cut);
+        std::vector<std::size_t> starts{0};
+        for (std::size_t k = 1; k < workers; ++k) {
+            std::size_t at = std::max(starts.back(), whole.size() * k / workers);
+            while (at < whole.size() && !ends_token(whole[at])) ++at;
+            starts.push_back(at);
+        }
+        starts.push_back(whole.size());
+        std::vector<std::thread> helpers;
+        for (std::size_t k = 1; k < workers; ++k)
+            helpers.emplace_back([&, k] { parse_cells(whole.substr(starts[k], starts[k + 1] - starts[k]), parts[k]); });
+        parse_cells(whole.substr(0, starts[1]), parts[0]);
+        for (std::thread& t : helpers) t.join();
+        for (const std::vector<double>& part : parts) {
+            const auto n = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(part.size()));
+            std::copy(part.begin(), part.begin() + n, cell);
+            cell += n;
+            remaining -= n;
+        }
+        buf.erase(0, cut);
+    }
+    return remaining > 0 ? load_code::short_block : 0;
+}
+
+}  // namespace
+
 int read_data(zt_table& table, platform::stream& file) {
     if (allocate_cells(table) != 0) return load_code::no_cell_memory;
     std::int64_t remaining = set_strides(table);
     double* cell = table.data;
+    if (remaining >= parallel_cells) return read_data_parallel(cell, remaining, file);
     cell_tokens tokens(file);
     std::string_view token;
     int delimiter = 0;
@@ -114,7 +217,9 @@ int read_data(zt_table& table, platform::stream& file) {
         *cell++ = cell_value(token);
         --remaining;
     }
-    return 0;
+    // A block cut before its last cell is no table: its missing cells would
+    // read as zeros.
+    return remaining > 0 ? load_code::short_block : 0;
 }
 
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first) {
@@ -129,6 +234,10 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
         // A keyed row holds the same symbols as a plain block, "-" included,
         // so that a nil cell written in a row reads back as nil.
         first[i] = cell_value(std::string_view(token, n));
+        if (c == platform::end_of_file && (n == 0 || i + 1 < count)) {
+            lookahead = c;
+            return load_code::short_block;
+        }
         if (i + 1 == count || c == platform::end_of_file) break;
         while (is_separator(c)) c = file.get();
     }
@@ -178,7 +287,7 @@ int read_keys_data(zt_table& table, platform::stream& file) {
         if (first + row_length > cells) return load_code::bad_key_row;
         lookahead = file.get();
         while (lookahead == ' ' || lookahead == '\t' || lookahead == '\r' || lookahead == '\n') lookahead = file.get();
-        read_cells(lookahead, file, row_length, table.data + first);
+        if (int r = read_cells(lookahead, file, row_length, table.data + first); r != 0) return r;
         if (lookahead == platform::end_of_file) break;
     }
     clear_modes();

@@ -54,15 +54,17 @@ int allocate_cells(zt_table& table);
 // The number of cells of the table (the product of its value counts).
 std::int64_t cell_count(const zt_table& table);
 
-// Loads an ordinary DATA block (the stream stands after "DATA="): 0, or
+// Loads an ordinary DATA block (the stream stands after "DATA="): 0,
+// load_code::short_block when the block ends before its last cell, or
 // load_code::no_cell_memory when the block cannot be allocated or locked.
 int read_data(zt_table& table, platform::stream& file);
-// Loads a DATA block of KEYS rows: 0, load_code::bad_key_row (a key that
+// Loads a DATA block of KEYS rows: 0, load_code::short_block (the file
+// ends inside a row), load_code::bad_key_row (a key that
 // names no value, or a row that does not start with its keys), or
 // load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
 int read_keys_data(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character
 // of the first cell on entry and the character that ended the last cell on
-// return.
+// return. 0, or load_code::short_block when the file ends first.
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first);

@@ -1367,7 +1367,26 @@ int check_timeval(const zt_table& table, int variable) {
     return 0;
 }
 
+namespace {
+
+// No table's header comes near this size; an input that runs on without
+// "DATA=" (a device, an endless pipe) is refused once it has sent as much.
+constexpr std::int64_t header_limit = std::int64_t{256} << 20;
+
+// The header is read under the stream's guard: a NUL byte or a header past
+// the limit ends it at once, as an end of file before "DATA=".
+struct header_guard {
+    platform::stream& file;
+    explicit header_guard(platform::stream& f) : file(f) { file.guard(header_limit); }
+    ~header_guard() { file.end_guard(); }
+    header_guard(const header_guard&) = delete;
+    header_guard& operator=(const header_guard&) = delete;
+};
+
+}  // namespace
+
 int metain(platform::stream& file, zt_table& table) {
+    header_guard guard(file);
     try {
         auto& g = core_globals();
         g.ansi_input = 0;
@@ -1382,8 +1401,10 @@ int metain(platform::stream& file, zt_table& table) {
             if (code == kw_data || code == kw_end_of_file) break;
             if (code == kw_none) continue;
             int r = rd.run(code);
+            if (file.guard_tripped()) return reader_no_data;
             if (r != 0) return r;
         }
+        if (file.guard_tripped()) return reader_no_data;
         normalize_note_links(table);
         int r = rd.finish();
         if (r != 0) return r;

@@ -11,6 +11,9 @@ inline constexpr int no_memory = code::no_memory;
 // The input or the output cannot be opened or created, the output would be
 // written over the input, or the notes file would name one of them.
 inline constexpr int file_error = code::file_error;
+// The DATA block ends before its last cell (the code of every export that
+// has none of its own for it): nothing is written.
+inline constexpr int short_input = load_code::short_block;
 }  // namespace export_code
 
 // The message of an export's code: the shared codes, the loader's and the

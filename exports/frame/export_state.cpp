@@ -1,6 +1,6 @@
 #include "exports/frame/export_state.h"
 
 export_state& export_globals() {
-    static export_state state;
+    thread_local export_state state;
     return state;
 }

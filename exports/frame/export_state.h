@@ -1,5 +1,5 @@
-// The state of the export in progress. One export runs at a time in a
-// process, and each export starts from a clean state (begin_export); the
+// The state of the export in progress, one per thread (exports run side by
+// side on several threads), and each export starts from a clean state (begin_export); the
 // steps of the road and the cell rule take it as an argument, and only the
 // exported functions reach it through export_globals().
 #pragma once

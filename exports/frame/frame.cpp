@@ -5,6 +5,7 @@
 #include "core/format/notetext.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void end_export(export_state& ex) {
 }
 
 bool output_names_input(const std::string& in, const std::string& out) {
-    return in == out || platform::same_file(in, out);
+    return in == out || platform::same_target(in, out);
 }
 
 int open_export_input(const std::string& in, const std::string& out, int file_error,
@@ -136,8 +137,14 @@ std::string_view datanote_marker(const export_state& ex, std::int64_t cell) {
     return markers[static_cast<std::size_t>(n - 1)];
 }
 
-platform::stream_ptr create_export_output(const std::string& out, const char* mode) {
-    return platform::stream::open(out, mode);
+platform::atomic_output_ptr create_export_output(const std::string& out, const char* mode) {
+    return platform::atomic_output::create(out, mode);
+}
+
+bool next_cell_token(export_run& run, std::string& token) {
+    if (run.input == nullptr || !read_cell_token(*run.input, token)) return false;
+    ++run.cells_taken;
+    return true;
 }
 
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
@@ -243,6 +250,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.table = nullptr;
     run.input = nullptr;
     run.output = nullptr;
+    run.cells_taken = 0;
 
     export_input input;
     int code = open_road_input(road, run, input);
@@ -270,15 +278,22 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         if (code != export_code::ok) return code;
     }
 
-    platform::stream_ptr output;
+    platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {
         output = create_export_output(run.out, road.output_mode);
         if (!output) return road.file_error;
-        run.output = output.get();
+        run.output = &output->out();
     }
     code = body.write(run);
+    // Streamed cells that ran out before the table's last cell are no
+    // table, like a short block loaded into memory.
+    if (code == export_code::ok && road.data == cell_data::streamed && run.table != nullptr && input.file &&
+        run.cells_taken < cell_count(*run.table)) {
+        code = export_code::short_input;
+    }
     run.output = nullptr;
     run.input = nullptr;
-    if (output && !output->close() && code == export_code::ok) return road.file_error;
+    if (code != export_code::ok) return code;
+    if (output && !output->commit()) return road.file_error;
     return code;
 }

@@ -33,6 +33,7 @@
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
 #include "exports/frame/export_state.h"
+#include "platform/atomic_output.h"
 #include "platform/stream.h"
 
 // --- The road as data -----------------------------------------------------
@@ -181,7 +182,8 @@ bool keyed_input(const zt_table& table);
 
 // Loads every cell from the stream that stands after "DATA=": keyed rows by
 // their keys, a plain block in cell order. Returns 0 or the loader's code
-// (no cell memory, or a keyed row that names no value: core/codes.h).
+// (a block that ends before its last cell, no cell memory, or a keyed row
+// that names no value: core/codes.h).
 int load_export_cells(zt_table& table, platform::stream& file);
 
 // Slot k of the export symbols is the table's DATASYMBOL for k
@@ -210,8 +212,11 @@ int write_export_datanotes(export_state& ex, const zt_table& table, const std::s
 std::string_view datanote_marker(const export_state& ex, std::int64_t cell);
 
 // Creates the output with a C mode ("wb", "w+b", "w"); null when it cannot
-// be created.
-platform::stream_ptr create_export_output(const std::string& out, const char* mode);
+// be created. The export writes to its out() and commits once the whole
+// file is written; an export that fails, or returns without the commit,
+// leaves no file under the output's name and any file that was there
+// unchanged.
+platform::atomic_output_ptr create_export_output(const std::string& out, const char* mode);
 
 // Writes the cell at the export's running cell number (cell_index) by the
 // rule, then counts it: its text by cell_text, its data-note marker placed
@@ -231,6 +236,11 @@ void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, 
 
 // --- The whole road -------------------------------------------------------
 
+struct export_run;
+// The next streamed cell token of the run's input (read_cell_token),
+// counted in cells_taken, which the road compares with the table's cells.
+bool next_cell_token(export_run& run, std::string& token);
+
 // The arguments of one export and what the road hands its body.
 struct export_run {
     explicit export_run(export_state& ex) : state(ex) {}
@@ -246,6 +256,7 @@ struct export_run {
     // Set by the road for the body.
     zt_table* table = nullptr;           // null only for path_or_none without an input
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
+    std::int64_t cells_taken = 0;        // streamed cells: the tokens next_cell_token gave
     platform::stream* output = nullptr;  // created with the road's output mode
 };
 
@@ -256,7 +267,10 @@ struct export_body {
     // no output created.
     std::function<int(export_run&)> prepare;
     // Writes the output. Its result is the export's, unless it is 0 and
-    // the output cannot be closed (the road's file_error then).
+    // the output cannot be written whole (the road's file_error then), or
+    // the export streams its cells and the input ran out before the
+    // table's last cell (short_input). The output takes its name only when
+    // the result is 0.
     std::function<int(export_run&)> write;
 };
 

@@ -23,7 +23,7 @@ TEST(Codes, EveryAnsweredCodeHasAMessage) {
         // Errors and warnings of the header reader.
         {"reader", reader_code_message, {1, 2, 3, 101, 105, 121, 131, 137, 138, 180, 200, 201, 206}},
         {"text pages", text_code_message, {0, 2, 7, 121, 138, 200, 201, 801}},
-        {"batch", batch_code_message, {0, 200, 400, 701, 704, 713, 716, 720, 727, 733, 734}},
+        {"batch", batch_code_message, {0, 200, 400, 701, 704, 713, 716, 720, 727, 728, 733, 734}},
     };
     for (const table_case& t : tables) {
         for (int c : t.codes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,12 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
         ASSERT_EQ(h.load(table), 1000);
         mark_selection(h);
         EXPECT_EQ(h.apply(f.path("missing/out.zt")), 400);
+        // A write that fails as on a full disk leaves the file that was there.
+        write_bytes(f.path("again.zt"), "old");
+        platform::fail_writes_after(100);
+        EXPECT_EQ(h.apply(f.path("again.zt")), 400);
+        platform::fail_writes_after(-1);
+        EXPECT_EQ(read_bytes(f.path("again.zt")), "old");
         EXPECT_EQ(h.apply(f.path("again.zt")), 0);
         EXPECT_EQ(read_bytes(f.path("again.zt")), expected);
     }
@@ -402,6 +409,30 @@ TEST(Dialogue, NoDescriptorStaysOpen) {
         EXPECT_EQ(h.getcodes(table), 0);
     }
     EXPECT_EQ(host_support::open_descriptors(), before);
+}
+
+// Two host threads, each with its own dialogue open at the same time.
+TEST(Dialogue, EachHostThreadKeepsItsOwnDialogue) {
+    folder f;
+    const std::string table = f.write("three.zt", three_table);
+    const std::string expected = direct_apply(table, f.path("direct.zt"));
+    auto run = [&](const std::string& out, int& result) {
+        host h;
+        result = h.load(table);
+        if (result != 1000) return;
+        mark_selection(h);
+        result = h.apply(out);
+    };
+    std::vector<int> results(4, -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back(run, f.path("t" + std::to_string(i) + ".zt"), std::ref(results[i]));
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(read_bytes(f.path("t" + std::to_string(i) + ".zt")), expected) << i;
+    }
 }
 
 }  // namespace

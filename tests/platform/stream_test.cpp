@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace platform;
 using testing_support::read_bytes;
@@ -176,4 +178,67 @@ TEST(Stream, GoesBackToAMarkAcrossBuffersAndGivenBackCharacters) {
         EXPECT_EQ(first, "1 2 \n" + std::string(buffer * 2, '3') + ";") << in_memory;
         EXPECT_EQ(again, first) << in_memory;
     }
+}
+
+// An input that is not a file or a FIFO is refused when it is opened for
+// reading; a FIFO without a writer opens at once and reads as empty.
+TEST(Stream, InputsThatNeverEndAreRefusedOrEndAtOnce) {
+    EXPECT_FALSE(stream::open("/dev/zero", "r"));
+    EXPECT_FALSE(stream::open("/dev/null", "rb"));
+    const std::string dir = scratch_dir("stream_inputs");
+    EXPECT_FALSE(stream::open(dir, "r"));
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto in = stream::open(fifo, "r");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->get(), end_of_file);
+    in.reset();
+    // Writing to a FIFO that no one reads fails rather than waiting.
+    EXPECT_FALSE(stream::open(fifo, "wb"));
+    // Devices can still be written.
+    EXPECT_TRUE(stream::open("/dev/null", "wb"));
+}
+
+// Under the guard the reading ends at a NUL byte or past the limit, and
+// gives the rest back once the guard ends.
+TEST(Stream, GuardEndsAtANulOrPastTheLimit) {
+    const std::string path = scratch_dir("stream_guard") + "/g.txt";
+    const std::string big(3 * buffer, 'b');
+    struct guard_case {
+        const char* name;
+        std::string bytes;
+        std::int64_t limit;
+        std::string guarded;  // what reads under the guard
+        bool tripped;
+    };
+    const guard_case cases[] = {
+        {"no NUL", "abc", 100, "abc", false},
+        {"NUL first", std::string("\0abc", 4), 100, "", true},
+        {"NUL inside", std::string("ab\0c", 4), 100, "ab", true},
+        {"NUL in a later buffer", big + std::string("\0z", 2), INT64_MAX, big, true},
+        {"past the limit", big, 10, std::string(buffer, 'b'), true},
+    };
+    for (const guard_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path, c.bytes);
+        auto in = stream::open(path, "rb");
+        ASSERT_TRUE(in);
+        in->guard(c.limit);
+        std::string got;
+        for (int ch; (ch = in->get()) != end_of_file;) got += static_cast<char>(ch);
+        EXPECT_EQ(got.size(), c.guarded.size());
+        EXPECT_TRUE(got == c.guarded);
+        EXPECT_EQ(in->guard_tripped(), c.tripped);
+        in->end_guard();
+        for (int ch; (ch = in->get()) != end_of_file;) got += static_cast<char>(ch);
+        EXPECT_TRUE(got == c.bytes);
+    }
+    // A NUL after what the guarded reader takes does not trip it.
+    write_bytes(path, std::string("DATA=\0", 6));
+    auto in = stream::open(path, "rb");
+    in->guard(100);
+    for (char want : std::string("DATA=")) EXPECT_EQ(in->get(), want);
+    EXPECT_FALSE(in->guard_tripped());
+    in->end_guard();
+    EXPECT_EQ(in->get(), 0);
 }

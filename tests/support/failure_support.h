@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
+
+#include "platform/stream.h"
+#include "support/test_support.h"
 
 namespace testing_support {
 
@@ -40,5 +46,33 @@ private:
     rlimit old_{};
     void (*old_handler_)(int) = nullptr;
 };
+
+// Runs a call that writes the file out, once cleanly and then with the
+// fault hook failing its writes after n bytes, for every n below the clean
+// file's length. Every failing run must return a code other than 0, leave
+// the file that was at out byte for byte, and leave no other file in out's
+// folder. Returns the clean file.
+inline std::string expect_whole_or_nothing(const std::string& out, const std::function<int()>& call) {
+    namespace fs = std::filesystem;
+    const std::string folder = fs::path(out).parent_path().string();
+    const std::string old = "the file that was here\r\n";
+    write_bytes(out, old);
+    EXPECT_EQ(call(), 0);
+    const std::string clean = read_bytes(out);
+    const auto length = static_cast<std::int64_t>(clean.size());
+    const auto count = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    for (std::int64_t n = 0; n < length; ++n) {
+        write_bytes(out, old);
+        platform::fail_writes_after(n);
+        const int code = call();
+        platform::fail_writes_after(-1);
+        EXPECT_NE(code, 0) << "writes failing after " << n << " bytes";
+        EXPECT_EQ(read_bytes(out), old) << "writes failing after " << n << " bytes";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), count)
+            << "writes failing after " << n << " bytes";
+        if (testing::Test::HasFailure()) break;
+    }
+    return clean;
+}
 
 }  // namespace testing_support

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
+#include "platform/memstream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,13 +79,18 @@ TEST(ReadData, SeparatorsMarkersAndShortBlocks) {
     EXPECT_EQ(t.data[0], 1);
     EXPECT_EQ(t.data[3], 4);
 
-    ASSERT_EQ(load(header(2, 3) + "DATA=\n12\n5 \"...\" \"-\" \"x\";", t), 0);
+    ASSERT_EQ(load(header(2, 2) + "DATA=\n12\n5 \"...\" \"-\" \"x\";", t), 0);
     EXPECT_EQ(t.data[0], 125);  // a line end does not separate cells
     EXPECT_EQ(t.data[1], -1e21);
     EXPECT_EQ(t.data[2], nil_marker);
     EXPECT_EQ(t.data[3], 0);
-    EXPECT_EQ(t.data[4], 0);  // cells the file does not give stay 0
-    EXPECT_EQ(t.data[5], 0);
+
+    // A block that ends before its last cell is refused, whether it ends
+    // with its ";" or the file ends.
+    for (const char* cut : {"DATA=\n1 2 3 4 5;", "DATA=\n1 2 3 4 5", "DATA=\n1 2 3 4 5 ", "DATA="}) {
+        zt_table s;
+        EXPECT_EQ(load(header(2, 3) + cut, s), 100) << cut;
+    }
 }
 
 TEST(ReadData, LockFailureGives201) {
@@ -114,6 +121,64 @@ TEST(ReadKeysData, CodesAndFailures) {
     ASSERT_EQ(load(header(2, 1, "KEYS(\"r\")=VALUES;") + "DATA= \n\"r0\",3 \n;", t, true), 0);
     EXPECT_EQ(t.data[0], 3);
     EXPECT_EQ(t.variables[0].keys_mode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The cells of a large block, loaded in slices on several threads, are the
+// cells the one-token-at-a-time reader reads from the same bytes, whatever
+// a slice boundary cuts: numbers broken over line ends, CR LF and runs of
+// separators, markers, a block that ends early, a token longer than a
+// slice.
+TEST(DataBlock, LargeBlocksReadAsTokenByToken) {
+    const int rows = 1200, cols = 1000;
+    std::string data;
+    data.reserve(12 << 20);
+    for (int i = 0; i < rows * cols; ++i) {
+        switch (i % 997) {
+            case 0: data += "12\r\n5 "; break;         // one number over a line end
+            case 1: data += "\"..\",;\t"; break;        // a marker, a run of separators
+            case 2: data += "-0.25 \r\n"; break;
+            case 3: data += "\"-\" "; break;
+            default: data += std::to_string(i % 100000) + ".125" + (i % cols == cols - 1 ? " \r\n" : " ");
+        }
+    }
+    struct load_case {
+        const char* name;
+        std::string data;
+        int code;
+    };
+    const load_case cases[] = {
+        {"whole block", ",;" + data + ";\r\n", 0},
+        {"block cut short", data.substr(0, data.size() / 2), load_code::short_block},
+        {"a token longer than a slice", std::string(17 << 20, '7') + " " + data + ";", 0},
+    };
+    for (const load_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt_table t;
+        const std::string text = header(rows, cols) + "DATA=" + c.data;
+        EXPECT_EQ(load(text, t), c.code);
+        std::string bytes = c.data;
+        auto memory = platform::open_memory(bytes, "r");
+        cell_tokens tokens(*memory);
+        std::string_view token;
+        int delimiter = 0;
+        std::int64_t i = 0;
+        const std::int64_t n = std::int64_t{rows} * cols;
+        std::int64_t mismatches = 0;
+        while (i < n && tokens.next(token, delimiter)) {
+            const double want = cell_value(token);
+            if (std::bit_cast<std::uint64_t>(t.data[i]) != std::bit_cast<std::uint64_t>(want)) ++mismatches;
+            ++i;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(i == n, c.code == 0);
+        if (c.code == 0) {
+            EXPECT_EQ(t.data[0], c.name[0] == 'a' ? HUGE_VAL : 125);
+        }
+    }
 }
 
 }  // namespace

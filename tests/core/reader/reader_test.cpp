@@ -523,7 +523,8 @@ TEST(Reader, BadInputGivesReaderCodes) {
         {"empty", "", 131},
         {"ends inside a statement", base_header.substr(0, base_header.find("VALUES(\"sex\")=") + 18), 108},
         {"ends inside a quoted text", base_header + "NOTE=\"unterminated", 180},
-        {"NUL bytes", nul_text, 0},
+        // A header never holds a NUL byte: the reading ends there.
+        {"NUL bytes", nul_text, 180},
         {"a 10 MB quoted line", base_header + "NOTE=\"" + std::string(10 << 20, 'x') + "\";DATA=1;", 0},
         {"a 10 MB unquoted line", base_header + "NOTE=" + std::string(10 << 20, 'x') + ";DATA=1;", 110},
         {"more cells than positions hold", huge_product + "DATA=1;", 200},

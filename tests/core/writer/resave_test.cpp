@@ -103,10 +103,10 @@ TEST(ZtReSave, MarkersAreWrittenBackAsTheirSymbols) {
 
 TEST(ZtReSave, ResultCodes) {
     int code = 0;
-    // Fewer cells than the header announces.
+    // Fewer cells than the header announces: no table is claimed.
     std::string out = resave_text(head + "DATA=\n1 2 3 4 5;\n", code);
     EXPECT_EQ(code, 7);
-    EXPECT_EQ(data_part(out), "DATA=\r\n1 2 3 4 \r\n5;\r\n");
+    EXPECT_EQ(out, "(none)");
     // A reader warning: its code, and no output.
     out = resave_text(head + "DESCRIPTION=\"a\";DESCRIPTION=\"b\";DATA=\n1 2 3 4 5 6 7 8;\n", code);
     EXPECT_EQ(code, 105);

@@ -138,11 +138,13 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     rule.thousand = thousand;
     rule.heading = heading_cells(input.table);
     {
-        platform::stream_ptr s = create_export_output(out, "wb");
+        platform::atomic_output_ptr file = create_export_output(out, "wb");
+        platform::stream& s = file->out();
         for (std::int64_t k = 0; k < cell_count(input.table); ++k) {
-            write_memory_cell(ex, *s, rule, input.table.data[k]);
-            s->put('|');
+            write_memory_cell(ex, s, rule, input.table.data[k]);
+            s.put('|');
         }
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(ex.cell_index, cell_count(input.table));
     end_export(ex);
@@ -153,7 +155,7 @@ TEST(FrameCells, CellRuleForCellsInMemory) {
     export_input input;
     read_table("DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";"
                "DATANOTECELL(\"b\",\"*\")=\"n1\";",
-               input);
+               input, "0 0 0 0 0 0");
     ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
     const double cells[6] = {1234.5, -1e19, -9.99e18, nil_marker, 999.96, 0};
     std::copy(std::begin(cells), std::end(cells), input.table.data);
@@ -339,7 +341,7 @@ export_body cell_body(int& prepared) {
     body.write = [](export_run& run) {
         std::string token;
         if (run.input != nullptr) {
-            while (read_cell_token(*run.input, token)) {
+            while (next_cell_token(run, token)) {
                 write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
                 run.output->put('|');
             }

@@ -334,13 +334,11 @@ TEST(TextPages, FailuresAndTheirOutput) {
 
     // A head taller than the page (3 page-number lines, 2 title lines, an
     // empty line, 2 heading lines and the line below them: 9) leaves no
-    // room for rows: 7, with the head written so far.
+    // room for rows: 7, and no page is left behind.
     text_args a;
     a.pagelength = 9;
     EXPECT_EQ(text_conv(good, out, a), 7);
-    const std::string head = read_bytes(out);
-    EXPECT_NE(head.find("Median"), std::string::npos);
-    EXPECT_EQ(head.find("Single"), std::string::npos);
+    EXPECT_FALSE(platform::file_exists(out));
     a.pagelength = 10;
     EXPECT_EQ(text_conv(good, out, a), 0);
     a.pagelength = 0;

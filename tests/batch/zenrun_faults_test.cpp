@@ -1,0 +1,246 @@
+// zenrun under faults and load: the files of a run never overwrite each
+// other however they are spelled, several runs writing one output leave one
+// of their outputs whole, inputs that never end are refused at once, and a
+// status file that cannot be written is said on standard error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+#include "batch/zenrun.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::run_command;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string program() {
+    const char* p = std::getenv("ZEN_ZENRUN");
+    return p != nullptr ? p : "";
+}
+
+// Every file under a folder with its bytes (a link as its target).
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_symlink()) {
+            files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            files[e.path().string()] = read_bytes(e.path().string());
+        }
+    }
+    return files;
+}
+
+struct spelling {
+    std::string label;
+    std::string path;
+};
+
+// Other spellings of dir/name: "./", "//", "sub/..", relative, a symbolic
+// link, and for an existing file a hard link. The links are made in
+// dir/aliases.
+std::vector<spelling> spellings(const std::string& dir, const std::string& name) {
+    const std::string path = dir + "/" + name;
+    const bool exists = fs::exists(path);
+    fs::create_directories(dir + "/sub");
+    fs::create_directories(dir + "/aliases");
+    static int links = 0;
+    const std::string link = dir + "/aliases/link" + std::to_string(++links);
+    fs::create_symlink(path, link);
+    std::vector<spelling> s = {
+        {"./", dir + "/./" + name},
+        {"//", dir + "//" + name},
+        {"sub/..", dir + "/sub/../" + name},
+        {"relative", fs::relative(path, fs::current_path()).string()},
+        {"symbolic link", link},
+    };
+    if (exists) {
+        const std::string hard = dir + "/aliases/hard" + std::to_string(++links);
+        fs::create_hard_link(path, hard);
+        s.push_back({"hard link", hard});
+    }
+    return s;
+}
+
+TEST(ZenrunFaults, FilesOfARunNeverNameOneFile) {
+    const std::string dir = scratch_dir("zenrun_pairs");
+    const std::string table = read_bytes(fixture("text/pages.zt"));
+    const std::string noted = read_bytes(fixture("text/notes.zt"));
+    struct pair_case {
+        const char* pair;
+        bool exists;     // whether the file that is spelled otherwise is there
+        std::string in;  // Infile, Outfile, Errorfile with {} for the spelling
+        std::string out;
+        std::string status;
+        std::string spelled;  // the file spelled otherwise (name in dir)
+        int code;
+        std::string status_line;  // "" when no status file may be written
+    };
+    const std::vector<pair_case> cases = {
+        {"input/output", true, "in.zt", "{}", "s.txt", "in.zt", 713, "Error from check: 713"},
+        {"output/status", true, "in.zt", "out.txt", "{}", "out.txt", 727, ""},
+        {"output/status", false, "in.zt", "new.txt", "{}", "new.txt", 727, ""},
+        {"output/query", true, "in.zt", "{}", "s.txt", "q.ini", 728, "Error from check: 728"},
+        {"status/query", true, "in.zt", "out.txt", "{}", "q.ini", 727, ""},
+        {"status/input", true, "in.zt", "out.txt", "{}", "in.zt", 727, ""},
+        {"status/notes index", true, "in.zt", "out.txt", "{}", "outnotes.txt", 727, ""},
+        {"status/notes index", false, "in.zt", "new.txt", "{}", "newnotes.txt", 727, ""},
+        {"input/notes index", true, "{}", "t.txt", "s.txt", "tnotes.txt", 2, "Error from text: 2"},
+    };
+    for (const pair_case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write_bytes(dir + "/in.zt", table);
+        write_bytes(dir + "/tnotes.txt", noted);  // a table named like the notes file of t.txt
+        write_bytes(dir + "/out.txt", "old output");
+        write_bytes(dir + "/outnotes.txt", "[cell0]\r\nnote=1\r\n");
+        write_bytes(dir + "/s.txt", "old status");
+        for (const spelling& s : spellings(dir, c.spelled)) {
+            SCOPED_TRACE(std::string(c.pair) + (c.exists ? ", existing, " : ", not yet existing, ") + s.label);
+            auto fill = [&](const std::string& field) {
+                return field == "{}" ? s.path : dir + "/" + field;
+            };
+            const std::string query = dir + "/q.ini";
+            write_bytes(query, "[Files]\nInfile=" + fill(c.in) + "\nOutfile=" + fill(c.out) +
+                                   "\nErrorfile=" + fill(c.status) + "\n[Query]\nFunction=text\n");
+            auto before = snapshot(dir);
+            EXPECT_EQ(run_query(query), c.code);
+            auto after = snapshot(dir);
+            if (!c.status_line.empty()) {
+                EXPECT_EQ(after[dir + "/s.txt"], c.status_line);
+                after[dir + "/s.txt"] = before[dir + "/s.txt"];
+            }
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// Eight runs at once, each writing its own table's page to one output:
+// afterwards the output is one of the eight pages, whole.
+TEST(ZenrunFaults, EightRunsWritingOneOutputLeaveOneWhole) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_eight");
+    const std::string out = dir + "/shared.txt";
+    std::vector<std::string> pages;
+    std::string all;
+    for (int k = 0; k < 8; ++k) {
+        std::string t = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"table " + std::to_string(k) +
+                        "\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+        for (int i = 0; i < 3000; ++i) t += (i ? ",\"r" : "\"r") + std::to_string(i) + "\"";
+        t += ";VALUES(\"c\")=\"a\",\"b\",\"c\",\"d\";DATA=\n";
+        for (int i = 0; i < 12000; ++i) t += std::to_string(k * 100000 + i) + " ";
+        t += ";";
+        const std::string n = std::to_string(k);
+        write_bytes(dir + "/in" + n + ".zt", t);
+        auto query = [&](const std::string& name, const std::string& output) {
+            write_bytes(dir + "/" + name, "[Files]\nInfile=" + dir + "/in" + n + ".zt\nOutfile=" + output +
+                                              "\nErrorfile=" + dir + "/s" + n + ".txt\n[Query]\nFunction=text\n");
+            return dir + "/" + name;
+        };
+        const std::string alone = dir + "/alone" + n + ".txt";
+        ASSERT_EQ(run_query(query("alone" + n + ".ini", alone)), 0);
+        pages.push_back(read_bytes(alone));
+        fs::remove(alone);
+        all += "'" + program() + "' '" + query("q" + n + ".ini", out) + "' & ";
+    }
+    ASSERT_GT(pages[0].size(), 100000u);
+    std::string output;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(run_command(all + "wait", output), 0);
+        const std::string got = read_bytes(out);
+        EXPECT_NE(std::find(pages.begin(), pages.end(), got), pages.end()) << "an output of " << got.size() << " bytes";
+        for (const auto& e : fs::directory_iterator(dir)) {
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        }
+    }
+}
+
+// Inputs that never end: a device, a file of NUL bytes, a FIFO without a
+// writer. Each is refused within a second, and nothing is written.
+TEST(ZenrunFaults, InputsThatNeverEndAreRefusedAtOnce) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_endless");
+    const std::string nul = dir + "/nul.zt";
+    {
+        // 50 MB of NUL bytes (a sparse file).
+        write_bytes(nul, "");
+        fs::resize_file(nul, 50u << 20);
+    }
+    const std::string fifo = dir + "/fifo.zt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct endless_case {
+        const char* name;
+        std::string in;
+        int code;
+    };
+    const endless_case cases[] = {
+        {"/dev/zero", "/dev/zero", 2},
+        {"50 MB of NUL bytes", nul, 180},
+        {"FIFO without a writer", fifo, 131},
+    };
+    for (const endless_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string query = dir + "/q.ini";
+        write_bytes(query, "[Files]\nInfile=" + c.in + "\nOutfile=" + dir + "/out.txt\nErrorfile=" + dir +
+                               "/s.txt\n[Query]\nFunction=text\n");
+        std::string output;
+        const auto start = std::chrono::steady_clock::now();
+        const int exit = run_command("timeout 20 '" + program() + "' '" + query + "'", output);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(exit, c.code % 256);
+        EXPECT_LT(took, std::chrono::seconds(testing_support::time_factor));
+        EXPECT_EQ(read_bytes(dir + "/s.txt"), "Error from text: " + std::to_string(c.code));
+        EXPECT_FALSE(fs::exists(dir + "/out.txt"));
+    }
+}
+
+// A status file that cannot be written is said in one line on standard
+// error; the exit code stays the export's.
+TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_status_lost");
+    write_bytes(dir + "/in.zt", read_bytes(fixture("text/pages.zt")));
+    struct lost_case {
+        const char* name;
+        bool xml;
+        std::string in;
+        std::string status;
+        int code;
+    };
+    const lost_case cases[] = {
+        {"export done, status folder missing", false, dir + "/in.zt", dir + "/none/s.txt", 0},
+        {"export failed, status folder missing", false, dir + "/missing.zt", dir + "/none/s.txt", 2},
+        {"check code, status on a full disk", false, dir + "/in.zt", "/dev/full", 713},
+        {"XML step done, status folder missing", true, dir + "/in.zt", dir + "/none/s.txt", 0},
+        {"XML step failed, status on a full disk", true, dir + "/missing.zt", "/dev/full", 2},
+    };
+    for (const lost_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = c.code == 713 ? c.in : dir + "/out.txt";
+        const std::string query = dir + (c.xml ? "/q.xml" : "/q.ini");
+        if (c.xml) {
+            write_bytes(query, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>text</function>\n"
+                               "<infile>" + c.in + "</infile>\n<outfile>" + out + "</outfile>\n<errorfile>" +
+                                   c.status + "</errorfile>\n</ztquery>\n</ztqueries>\n");
+        } else {
+            write_bytes(query, "[Files]\nInfile=" + c.in + "\nOutfile=" + out + "\nErrorfile=" + c.status +
+                                   "\n[Query]\nFunction=text\n");
+        }
+        std::string said;
+        EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
+        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + "; no status file written: " + c.status +
+                            " cannot be written\n");
+    }
+}
+
+}  // namespace

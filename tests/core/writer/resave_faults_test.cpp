@@ -1,0 +1,138 @@
+// ZtReSave under faults: a re-save that fails at any point leaves no output
+// and an existing file at the output's path as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/writer/data_writer.h"
+#include "support/failure_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+const std::string head =
+    "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+    "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";";
+
+TEST(ZtReSaveFaults, EveryFailedWriteLeavesTheOldFile) {
+    const std::string dir = scratch_dir("resave_faults");
+    const std::string out = dir + "/out.zt";
+    // A table with every kind of statement, and one in the OEM code page
+    // written both ways.
+    struct resave_case {
+        std::string in;
+        int ansi;
+    };
+    for (const auto& [in, ansi] : {resave_case{fixture("header/roundtrip.zt"), 1}, resave_case{fixture("text/oem.zt"), 0},
+                                   resave_case{fixture("text/oem.zt"), 1}}) {
+        {
+            SCOPED_TRACE(in + " ansi " + std::to_string(ansi));
+            const std::string clean = testing_support::expect_whole_or_nothing(
+                out, [&] { return ZtReSave(in.c_str(), out.c_str(), ansi); });
+            EXPECT_NE(clean.find("DATA="), std::string::npos);
+        }
+    }
+}
+
+TEST(ZtReSaveFaults, RefusedTablesAndFullDisksWriteNothing) {
+    const std::string dir = scratch_dir("resave_refused");
+    const std::string in = dir + "/in.zt";
+    const std::string out = dir + "/out.zt";
+    struct refused_case {
+        const char* name;
+        std::string input;
+        int code;
+    };
+    const refused_case cases[] = {
+        {"DATA block cut before its last cell", head + "DATA=\n1 2 3 4 5;", 7},
+        {"file ends inside the DATA block", head + "DATA=\n1 2 3", 7},
+        {"a reader warning", head + "DESCRIPTION=\"a\";DESCRIPTION=\"b\";DATA=1 2 3 4 5 6;", 105},
+        {"a NUL byte in the header", head + std::string("NOTE=\"\0\";DATA=1 2 3 4 5 6;", 25), 180},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(in, c.input);
+        write_bytes(out, "kept");
+        EXPECT_EQ(ZtReSave(in.c_str(), out.c_str(), 1), c.code);
+        EXPECT_EQ(read_bytes(out), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    }
+    // A full disk.
+    write_bytes(in, head + "DATA=1 2 3 4 5 6;");
+    EXPECT_EQ(ZtReSave(in.c_str(), "/dev/full", 1), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs ZtReSave on its own thread and gives its result, or -1 when it has
+// not returned within the time (the thread is then left to the end of the
+// program, so that a hang fails the test instead of stopping it).
+int resave_within(const std::string& in, const std::string& out, std::chrono::milliseconds time) {
+    auto result = std::make_shared<std::promise<int>>();
+    std::future<int> done = result->get_future();
+    std::thread([=] { result->set_value(ZtReSave(in.c_str(), out.c_str(), 1)); }).detach();
+    if (done.wait_for(time) != std::future_status::ready) return -1;
+    return done.get();
+}
+
+}  // namespace
+
+TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
+    const std::string dir = scratch_dir("resave_endless");
+    const std::string out = dir + "/out.zt";
+    const std::string nul = dir + "/nul.zt";
+    write_bytes(nul, "");
+    fs::resize_file(nul, 50u << 20);
+    const std::string fifo = dir + "/fifo.zt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless = dir + "/endless.zt";
+    ASSERT_EQ(::mkfifo(endless.c_str(), 0600), 0);
+    // A writer that sends a header that never reaches DATA=, until the
+    // reader goes.
+    std::size_t sent = 0;
+    std::thread writer([&] {
+        int fd = ::open(endless.c_str(), O_WRONLY);
+        const std::string chunk = head + std::string(1 << 16, ' ');
+        ::signal(SIGPIPE, SIG_IGN);
+        while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) sent += chunk.size();
+        if (fd >= 0) ::close(fd);
+    });
+    struct endless_case {
+        const char* name;
+        std::string in;
+        int code;
+        int seconds;
+    };
+    const endless_case cases[] = {
+        {"/dev/zero", "/dev/zero", 1, 1},
+        {"a folder", dir, 1, 1},
+        {"50 MB of NUL bytes", nul, 180, 1},
+        {"FIFO without a writer", fifo, 131, 1},
+        {"a header of more than 256 MB", endless, 180, 10},
+    };
+    for (const endless_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(resave_within(c.in, out, std::chrono::seconds(20 * testing_support::time_factor)), c.code);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds * testing_support::time_factor));
+        EXPECT_FALSE(fs::exists(out));
+    }
+    writer.join();
+    EXPECT_GT(sent, std::size_t{256} << 20);
+}

@@ -1,0 +1,143 @@
+// The export frame under faults, through the text page export: an export
+// that fails at any point leaves no output, and a DATA block cut short is a
+// failure, not a page of zeros.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "exports/frame/frame.h"
+#include "exports/text/text.h"
+#include "support/failure_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fixture;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+int text_page(const std::string& in, const std::string& out, int completeinfo = 0) {
+    return TextConv(in.c_str(), out.c_str(), 80, 40, 0, 0, ".", ".;..;...;....;.....;......;.......;-", 0,
+                    completeinfo, "*", 0, 0, 0);
+}
+
+TEST(ExportFaults, EveryFailedWriteLeavesTheOldFile) {
+    const std::string out = scratch_dir("export_faults") + "/out.txt";
+    for (const char* table : {"text/notes.zt", "text/oem.zt"}) {
+        SCOPED_TRACE(table);
+        const std::string page =
+            testing_support::expect_whole_or_nothing(out, [&] { return text_page(fixture(table), out, 3); });
+        EXPECT_GT(page.size(), 100u);
+    }
+    EXPECT_EQ(text_page(fixture("text/notes.zt"), "/dev/full"), 2);
+}
+
+TEST(ExportFaults, ADataBlockCutShortIsRefused) {
+    const std::string dir = scratch_dir("export_short");
+    const std::string in = dir + "/in.zt";
+    const std::string out = dir + "/out.txt";
+    const std::string head =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+        "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+    // A header that announces 20 million cells on a file of a few bytes.
+    std::string huge = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                       "UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+    for (int i = 0; i < 4000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    huge += ";VALUES(\"c\")=";
+    for (int i = 0; i < 5000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    huge += ";DATA=1 2 3;";
+    struct short_case {
+        const char* name;
+        std::string input;
+        int code;
+    };
+    const short_case cases[] = {
+        {"closed early by its ;", head + "DATA=1 2 3;", 100},
+        {"file ends inside the block", head + "DATA=1 2", 100},
+        {"nothing after DATA=", head + "DATA=", 100},
+        {"keyed rows, file ends inside a row", head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2\n\"b\",3", 100},
+        {"20 million cells announced", huge, 100},
+        {"complete", head + "DATA=1 2 3 4;", 0},
+        {"keyed rows, one left out", head + "KEYS(\"r\")=VALUES;DATA=\n\"b\",3 4;", 0},
+    };
+    for (const short_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(in, c.input);
+        fs::remove(out);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(text_page(in, out), c.code);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(testing_support::time_factor));
+        EXPECT_EQ(fs::exists(out), c.code == 0);
+    }
+}
+
+// The notes index file that an export writes beside its output must not be
+// the output or the input under another name.
+TEST(ExportFaults, TheNotesIndexNeverNamesTheOutputOrTheInput) {
+    const std::string dir = scratch_dir("export_notes_pairs");
+    const std::string noted = read_bytes(fixture("text/notes.zt"));  // a table with data notes
+    struct notes_case {
+        const char* name;
+        std::string link_to;  // what t's notes file (tnotes.txt) points to
+        bool output_exists;
+    };
+    const notes_case cases[] = {
+        {"notes file a link to the output", "t.txt", true},
+        {"notes file a link to the output not yet made", "t.txt", false},
+        {"notes file a link to the input", "in.zt", true},
+        {"notes file a link into a folder spelled otherwise", "sub/../t.txt", true},
+    };
+    for (const notes_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/sub");
+        write_bytes(dir + "/in.zt", noted);
+        if (c.output_exists) write_bytes(dir + "/t.txt", "old page");
+        fs::create_symlink(c.link_to, dir + "/tnotes.txt");
+        EXPECT_EQ(text_page(dir + "/in.zt", dir + "/t.txt"), 2);
+        EXPECT_EQ(read_bytes(dir + "/in.zt"), noted);
+        EXPECT_EQ(fs::exists(dir + "/t.txt"), c.output_exists);
+        if (c.output_exists) {
+            EXPECT_EQ(read_bytes(dir + "/t.txt"), "old page");
+        }
+    }
+}
+
+// A streaming export takes its cells token by token; the road counts them,
+// and fewer than the table's cells is the same failure: no output.
+TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
+    const std::string dir = scratch_dir("export_streamed");
+    const std::string head =
+        "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+        "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\";DATA=";
+    export_road road;
+    road.name = "streamed";
+    road.data = cell_data::streamed;
+    road.symbols = symbols_source::as_given;
+    export_body body;
+    body.write = [](export_run& run) {
+        std::string token;
+        while (next_cell_token(run, token)) write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
+        return 0;
+    };
+    struct streamed_case {
+        std::string data;
+        int code;
+    };
+    for (const streamed_case& c : {streamed_case{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100}}) {
+        SCOPED_TRACE(c.data);
+        write_bytes(dir + "/in.zt", head + c.data);
+        write_bytes(dir + "/out.txt", "old");
+        export_run run(export_globals());
+        run.in = dir + "/in.zt";
+        run.out = dir + "/out.txt";
+        run.symbols = ".;..;...;....;.....;......;.......;-";
+        EXPECT_EQ(run_export(road, run, body), c.code);
+        EXPECT_EQ(read_bytes(dir + "/out.txt") == "old", c.code != 0);
+    }
+}
+
+}  // namespace

@@ -29,6 +29,7 @@
 // `run` starts each mode as a child process and prints its wall time, its
 // peak memory and its time relative to the floor.
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,11 +329,19 @@ struct measured {
     int code = -1;
 };
 
-measured run_child(const std::string& self, const std::vector<std::string>& args) {
+// one_core: the child runs on one processor only, so that a job whose
+// loader and writer use several threads is timed as a single-threaded one.
+measured run_child(const std::string& self, const std::vector<std::string>& args, bool one_core = false) {
     measured m;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        if (one_core) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(self.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -417,9 +426,14 @@ void bench_aggregation(const std::string& self, const std::string& dir, const st
     const std::string agg = dir + "/groups.agg";
     if (write_aggregation_file(agg) != 0) return;
     measured r = run_child(self, {"aggregate", table, dir + "/aggregated.zt", agg});
-    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save, one thread)\n", "aggregate", r.seconds,
+    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save)\n", "aggregate", r.seconds,
                 r.peak_kib / 1024.0, "", r.code == 0 ? "" : "  (failed)",
                 resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
+    measured one = run_child(self, {"aggregate", table, dir + "/aggregated1.zt", agg}, true);
+    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save, on one core)\n", "aggregate", one.seconds,
+                one.peak_kib / 1024.0, "", one.code == 0 ? "" : "  (failed)",
+                resave_seconds > 0 ? one.seconds / resave_seconds : 0.0);
+    r = one;
     const std::string folder = duckdb_folder(self);
     if (!install_duckdb(folder)) return;
     if (run_child(self, {"csv", table, dir + "/cells.csv"}).code != 0) return;
@@ -432,7 +446,7 @@ void bench_aggregation(const std::string& self, const std::string& dir, const st
         if (seconds < 0) {
             std::printf("duckdb    (%s) failed\n", label.c_str());
         } else {
-            std::printf("duckdb    %10.2f %12s %8s   (%s; ours is %.2f x this)\n", seconds, "", "", label.c_str(),
+            std::printf("duckdb    %10.2f %12s %8s   (%s; ours on one core is %.2f x this)\n", seconds, "", "", label.c_str(),
                         seconds > 0 ? r.seconds / seconds : 0.0);
         }
     }

@@ -95,16 +95,7 @@ std::vector<value_finder> finders_for(const zt_table& table) {
 // false when the variable has no link k or it names no value of the
 // variable.
 bool named_value(const zt_variable& v, note_kind kind, std::size_t k, const zt_value*& value) {
-    const link_list& links = v.*kind.links;
-    if (k >= links.size()) return false;
-    const int index = links[k].value;
-    if (index == no_index) {
-        value = nullptr;
-        return true;
-    }
-    if (index < 0 || static_cast<std::size_t>(index) >= v.values.size()) return false;
-    value = &v.values[static_cast<std::size_t>(index)];
-    return true;
+    return linked_value(v.*kind.links, k, v, value);
 }
 
 // For each source variable, the index of its first namesake in the result,
@@ -518,4 +509,16 @@ void free_datanotecell(zt_table& table) {
     for (auto& v : table.variables) {
         for (auto& value : v.values) value.datanote_mark = 0;
     }
+}
+
+bool linked_value(const std::vector<cellnote_link>& links, std::size_t k, const zt_variable& v, const zt_value*& value) {
+    if (k >= links.size()) return false;
+    const int index = links[k].value;
+    if (index == no_index) {
+        value = nullptr;
+        return true;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= v.values.size()) return false;
+    value = &v.values[static_cast<std::size_t>(index)];
+    return true;
 }

@@ -158,3 +158,7 @@ void free_datanotecell(zt_table& table);
 // nameless variable keeps no name. Names are matched as they were before the
 // call (the first such spec decides), so a chain of renames does not run on.
 void rename_vars_by_spec(zt_table& table, const op_record& op);
+
+// The value that link k names: true with `value` null for "*" (every
+// value); false when there is no link k or it names no value of v.
+bool linked_value(const std::vector<cellnote_link>& links, std::size_t k, const zt_variable& v, const zt_value*& value);

@@ -112,7 +112,11 @@ bool ends_token(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; 
 // The cells of bytes that begin and end between tokens, by the rule of
 // cell_tokens: separators before a token are passed over, a token runs to
 // the next ",", ";", blank or TAB, and CR and LF inside it are dropped.
-void parse_cells(std::string_view bytes, std::vector<double>& out) {
+void parse_cells(std::string_view bytes, std::vector<double>& result) {
+    // Filled as a vector of this thread's own, for the reason the writer's
+    // text is (the vectors of the threads share cache lines).
+    std::vector<double> out;
+    out.swap(result);
     out.clear();
     char buf[cell_tokens::token_limit];
     const std::size_t n = bytes.size();
@@ -135,6 +139,7 @@ void parse_cells(std::string_view bytes, std::vector<double>& out) {
         }
         out.push_back(cell_value(token));
     }
+    result.swap(out);
 }
 
 // A block of a few million cells is read in slices of this many bytes,

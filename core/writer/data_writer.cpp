@@ -121,7 +121,12 @@ struct cell_text_rule {
 
 // The text of the cells [begin, end): what a cell is followed by depends
 // only on its position, so ranges can be formatted apart and joined.
-void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end, std::string& buf) {
+void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end, std::string& out) {
+    // Built in a string of this thread's own: the strings of the threads
+    // stand side by side, and writing their sizes cell by cell would make
+    // the threads fight over one cache line.
+    std::string buf;
+    buf.swap(out);
     buf.clear();
     for (std::int64_t i = begin; i < end; ++i) {
         const double v = r.cells[i];
@@ -135,6 +140,7 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
         buf.push_back(i + 1 == r.total ? ';' : ' ');
         if (r.row_length <= 1 || (i + 1) % r.row_length == 0) buf.push_back('\n');
     }
+    out.swap(buf);
 }
 
 // Writes the cells in file order. Formatting numbers is most of the cost

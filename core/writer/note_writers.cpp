@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cellnotes.h"
 #include "core/format/notetext.h"
 #include "platform/codepage.h"
 
@@ -44,19 +45,6 @@ std::string_view value_text(const zt_value& value) {
     return std::string_view(value.text).substr(0, value_text_limit);
 }
 
-// The value a link names, or null for "*"; false when the link is missing or
-// names no value of the variable.
-bool linked_value(const std::vector<cellnote_link>& links, std::size_t k, const zt_variable& v, const zt_value*& value) {
-    if (k >= links.size()) return false;
-    int index = links[k].value;
-    if (index == no_index) {
-        value = nullptr;
-        return true;
-    }
-    if (index < 0 || static_cast<std::size_t>(index) >= v.values.size()) return false;
-    value = &v.values[static_cast<std::size_t>(index)];
-    return true;
-}
 
 template <class Sink>
 void quoted(Sink& s, std::string_view text) {

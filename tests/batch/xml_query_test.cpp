@@ -3,6 +3,7 @@
 // carry from step to step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "batch/zenrun.h"
 #include "core/state.h"
 #include "platform/stream.h"
+#include "support/table_builders.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -375,6 +378,82 @@ TEST(XmlQuery, CalculationFileCalculationValueOrderAndTextCode) {
                   0);
         EXPECT_EQ(options[0]["textcodeoptions"], "1230000000000000");
     }
+}
+
+// Five steps that pass their tables on through the files they name:
+// select, calculate, pivot, change the decimals, write text pages; each
+// table read back and its cells computed here from the source's.
+TEST(XmlQuery, FiveStepChain) {
+    const std::string dir = scratch_dir("xml_five");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    auto source = [](int region, int period) { return region * 10 + period + 0.5; };  // as table_with_cells
+    const std::string calc = "<operation>sum</operation>\n<includeexclude>incl</includeexclude>\n"
+                             "<newvalue>total</newvalue>\n<variable name=\"region\">\n<values>\n"
+                             "<value order=\"1\">north</value>\n<value order=\"2\">south</value>\n</values>\n"
+                             "</variable>\n";
+    auto steps = [&](const std::string& calculation) {
+        return std::vector<step>{
+            {"selection", in, dir + "/s1.zt", dir + "/st1.txt",
+             "<noofvar>2</noofvar>\n" + variable(1, "region", {"north", "south", "east"}) +
+                 variable(2, "Time", {"*"})},
+            {"calculation", dir + "/s1.zt", dir + "/s2.zt", dir + "/st2.txt", calculation},
+            {"pivotauto", dir + "/s2.zt", dir + "/s3.zt", dir + "/st3.txt", "<pivotoption>1</pivotoption>\n"},
+            {"decimals", dir + "/s3.zt", dir + "/s4.zt", dir + "/st4.txt", "<decimals>2</decimals>\n"},
+            {"text", dir + "/s4.zt", dir + "/s5.txt", dir + "/st5.txt",
+             "<rowlength>200</rowlength>\n<pagelength>80</pagelength>\n<marglength>0</marglength>\n"},
+        };
+    };
+    ASSERT_EQ(run_query(write_query(dir, xml_file("", steps(calc)))), 0);
+    const char* functions[] = {"selection", "calculation", "pivotauto", "decimals", "text"};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(read_bytes(dir + "/st" + std::to_string(k + 1) + ".txt"), std::string(functions[k]) + " ended OK ");
+
+    auto s1 = testing_support::read_table_file(dir + "/s1.zt");
+    ASSERT_EQ(s1.code, 0);
+    ASSERT_EQ(s1.cells.size(), 30u);
+    for (int r = 0; r < 3; ++r)
+        for (int t = 0; t < 10; ++t) EXPECT_EQ(s1.cells[static_cast<std::size_t>(r * 10 + t)], source(r, t));
+    // The sum of north and south stands after south.
+    auto s2 = testing_support::read_table_file(dir + "/s2.zt");
+    ASSERT_EQ(s2.code, 0);
+    EXPECT_EQ(testing_support::texts_of(s2.table.variables[0]),
+              (std::vector<std::string>{"north", "south", "total", "east"}));
+    // Pivoted: Time in the stub, region in the heading.
+    auto s3 = testing_support::read_table_file(dir + "/s3.zt");
+    ASSERT_EQ(s3.code, 0);
+    ASSERT_EQ(s3.table.variables.size(), 2u);
+    EXPECT_EQ(s3.table.variables[0].name, "Time");
+    EXPECT_EQ(s3.table.variables[1].name, "region");
+    const int regions[] = {0, 1, -1, 2};  // -1: the total
+    ASSERT_EQ(s3.cells.size(), 40u);
+    for (int t = 0; t < 10; ++t) {
+        for (int r = 0; r < 4; ++r) {
+            const double want = regions[r] < 0 ? source(0, t) + source(1, t) : source(regions[r], t);
+            EXPECT_EQ(s3.cells[static_cast<std::size_t>(t * 4 + r)], want) << t << " " << r;
+        }
+    }
+    auto s4 = testing_support::read_table_file(dir + "/s4.zt");
+    ASSERT_EQ(s4.code, 0);
+    EXPECT_EQ(s4.table.show_decimals, 2);
+    EXPECT_EQ(s4.cells, s3.cells);
+    // The page shows the last period's row with two decimals.
+    const std::string page = read_bytes(dir + "/s5.txt");
+    char row[128];
+    std::snprintf(row, sizeof row, "%.2f", source(0, 9) + source(1, 9));
+    EXPECT_NE(page.find("2003Q2"), std::string::npos);
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+
+    // A middle step that fails its check ends the chain there.
+    for (int k = 1; k <= 5; ++k) platform::remove_file(dir + "/st" + std::to_string(k) + ".txt");
+    platform::remove_file(dir + "/s3.zt");
+    std::string bad = calc;
+    bad.replace(bad.find(">south<"), 7, ">nowhere<");
+    EXPECT_EQ(run_query(write_query(dir, xml_file("", steps(bad)))), batch_code::value_not_in_variable);
+    EXPECT_EQ(read_bytes(dir + "/st1.txt"), "selection ended OK ");
+    EXPECT_EQ(read_bytes(dir + "/st2.txt"), "Error from check: 715");
+    EXPECT_FALSE(platform::file_exists(dir + "/st3.txt"));
+    EXPECT_FALSE(platform::file_exists(dir + "/s3.zt"));
 }
 
 }  // namespace

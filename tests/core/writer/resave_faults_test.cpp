@@ -2,6 +2,8 @@
 // and an existing file at the output's path as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -104,15 +106,22 @@ TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
     const std::string endless = dir + "/endless.zt";
     ASSERT_EQ(::mkfifo(endless.c_str(), 0600), 0);
     // A writer that sends a header that never reaches DATA=, until the
-    // reader goes.
+    // reader goes. The test holds a reading end of its own, so that the
+    // writer is connected before the reader opens the FIFO (a reader that
+    // came first would see no writer, and the writer would wait for ever).
+    const int holder = ::open(endless.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
     std::size_t sent = 0;
+    std::atomic<bool> connected{false};
     std::thread writer([&] {
         int fd = ::open(endless.c_str(), O_WRONLY);
+        connected = true;
         const std::string chunk = head + std::string(1 << 16, ' ');
         ::signal(SIGPIPE, SIG_IGN);
         while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) sent += chunk.size();
         if (fd >= 0) ::close(fd);
     });
+    while (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     struct endless_case {
         const char* name;
         std::string in;
@@ -133,6 +142,8 @@ TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds * testing_support::time_factor));
         EXPECT_FALSE(fs::exists(out));
     }
+    // With no reader left, the writer's next write fails and it ends.
+    ::close(holder);
     writer.join();
     EXPECT_GT(sent, std::size_t{256} << 20);
 }

@@ -16,6 +16,7 @@
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
+#include "op_queries.h"
 #include "platform/stream.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
@@ -247,31 +248,14 @@ void expect_cells(const std::vector<double>& expected, const zt_table& table, co
 
 // --- Running queries ---------------------------------------------------------
 
-struct run_outcome {
-    int exit_code = -1;  // as the shell sees it
-    std::string status;
-};
+using op_queries::run_outcome;
+using op_queries::run_zenrun;
 
 std::string query_file(const std::string& body) {
     static int n = 0;
     const std::string path = dir() + "/q" + std::to_string(++n) + ".ini";
     write_bytes(path, body);
     return path;
-}
-
-// Runs zenrun on the query; the status file is removed first.
-run_outcome run_zenrun(const std::string& query, const std::string& status) {
-    platform::remove_file(status);
-    run_outcome r;
-    const char* program = std::getenv("ZEN_ZENRUN");
-    if (program == nullptr) {
-        ADD_FAILURE() << "ZEN_ZENRUN names the built program";
-        return r;
-    }
-    std::string output;
-    r.exit_code = run_command(std::string("'") + program + "' '" + query + "'", output);
-    if (platform::file_exists(status)) r.status = read_bytes(status);
-    return r;
 }
 
 std::string files_section(const std::string& in, const std::string& out, const std::string& status) {

@@ -8,6 +8,9 @@
 #include "batch/ini_query.h"
 #include "batch/status.h"
 #include "batch/xml_query.h"
+#include "core/codes.h"
+#include "exports/frame/export_codes.h"
+#include "exports/text/text.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ bool is_xml_query(const std::string& path) {
 void report(const ini_query& q, const std::string& function, int code, run_end& end) {
     const int written = code > 0 ? write_status_error(q.errorfile, function, code)
                                  : write_status_ok(q.errorfile, function, code);
+    end.function = function;
     if (written != 0) {
         end.no_status = status_not_written(q.errorfile);
         end.status_lost = true;
@@ -138,12 +142,28 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
     return code;
 }
 
+// The sentence of a code a run ended with, from the table of what gave it:
+// zenrun's checks, the text pages, or the codes the core and the exports
+// share. Without the function only the checks and the shared codes have
+// one meaning.
+const char* run_code_message(const std::string& function, int code) {
+    if (code > 700 || function == "check") return batch_code_message(code);
+    if (function.empty()) return shared_code_message(code);
+    if (equal_ignoring_case(function, "text")) return text_code_message(code);
+    for (auto table : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
+        if (const char* m = table(code)) return m;
+    }
+    return nullptr;
+}
+
 void print_run_end(std::FILE* err, int code, const run_end& end) {
     if (code <= 0 && !end.status_lost) return;
+    const char* message = code > 0 ? run_code_message(end.function, code) : nullptr;
+    const std::string said = message != nullptr ? std::string(" (") + message + ")" : std::string();
     if (!end.status_line.empty()) {
-        std::fprintf(err, "zenrun: %s\n", end.status_line.c_str());
+        std::fprintf(err, "zenrun: %s%s\n", end.status_line.c_str(), said.c_str());
     } else {
-        std::fprintf(err, "zenrun: ended with %d; %s\n", code,
+        std::fprintf(err, "zenrun: ended with %d%s; %s\n", code, said.c_str(),
                      end.no_status.empty() ? "no status file written" : end.no_status.c_str());
     }
 }

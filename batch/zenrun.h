@@ -17,6 +17,7 @@ int run_query(const std::string& path, const dispatch_rows& rows);
 // What ended a run, for the user who reads no status file.
 struct run_end {
     std::string status_line;  // the error line written to the status file, if any
+    std::string function;     // the function that line names ("check" for a check)
     // Else what stands in its place: why no status file was written, or
     // where the outcome went.
     std::string no_status;
@@ -28,7 +29,8 @@ struct run_end {
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
 
 // Prints on err, in one line, what ended a run that did not end OK: the
-// status line written, or the code and what stands in its place.
+// status line written, or the code and what stands in its place, each with
+// the sentence of the code where its table has one.
 // Prints nothing for a run that ended OK (code 0 or below) unless its
 // status file could not be written.
 void print_run_end(std::FILE* err, int code, const run_end& end);

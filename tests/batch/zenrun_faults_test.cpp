@@ -10,7 +10,9 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "batch/codes.h"
 #include "batch/zenrun.h"
+#include "exports/text/text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -238,8 +240,15 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
         }
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
-        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + "; no status file written: " + c.status +
-                            " cannot be written\n");
+        // The sentence of the code: the text pages' for the INI query's
+        // failure, zenrun's for its check; an XML run does not tell which
+        // step's code it ended with.
+        const char* message = c.code == 713 ? batch_code_message(713)
+                              : c.code != 0 && !c.xml ? text_code_message(c.code)
+                                                      : nullptr;
+        const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
+        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
+                            c.status + " cannot be written\n");
     }
 }
 

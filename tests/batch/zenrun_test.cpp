@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "batch/codes.h"
 #include "batch/dispatch.h"
 #include "batch/status.h"
 #include "batch/zenrun.h"
+#include "core/codes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -321,19 +323,24 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
         std::string status;  // "": no status file
         std::string err;     // the whole of standard error
     };
+    // The sentence of a code follows it, as its table gives it.
+    auto said = [](const char* message) { return std::string(" (") + message + ")"; };
     const std::vector<program_case> cases = {
         {"no argument", "", 701, "",
          "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; see README.md)\n"},
         {"missing query file", "'" + dir + "/none.ini'", 702, "",
-         "zenrun: ended with 702; no status file written: the query file " + dir + "/none.ini cannot be read\n"},
+         "zenrun: ended with 702" + said(batch_code_message(702)) + "; no status file written: the query file " + dir +
+             "/none.ini cannot be read\n"},
         {"query failing a check", "'" + check_query + "'", 713, "Error from check: 713",
-         "zenrun: Error from check: 713\n"},
+         "zenrun: Error from check: 713" + said(batch_code_message(713)) + "\n"},
         {"query naming no status file", "'" + quiet_query + "'", 704, "",
-         "zenrun: ended with 704; no status file written: the query names none ([Files] Errorfile)\n"},
+         "zenrun: ended with 704" + said(batch_code_message(704)) +
+             "; no status file written: the query names none ([Files] Errorfile)\n"},
         {"XML query failing a step", "'" + xml_query + "'", 2, "Error from text: 2",
          "zenrun: ended with 2; the status files that its steps name tell the outcome\n"},
         {"missing XML query file", "'" + dir + "/none.xml'", 400, "",
-         "zenrun: ended with 400; no status file written: the query file " + dir + "/none.xml cannot be read\n"},
+         "zenrun: ended with 400" + said(shared_code_message(400)) + "; no status file written: the query file " + dir +
+             "/none.xml cannot be read\n"},
         {"run that ends OK", "'" + ok_query + "'", 0, "text ended OK ", ""},
     };
     for (const program_case& c : cases) {

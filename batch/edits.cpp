@@ -14,6 +14,7 @@
 #include "core/table.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "core/writer/write_options.h"
 #include "core/tablecopy.h"
 #include "exports/frame/frame.h"
 #include "operations/engine.h"
@@ -31,23 +32,16 @@ bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::n
 
 bool all_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
-// The writers' switches as an edit wants them, for the length of one
-// write; the caller's settings come back afterwards.
-struct writer_switches {
-    core_state saved = core_globals();
-    writer_switches(int keys_option, int copy_verbatim) {
-        core_state& g = core_globals();
-        g.keys_option = keys_option;
-        g.copy_data_verbatim = copy_verbatim;
-        g.no_oem_output = 1;
-    }
-    ~writer_switches() {
-        core_state& g = core_globals();
-        g.keys_option = saved.keys_option;
-        g.copy_data_verbatim = saved.copy_data_verbatim;
-        g.no_oem_output = saved.no_oem_output;
-    }
-};
+// The writers' switches of an edit: texts in ANSI, KEYS as asked, keyed
+// rows of the input read and written again.
+write_options edit_write_options(int keys_option) {
+    write_options o;
+    o.keys_option = keys_option;
+    o.copy_data_verbatim = 0;
+    o.no_oem_output = 1;
+    o.input_ansi = core_globals().ansi_input;
+    return o;
+}
 
 bool names_one_file(const std::string& in, const std::string& out) {
     return in == out || platform::same_target(in, out);
@@ -70,12 +64,13 @@ int open_edit(const std::string& in, const std::string& out, edit_input& input) 
 int write_edited(zt_table& table, const std::string& out) {
     auto file = platform::atomic_output::create(out, "w");
     if (!file) return edit_code::file_error;
-    writer_switches switches(0, 0);
-    int code = write_header(table, file->out());
+    const write_options options = edit_write_options(0);
+    int code = write_header(table, file->out(), options);
     if (code == header_quote_in_text) return edit_code::quote_in_text;
     if (code != 0) return code;
     std::int64_t cells = cell_count(table);
-    code = write_data(nullptr, file->out(), table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0);
+    code = write_data(nullptr, file->out(), table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0,
+                      options);
     if (code != 0) return code;
     return file->commit() ? edit_code::ok : edit_code::file_error;
 }
@@ -184,13 +179,13 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         auto file = platform::atomic_output::create(out, "w");
         if (!file) return edit_code::resave_file_error;
         if (new_title) make_title(table, title_width, title_words);
-        writer_switches switches(keys, 0);
-        code = write_header(table, file->out());
+        const write_options options = edit_write_options(keys);
+        code = write_header(table, file->out(), options);
         if (code == header_quote_in_text) return edit_code::quote_in_text;
         if (code != 0) return edit_code::resave_file_error;
         std::int64_t cells = cell_count(table);
         code = write_data(input.file.get(), file->out(), table, cells, 0, 1, max_precision(table),
-                          heading_cells(table), 0, core_globals().keys_option);
+                          heading_cells(table), 0, options.keys_option, options);
         // A short DATA section or a bad row leaves no output: the temporary
         // file is removed with `file`.
         if (code == data_short_input) return edit_code::resave_short_input;

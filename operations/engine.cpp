@@ -10,7 +10,7 @@
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
 #include "operations/builders.h"
-#include "operations/cellwalk.h"
+#include "core/cellwalk.h"
 #include "operations/kernels.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/tablecopy.h"
-#include "operations/cellwalk.h"
+#include "core/cellwalk.h"
 #include "platform/console.h"
 
 namespace {

@@ -141,10 +141,55 @@ platform::atomic_output_ptr create_export_output(const std::string& out, const c
     return platform::atomic_output::create(out, mode);
 }
 
-bool next_cell_token(export_run& run, std::string& token) {
-    if (run.input == nullptr || !read_cell_token(*run.input, token)) return false;
+bool next_cell(export_run& run, export_cell& cell) {
+    if (run.input != nullptr) {
+        if (!read_cell_token(*run.input, cell.token)) return false;
+        cell.streamed = true;
+        cell.value = cell_value(cell.token);
+    } else {
+        if (run.cells == nullptr || run.cells_taken >= run.cell_total) return false;
+        cell.streamed = false;
+        cell.token.clear();
+        cell.value = run.cells[run.cells_taken];
+    }
     ++run.cells_taken;
     return true;
+}
+
+void count_cells(export_run& run, std::int64_t cells) { run.cells_taken += cells; }
+
+int load_cells(export_run& run) {
+    if (run.input == nullptr || run.table == nullptr) return export_code::ok;
+    // The cells the body took before are read again from memory: a load
+    // starts the block afresh.
+    if (run.cells_taken != 0) return export_code::short_input;
+    const int code = load_export_cells(*run.table, *run.input);
+    run.input = nullptr;
+    if (code != export_code::ok) return code;
+    run.cells = run.table->data;
+    run.cell_total = cell_count(*run.table);
+    return export_code::ok;
+}
+
+void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
+    export_state& ex = run.state;
+    cell_rule& rule = run.rule;
+    if (cell.streamed) {
+        rule.token = cell.token;
+        write_token_cell(ex, out, rule, rule.token, run.symbols);
+        return;
+    }
+    const bool string_symbols = run.road != nullptr && (run.road->symbols == symbols_source::replaced ||
+                                                        run.road->symbols == symbols_source::as_given);
+    if (!string_symbols || !is_marker_or_nil(cell.value)) {
+        write_memory_cell(ex, out, rule, cell.value);
+        return;
+    }
+    const std::int64_t k = ex.cell_index;
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, k) : std::string_view();
+    list_field(run.symbols, symbol_slot(cell.value), rule.token);
+    place(out, rule.token, marker, rule.noteplace);
+    ++ex.cell_index;
 }
 
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
@@ -213,17 +258,28 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
     }
 }
 
-// The cells from the open input; a caller's table holds its own.
+// The source of the cells: the open input when the road streams them and
+// the table is no keyed one (keyed rows are always loaded: their order is
+// not the cells' order), else memory, loaded now or the caller's.
 int take_cells(const export_road& road, export_run& run, export_input& input) {
-    if (!input.file) return export_code::ok;
-    switch (road.data) {
-        case cell_data::none: return export_code::ok;
-        case cell_data::streamed: run.input = input.file.get(); return export_code::ok;
-        case cell_data::in_memory:
-        case cell_data::loaded_closed: break;
+    zt_table& table = *run.table;
+    run.cell_total = cell_count(table);
+    if (road.data == cell_data::none) return export_code::ok;
+    if (!input.file) {
+        // The caller's table: its cells are in memory, or it has none to give.
+        if (table.data == nullptr && run.cell_total > 0 && road.data == cell_data::streamed) {
+            return export_code::short_input;
+        }
+        run.cells = table.data;
+        return export_code::ok;
     }
-    const int code = load_export_cells(*run.table, *input.file);
+    if (road.data == cell_data::streamed && !keyed_input(table)) {
+        run.input = input.file.get();
+        return export_code::ok;
+    }
+    const int code = load_export_cells(table, *input.file);
     if (road.data == cell_data::loaded_closed) input.file.reset();
+    run.cells = table.data;
     return code;
 }
 
@@ -247,8 +303,11 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     export_scope scope(ex, run.out);
     run.rule.precision = &ex.precision;
     run.rule.symbols = &ex.export_symbols;
+    run.road = &road;
     run.table = nullptr;
     run.input = nullptr;
+    run.cells = nullptr;
+    run.cell_total = 0;
     run.output = nullptr;
     run.cells_taken = 0;
 
@@ -287,12 +346,12 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     code = body.write(run);
     // Streamed cells that ran out before the table's last cell are no
     // table, like a short block loaded into memory.
-    if (code == export_code::ok && road.data == cell_data::streamed && run.table != nullptr && input.file &&
-        run.cells_taken < cell_count(*run.table)) {
+    if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;
     }
     run.output = nullptr;
     run.input = nullptr;
+    run.cells = nullptr;
     if (code != export_code::ok) return code;
     if (output && !output->commit()) return road.file_error;
     return code;

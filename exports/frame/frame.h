@@ -7,8 +7,10 @@
 //                           reads the header (no output exists yet)
 //   notes re-flow           to the road's width, when it has one
 //   export_rounding         the table's ROUNDING over the caller's rule
-//   load_export_cells       the cells into memory (keyed rows or plain);
-//                           streaming exports take them by read_cell_token
+//   the cells               into memory (load_export_cells: keyed rows or
+//                           plain), or left in the input for a streaming
+//                           export; a keyed input is always loaded. The
+//                           body takes them by next_cell from either.
 //   export symbols          fill_export_symbols (one slot per marker, the
 //                           table's own texts first), replace_export_symbols
 //                           (the table's list over the caller's string), or
@@ -17,8 +19,10 @@
 //   write_export_datanotes  the notes index file and the marker count
 //   the export's preparation, then create_export_output (the output is
 //                           created only after every check has passed)
-//   the export's writing    every cell by the cell rule (cell_text, place,
-//                           write_memory_cell, write_token_cell)
+//   the export's writing    every cell by the cell rule (write_cell; under
+//                           it cell_text, place, write_memory_cell,
+//                           write_token_cell), the rows and headings by
+//                           the table walkers (walkers.h)
 //   end_export              (export_scope calls it on every return)
 //
 // What differs between the exports is data: a row of export_road. An export
@@ -114,7 +118,7 @@ struct cell_rule {
     std::int64_t heading = 1;         // heading cells: a cell's row and column
     const precision_strings* precision = &no_precision;
     const symbol_slots* symbols = &no_symbols;
-    std::string number, grouped;      // scratch texts, kept between cells
+    std::string number, grouped, token;  // scratch texts, kept between cells
 };
 
 // A rule that reads the precision strings and symbol slots of ex.
@@ -236,10 +240,14 @@ void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, 
 
 // --- The whole road -------------------------------------------------------
 
-struct export_run;
-// The next streamed cell token of the run's input (read_cell_token),
-// counted in cells_taken, which the road compares with the table's cells.
-bool next_cell_token(export_run& run, std::string& token);
+// One cell as the road hands it to a body, whichever source it came from.
+struct export_cell {
+    double value = 0;   // the number, or the marker value of a symbol
+    std::string token;  // a streamed cell as read (a quoted marker keeps its quotes); empty in memory
+    bool streamed = false;
+    // True for a streamed missing-value token.
+    bool quoted() const { return streamed && !token.empty() && token.front() == '"'; }
+};
 
 // The arguments of one export and what the road hands its body.
 struct export_run {
@@ -254,11 +262,38 @@ struct export_run {
     cell_rule rule;                    // decimal_point, thousand, noteplace and rounding
 
     // Set by the road for the body.
+    const export_road* road = nullptr;
     zt_table* table = nullptr;           // null only for path_or_none without an input
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
-    std::int64_t cells_taken = 0;        // streamed cells: the tokens next_cell_token gave
+    const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
+    std::int64_t cell_total = 0;         // the table's cells
+    std::int64_t cells_taken = 0;        // every cell taken, from either source
     platform::stream* output = nullptr;  // created with the road's output mode
 };
+
+// The next cell of the run: the next token of its input when the road
+// streams, else the next cell in memory (loaded by the road, or the
+// caller's table). Every cell taken is counted in cells_taken; a streamed
+// input that ends before the table's last cell fails the export with
+// short_input. False after the last cell.
+bool next_cell(export_run& run, export_cell& cell);
+
+// A body that copies the streamed block itself (through the data writer)
+// says how many cells it copied, so that the road can tell a whole block
+// from a short one.
+void count_cells(export_run& run, std::int64_t cells);
+
+// Loads the rest of a streamed input into the table (keyed rows or plain)
+// for a body that needs every cell before it writes; the cells then come
+// from memory. 0, or the loader's code.
+int load_cells(export_run& run);
+
+// Writes a cell taken by next_cell by the run's cell rule and counts it:
+// a streamed token by write_token_cell, a cell in memory by
+// write_memory_cell. Where the road's symbols are a string (replaced, as
+// given) a marker in memory is written as its field of that string, with
+// its data-note marker, just as its token would be.
+void write_cell(export_run& run, platform::stream& out, const export_cell& cell);
 
 // What an export adds to the road.
 struct export_body {

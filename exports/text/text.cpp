@@ -186,45 +186,40 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
     reflow_notes(table, width);
     notes_writer notes{layout, o, pagelength};
     out.write(crlf);
-    notes.lines(table.notex);
-    out.write(crlf);
-    notes.lines(table.note);
-
+    // The table's NOTEX and NOTE stand on either side of one empty line,
+    // there or not.
+    bool table_part_ended = false;
+    auto end_table_part = [&] {
+        if (table_part_ended) return;
+        out.write(crlf);
+        table_part_ended = true;
+    };
     std::string nameless;
-    bool nameless_read = false;
-    for (const zt_variable& var : table.variables) {
-        if (!var.name && !nameless_read) {
-            nameless = nameless_label(o.textfile);
-            nameless_read = true;
+    int named = no_index;
+    walk_note_blocks(table, [&](const note_block& b) {
+        switch (b.kind) {
+            case note_block_kind::table_notex: notes.lines(*b.lines); return;
+            case note_block_kind::table_note:
+                end_table_part();
+                notes.lines(*b.lines);
+                return;
+            // Cell notes are listed below with the values they name.
+            case note_block_kind::cellnotex:
+            case note_block_kind::cellnote: return;
+            default: break;
         }
-        const std::string& name = var.name ? *var.name : nameless;
-        bool named = false;
-        auto name_heading = [&] {
-            if (named) return;
-            notes.heading(name);
-            named = true;
-        };
-        if (!var.notex.empty()) {
-            name_heading();
-            notes.lines(var.notex);
+        end_table_part();
+        if (!is_mandatory(b.kind) && o.completeinfo < 2) return;
+        const zt_variable& var = table.variables[static_cast<std::size_t>(b.variable)];
+        if (named != b.variable) {
+            if (!var.name && nameless.empty()) nameless = nameless_label(o.textfile);
+            notes.heading(var.name ? *var.name : nameless);
+            named = b.variable;
         }
-        if (o.completeinfo >= 2 && !var.note.empty()) {
-            name_heading();
-            notes.lines(var.note);
-        }
-        for (const zt_value& value : var.values) {
-            if (!value.valuenotex.empty()) {
-                name_heading();
-                notes.heading(value.text);
-                notes.lines(value.valuenotex);
-            }
-            if (o.completeinfo >= 2 && !value.valuenote.empty()) {
-                name_heading();
-                notes.heading(value.text);
-                notes.lines(value.valuenote);
-            }
-        }
-    }
+        if (b.value != no_index) notes.heading(var.values[static_cast<std::size_t>(b.value)].text);
+        notes.lines(*b.lines);
+    });
+    end_table_part();
 
     out.write(crlf);
     text_cellnotex_listing(table, out, width, o.marglength, o.textfile, o.oem);

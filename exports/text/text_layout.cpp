@@ -299,26 +299,19 @@ int text_heading_parts(text_layout& layout, const zt_table& table, int variable,
 int text_heading_lines(text_layout& layout, const zt_table& table, std::int64_t first, std::int64_t end,
                        int oem) {
     platform::stream& out = *layout.out;
-    if (table.first_heading == no_index) return 0;
     int count = 0;
-    for (std::size_t v = static_cast<std::size_t>(table.first_heading); v < table.variables.size(); ++v) {
-        const zt_variable& var = table.variables[v];
-        const std::int64_t span = std::max(var.stride, 1);
-        const std::int64_t cycle = span * std::max(var.value_count, 1);
-        const int lines = layout.variables[v].lines;
-        for (int l = 1; l <= lines; ++l) {
+    for (const heading_level& level : heading_levels(table)) {
+        const int v = level.variable;
+        const text_variable_layout& measures = layout.variables[static_cast<std::size_t>(v)];
+        for (int l = 1; l <= measures.lines; ++l) {
             write_blanks(out, layout.s);
-            for (std::int64_t k = first; k < end; ++k) {
-                if (k % span != 0 && k != first) {
-                    write_blanks(out, layout.c);
-                    continue;
-                }
-                const int value = static_cast<int>((k % cycle) / span);
-                const int n = layout.variables[v].partitioned
-                                  ? text_heading_parts(layout, table, static_cast<int>(v), value, l, k - first, oem)
-                                  : text_heading_label(layout, table, static_cast<int>(v), value, l, oem);
+            walk_heading_labels(level, first, end, [&](int value, std::int64_t k, std::int64_t span) {
+                const int n = measures.partitioned ? text_heading_parts(layout, table, v, value, l, k - first, oem)
+                                                   : text_heading_label(layout, table, v, value, l, oem);
                 write_blanks(out, layout.c - n);
-            }
+                // The further columns of the value stay blank.
+                write_blanks(out, (span - 1) * layout.c);
+            });
             ++count;
             out.write(crlf);
             out.write(layout.margin);
@@ -392,14 +385,14 @@ int text_stub_labels(text_layout& layout, const zt_table& table, std::int64_t ro
         layout.stub_flags.resize(static_cast<std::size_t>(stubs) + 1, 0);
         layout.stub_texts.resize(static_cast<std::size_t>(stubs) + 1);
     }
-    const std::int64_t columns = std::max<std::int64_t>(layout.columns, 1);
+    stub_row_at(table, row, layout.row_levels);
     std::int64_t lines = 0;
-    for (int l = 0; l < stubs; ++l) {
+    for (const stub_level& level : layout.row_levels.levels) {
+        // A page repeats the labels of the values it starts inside.
+        if (!level.starts && row != first_row) continue;
+        const int l = level.variable;
         const zt_variable& var = table.variables[static_cast<std::size_t>(l)];
-        const std::int64_t per_value = std::max<std::int64_t>(var.stride / columns, 1);
-        const std::int64_t cycle = per_value * std::max(var.value_count, 1);
-        if (row % per_value != 0 && row != first_row) continue;
-        const int value = static_cast<int>((row % cycle) / per_value);
+        const int value = level.value;
         const bool last = l == stubs - 1;
         const int width = stub_write_width(l);
         out.write(crlf);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "exports/frame/walkers.h"
 #include "platform/stream.h"
 
 inline constexpr int heading_label_width = 30;
@@ -57,6 +58,8 @@ struct text_layout {
     std::vector<int> stub_flags;
     // PARTITIONED heading labels: the value text written last in the line.
     std::string heading_text;
+    // The stub levels of the row being labelled (scratch, kept between rows).
+    stub_row row_levels;
     // The label lines of every value as they are written (OEM form when
     // asked, first letter capitalised, continuation blank dropped), per
     // variable in chain order, made on first use.

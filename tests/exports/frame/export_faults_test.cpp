@@ -119,8 +119,8 @@ TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
     road.symbols = symbols_source::as_given;
     export_body body;
     body.write = [](export_run& run) {
-        std::string token;
-        while (next_cell_token(run, token)) write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
+        export_cell cell;
+        while (next_cell(run, cell)) write_cell(run, *run.output, cell);
         return 0;
     };
     struct streamed_case {

@@ -13,6 +13,7 @@
 #include "exports/text/text.h"
 #include "platform/globalmem.h"
 #include "platform/stream.h"
+#include "support/named_tables.h"
 #include "support/test_support.h"
 
 namespace {
@@ -330,8 +331,8 @@ TEST(FrameState, TwoExportsInOneProcess) {
 
 namespace {
 
-// A body that writes every cell by the road's rule, "|" after each: from
-// the input token by token when the road streams, else from memory.
+// A body that writes every cell by the road's rule, "|" after each,
+// whichever source the road gives it.
 export_body cell_body(int& prepared) {
     export_body body;
     body.prepare = [&prepared](export_run&) {
@@ -339,17 +340,10 @@ export_body cell_body(int& prepared) {
         return 0;
     };
     body.write = [](export_run& run) {
-        std::string token;
-        if (run.input != nullptr) {
-            while (next_cell_token(run, token)) {
-                write_token_cell(run.state, *run.output, run.rule, token, run.symbols);
-                run.output->put('|');
-            }
-        } else if (run.table != nullptr) {
-            for (std::int64_t k = 0; k < cell_count(*run.table); ++k) {
-                write_memory_cell(run.state, *run.output, run.rule, run.table->data[k]);
-                run.output->put('|');
-            }
+        export_cell cell;
+        while (next_cell(run, cell)) {
+            write_cell(run, *run.output, cell);
+            run.output->put('|');
         }
         return 0;
     };
@@ -448,6 +442,121 @@ TEST(FrameRoad, InputsAndFailures) {
     run.in = in;
     run.out = dir() + "/no/such/folder/out.txt";
     EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::file_error);
+}
+
+}  // namespace
+
+namespace {
+
+// Every cell source gives a body the same cells: the input's tokens, the
+// cells the road loads, and a caller's table in memory, on a streaming and
+// on a loading road alike; keyed rows are loaded whatever the road.
+class CellSources : public testing::TestWithParam<const named_tables::named_table*> {};
+
+TEST_P(CellSources, EverySourceWritesTheSameBytes) {
+    const named_tables::named_table& nt = *GetParam();
+    const std::string in = named_tables::write(nt, dir());
+    zt_table caller;
+    ASSERT_EQ(named_tables::read(nt, caller), 0);
+
+    struct source_case {
+        std::string name;
+        cell_data data;
+        bool callers_table;
+    };
+    std::string first;
+    for (const source_case& c : {source_case{"streamed", cell_data::streamed, false},
+                                 {"loaded", cell_data::in_memory, false},
+                                 {"caller's table, streaming road", cell_data::streamed, true},
+                                 {"caller's table, loading road", cell_data::in_memory, true}}) {
+        SCOPED_TRACE(c.name);
+        const export_road road{.name = "sources",
+                               .input = export_input_kind::path_or_table,
+                               .data = c.data,
+                               .symbols = symbols_source::replaced,
+                               .markers = datanote_use::always};
+        const std::string out = dir() + "/" + nt.name + ".cells";
+        export_run run(export_globals());
+        run.in = c.callers_table ? std::string() : in;
+        run.caller_table = c.callers_table ? &caller : nullptr;
+        run.out = out;
+        run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
+        int prepared = 0;
+        ASSERT_EQ(run_export(road, run, cell_body(prepared)), 0);
+        EXPECT_EQ(run.cells_taken, static_cast<std::int64_t>(nt.cells.size()));
+        const std::string written = read_bytes(out);
+        if (first.empty()) {
+            first = written;
+        } else {
+            EXPECT_EQ(written, first);
+        }
+    }
+    // One field a cell.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(first.begin(), first.end(), '|')), nt.cells.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedTables, CellSources, testing::ValuesIn(named_tables::all()), named_tables::test_name);
+
+// A block short of its last cell is no table through any source: 100 and
+// no output, an old one left as it was.
+TEST(CellSources, AShortBlockIsRefusedByEverySource) {
+    const std::string plain = table_file("short_plain.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\";", "1 2");
+    const std::string keyed = table_file(
+        "short_keyed.zt",
+        "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";KEYS(\"r\")=VALUES;",
+        "\"a\",1 2\n\"b\",3");
+    const std::string out = dir() + "/short.out";
+    for (cell_data data : {cell_data::streamed, cell_data::in_memory}) {
+        for (const std::string& in : {plain, keyed}) {
+            SCOPED_TRACE(in);
+            write_bytes(out, "old");
+            const export_road road{.name = "short", .data = data, .symbols = symbols_source::as_given};
+            export_run run(export_globals());
+            run.in = in;
+            run.out = out;
+            int prepared = 0;
+            EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::short_input);
+            EXPECT_EQ(read_bytes(out), "old");
+        }
+    }
+}
+
+// A body that copies the block itself reports what it copied; one that
+// needs every cell first loads the rest of the stream.
+TEST(CellSources, CopiedAndLoadedCellsCount) {
+    const std::string in = table_file("copied.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";", "4 5");
+    const std::string out = dir() + "/copied.out";
+    const export_road road{.name = "copy", .data = cell_data::streamed, .symbols = symbols_source::as_given};
+    struct copy_case {
+        std::int64_t reported;
+        int code;
+    };
+    for (const copy_case& c : {copy_case{2, 0}, {1, export_code::short_input}}) {
+        export_body body;
+        body.write = [&c](export_run& run) {
+            count_cells(run, c.reported);
+            return 0;
+        };
+        export_run run(export_globals());
+        run.in = in;
+        run.out = out;
+        EXPECT_EQ(run_export(road, run, body), c.code);
+    }
+    export_body loading;
+    loading.write = [](export_run& run) {
+        if (int code = load_cells(run); code != 0) return code;
+        export_cell cell;
+        while (next_cell(run, cell)) {
+            write_cell(run, *run.output, cell);
+            run.output->put('|');
+        }
+        return 0;
+    };
+    export_run run(export_globals());
+    run.in = in;
+    run.out = out;
+    EXPECT_EQ(run_export(road, run, loading), 0);
+    EXPECT_EQ(read_bytes(out), "4|5|");
 }
 
 }  // namespace

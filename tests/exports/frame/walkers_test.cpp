@@ -1,0 +1,116 @@
+// The table walkers: stub rows against a recursive walk over the STUB
+// variables, heading labels over ranges of columns, note blocks in their
+// fixed order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/reader/reader.h"
+#include "exports/frame/walkers.h"
+#include "platform/memstream.h"
+
+namespace {
+
+zt_table table_of(std::string text) {
+    zt_table t = new_table();
+    auto in = platform::open_memory(text, "r");
+    EXPECT_EQ(metain(*in, t), 0);
+    return t;
+}
+
+const std::string head = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;";
+
+// What a recursive walk writes: at each value "<level:value" and, at the
+// last STUB variable, "#row".
+void recursive(const zt_table& t, int level, std::int64_t& row, std::string& out) {
+    const int stubs = stub_count(t);
+    const zt_variable& var = t.variables[static_cast<std::size_t>(level)];
+    for (int i = 0; i < var.value_count; ++i) {
+        out += "<" + std::to_string(level) + ":" + std::to_string(i);
+        if (level + 1 < stubs) {
+            recursive(t, level + 1, row, out);
+        } else {
+            out += "#" + std::to_string(row++);
+        }
+    }
+}
+
+TEST(StubRows, TheFlatWalkVisitsWhatARecursiveWalkVisits) {
+    const zt_table t = table_of(head +
+                                "STUB=\"a\",\"b\",\"c\";HEADING=\"h\";VALUES(\"a\")=\"1\",\"2\";"
+                                "VALUES(\"b\")=\"x\",\"y\",\"z\";VALUES(\"c\")=\"p\",\"q\";VALUES(\"h\")=\"u\",\"v\";"
+                                "DATA=0;");
+    std::string expected;
+    std::int64_t row = 0;
+    recursive(t, 0, row, expected);
+
+    std::string walked;
+    std::vector<int> opens;
+    walk_stub_rows(t, [&](const stub_row& r) {
+        for (const stub_level& l : r.levels) {
+            if (l.starts) walked += "<" + std::to_string(l.variable) + ":" + std::to_string(l.value);
+        }
+        walked += "#" + std::to_string(r.row);
+        opens.push_back(r.first_start);
+    });
+    EXPECT_EQ(walked, expected);
+    // Rows 0 and 6 open at the first level, 2 and 4 at the second.
+    EXPECT_EQ(opens, (std::vector<int>{0, 2, 1, 2, 1, 2, 0, 2, 1, 2, 1, 2}));
+
+    stub_row r;
+    stub_row_at(t, 5, r);
+    ASSERT_EQ(r.levels.size(), 3u);
+    EXPECT_EQ(r.levels[0].span, 6);
+    EXPECT_EQ(r.levels[1].span, 2);
+    EXPECT_EQ(r.levels[1].value, 2);
+    EXPECT_TRUE(r.levels[1].ends);
+    EXPECT_TRUE(r.levels[0].ends);
+    stub_row_at(t, 4, r);
+    EXPECT_TRUE(r.levels[1].starts);
+    EXPECT_FALSE(r.levels[0].ends);
+}
+
+TEST(StubRows, ATableWithoutStubHasOneRowWithoutLevels) {
+    const zt_table t = table_of(head + "HEADING=\"h\";VALUES(\"h\")=\"u\",\"v\";DATA=0;");
+    int rows = 0;
+    walk_stub_rows(t, [&](const stub_row& r) {
+        EXPECT_TRUE(r.levels.empty());
+        ++rows;
+    });
+    EXPECT_EQ(rows, 1);
+}
+
+TEST(HeadingLevels, StridesRepeatsAndLabelsOfARange) {
+    const zt_table t = table_of(head +
+                                "STUB=\"s\";HEADING=\"a\",\"b\";VALUES(\"s\")=\"1\";VALUES(\"a\")=\"x\",\"y\";"
+                                "VALUES(\"b\")=\"p\",\"q\",\"r\";DATA=0;");
+    const std::vector<heading_level> levels = heading_levels(t);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0].stride, 3);
+    EXPECT_EQ(levels[0].repeat, 1);
+    EXPECT_EQ(levels[1].stride, 1);
+    EXPECT_EQ(levels[1].repeat, 2);
+    EXPECT_EQ(heading_value(levels[1], 4), 1);
+
+    // Columns 2 to 4 begin inside x: x is labelled again, over one column.
+    std::string labels;
+    walk_heading_labels(levels[0], 2, 5, [&](int value, std::int64_t first, std::int64_t span) {
+        labels += std::to_string(value) + "@" + std::to_string(first) + "+" + std::to_string(span) + " ";
+    });
+    EXPECT_EQ(labels, "0@2+1 1@3+2 ");
+}
+
+TEST(NoteBlocks, TheFixedOrderWithoutAbsentLists) {
+    const zt_table t = table_of(head +
+                                "NOTE=\"tn\";STUB=\"s\";HEADING=\"h\";VALUES(\"s\")=\"1\",\"2\";VALUES(\"h\")=\"u\";"
+                                "NOTEX(\"s\")=\"sx\";VALUENOTE(\"s\",\"2\")=\"v2\";VALUENOTEX(\"h\",\"u\")=\"ux\";"
+                                "CELLNOTE(\"1\",\"u\")=\"c1\";CELLNOTEX(\"2\",\"u\")=\"cx\";DATA=0 0;");
+    std::vector<std::string> seen;
+    walk_note_blocks(t, [&](const note_block& b) {
+        seen.push_back(b.lines != nullptr ? b.lines->front() : *b.text);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"tn", "sx", "v2", "ux", "cx", "c1"}));
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/timesplit.h"
-#include "exports/text/text.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
 #include "platform/paths.h"
@@ -52,26 +51,26 @@ std::string arr_keys(ini_query& q, int first, int last) {
     return list;
 }
 
-// The [Gesmes] keys of gesmes, after the unit variable.
-int gesmes_keys(ini_query& q, arg_list& a) {
+// The [Gesmes] keys of gesmes, after the unit variable, by name.
+int gesmes_settings(ini_query& q, named_args& a) {
     static constexpr std::string_view required[] = {"Sender", "Receiver", "InterchangeMsg", "MessageRef",
                                                     "DSN",    "Datastruct", "Conf",         "ObsStatus"};
     for (std::string_view name : required) {
         std::string value = read_text(q, "Gesmes", name, 100);
         if (value.empty()) return fail(q, batch_code::gesmes_key_missing);
-        a.emplace_back(std::move(value));
+        a.set(lower_case(name), std::move(value));
     }
     std::string include = read_text(q, "Gesmes", "Include", 10);
-    a.emplace_back(include.empty() ? std::string("D") : std::move(include));
+    a.set("include", include.empty() ? std::string("D") : std::move(include));
     std::string code_list_org = read_text(q, "Gesmes", "CodeListOrg", 100);
     if (code_list_org.empty()) return fail(q, batch_code::gesmes_key_missing);
-    a.emplace_back(std::move(code_list_org));
-    a.emplace_back(read_number(q, "Gesmes", "Test", 10));
+    a.set("codelistorg", std::move(code_list_org));
+    a.set("test", read_number(q, "Gesmes", "Test", 10));
     std::string code_file = read_text(q, "Gesmes", "CodeFile", 1000);
     if (!code_file.empty() && !platform::stream::open(code_file, "rb")) code_file.clear();
-    a.emplace_back(std::move(code_file));
+    a.set("codefile", std::move(code_file));
     const int n = read_number(q, "Gesmes", "ARRvar", 100);
-    a.emplace_back(n);
+    a.set("arrvar", n);
 
     const int highest = highest_arr_key(q);
     std::string list1 = arr_keys(q, 1, std::min(n, highest));
@@ -81,12 +80,26 @@ int gesmes_keys(ini_query& q, arg_list& a) {
     if (list1.size() >= gesmes_keys_size || list2.size() >= gesmes_keys_size) {
         return fail(q, batch_code::gesmes_keys_too_long);
     }
-    a.emplace_back(std::move(list1));
-    a.emplace_back(std::move(list2));
+    a.set("keys1", std::move(list1));
+    a.set("keys2", std::move(list2));
 
     for (std::string_view contact : {"ContactName", "ContactEmail"}) {
         std::string value = read_text(q, "Gesmes", contact, 100);
-        a.emplace_back(value.empty() ? std::string("missing") : std::move(value));
+        a.set(lower_case(contact), value.empty() ? std::string("missing") : std::move(value));
+    }
+    return 0;
+}
+
+// The same as an argument list, for the row of an export not built yet.
+int gesmes_keys(ini_query& q, arg_list& a) {
+    named_args named;
+    if (int code = gesmes_settings(q, named); code != 0) return code;
+    for (named_value& v : named.values) {
+        if (int* n = std::get_if<int>(&v.value)) {
+            a.emplace_back(*n);
+        } else {
+            a.emplace_back(std::get<std::string>(std::move(v.value)));
+        }
     }
     return 0;
 }
@@ -208,24 +221,6 @@ const option_row<aggvalues_args> aggvalues_rows[] = {
     {key::text, "Query", "Classcat", 1000, {}, &aggvalues_args::classcat},
 };
 
-// The text page options, one row each in the order of text_options.
-// oem has no row: the pages keep the ANSI texts.
-const option_row<text_options> text_rows[] = {
-    {key::infile, {}, {}, 0, {}, &text_options::in},
-    {key::outfile, {}, {}, 0, {}, &text_options::out},
-    {key::setting, "Data", "rowlength", 0, {}, &text_options::rowlength},
-    {key::setting, "Data", "pagelength", 0, {}, &text_options::pagelength},
-    {key::setting, "Data", "marglength", 0, {}, &text_options::marglength},
-    {key::decimal_point, {}, {}, 0, {}, &text_options::decimalpoint},
-    {key::symbols, {}, {}, 0, {}, &text_options::symbols},
-    {key::setting, "Data", "doublecolumn", 0, {}, &text_options::doublecolumn},
-    {key::setting, "Data", "completeinfo", 0, {}, &text_options::completeinfo},
-    {key::label_ini, {}, {}, 0, {}, &text_options::textfile},
-    {key::rounding, {}, {}, 0, {}, &text_options::rounding},
-    {key::number, "Data", "datanoteoptplace", 10, {}, &text_options::noteplace},
-    {key::setting, "Data", "thousand", 0, {}, &text_options::thousand},
-};
-
 // The rows of the argument lists that several exports share.
 constexpr arg_row in_row{key::infile}, out_row{key::outfile};
 constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
@@ -341,16 +336,14 @@ arg_value read_key(ini_query& q, key_read how, std::string_view section, std::st
         case key_read::empty_text: return std::string();
         case key_read::no_table: return static_cast<const zt_table*>(nullptr);
         case key_read::no_selections: return value_selections{};
-        case key_read::custom: break;
+        case key_read::custom:
+        case key_read::gesmes_settings: break;
     }
     return 0;
 }
 
-dispatch_rows dispatch_table() {
-    // An export joins the batch program by giving its row a call; one that
-    // has an options struct is called with it, for instance
-    //   call_with<text_options>(text_conv)
-    return {
+dispatch_rows dispatch_table(std::span<const export_registration* const> exports) {
+    dispatch_rows rows = {
         {{"splitquarters", "splitmonths"}, "splittimes", reads(splittimes_rows),
          call_with<arg_list>([](const arg_list& a) { return splittimes(text_at(a, 0)); })},
         {{"decimals"}, "chgdecweb", reads(chgdecweb_rows), call_with<arg_list>([](const arg_list& a) {
@@ -364,7 +357,6 @@ dispatch_rows dispatch_table() {
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
         {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
-        {{"text"}, "TextConv", reads(text_rows), call_with<text_options>(text_conv)},
         {{"dbase1"}, "dbakonv", reads(dbakonv_rows), {}},
         {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
         {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
@@ -422,6 +414,43 @@ dispatch_rows dispatch_table() {
                                  text_at(a, 9)});
          })},
     };
+    for (const export_registration* r : exports) rows.push_back(registered_row(*r));
+    return rows;
+}
+
+dispatch_row registered_row(const export_registration& registration) {
+    dispatch_row row;
+    for (std::string_view f : registration.functions) row.functions.emplace_back(f);
+    row.export_name = std::string(registration.export_name);
+    const export_registration* r = &registration;
+    row.read = [r](ini_query& q, export_args& args) {
+        named_args named;
+        if (int code = read_named_args(q, *r, named); code != 0) return code;
+        args = std::move(named);
+        return 0;
+    };
+    if (r->call != nullptr) {
+        row.call = [r](const export_args& args) { return r->call(std::get<named_args>(args)); };
+    }
+    return row;
+}
+
+int read_named_args(ini_query& q, const export_registration& registration, named_args& args) {
+    for (const export_arg& arg : registration.args) {
+        const ini_source& from = arg.ini;
+        if (from.how == key_read::gesmes_settings) {
+            if (int code = gesmes_settings(q, args); code != 0) return code;
+            continue;
+        }
+        arg_value value = read_key(q, from.how, from.section, from.key, from.limit, from.default_value);
+        if (const int* n = std::get_if<int>(&value)) {
+            args.set(arg.name, *n);
+        } else if (std::string* t = std::get_if<std::string>(&value)) {
+            args.set(arg.name, std::move(*t));
+        }
+        if (q.failure != 0) return q.failure;
+    }
+    return q.failure;
 }
 
 const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_view name) {

@@ -1,15 +1,15 @@
 // The dispatch of an INI query: one row per function that a query can name.
 //
-// A row reads the function's arguments from the query file by its
-// descriptor rows, one row per argument in the order of the export's
-// arguments: the key it comes from (section, key, the limit of its value)
-// and the field it fills. An export with an options struct (text_options)
-// has its rows fill the struct's fields; an export not built yet fills an
-// argument list in the order of its call. Adding an option is one row.
+// An export comes with its registration row (exports/frame/registration.h):
+// its arguments by name, each with the key it comes from, and its call;
+// the dispatch reads them and calls it. The batch functions (selections,
+// calculations, edits, the time split) have rows of their own here, whose
+// descriptor rows read the keys in the order of their calls, one row per
+// argument: the key it comes from (section, key, the limit of its value)
+// and the field it fills.
 //
-// The export is plugged into its row as a callable (see dispatch_table() in
-// dispatch.cpp); a row without one is not offered, so a query that names it
-// is refused like an unknown function.
+// A row without a call is not offered, so a query that names it is refused
+// like an unknown function.
 //
 // Constant arguments (the zeros, the absent table, the empty texts) are
 // rows too, holding their fixed values, so that a list spells out the
@@ -29,7 +29,7 @@
 #include "batch/ini_query.h"
 #include "batch/selvalues.h"
 #include "batch/valuesel.h"
-#include "exports/text/text_options.h"
+#include "exports/frame/registration.h"
 
 struct zt_table;
 
@@ -38,30 +38,9 @@ using arg_value = std::variant<int, std::string, const zt_table*, value_selectio
 // Its arguments in the order of its call.
 using arg_list = std::vector<arg_value>;
 
-// What a row hands its export.
-using export_args = std::variant<arg_list, text_options, selvalues_args, aggvalues_args>;
-
-// How a descriptor row takes its value.
-enum class key_read {
-    text,           // read_text of section and key within limit (default_value when absent)
-    number,         // the same taken as a number
-    setting,        // a shared numeric [Data] setting with its own default (data_number)
-    infile,         // [Files] Infile
-    outfile,        // [Files] Outfile
-    query_path,     // the query file itself
-    symbols,        // [Data] Symbol1 .. Symbol7, Symbolnil (symbol_string)
-    label_ini,      // [Files] textfile (label_ini_name)
-    rounding,       // [Data] rounding as a flag (rounding_flag)
-    decimal_point,  // [Data] decimalpoint (decimal_point)
-    delimiter,      // [Data] delim (delimiter)
-    title_words,    // [Texts] Text1 .. Text4 (title_words)
-    value_list,     // Value1, Value2, .. of section (value_list)
-    zero,           // the constant 0
-    empty_text,     // the constant empty text
-    no_table,       // the absent table: the export reads its input itself
-    no_selections,  // value selections that choose nothing
-    custom,         // the row's own reader
-};
+// What a row hands its export: an export's arguments by name (its
+// registration row), or the pack of a batch function.
+using export_args = std::variant<arg_list, named_args, selvalues_args, aggvalues_args>;
 
 // The field of an options struct that a row fills; none for an argument
 // list, which takes its values in row order.
@@ -99,9 +78,16 @@ struct dispatch_row {
 
 using dispatch_rows = std::vector<dispatch_row>;
 
-// The rows of every function, in the order in which they are matched, with
-// the exports of this build plugged in.
-dispatch_rows dispatch_table();
+// The rows of every function, in the order in which they are matched: the
+// batch functions' own, then one for each export's registration row.
+dispatch_rows dispatch_table(std::span<const export_registration* const> exports = export_registrations());
+
+// The row that reads an export's arguments by its registration and calls it.
+dispatch_row registered_row(const export_registration& registration);
+
+// Reads the arguments of a registration row from the query. Returns 0, or
+// the check code that ends the run.
+int read_named_args(ini_query& q, const export_registration& registration, named_args& args);
 
 // The row whose function equals name without regard to case and that has an
 // export; null when there is none.

@@ -15,7 +15,6 @@
 #include "platform/paths.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
-#include "exports/text/text.h"
 
 namespace {
 
@@ -368,21 +367,6 @@ int vardelete_element(xml_run& run, xml_tags& tags) {
     return 1;
 }
 
-int text_call(xml_run& run, xml_tags&) {
-    return text_conv({.in = run.in,
-                      .out = run.out,
-                      .rowlength = run.number("rowlength"),
-                      .pagelength = run.number("pagelength"),
-                      .marglength = run.number("marglength"),
-                      .decimalpoint = run.text("decimalpoint"),
-                      .symbols = run.export_symbols(),
-                      .doublecolumn = run.number("doublecolumn"),
-                      .completeinfo = run.number("completeinfo"),
-                      .textfile = run.label_ini,
-                      .rounding = run.rounding,
-                      .thousand = run.number("thousand")});
-}
-
 // The arguments of a selection or aggregation step.
 template <class Args>
 Args selection_args(const xml_run& run) {
@@ -589,7 +573,7 @@ std::string xml_run::export_symbols() const {
     return symbols.empty() ? std::string(".;..;...;....;.....;......;.......;-") : symbols;
 }
 
-xml_rows xml_dispatch_table() {
+xml_rows xml_dispatch_table(std::span<const export_registration* const> exports) {
     auto plain_options = [](std::initializer_list<std::string_view> names) {
         std::vector<xml_option> out;
         for (std::string_view n : names) out.push_back({n, n.substr(1)});
@@ -665,13 +649,6 @@ xml_rows xml_dispatch_table() {
                     {}});
     rows.push_back({{"XMLC1", "XMLC2", "XMLC3"}, plain_options({"<incDtd"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"SDMX"}, {}, nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"text"},
-                    plain_options({"<rowlength", "<pagelength", "<marglength", "<decimalpoint", "<doublecolumn",
-                                "<completeinfo", "<thousand"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    text_call});
     rows.push_back({{"dbase1", "dbase2", "dbase3"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"dbase4"}, plain_options({"<doublecolumn", "<completeinfo"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"graph", "matrix", "reltable"},
@@ -716,7 +693,57 @@ xml_rows xml_dispatch_table() {
                     filecalc_begin,
                     filecalc_end,
                     filecalc_call});
+    for (const export_registration* r : exports) {
+        if (!r->steps.empty()) rows.push_back(registered_step(*r));
+    }
     return rows;
+}
+
+named_args step_args(const xml_run& run, const export_registration& registration) {
+    named_args args;
+    for (const export_arg& arg : registration.args) {
+        const step_source& from = arg.step;
+        std::string text;
+        switch (from.how) {
+            case step_read::fixed: text = from.fixed; break;
+            case step_read::option: text = run.text(option_key(from)); break;
+            case step_read::infile: text = run.in; break;
+            case step_read::outfile: text = run.out; break;
+            case step_read::symbols: text = run.export_symbols(); break;
+            case step_read::rounding: text = std::to_string(run.rounding); break;
+            case step_read::language: text = run.language; break;
+            case step_read::unit: text = run.unit; break;
+            case step_read::title_words: text = run.title_words; break;
+            case step_read::label_ini: text = run.label_ini; break;
+            case step_read::function_digit:
+                text = run.function.empty() ? std::string() : run.function.substr(run.function.size() - 1);
+                break;
+        }
+        if (from.tab_word && text == "tab") text = "\t";
+        if (arg.type == arg_type::number) {
+            args.set(arg.name, c_number(text));
+        } else {
+            args.set(arg.name, std::move(text));
+        }
+    }
+    return args;
+}
+
+xml_row registered_step(const export_registration& registration) {
+    xml_row row;
+    row.functions.assign(registration.steps.begin(), registration.steps.end());
+    for (const export_arg& arg : registration.args) {
+        if (arg.step.how == step_read::option) row.options.push_back({arg.step.element, option_key(arg.step)});
+    }
+    const export_registration* r = &registration;
+    if (r->call != nullptr) {
+        row.call = [r](xml_run& run, xml_tags&) { return r->call(step_args(run, *r)); };
+    }
+    return row;
+}
+
+std::string_view option_key(const step_source& from) {
+    return from.key.empty() ? from.element.substr(from.element.empty() ? 0 : 1) : from.key;
 }
 
 int run_xml_query(const std::string& path) { return run_xml_query(path, xml_dispatch_table()); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "exports/frame/registration.h"
 #include "platform/stream.h"
 
 class xml_tags;
@@ -85,7 +86,17 @@ struct xml_row {
 };
 using xml_rows = std::vector<xml_row>;
 
-xml_rows xml_dispatch_table();
+// The rows of the batch functions, then one for each export's registration
+// row that offers XML steps.
+xml_rows xml_dispatch_table(std::span<const export_registration* const> exports = export_registrations());
+
+// The row of a registered export: its option elements, and a call with its
+// arguments taken from the run by their step sources.
+xml_row registered_step(const export_registration& registration);
+// The arguments of a registered export in a step of run.
+named_args step_args(const xml_run& run, const export_registration& registration);
+// The held value an option element sets.
+std::string_view option_key(const step_source& from);
 
 // Runs the XML query file at path and returns the run's code: the result of
 // the last step that ran, or the code that ended the chain; 0 for a file

@@ -10,7 +10,6 @@
 #include "batch/xml_query.h"
 #include "core/codes.h"
 #include "exports/frame/export_codes.h"
-#include "exports/text/text.h"
 
 namespace {
 
@@ -79,7 +78,19 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
 
 }  // namespace
 
-int run_query(const std::string& path) { return run_query(path, dispatch_table()); }
+zenrun_table zenrun_functions(std::span<const export_registration* const> more) {
+    zenrun_table table;
+    for (const export_registration* r : export_registrations()) table.exports.push_back(r);
+    for (const export_registration* r : more) table.exports.push_back(r);
+    table.ini = dispatch_table(table.exports);
+    table.xml = xml_dispatch_table(table.exports);
+    return table;
+}
+
+int run_query(const std::string& path) {
+    run_end end;
+    return run_query(path, zenrun_functions(), end);
+}
 
 int run_query(const std::string& path, const dispatch_rows& rows) {
     run_end end;
@@ -87,6 +98,27 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
 }
 
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) {
+    zenrun_table table = zenrun_functions();
+    table.ini = rows;
+    return run_query(path, table, end);
+}
+
+namespace {
+
+int run_any_query(const std::string& path, const zenrun_table& table, run_end& end);
+
+}  // namespace
+
+int run_query(const std::string& path, const zenrun_table& table, run_end& end) {
+    const int code = run_any_query(path, table, end);
+    end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
+    return code;
+}
+
+namespace {
+
+int run_any_query(const std::string& path, const zenrun_table& table, run_end& end) {
+    const dispatch_rows& rows = table.ini;
     if (path.size() >= query_path_size) {
         end.no_status = "no status file written: the query file path is 1000 characters or longer";
         return batch_code::query_path_too_long;
@@ -96,7 +128,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
                                        : "no status file written: the query file " + path + " cannot be read";
         forget_lost_status();
-        const int code = run_xml_query(path);
+        const int code = run_xml_query(path, table.xml);
         if (!lost_status_file().empty()) {
             end.no_status = status_not_written(lost_status_file());
             end.status_lost = true;
@@ -142,23 +174,31 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
     return code;
 }
 
-// The sentence of a code a run ended with, from the table of what gave it:
-// zenrun's checks, the text pages, or the codes the core and the exports
-// share. Without the function only the checks and the shared codes have
-// one meaning.
-const char* run_code_message(const std::string& function, int code) {
+}  // namespace
+
+const char* run_code_message(const zenrun_table& table, const std::string& function, int code) {
     if (code > 700 || function == "check") return batch_code_message(code);
     if (function.empty()) return shared_code_message(code);
-    if (equal_ignoring_case(function, "text")) return text_code_message(code);
-    for (auto table : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
-        if (const char* m = table(code)) return m;
+    for (const export_registration* r : table.exports) {
+        if (r->message == nullptr) continue;
+        auto names = [&](const std::vector<std::string_view>& list) {
+            for (std::string_view f : list) {
+                if (equal_ignoring_case(f, function)) return true;
+            }
+            return false;
+        };
+        if (!names(r->functions) && !names(r->steps)) continue;
+        if (const char* m = r->message(code)) return m;
+    }
+    for (auto table_of : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
+        if (const char* m = table_of(code)) return m;
     }
     return nullptr;
 }
 
 void print_run_end(std::FILE* err, int code, const run_end& end) {
     if (code <= 0 && !end.status_lost) return;
-    const char* message = code > 0 ? run_code_message(end.function, code) : nullptr;
+    const char* message = code > 0 ? end.message : nullptr;
     const std::string said = message != nullptr ? std::string(" (") + message + ")" : std::string();
     if (!end.status_line.empty()) {
         std::fprintf(err, "zenrun: %s%s\n", end.status_line.c_str(), said.c_str());
@@ -176,7 +216,7 @@ int zenrun_main(int argc, char** argv) {
     run_end end;
     int code;
     try {
-        code = run_query(argv[1], dispatch_table(), end);
+        code = run_query(argv[1], zenrun_functions(), end);
     } catch (const std::bad_alloc&) {
         code = batch_code::no_memory;
         end.no_status = "out of memory";

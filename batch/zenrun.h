@@ -5,6 +5,19 @@
 #include <string>
 
 #include "batch/dispatch.h"
+#include "batch/xml_query.h"
+
+// What zenrun runs: the functions of INI queries and of XML steps, and the
+// exports' registration rows that give both their exports and the sentence
+// of each code.
+struct zenrun_table {
+    dispatch_rows ini;
+    xml_rows xml;
+    std::vector<const export_registration*> exports;
+};
+
+// The table of this build, with the exports' rows and those of more.
+zenrun_table zenrun_functions(std::span<const export_registration* const> more = {});
 
 // Runs the query file at path: an XML query when its name ends in ".xml"
 // (any letter case), else an INI query through the dispatch table. Writes
@@ -24,13 +37,23 @@ struct run_end {
     // The status file named could not be written: said even for a run that
     // ended OK, whose outcome would otherwise be lost.
     bool status_lost = false;
+    // The sentence of the code the run ended with, from the table of what
+    // gave it; null for none.
+    const char* message = nullptr;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
+// The same with the whole table (INI rows, XML rows, the exports' rows).
+int run_query(const std::string& path, const zenrun_table& table, run_end& end);
+
+// The sentence of a code a run ended with, from the table of what gave it:
+// zenrun's checks, the export that function names, the codes the core and
+// the exports share; null for none.
+const char* run_code_message(const zenrun_table& table, const std::string& function, int code);
 
 // Prints on err, in one line, what ended a run that did not end OK: the
 // status line written, or the code and what stands in its place, each with
-// the sentence of the code where its table has one.
+// the sentence of the code (end.message) where its table has one.
 // Prints nothing for a run that ended OK (code 0 or below) unless its
 // status file could not be written.
 void print_run_end(std::FILE* err, int code, const run_end& end);

@@ -360,3 +360,53 @@ extern "C" int TextConv(const char* in, const char* out, int rowlength, int page
         return text_code::no_memory;  // the options' texts could not be copied
     }
 }
+
+namespace {
+
+int text_call(const named_args& a) {
+    // zenrun's pages keep the ANSI texts: no OEM conversion.
+    return text_conv({.in = a.text("in"),
+                      .out = a.text("out"),
+                      .rowlength = a.number("rowlength"),
+                      .pagelength = a.number("pagelength"),
+                      .marglength = a.number("marglength"),
+                      .oem = 0,
+                      .decimalpoint = a.text("decimalpoint"),
+                      .symbols = a.text("symbols"),
+                      .doublecolumn = a.number("doublecolumn"),
+                      .completeinfo = a.number("completeinfo"),
+                      .textfile = a.text("textfile"),
+                      .rounding = a.number("rounding"),
+                      .noteplace = a.number("noteplace"),
+                      .thousand = a.number("thousand")});
+}
+
+using k = key_read;
+using s = step_read;
+constexpr arg_type number = arg_type::number;
+
+}  // namespace
+
+const export_registration text_registration{
+    .export_name = "TextConv",
+    .functions = {"text"},
+    .steps = {"text"},
+    .args =
+        {
+            {"in", arg_type::text, {k::infile}, {s::infile}},
+            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            {"rowlength", number, {k::setting, "Data", "rowlength"}, {s::option, "<rowlength"}},
+            {"pagelength", number, {k::setting, "Data", "pagelength"}, {s::option, "<pagelength"}},
+            {"marglength", number, {k::setting, "Data", "marglength"}, {s::option, "<marglength"}},
+            {"decimalpoint", arg_type::text, {k::decimal_point}, {s::option, "<decimalpoint"}},
+            {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
+            {"doublecolumn", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
+            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
+            {"textfile", arg_type::text, {k::label_ini}, {s::label_ini}},
+            {"rounding", number, {k::rounding}, {s::rounding}},
+            {"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::fixed, {}, {}, "0"}},
+            {"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}},
+        },
+    .call = text_call,
+    .message = text_code_message,
+};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/registration.h"
 #include "exports/text/text_options.h"
 
 // Result codes of TextConv, besides the reader's own codes (returned
@@ -31,6 +32,10 @@ const char* text_code_message(int code);
 // text_options.h. Returns 0, a code of text_code, the reader's code
 // (returned unchanged) or the loader's.
 int text_conv(text_options o);
+
+// zenrun's row of the text pages: the function "text" of INI queries and
+// XML steps.
+extern const export_registration text_registration;
 
 // text_conv for a C caller, its options as arguments in their order.
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength,

@@ -87,7 +87,10 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
         {"kml2", "", "", "kmlsave2", arg_list{"in.zt", "out.zt", "/maps", sym}},
         {"kml3", "", "", "kmlsave3", arg_list{"in.zt", "out.zt", "/maps", sym}},
         {"text", "", "", "TextConv",
-         text_options{"in.zt", "out.zt", 70, 60, 7, 0, ",", sym, 5, 6, "lab.ini", 1, 9, 4}},
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"rowlength", 70}, {"pagelength", 60},
+                     {"marglength", 7}, {"decimalpoint", ","}, {"symbols", sym}, {"doublecolumn", 5},
+                     {"completeinfo", 6}, {"textfile", "lab.ini"}, {"rounding", 1}, {"noteplace", 9},
+                     {"thousand", 4}}}},
         {"dbase1", "UnitVar=Region\r\n", "", "dbakonv",
          arg_list{"in.zt", "out.zt", "Region", 0, no_table}},
         {"dbase2", "", "", "dbakonv2", arg_list{"in.zt", "out.zt", 0, no_table}},
@@ -146,14 +149,16 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     }
 }
 
-// An option of an export is one descriptor row: its key, the limit of its
-// value and the field it fills; a value beyond the limit is refused.
-TEST(Dispatch, AnOptionIsOneDescriptorRow) {
+// An argument of an export is one row of its registration: its name, its
+// key, the limit of its value; a value beyond the limit is refused.
+TEST(Dispatch, AnArgumentIsOneRowOfTheRegistration) {
     const std::string dir = scratch_dir("dispatch_option_rows");
-    const option_row<text_options> rows[] = {
-        {key_read::outfile, {}, {}, 0, {}, &text_options::out},
-        {key_read::number, "Data", "rowlength", 10, "100", &text_options::rowlength},
-        {key_read::text, "Data", "decimalpoint", 4, ".", &text_options::decimalpoint},
+    const export_registration registration{
+        .export_name = "probe",
+        .functions = {"probe"},
+        .args = {{"out", arg_type::text, {key_read::outfile}},
+                 {"rowlength", arg_type::number, {key_read::number, "Data", "rowlength", 10, "100"}},
+                 {"decimalpoint", arg_type::text, {key_read::text, "Data", "decimalpoint", 4, "."}}},
     };
     struct option_case {
         std::string data;
@@ -171,11 +176,11 @@ TEST(Dispatch, AnOptionIsOneDescriptorRow) {
         ini_query q;
         q.path = write_query(dir, "[Data]\n" + c.data);
         q.outfile = "out.txt";
-        text_options o;
-        EXPECT_EQ(read_options<text_options>(q, rows, o), c.code);
-        EXPECT_EQ(o.out, "out.txt");
-        EXPECT_EQ(o.rowlength, c.rowlength);
-        EXPECT_EQ(o.decimalpoint, c.decimalpoint);
+        named_args a;
+        EXPECT_EQ(read_named_args(q, registration, a), c.code);
+        EXPECT_EQ(a.text("out"), "out.txt");
+        EXPECT_EQ(a.number("rowlength"), c.rowlength);
+        EXPECT_EQ(a.text("decimalpoint"), c.decimalpoint);
     }
 }
 
@@ -197,14 +202,20 @@ TEST(Dispatch, DefaultsOfTheSharedSettings) {
     const std::string dots = ".;..;...;....;.....;......;.......;-";
     struct text_case {
         std::string body;
-        text_options expected;
+        named_args expected;
+    };
+    auto text_args = [](int rowlength, std::string decimalpoint, std::string symbols, std::string textfile) {
+        return named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"rowlength", rowlength}, {"pagelength", 100},
+                           {"marglength", 0}, {"decimalpoint", decimalpoint}, {"symbols", symbols},
+                           {"doublecolumn", 0}, {"completeinfo", 0}, {"textfile", textfile}, {"rounding", 0},
+                           {"noteplace", 0}, {"thousand", 0}}};
     };
     const std::vector<text_case> text_cases = {
-        {head + "text\n", {"in.zt", "out.zt", 100, 100, 0, 0, ".", dots, 0, 0, "*", 0, 0, 0}},
+        {head + "text\n", text_args(100, ".", dots, "*")},
         // A key given empty is not absent: it is the empty text.
         {"[Files]\nInfile=in.zt\nOutfile=out.zt\ntextfile=\n[Query]\nFunction=text\n"
          "[Data]\nrowlength=\ndecimalpoint=\nrounding=01\nSymbol3=x\n",
-         {"in.zt", "out.zt", 0, 100, 0, 0, "", ".;..;x;....;.....;......;.......;-", 0, 0, "", 0, 0, 0}},
+         text_args(0, "", ".;..;x;....;.....;......;.......;-", "")},
     };
     for (const text_case& c : text_cases) {
         SCOPED_TRACE(c.body);

@@ -1,0 +1,45 @@
+#include "exports/frame/registration.h"
+
+#include "exports/text/text.h"
+
+namespace {
+
+const named_value* find_value(const named_args& args, std::string_view name) {
+    for (const named_value& v : args.values) {
+        if (v.name == name) return &v;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const std::string& named_args::text(std::string_view name) const {
+    static const std::string none;
+    const named_value* v = find_value(*this, name);
+    const std::string* t = v != nullptr ? std::get_if<std::string>(&v->value) : nullptr;
+    return t != nullptr ? *t : none;
+}
+
+int named_args::number(std::string_view name) const {
+    const named_value* v = find_value(*this, name);
+    const int* n = v != nullptr ? std::get_if<int>(&v->value) : nullptr;
+    return n != nullptr ? *n : 0;
+}
+
+void named_args::set(std::string_view name, std::variant<int, std::string> value) {
+    for (named_value& v : values) {
+        if (v.name == name) {
+            v.value = std::move(value);
+            return;
+        }
+    }
+    values.push_back({std::string(name), std::move(value)});
+}
+
+std::span<const export_registration* const> export_registrations() {
+    // One line per export: its row, kept beside the export.
+    static const export_registration* const rows[] = {
+        &text_registration,
+    };
+    return rows;
+}

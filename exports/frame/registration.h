@@ -1,0 +1,122 @@
+// The one registration row of an export: the Function values of INI
+// queries and the function values of XML steps that run it, its arguments
+// by name with where each comes from in either form of query, its call and
+// the sentence of every code it answers. zenrun's INI dispatch, its XML
+// dispatch and its standard-error line all read these rows
+// (export_registrations), so an export joins zenrun through its row alone.
+//
+// The row is data: what the sources mean (the query's keys, the shared
+// settings, the XML run's header) is the batch program's to read.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Where an INI query gives an argument.
+enum class key_read {
+    text,           // read_text of section and key within limit (default_value when absent)
+    number,         // the same taken as a number
+    setting,        // a shared numeric [Data] setting with its own default (data_number)
+    infile,         // [Files] Infile
+    outfile,        // [Files] Outfile
+    query_path,     // the query file itself
+    symbols,        // [Data] Symbol1 .. Symbol7, Symbolnil (symbol_string)
+    label_ini,      // [Files] textfile (label_ini_name)
+    rounding,       // [Data] rounding as a flag (rounding_flag)
+    decimal_point,  // [Data] decimalpoint (decimal_point)
+    delimiter,      // [Data] delim (delimiter)
+    title_words,    // [Texts] Text1 .. Text4 (title_words)
+    value_list,     // Value1, Value2, .. of section (value_list)
+    zero,           // the constant 0
+    empty_text,     // the constant empty text
+    no_table,       // the absent table: the export reads its input itself
+    no_selections,  // value selections that choose nothing
+    custom,         // the row's own reader
+    // The [Gesmes] settings after the unit variable, as one list of named
+    // values: sender, receiver, interchangemsg, messageref, dsn,
+    // datastruct, conf, obsstatus, include, codelistorg, test, codefile,
+    // arrvar, keys1, keys2, contactname, contactemail.
+    gesmes_settings,
+};
+
+// Where an XML step gives an argument.
+enum class step_read {
+    fixed,           // the argument's fixed value
+    option,          // the step's option element; the value stays for later steps
+    infile,          // the step's input
+    outfile,         // the step's output
+    symbols,         // the header's symbols, else the usual eight
+    rounding,        // the header's rounding flag
+    language,        // the run's language
+    unit,            // the header's unit text
+    title_words,     // the header's title words
+    label_ini,       // the label INI file of XML runs ("*")
+    function_digit,  // the digit that ends the step's function value (XMLC1 .. XMLC3)
+};
+
+enum class arg_type { text, number };
+
+// The INI source of an argument.
+struct ini_source {
+    key_read how = key_read::zero;
+    std::string_view section = {};
+    std::string_view key = {};
+    std::size_t limit = 0;
+    std::string_view default_value = {};
+};
+
+// The XML source of an argument.
+struct step_source {
+    step_read how = step_read::fixed;
+    // The option element as written, with its '<' (step_read::option).
+    std::string_view element = {};
+    // The option's held value, shared by every function that reads the
+    // same one; empty: the element's name.
+    std::string_view key = {};
+    // The value of step_read::fixed (a number for a number argument).
+    std::string_view fixed = {};
+    // "tab" stands for one TAB character (the delimiters).
+    bool tab_word = false;
+};
+
+struct export_arg {
+    std::string_view name = {};
+    arg_type type = arg_type::text;
+    ini_source ini = {};
+    step_source step = {};
+};
+
+// The arguments of a call, by name, in the order of the rows.
+struct named_value {
+    std::string name;
+    std::variant<int, std::string> value;
+    bool operator==(const named_value&) const = default;
+};
+
+struct named_args {
+    std::vector<named_value> values;
+
+    // The text of an argument; empty when it has none.
+    const std::string& text(std::string_view name) const;
+    // The number of an argument; 0 when it has none.
+    int number(std::string_view name) const;
+    void set(std::string_view name, std::variant<int, std::string> value);
+    bool operator==(const named_args&) const = default;
+};
+
+struct export_registration {
+    std::string_view export_name = {};             // the exported function, e.g. "TextConv"
+    std::vector<std::string_view> functions = {};  // INI Function values (any letter case)
+    std::vector<std::string_view> steps = {};      // XML step function values; empty: not offered there
+    std::vector<export_arg> args = {};
+    int (*call)(const named_args& args) = nullptr;
+    // The sentence of a code the export answers; null for none.
+    const char* (*message)(int code) = nullptr;
+};
+
+// Every export's row, in the order of the dispatch.
+std::span<const export_registration* const> export_registrations();

@@ -27,9 +27,9 @@ enum kernel_code : int {
     kernel_no_block = 201,  // ratio_cells: the result's data block cannot be had
 };
 
-// A cell is a marker for the arithmetic when it is at most -1e19 ("." and
+// A cell is a marker for the arithmetic when it is at most marker_floor ("." and
 // beyond); "-" (the tiny nil value) is a number here.
-inline bool is_arithmetic_value(double v) { return v > -1e19; }
+inline bool is_arithmetic_value(double v) { return v > marker_floor; }
 
 // The level 1 to 7 of a marker: strictly within 10 % of -10^(18+k), the
 // first level that fits; 0 for a value that fits none (-5e19, numbers).

@@ -31,9 +31,6 @@ struct precision_strings {
 // The texts written for marker cells: slots 1 to 8 at [0] to [7].
 using symbol_slots = std::array<std::string, 8>;
 
-// The missing-value markers are stored from -1e19 down: a cell at or below
-// marker_floor is a marker.
-inline constexpr double marker_floor = -1e19;
 // No table holds a number at or below number_floor: the writers of fixed
 // columns show such a cell (and NaN) as a symbol, so that a value just
 // above a marker never prints as twenty digits.

@@ -9,9 +9,12 @@
 #include "core/table.h"
 #include "platform/stream.h"
 
-// The symbols "." to "......." are held as -1e19 to -1e25 (levels 1 to 7)
+// The symbols "." to "......." are held as the values below (levels 1 to 7)
 // and "-" as the largest double below 1e-26.
 inline constexpr double marker_values[7] = {-1e19, -1e20, -1e21, -1e22, -1e23, -1e24, -1e25};
+// The missing-value markers are stored from the first level down: a cell at
+// or below marker_floor is a marker.
+inline constexpr double marker_floor = marker_values[0];
 inline constexpr double nil_marker = 9.999999999999999e-27;
 inline constexpr std::string_view marker_symbols[7] = {".", "..", "...", "....", ".....", "......", "......."};
 
@@ -21,7 +24,7 @@ int marker_level(double v);
 // True for a value above 0 and below 1e-24: the "-" marker as the table
 // file writers recognise it.
 inline bool is_nil_window(double v) { return v > 0 && v < 1e-24; }
-inline bool is_marker_or_nil(double v) { return v <= -1e19 || v == nil_marker; }
+inline bool is_marker_or_nil(double v) { return v <= marker_floor || v == nil_marker; }
 
 // The double a data token stands for: a number, or for a quoted symbol its
 // marker (`nil_dash` false: a quoted "-" is 0), or 0.

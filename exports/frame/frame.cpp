@@ -19,7 +19,7 @@ bool is_cell_separator(int c) {
 // A number cell by the rule into rule.number (or rule.grouped); returns the
 // text.
 std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
-    const std::int64_t h = rule.heading > 0 ? rule.heading : 1;
+    const std::int64_t h = rule.cells_per_row > 0 ? rule.cells_per_row : 1;
     format_cell(*rule.precision, cell / h, cell % h, v, rule.number, rule.decimals, rule.decimal_point,
                 rule.rounding);
     if (rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000)) {
@@ -325,7 +325,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         take_symbols(road, run);
         if (road.data != cell_data::none) {
             run.rule.decimals = prepare_precision(ex, table);
-            run.rule.heading = heading_cells(table);
+            run.rule.cells_per_row = heading_cells(table);
         }
         if (wants_markers(road, run)) {
             code = write_export_datanotes(ex, table, run.in, run.out, road.file_error, run.rule.markers);

@@ -115,7 +115,7 @@ struct cell_rule {
     int markers = 0;                  // marker count of the notes index; markers are written when above 0
     bool marks_symbols = false;       // symbol cells get their marker like numbers
     symbol_cells symbols_from = symbol_cells::markers;
-    std::int64_t heading = 1;         // heading cells: a cell's row and column
+    std::int64_t cells_per_row = 1;   // the heading cells: a cell number gives its row and column
     const precision_strings* precision = &no_precision;
     const symbol_slots* symbols = &no_symbols;
     std::string number, grouped, token;  // scratch texts, kept between cells

@@ -32,10 +32,6 @@ struct text_cells {
     std::string padded;   // scratch: a symbol with the blanks of the decimals
 };
 
-std::string shown_text(std::string_view text, int oem) {
-    return oem == 1 ? platform::to_oem(text) : std::string(text);
-}
-
 // Codes shown beside the texts: "code   text" for the values that have a
 // code, of every STUB variable (1) or of those with DOUBLECOLUMN=YES (2).
 void apply_doublecolumn(zt_table& table, int doublecolumn) {
@@ -78,14 +74,14 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
     const auto mark = static_cast<std::int64_t>(marker.size());
     if (o.noteplace == 0) {
         const std::int64_t room = rule.markers > 0 ? marker_room : 0;
-        write_blanks(out, layout.c - room - width - trailing);
+        write_blanks(out, layout.column_chars - room - width - trailing);
         place(out, text, marker, o.noteplace);
         write_blanks(out, room - mark);
     } else if (o.noteplace == 1) {
-        write_blanks(out, layout.c - width - trailing - mark);
+        write_blanks(out, layout.column_chars - width - trailing - mark);
         place(out, text, marker, o.noteplace);
     } else {
-        write_blanks(out, layout.c - mark);
+        write_blanks(out, layout.column_chars - mark);
         place(out, text, marker, o.noteplace);
     }
 }
@@ -135,7 +131,7 @@ int write_pages(text_layout& layout, const text_options& o, text_cells& cells, c
             row = first_row;
             while (count < pagelength && row < rows) {
                 count += text_stub_labels(layout, table, row, first_row, o.oem);
-                if (!has_stub) write_blanks(out, layout.s);
+                if (!has_stub) write_blanks(out, layout.stub_chars);
                 for (std::int64_t k = a; k < b; ++k) write_text_cell(layout, o, cells, table, row, k);
                 ++count;
                 ++row;
@@ -224,7 +220,7 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
     out.write(crlf);
     text_cellnotex_listing(table, out, width, o.marglength, o.textfile, o.oem);
     if (o.completeinfo >= 2) text_cellnote_listing(table, out, width, o.marglength, o.textfile, o.oem);
-    if (o.completeinfo >= 3) write_footnote_block(out, table, width, o.marglength, o.textfile, o.oem);
+    if (o.completeinfo >= 3) write_footnote_block(out, table, o.marglength, o.textfile, o.oem);
 }
 
 // The text pages on the export road: the cells loaded and the input closed
@@ -258,7 +254,7 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     layout.margin = text_margin(o.marglength);
     layout.columns = heading_cells(table);
     label_widths(layout, table);
-    layout.s = stub_width(layout, table);
+    layout.stub_chars = stub_width(layout, table);
     p.cells.shown = max_showdecimals(table);
     std::int64_t n = max_digits(table, cell_count(table));
     if (o.thousand > 0) {
@@ -272,7 +268,7 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     }
     if (p.cells.shown > 0) n += p.cells.shown + 1;
     if (p.cells.rule.markers > 0) n += marker_room;
-    layout.c = column_width(layout, table, n);
+    layout.column_chars = column_width(layout, table, n);
 
     const std::int64_t rows = stub_cells(table);
     std::int64_t width = static_cast<std::int64_t>(o.rowlength) - o.marglength;
@@ -287,8 +283,8 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
         if (p.pagelength < 25) p.pagelength += 20;
         width = 0;
     }
-    if (width > 0 && (layout.s > width || layout.c + layout.s + 1 > width)) width = 0;
-    if (width <= 0) width = (layout.c + 1) * layout.columns + layout.s + 1;
+    if (width > 0 && (layout.stub_chars > width || layout.column_chars + layout.stub_chars + 1 > width)) width = 0;
+    if (width <= 0) width = (layout.column_chars + 1) * layout.columns + layout.stub_chars + 1;
     text_page_split(layout, width);
     p.width = width;
 }

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-// The text as it is written: its OEM form when asked.
-std::string shown(std::string_view text, int oem) {
-    return oem == 1 ? platform::to_oem(text) : std::string(text);
-}
-
 char capital(char c, int oem) {
     auto u = static_cast<unsigned char>(c);
     return static_cast<char>(oem == 1 ? oem_capital(u) : platform::ansi_upper(u));
@@ -54,7 +49,7 @@ void make_label_lines(text_layout& layout, const zt_table& table, int oem) {
         auto& values = layout.label_lines[v];
         values.resize(var.values.size());
         for (std::size_t j = 0; j < var.values.size(); ++j) {
-            std::string text = shown(var.values[j].text, oem);
+            std::string text = shown_text(var.values[j].text, oem);
             int longest = 0;
             split_words(text, width, longest, ends);
             std::size_t from = 0;
@@ -101,6 +96,10 @@ int digit_count(double a) {
 bool is_blank_kind(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
+
+std::string shown_text(std::string_view text, int oem) {
+    return oem == 1 ? platform::to_oem(text) : std::string(text);
+}
 
 std::string text_margin(int marglength) {
     return std::string(static_cast<std::size_t>(std::clamp(marglength, 0, max_margin)), ' ');
@@ -228,7 +227,7 @@ int max_digits(const zt_table& table, std::int64_t cells) {
     if (table.data != nullptr) {
         for (std::int64_t i = 0; i < cells; ++i) {
             const double v = table.data[i];
-            if (!(v > -9e18)) continue;  // symbol cells, NaN among them
+            if (!(v > number_floor)) continue;  // symbol cells, NaN among them
             const double a = v < 0 ? -v : v;
             if (a > DBL_MAX) {
                 letters = true;  // inf
@@ -249,7 +248,7 @@ int text_page_split(text_layout& layout, std::int64_t width) {
     while (first < columns) {
         // Every column page holds at least one column, however narrow.
         std::int64_t taken = 1;
-        while (first + taken < columns && width > layout.s + (taken + 1) * layout.c) ++taken;
+        while (first + taken < columns && width > layout.stub_chars + (taken + 1) * layout.column_chars) ++taken;
         first += taken;
         layout.page_ends.push_back(first);
     }
@@ -260,22 +259,22 @@ int text_heading_label(text_layout& layout, const zt_table& table, int variable,
     platform::stream& out = *layout.out;
     const std::vector<std::string>& lines = label_of(layout, table, variable, value, oem);
     if (line < 1 || static_cast<std::size_t>(line) > lines.size()) {
-        write_blanks(out, layout.c);
-        return static_cast<int>(layout.c);
+        write_blanks(out, layout.column_chars);
+        return static_cast<int>(layout.column_chars);
     }
     const std::string& text = lines[static_cast<std::size_t>(line - 1)];
     out.put(' ');
     out.write(text);
     const std::int64_t n = 1 + static_cast<std::int64_t>(text.size());
-    write_blanks(out, layout.c - n);
-    return static_cast<int>(std::max(n, layout.c));
+    write_blanks(out, layout.column_chars - n);
+    return static_cast<int>(std::max(n, layout.column_chars));
 }
 
 int text_heading_parts(text_layout& layout, const zt_table& table, int variable, int value, int line,
                        std::int64_t offset, int oem) {
     platform::stream& out = *layout.out;
     const zt_variable& var = table.variables[static_cast<std::size_t>(variable)];
-    std::string text = shown(var.values[static_cast<std::size_t>(value)].text, oem);
+    std::string text = shown_text(var.values[static_cast<std::size_t>(value)].text, oem);
     int n = 0;
     write_limited(out, " ", n, heading_part_line);
     if (line >= 1 && static_cast<std::size_t>(line) <= var.partitions.size()) {
@@ -283,7 +282,7 @@ int text_heading_parts(text_layout& layout, const zt_table& table, int variable,
         const bool repeated =
             part.length > 0 && offset != 0 && part_of(part, text) == part_of(part, layout.heading_text);
         if (!repeated) {
-            write_limited(out, shown(part.label, oem), n, heading_part_line);
+            write_limited(out, shown_text(part.label, oem), n, heading_part_line);
             write_limited(out, " ", n, heading_part_line);
             if (text_shorter_than_start(part, text)) {
                 if (part.length == 0) write_limited(out, "T", n, heading_part_line);
@@ -304,13 +303,13 @@ int text_heading_lines(text_layout& layout, const zt_table& table, std::int64_t 
         const int v = level.variable;
         const text_variable_layout& measures = layout.variables[static_cast<std::size_t>(v)];
         for (int l = 1; l <= measures.lines; ++l) {
-            write_blanks(out, layout.s);
+            write_blanks(out, layout.stub_chars);
             walk_heading_labels(level, first, end, [&](int value, std::int64_t k, std::int64_t span) {
                 const int n = measures.partitioned ? text_heading_parts(layout, table, v, value, l, k - first, oem)
                                                    : text_heading_label(layout, table, v, value, l, oem);
-                write_blanks(out, layout.c - n);
+                write_blanks(out, layout.column_chars - n);
                 // The further columns of the value stay blank.
-                write_blanks(out, (span - 1) * layout.c);
+                write_blanks(out, (span - 1) * layout.column_chars);
             });
             ++count;
             out.write(crlf);
@@ -371,7 +370,7 @@ int text_stub_parts(text_layout& layout, const zt_table& table, int variable, st
             write_limited(out, part_of(part, text), n, std::max(label_width, n));
         }
         // The part's line reaches the stub width, where the cells begin.
-        write_blanks(out, layout.s - indent - n);
+        write_blanks(out, layout.stub_chars - indent - n);
         ++written;
     }
     layout.stub_flags[l] = flag;
@@ -399,11 +398,11 @@ int text_stub_labels(text_layout& layout, const zt_table& table, std::int64_t ro
         out.write(layout.margin);
         if (layout.variables[static_cast<std::size_t>(l)].partitioned) {
             write_blanks(out, 25 - width);
-            const std::string text = shown(var.values[static_cast<std::size_t>(value)].text, oem);
+            const std::string text = shown_text(var.values[static_cast<std::size_t>(value)].text, oem);
             const int parts = text_stub_parts(layout, table, l, text, l, last, width);
             // A label whose parts were all left out still keeps the cells
             // of its row at the stub width.
-            if (parts == 0 && last) write_blanks(out, layout.s - std::max(25 - width, 0));
+            if (parts == 0 && last) write_blanks(out, layout.stub_chars - std::max(25 - width, 0));
             lines += std::max(parts, 1);
             continue;
         }
@@ -423,7 +422,7 @@ int text_stub_labels(text_layout& layout, const zt_table& table, std::int64_t ro
             // at the stub width either way.
             const std::int64_t column =
                 (label.size() == 1 ? 2 * l : 0) + static_cast<std::int64_t>(label.back().size());
-            write_blanks(out, layout.s - column);
+            write_blanks(out, layout.stub_chars - column);
         }
     }
     return static_cast<int>(std::max<std::int64_t>(lines - 1, 0));
@@ -440,7 +439,7 @@ void text_note_heading(text_layout& layout, std::string_view name, int pagelengt
         count = 0;
     }
     out.write(layout.margin);
-    out.write(shown(name, oem));
+    out.write(shown_text(name, oem));
     out.put(':');
     count += 1;
 }
@@ -468,15 +467,15 @@ void cell_note_listing(const zt_table& table, const text_list& texts, bool manda
             }
             out.write(crlf);
             out.write(margin);
-            out.write(shown(var.name ? *var.name : nameless, oem));
+            out.write(shown_text(var.name ? *var.name : nameless, oem));
             out.write(": \t\r\n");
             out.write(margin);
-            out.write(shown(var.values[value].text, oem));
+            out.write(shown_text(var.values[value].text, oem));
             out.write(": \t");
         }
         for (const std::string& line : join_wrap_markup(text_list{texts[k]}, width)) {
             out.write(margin);
-            out.write(shown(without_break(line), oem));
+            out.write(shown_text(without_break(line), oem));
             out.write("\r\n\t");
         }
         out.write(crlf);
@@ -509,7 +508,7 @@ struct footnote_page {
     std::vector<const contents_info*> records;
     const contents_info* first = nullptr;
 
-    void put(std::string_view text) { out.write(shown(text, oem)); }
+    void put(std::string_view text) { out.write(shown_text(text, oem)); }
     std::string label(std::string_view key, std::string_view fallback, std::string_view section = "Notes") const {
         return platform::profile_string(section, key, fallback, 60, ini_path);
     }
@@ -792,7 +791,7 @@ constexpr footnote_block footnote_blocks[] = {
 
 }  // namespace
 
-void write_footnote_block(platform::stream& out, const zt_table& table, int /*width*/, int marglength,
+void write_footnote_block(platform::stream& out, const zt_table& table, int marglength,
                           const std::string& ini_path, int oem) {
     footnote_page page{out, table, ini_path, oem, text_margin(marglength), {}, nullptr};
     const bool per_contents = !table.contents_variable.empty();

@@ -47,8 +47,8 @@ struct text_variable_layout {
 struct text_layout {
     platform::stream* out = nullptr;  // where the writing functions write
     std::string margin;               // started every output line with
-    std::int64_t s = 1;               // stub width
-    std::int64_t c = 1;               // column width
+    std::int64_t stub_chars = 1;      // width of the stub labels before the first cell
+    std::int64_t column_chars = 1;    // width of one data column
     std::int64_t columns = 1;         // heading cells of the table
     std::vector<std::int64_t> page_ends;  // first column after each column page
     std::vector<text_variable_layout> variables;  // chain order
@@ -66,6 +66,9 @@ struct text_layout {
     std::vector<std::vector<std::vector<std::string>>> label_lines;
     int label_lines_oem = -1;
 };
+
+// The text as it is written: its OEM form (code page 850) when oem is 1.
+std::string shown_text(std::string_view text, int oem);
 
 // A margin of marglength blanks, at most max_margin.
 std::string text_margin(int marglength);
@@ -102,12 +105,12 @@ void label_widths(text_layout& layout, const zt_table& table);
 // limit.
 text_variable_layout part_label_widths(const zt_variable& variable, int limit);
 
-// s: one more than the widest STUB label with its indentation of 2 × level.
+// The stub width: one more than the widest STUB label with its indentation of 2 × level.
 std::int64_t stub_width(const text_layout& layout, const zt_table& table);
-// c: the number width n, raised to one more than any HEADING label that is
+// The column width: the number width n, raised to one more than any HEADING label that is
 // at least as wide as the column so far.
 std::int64_t column_width(const text_layout& layout, const zt_table& table, std::int64_t n);
-// 1 + the digits of the largest cell in size (cells at or below -9e18, and
+// 1 + the digits of the largest cell in size (cells at or below number_floor, and
 // NaN, which is written as a symbol, left out); an infinite cell counts
 // the three letters it prints.
 int max_digits(const zt_table& table, std::int64_t cells);
@@ -166,5 +169,5 @@ void text_cellnote_listing(const zt_table& table, platform::stream& out, int wid
 // contact, copyright, unit, data type, reference and base period, prices,
 // day and seasonal adjustment, database, matrix), labelled from the INI
 // file's section "Notes" (the unit from section "labels").
-void write_footnote_block(platform::stream& out, const zt_table& table, int width, int marglength,
+void write_footnote_block(platform::stream& out, const zt_table& table, int marglength,
                           const std::string& ini_path, int oem = 0);

@@ -137,7 +137,7 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     rule.noteplace = noteplace;
     rule.marks_symbols = marks_symbols;
     rule.thousand = thousand;
-    rule.heading = heading_cells(input.table);
+    rule.cells_per_row = heading_cells(input.table);
     {
         platform::atomic_output_ptr file = create_export_output(out, "wb");
         platform::stream& s = file->out();

@@ -2,18 +2,15 @@
 // srvalues' aggregation by value sets, zoomvar and getcodes.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "opslib/codes.h"
 #include "opslib/host_support.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 using host_support::check_table;
@@ -193,35 +190,6 @@ std::string direct_apply(const std::string& table, const std::string& out) {
     return read_bytes(out);
 }
 
-// A limit of the process's resources while it lives: a file size makes
-// writes past it fail as on a full disk, an address space makes the
-// allocations that would pass it fail.
-struct resource_limit {
-    int resource;
-    rlimit kept{};
-    void (*kept_handler)(int) = nullptr;
-    resource_limit(int which, rlim_t value) : resource(which) {
-        getrlimit(resource, &kept);
-        kept_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = kept;
-        limited.rlim_cur = value;
-        setrlimit(resource, &limited);
-    }
-    ~resource_limit() {
-        setrlimit(resource, &kept);
-        std::signal(SIGXFSZ, kept_handler);
-    }
-};
-
-// The address space the process holds now, in bytes.
-rlim_t address_space_in_use() {
-    std::istringstream status(read_bytes("/proc/self/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    }
-    return 0;
-}
-
 // The values v0, v1, .. of a variable, quoted and comma-separated.
 std::string numbered_values(const std::string& prefix, int count) {
     std::string out;
@@ -241,7 +209,7 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
         // A write that fails as on a full disk leaves the file that was there.
         write_bytes(f.path("again.zt"), "old");
         {
-            resource_limit full(RLIMIT_FSIZE, 100);
+            testing_support::file_size_limit full(100);
             EXPECT_EQ(h.apply(f.path("again.zt")), 400);
         }
         EXPECT_EQ(read_bytes(f.path("again.zt")), "old");
@@ -276,10 +244,9 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
         host h;
         ASSERT_EQ(h.load(huge), 1000);
         for (int k = 0; k < 3; ++k) h.select(k, {0});
-        const rlim_t in_use = address_space_in_use();
-        ASSERT_GT(in_use, 0u);
+        ASSERT_GT(testing_support::address_space_in_use(), 0u);
         {
-            resource_limit memory(RLIMIT_AS, in_use + (rlim_t{1} << 30));
+            testing_support::address_space_limit memory(rlim_t{1} << 30);
             EXPECT_EQ(h.apply(f.path("h.zt")), 801);
             EXPECT_EQ(h.apply(f.path("h.zt")), 801) << "the table's keys are read as in the first try";
         }

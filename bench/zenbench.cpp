@@ -51,7 +51,7 @@
 #include "operations/engine.h"
 #include "operations/valuesets.h"
 #include "opslib/zenops.h"
-#include "platform/listbox.h"
+#include "opslib/zenops_host.h"
 
 namespace {
 
@@ -234,8 +234,8 @@ int write_long_csv(const char* in_path, const char* out_path) {
 // The selection a host makes in the zenops dialogue: half of the values of
 // every variable (every other one), then the apply that writes them.
 int getvalue_job(const char* in_path, const char* out_path) {
-    std::array<platform::window_handle, 16> h{};
-    for (auto& l : h) l = platform::create_listbox();
+    std::array<zenops_window, 16> h{};
+    for (auto& l : h) l = zen_listbox_create();
     static char elimout[ZENOPS_ELIMOUT_SIZE];
     auto call = [&](const char* in, const char* out, int phase) {
         return getvalue(in, out, "", "", phase, h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9], h[10],
@@ -244,11 +244,12 @@ int getvalue_job(const char* in_path, const char* out_path) {
     int r = call(in_path, "", 0);
     if (r != 0 && r != 1000) return 1;
     for (auto l : h) {
-        const std::size_t n = platform::listbox_items(l).size();
-        for (std::size_t i = 0; i < n; i += 2) platform::listbox_select(l, static_cast<int>(i), true);
+        const intptr_t n = zen_send_message(l, LB_GETCOUNT, 0, 0);
+        for (intptr_t i = 0; i < n; i += 2) zen_send_message(l, LB_SETSEL, 1, i);
     }
     r = call("", out_path, 1);
     if (r != 0) std::fprintf(stderr, "getvalue: %d\n", r);
+    for (auto l : h) zen_listbox_destroy(l);
     return r == 0 ? 0 : 1;
 }
 

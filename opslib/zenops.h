@@ -12,7 +12,10 @@ extern "C" {
 int ZenInit(void);
 int ZenGFree(void);
 
-/* The host's list boxes, passed as its window handles. */
+/* The host's list boxes, passed as its window handles: list boxes of the
+ * library (zenops_host.h). A list argument that is not one answers 98 and
+ * the call changes nothing; only the end phases (getvalue 3, srvalues 8)
+ * take any handles. */
 typedef void* zenops_window;
 
 /* Capacities of the caller buffers the exports write into (the

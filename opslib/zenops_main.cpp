@@ -2,10 +2,13 @@
 // operations layer; zenops.map lists the names it exports.
 #include "core/table.h"
 #include "opslib/zenops.h"
+#include "opslib/zenops_host.h"
 
 namespace {
 [[maybe_unused]] const void* const entry_points[] = {
     reinterpret_cast<const void*>(&ZenInit), reinterpret_cast<const void*>(&ZenGFree),
     reinterpret_cast<const void*>(&getvalue), reinterpret_cast<const void*>(&srvalues),
-    reinterpret_cast<const void*>(&zoomvar), reinterpret_cast<const void*>(&getcodes)};
+    reinterpret_cast<const void*>(&zoomvar), reinterpret_cast<const void*>(&getcodes),
+    reinterpret_cast<const void*>(&zen_listbox_create), reinterpret_cast<const void*>(&zen_listbox_destroy),
+    reinterpret_cast<const void*>(&zen_send_message), reinterpret_cast<const void*>(&zen_set_message_box_handler)};
 }  // namespace

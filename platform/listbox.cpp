@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -53,6 +56,22 @@ long send_message(window_handle window, unsigned message, std::uintptr_t wparam,
             box->selected.clear();
             box->current = -1;
             return 0;
+        case LB_SETSEL:
+            if (lparam == -1) {
+                box->selected.assign(box->items.size(), wparam != 0);
+                return 0;
+            }
+            if (lparam < 0 || !valid_index(*box, static_cast<std::uintptr_t>(lparam))) return LB_ERR;
+            box->selected[static_cast<std::size_t>(lparam)] = wparam != 0;
+            return 0;
+        case LB_SETCURSEL:
+            if (static_cast<std::intptr_t>(wparam) == -1) {
+                box->current = -1;
+                return LB_ERR;
+            }
+            if (!valid_index(*box, wparam)) return LB_ERR;
+            box->current = static_cast<int>(wparam);
+            return box->current;
         case LB_GETSEL:
             if (!valid_index(*box, wparam)) return LB_ERR;
             return box->selected[wparam] ? 1 : 0;
@@ -77,42 +96,26 @@ long send_message(window_handle window, unsigned message, std::uintptr_t wparam,
 window_handle create_listbox() {
     listbox_registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    std::uintptr_t id = r.next;
-    r.next += 0x10;
-    r.boxes.emplace(id, listbox{});
-    return reinterpret_cast<window_handle>(id);
+    try {
+        const std::uintptr_t id = r.next;
+        r.boxes.emplace(id, listbox{});
+        r.next += 0x10;
+        return reinterpret_cast<window_handle>(id);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
-void destroy_listbox(window_handle window) {
+bool destroy_listbox(window_handle window) {
     listbox_registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    r.boxes.erase(reinterpret_cast<std::uintptr_t>(window));
+    return r.boxes.erase(reinterpret_cast<std::uintptr_t>(window)) == 1;
 }
 
-bool listbox_select(window_handle window, int item, bool selected) {
+bool is_listbox(window_handle window) {
     listbox_registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    listbox* box = find(r, window);
-    if (box == nullptr || item < 0 || !valid_index(*box, static_cast<std::uintptr_t>(item))) return false;
-    box->selected[static_cast<std::size_t>(item)] = selected;
-    return true;
-}
-
-bool listbox_set_current(window_handle window, int item) {
-    listbox_registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    listbox* box = find(r, window);
-    if (box == nullptr) return false;
-    if (item != -1 && (item < 0 || !valid_index(*box, static_cast<std::uintptr_t>(item)))) return false;
-    box->current = item;
-    return true;
-}
-
-std::vector<std::string> listbox_items(window_handle window) {
-    listbox_registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    listbox* box = find(r, window);
-    return box == nullptr ? std::vector<std::string>{} : box->items;
+    return find(r, window) != nullptr;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Message boxes. The library shows a few failures to the user in a box
-// with one OK button. No user sits at a box here: each is recorded and
+// with one OK button. A host may answer the boxes itself through a
+// handler; without one no user sits at a box: each is recorded and
 // answered with OK at once, so that a host run never waits.
 #pragma once
 
@@ -16,10 +17,18 @@ struct message_box_record {
     std::string caption;
 };
 
-// Records the box and returns IDOK.
+// The host's answer to a box: called with the context it was set with, on
+// the thread that shows the box; its result is the box's answer.
+using message_box_handler = int (*)(void* context, const char* text, const char* caption, unsigned style);
+
+// The handler's answer, or IDOK once the box is recorded when no handler
+// is set.
 int message_box(const void* owner, const std::string& text, const std::string& caption, unsigned type = MB_OK);
 
-// The boxes shown so far, oldest first, and their removal (for the host).
+// One handler for the process; null goes back to recording the boxes.
+void set_message_box_handler(message_box_handler handler, void* context);
+
+// The boxes recorded so far, oldest first, and their removal (for the host).
 std::vector<message_box_record> shown_message_boxes();
 void clear_message_boxes();
 

@@ -1,12 +1,15 @@
 // The installed libraries as a program of their users sees them: the C
-// example built against a scratch install with pkg-config alone and with
-// find_package, run, and its files compared with the same calls made here.
+// examples built against a scratch install with pkg-config alone and with
+// find_package, run, and their files compared with the same calls made
+// here.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "convlib/zenconv.h"
+#include "opslib/host_support.h"
 #include "opslib/zenops.h"
 #include "support/test_support.h"
 
@@ -37,6 +40,20 @@ void check_example_run(const std::string& env, const std::string& program, const
     EXPECT_EQ(read_bytes(dir + "/pages.txt"), read_bytes(expected + ".txt"));
 }
 
+// Runs the built host example on population.zt in dir: it writes the
+// table that the tests' host writes with the same marks.
+void check_host_run(const std::string& env, const std::string& program, const std::string& dir) {
+    SCOPED_TRACE(program);
+    const std::string table = example("population.zt");
+    const std::string written = dir + "/selection.zt";
+    std::string out;
+    ASSERT_EQ(run(env + " '" + program + "' '" + table + "' '" + written + "'", out), 0) << out;
+    const std::string expected = read_bytes(fs::path(dir).parent_path().string() + "/expected-selection.zt");
+    EXPECT_EQ(out, "getvalue load " + table + ": 1000\ngetvalue apply -> " + written + ": 0\n" +
+                       expected.substr(0, expected.find('\n') + 1));
+    EXPECT_EQ(read_bytes(written), expected);
+}
+
 // One test installs once: concurrent installs of one build tree would share
 // its install manifest.
 TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
@@ -49,7 +66,8 @@ TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
     ASSERT_EQ(run("cmake --install '" ZEN_BINARY_DIR "' --prefix '" + dir + "/first'", out), 0) << out;
     fs::rename(dir + "/first", prefix);
 
-    for (const char* file : {"bin/zenrun", "include/zenconv.h", "include/zenops.h", "lib/pkgconfig/zenconv.pc",
+    for (const char* file : {"bin/zenrun", "include/zenconv.h", "include/zenops.h", "include/zenops_host.h",
+                             "lib/pkgconfig/zenconv.pc",
                              "lib/pkgconfig/zenops.pc", "lib/cmake/zentab/zentabConfig.cmake",
                              "lib/cmake/zentab/zentabConfigVersion.cmake"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
@@ -71,6 +89,17 @@ TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
                        ".;..;...;....;.....;......;.......;-", 0, 3, "", 0, 0, 1),
               0);
     EXPECT_EQ(ZenInit(), 1);
+    {
+        // Half of each variable's values, every other one, as the example marks.
+        host_support::host h;
+        ASSERT_EQ(h.getvalue(example("population.zt"), "", "", "", 0), 1000);
+        for (std::size_t k = 0; k < h.lists.size(); ++k) {
+            std::vector<int> items;
+            for (std::size_t i = 0; i < h.items(static_cast<int>(k)).size(); i += 2) items.push_back(static_cast<int>(i));
+            h.select(static_cast<int>(k), items);
+        }
+        ASSERT_EQ(h.getvalue("", dir + "/expected-selection.zt", "", "", 1), 0);
+    }
 
     // pkg-config alone.
     const std::string pc = "PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig'";
@@ -86,6 +115,12 @@ TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
               0)
         << out;
     check_example_run("LD_LIBRARY_PATH='" + prefix + "/lib'", dir + "/pc/resave-and-text", dir + "/pc");
+    ASSERT_EQ(run("cc -std=c99 -Wall -Wextra -Werror -pedantic " + flags + " '" + example("host-selection.c") +
+                      "' $(" + pc + " pkg-config --cflags --libs zenops) -o '" + dir + "/pc/host-selection'",
+                  out),
+              0)
+        << out;
+    check_host_run("LD_LIBRARY_PATH='" + prefix + "/lib'", dir + "/pc/host-selection", dir + "/pc");
 
     // find_package(zentab): the build tree's run path finds the library.
     const std::string build = dir + "/cmake";
@@ -96,6 +131,7 @@ TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
               0)
         << out;
     check_example_run("", build + "/resave-and-text", build);
+    check_host_run("", build + "/host-selection", build);
 }
 
 }  // namespace

@@ -1,27 +1,18 @@
-#include "opslib/ops_state.h"
-
+// What the zenops exports share, seen by a host through libzenops.so: the
+// names the library exports, and which reader warnings a load lives with.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "opslib/codes.h"
+#include "opslib/host_support.h"
 #include "support/test_support.h"
 
-TEST(FilterReadWarnings, PassesErrorsAndSilencesWarnings) {
-    const std::pair<int, int> cases[] = {{0, 0},     {105, 0},   {156, 0},   {157, 157}, {164, 164}, {187, 187},
-                                         {188, 0},   {189, 189}, {-3, -3},   {104, 104}, {110, 0},   {116, 116},
-                                         {141, 141}, {180, 180}, {181, 0},   {200, 200}};
-    for (const auto& [code, filtered] : cases) EXPECT_EQ(filter_read_warnings(code), filtered) << code;
-}
-
-TEST(MessageFilePath, ReplacesTheLastThreeCharacters) {
-    EXPECT_EQ(message_file_path("C:\\app\\host.ini"), "C:\\app\\host.MSG");
-    EXPECT_EQ(message_file_path("x.ini"), "x.MSG");
-    EXPECT_EQ(message_file_path("x.i"), "MSG");
-    EXPECT_EQ(message_file_path("ab"), "MSG");
-    EXPECT_EQ(message_file_path(""), "MSG");
-}
+namespace {
 
 // The shared library exports the names of its version script and no other.
 TEST(Library, ExportsExactlyItsNames) {
@@ -41,8 +32,57 @@ TEST(Library, ExportsExactlyItsNames) {
         else if (word == "local:") global = false;
         else if (global && word.back() == ';') listed.insert(word.substr(0, word.size() - 1));
     }
-    for (const char* name : {"ZenInit", "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes"}) {
+    for (const char* name : {"ZenInit", "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes", "zen_listbox_create",
+                             "zen_listbox_destroy", "zen_send_message", "zen_set_message_box_handler"}) {
         EXPECT_TRUE(listed.count(name)) << name << " is not in zenops.map";
     }
     EXPECT_EQ(exported, listed) << out;
 }
+
+// The tests of this folder are a host: what they call is the shared
+// library's, not a copy linked into the test.
+TEST(Library, TheTestsCallTheSharedLibrary) {
+    for (const void* f : {reinterpret_cast<const void*>(&getvalue), reinterpret_cast<const void*>(&srvalues),
+                          reinterpret_cast<const void*>(&zen_send_message),
+                          reinterpret_cast<const void*>(&zen_set_message_box_handler)}) {
+        Dl_info info{};
+        ASSERT_NE(dladdr(f, &info), 0);
+        EXPECT_NE(std::string(info.dli_fname).find("libzenops.so"), std::string::npos) << info.dli_fname;
+    }
+}
+
+// A load lives with the reader's warnings that a selection can (its code
+// is the result, plus 1000 when no value set fits), and ends at any other
+// code, keeping nothing.
+TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
+    const std::string dir = testing_support::scratch_dir("warnings");
+    auto table = [](const std::string& before_values, const std::string& data = "DATA=\n1 2 \n3 4;\n") {
+        return "CHARSET=\"ANSI\";\nMATRIX=\"W1\";\nSUBJECT-AREA=\"Test\";\nSUBJECT-CODE=\"T\";\nTITLE=\"Warnings\";\n"
+               "CONTENTS=\"Population\";\nUNITS=\"persons\";\nDECIMALS=0;\nSTUB=\"region\";\nHEADING=\"year\";\n" +
+               before_values + "VALUES(\"region\")=\"a\",\"b\";\nVALUES(\"year\")=\"2020\",\"2021\";\n" + data;
+    };
+    struct warning_case {
+        const char* name;
+        std::string text;
+        int result;
+        bool kept;
+    } cases[] = {
+        {"no warning", table(""), 1000, true},
+        {"105 a second DESCRIPTION", table("DESCRIPTION=\"x\";\nDESCRIPTION=\"y\";\n"), 1105, true},
+        {"109 CODES of no variable", table("CODES(\"nosuch\")=\"x\";\n"), 109, false},
+        {"138 SHOWDECIMALS above 6", table("SHOWDECIMALS=9;\n"), 1138, true},
+        {"156 INFOFILE without text", table("INFOFILE=1;\n"), 1156, true},
+        {"180 no DATA", table("", ""), 180, false},
+        {"187 DEFAULT-GRAPH above 10", table("DEFAULT-GRAPH=11;\n"), 187, false},
+    };
+    for (const auto& c : cases) {
+        const std::string in = dir + "/t.zt";
+        testing_support::write_bytes(in, c.text);
+        host_support::host h;
+        EXPECT_EQ(h.load(in), c.result) << c.name;
+        EXPECT_EQ(h.items(0).size(), c.kept ? 2u : 0u) << c.name;
+        EXPECT_EQ(h.getvalue("", "", "", "", 3), c.kept ? 0 : ops_no_state) << c.name;
+    }
+}
+
+}  // namespace

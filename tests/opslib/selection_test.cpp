@@ -2,16 +2,15 @@
 // srvalues' aggregation by value sets, zoomvar and getcodes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "opslib/codes.h"
 #include "opslib/host_support.h"
-#include <cstring>
-#include "platform/globalmem.h"
-#include "platform/msgbox.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 using host_support::check_table;
@@ -153,7 +152,7 @@ TEST(GetvalueApply, UneliminableVariablesThenTheSelection) {
     ASSERT_EQ(h.load(table), 1000);
     h.select(2, {1});
     EXPECT_EQ(h.apply(f.path("out.zt")), 2) << "the last variable that cannot be eliminated";
-    EXPECT_FALSE(platform::file_exists(f.path("out.zt")));
+    EXPECT_FALSE(std::filesystem::exists(f.path("out.zt")));
     h.select(0, {1});
     h.select(1, {0, 1});
     EXPECT_EQ(h.apply(f.path("out.zt")), 0);
@@ -191,6 +190,13 @@ std::string direct_apply(const std::string& table, const std::string& out) {
     return read_bytes(out);
 }
 
+// The values v0, v1, .. of a variable, quoted and comma-separated.
+std::string numbered_values(const std::string& prefix, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i ? ",\"" : "\"") + prefix + std::to_string(i) + "\"";
+    return out;
+}
+
 TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
     folder f;
     const std::string table = f.write("three.zt", three_table);
@@ -202,38 +208,51 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
         EXPECT_EQ(h.apply(f.path("missing/out.zt")), 400);
         // A write that fails as on a full disk leaves the file that was there.
         write_bytes(f.path("again.zt"), "old");
-        platform::fail_writes_after(100);
-        EXPECT_EQ(h.apply(f.path("again.zt")), 400);
-        platform::fail_writes_after(-1);
+        {
+            testing_support::file_size_limit full(100);
+            EXPECT_EQ(h.apply(f.path("again.zt")), 400);
+        }
         EXPECT_EQ(read_bytes(f.path("again.zt")), "old");
         EXPECT_EQ(h.apply(f.path("again.zt")), 0);
         EXPECT_EQ(read_bytes(f.path("again.zt")), expected);
     }
-    // A keyed table whose cell block cannot be had, then had.
+    // A keyed table, and the same cells as a plain DATA block for the checker.
     const std::string keyed = f.write("keyed.zt", header("\"p\",\"q\"", "\"s\"",
                                                            "VALUES(\"p\")=\"p1\",\"p2\";\nVALUES(\"q\")=\"q1\",\"q2\";\n"
                                                            "VALUES(\"s\")=\"s1\",\"s2\",\"s3\";\nELIMINATION(\"s\")=YES;\n"
                                                            "KEYS(\"p\")=VALUES;\nKEYS(\"q\")=VALUES;\nDATA=\n"
                                                            "\"p1\",\"q1\",1 2 3\n\"p1\",\"q2\",4 5 6\n"
                                                            "\"p2\",\"q1\",7 8 9\n\"p2\",\"q2\",10 11 12;\n"));
-    const std::string keyed_expected = direct_apply(keyed, f.path("keyed-direct.zt"));
-    {
-        host h;
-        ASSERT_EQ(h.load(keyed), 1000);
-        mark_selection(h);
-        platform::fail_global_alloc_after(1);  // the result's block first, then the keyed cells
-        EXPECT_EQ(h.apply(f.path("k.zt")), 801);
-        platform::fail_global_alloc_after(-1);
-        EXPECT_FALSE(platform::file_exists(f.path("k.zt")));
-        EXPECT_EQ(h.apply(f.path("k.zt")), 0);
-        EXPECT_EQ(read_bytes(f.path("k.zt")), keyed_expected);
-    }
-    // The same cells as a plain DATA block, for the checker.
+    direct_apply(keyed, f.path("k.zt"));
     const std::string plain = f.write("keyed-plain.zt", three_table);
     check_table(plain, f.path("k.zt"),
                 R"([{"source":"p","name":"p","values":["p1"],"feeds":[["p1"]]},
                     {"source":"q","name":"q","values":["q1","q2"],"feeds":[["q1"],["q2"]]},
                     {"source":"s","name":"s","values":["s1","s3"],"feeds":[["s1"],["s3"]]}])");
+    // A keyed table whose block of cells (2000 x 1000 x 1000, 16 GB) cannot
+    // be had: 801, and the dialogue stays as it was for another try or a
+    // cancel.
+    std::string cells;
+    for (int i = 0; i < 1000; ++i) cells += "1 ";
+    const std::string huge = f.write("huge.zt", header("\"p\",\"q\"", "\"s\"",
+                                                         "VALUES(\"p\")=" + numbered_values("p", 2000) + ";\n"
+                                                         "VALUES(\"q\")=" + numbered_values("q", 1000) + ";\n"
+                                                         "VALUES(\"s\")=" + numbered_values("s", 1000) + ";\n"
+                                                         "KEYS(\"p\")=VALUES;\nKEYS(\"q\")=VALUES;\nDATA=\n"
+                                                         "\"p0\",\"q0\"," + cells + ";\n"));
+    {
+        host h;
+        ASSERT_EQ(h.load(huge), 1000);
+        for (int k = 0; k < 3; ++k) h.select(k, {0});
+        ASSERT_GT(testing_support::address_space_in_use(), 0u);
+        {
+            testing_support::address_space_limit memory(rlim_t{1} << 30);
+            EXPECT_EQ(h.apply(f.path("h.zt")), 801);
+            EXPECT_EQ(h.apply(f.path("h.zt")), 801) << "the table's keys are read as in the first try";
+        }
+        EXPECT_FALSE(std::filesystem::exists(f.path("h.zt")));
+        EXPECT_EQ(h.getvalue("", "", "", "", 3), 0);
+    }
     // A cell of 30 characters ends the streamed selection.
     const std::string long_cell = f.write("long.zt", header("\"p\"", "\"s\"",
                                                             "VALUES(\"p\")=\"p1\";\nVALUES(\"s\")=\"s1\",\"s2\";\n"
@@ -243,8 +262,38 @@ TEST(GetvalueApply, FailuresLeaveTheDialogueForARepeat) {
     h.select_all(0);
     h.select_all(1);
     EXPECT_EQ(h.apply(f.path("long-out.zt")), 1);
-    EXPECT_FALSE(platform::file_exists(f.path("long-out.zt")));
+    EXPECT_FALSE(std::filesystem::exists(f.path("long-out.zt")));
     EXPECT_EQ(h.getvalue("", "", "", "", 3), 0) << "the dialogue stays open after the failure";
+}
+
+// The message boxes shown to the host's handler, answered OK.
+struct box_catcher {
+    struct box {
+        std::string text, caption;
+        unsigned style;
+    };
+    std::vector<box> boxes;
+    static int answer(void* context, const char* text, const char* caption, unsigned int style) {
+        static_cast<box_catcher*>(context)->boxes.push_back({text, caption, style});
+        return IDOK;
+    }
+    box_catcher() { zen_set_message_box_handler(&answer, this); }
+    ~box_catcher() { zen_set_message_box_handler(nullptr, nullptr); }
+};
+
+// The user aggregates region into Area, keeps North and every year, and
+// applies: srvalues 7's result.
+int area_dialogue(host& h, const std::string& table, const std::string& vs, const std::string& ini,
+                  const std::string& out) {
+    const int loaded = h.getvalue(table, "", vs, ini, 0);
+    if (loaded != 0) return loaded;
+    for (const auto& [phase, pick] : {std::pair{1, "region"}, std::pair{2, ""}, std::pair{3, "Area"}, std::pair{4, ""}}) {
+        if (const int r = h.srvalues(phase); r != 0) return r;
+        if (*pick != '\0') h.pick(pick);
+    }
+    h.select(0, {0});
+    h.select_all(1);
+    return h.srvalues(7, out);
 }
 
 TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
@@ -253,7 +302,7 @@ TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
     const std::string table = f.write("t.zt", region_table);
     const std::string ini = f.write("host.ini", "[Global]\nand=and\nby=by\n");
     f.write("host.MSG", "[general]\nlessreg=unmatched\n");
-    platform::clear_message_boxes();
+    box_catcher catcher;
     host h;
     ASSERT_EQ(h.getvalue(table, "", vs, ini, 0), 0);
     EXPECT_EQ(h.srvalues(1), 0);
@@ -273,14 +322,42 @@ TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
                     {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])");
     EXPECT_NE(read_bytes(f.path("area.zt")).find("DOMAIN(\"year\")=\"year\";"), std::string::npos)
         << "the listing lower-cases the DOMAIN texts";
-    const auto boxes = platform::shown_message_boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "1 unmatched region");
-    EXPECT_EQ(boxes[0].caption, "ZENTAB");
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, "1 unmatched region");
+    EXPECT_EQ(catcher.boxes[0].caption, "ZENTAB");
+    EXPECT_EQ(catcher.boxes[0].style, static_cast<unsigned>(MB_OK));
     EXPECT_EQ(h.srvalues(1), ops_no_state) << "after the apply only the end works";
     EXPECT_EQ(h.apply(f.path("again.zt")), ops_no_state);
     EXPECT_EQ(h.srvalues(8), 0);
     EXPECT_EQ(h.srvalues(8), ops_no_state);
+
+    // Without a handler the box is answered at once and the run goes on.
+    zen_set_message_box_handler(nullptr, nullptr);
+    host again;
+    EXPECT_EQ(area_dialogue(again, table, vs, ini, f.path("area2.zt")), 0);
+    EXPECT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(read_bytes(f.path("area2.zt")), read_bytes(f.path("area.zt")));
+}
+
+// The message file is the ini path with "MSG" for its last three
+// characters, whatever they are.
+TEST(Srvalues, TheUnmatchedBoxTakesItsWordFromTheMessageFile) {
+    folder f;
+    const std::string vs = f.value_sets();
+    const std::string table = f.write("t.zt", region_table);
+    f.write("host.MSG", "[general]\nlessreg=left over\n");
+    for (const std::string ini : {"host.ini", "host.abc", "host.MSG"}) {
+        box_catcher catcher;
+        host h;
+        EXPECT_EQ(area_dialogue(h, table, vs, f.path(ini), f.path("out.zt")), 0) << ini;
+        ASSERT_EQ(catcher.boxes.size(), 1u) << ini;
+        EXPECT_EQ(catcher.boxes[0].text, "1 left over region") << ini;
+    }
+    box_catcher catcher;
+    host h;
+    EXPECT_EQ(area_dialogue(h, table, vs, f.path("other.ini"), f.path("out.zt")), 0);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, "1 lessreg region") << "no message file: the key's name";
 }
 
 // region with codes A, B, D shown as set by PRESTEXT.
@@ -300,7 +377,7 @@ TEST(Srvalues, NamesUndoAndRefusedPhases) {
     ASSERT_EQ(h.getvalue(coded, "", vs, "host.ini", 0), 0);
     for (int phase : {3, 4, 5, 11}) EXPECT_EQ(h.srvalues(phase), ops_no_state) << "no variable chosen, phase " << phase;
     EXPECT_EQ(h.srvalues(2), ops_names_nothing) << "hvars has no current item";
-    platform::send_message(h.hvars, platform::LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("nosuch"));
+    host_support::add_item(h.hvars, "nosuch");
     h.pick("nosuch");
     EXPECT_EQ(h.srvalues(2), ops_names_nothing) << "the item names no variable";
     ASSERT_EQ(h.srvalues(1), 0);
@@ -321,11 +398,10 @@ TEST(Srvalues, NamesUndoAndRefusedPhases) {
     EXPECT_EQ(h.srvalues(9), ops_no_state) << "nothing left to undo";
 
     // An item of hvars over 259 characters names nothing.
-    platform::send_message(h.hvars, platform::LB_ADDSTRING, 0,
-                           reinterpret_cast<std::intptr_t>(std::string(260, 'r').c_str()));
-    ASSERT_TRUE(platform::listbox_set_current(h.hvars, static_cast<int>(h.variables().size()) - 1));
+    const intptr_t long_item = host_support::add_item(h.hvars, std::string(260, 'r'));
+    ASSERT_EQ(zen_send_message(h.hvars, LB_SETCURSEL, static_cast<uintptr_t>(long_item), 0), long_item);
     EXPECT_EQ(h.srvalues(2), ops_names_nothing);
-    platform::send_message(h.hvars, platform::LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>("year"));
+    host_support::add_item(h.hvars, "year");
     h.pick("year");
     EXPECT_EQ(h.srvalues(2), 0) << "a variable with PRESTEXT 1 and no codes";
 
@@ -436,3 +512,8 @@ TEST(Dialogue, EachHostThreadKeepsItsOwnDialogue) {
 }
 
 }  // namespace
+
+// The allocation that a limited address space refuses returns null, as it
+// does without the sanitizers, instead of ending the test.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }

@@ -30,20 +30,27 @@ TEST(Listbox, AnswersAsTheWindowSystemsListsDo) {
     EXPECT_EQ(send(w, LB_GETTEXT, 1, text(buffer)), 0);
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(send(w, LB_GETSEL, 0), 0);
-    ASSERT_TRUE(listbox_select(w, 0, true));
+    EXPECT_EQ(send(w, LB_SETSEL, 1, 0), 0);
     EXPECT_EQ(send(w, LB_GETSEL, 0), 1);
-    ASSERT_TRUE(listbox_set_current(w, 2));
+    EXPECT_EQ(send(w, LB_SETSEL, 0, -1), 0) << "every item";
+    EXPECT_EQ(send(w, LB_GETSEL, 0), 0);
+    EXPECT_EQ(send(w, LB_SETCURSEL, 2), 2);
     EXPECT_EQ(send(w, LB_GETCURSEL), 2);
-    for (unsigned m : {LB_GETSEL, LB_GETTEXT, LB_GETTEXTLEN}) {
+    for (unsigned m : {LB_GETSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_SETCURSEL}) {
         EXPECT_EQ(send(w, m, 3, text(buffer)), LB_ERR) << "bad index, message " << m;
     }
-    EXPECT_FALSE(listbox_select(w, 3, true));
+    EXPECT_EQ(send(w, LB_SETSEL, 1, 3), LB_ERR);
+    EXPECT_EQ(send(w, LB_GETCURSEL), 2) << "a bad index leaves the current item";
     EXPECT_EQ(send(w, LB_RESETCONTENT), 0);
     EXPECT_EQ(send(w, LB_GETCOUNT), 0);
     EXPECT_EQ(send(w, LB_GETCURSEL), LB_ERR) << "the reset drops the current item";
-    destroy_listbox(w);
+    EXPECT_TRUE(is_listbox(w));
+    EXPECT_TRUE(destroy_listbox(w));
+    EXPECT_FALSE(is_listbox(w));
+    EXPECT_FALSE(destroy_listbox(w));
     for (window_handle unknown : {w, static_cast<window_handle>(nullptr)}) {
-        for (unsigned m : {LB_ADDSTRING, LB_RESETCONTENT, LB_GETSEL, LB_GETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_GETCOUNT}) {
+        for (unsigned m : {LB_ADDSTRING, LB_RESETCONTENT, LB_SETSEL, LB_SETCURSEL, LB_GETSEL, LB_GETCURSEL, LB_GETTEXT,
+                           LB_GETTEXTLEN, LB_GETCOUNT}) {
             EXPECT_EQ(send(unknown, m, 0, text("x")), LB_ERR) << "unknown handle, message " << m;
         }
     }
@@ -57,4 +64,28 @@ TEST(MessageBox, IsRecordedAndAnsweredAtOnce) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "1 unmatched region");
     EXPECT_EQ(boxes[1].caption, "atber");
+}
+
+// A host's handler answers the boxes in place of the record.
+TEST(MessageBox, AHandlerAnswersInsteadOfTheRecord) {
+    clear_message_boxes();
+    struct seen {
+        std::string text, caption;
+        unsigned style = 99;
+    } box;
+    set_message_box_handler(
+        [](void* context, const char* text, const char* caption, unsigned style) {
+            *static_cast<seen*>(context) = {text, caption, style};
+            return 7;
+        },
+        &box);
+    EXPECT_EQ(message_box(nullptr, "Cannot open zt-file", "Error"), 7);
+    EXPECT_EQ(box.text, "Cannot open zt-file");
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.style, MB_OK);
+    EXPECT_TRUE(shown_message_boxes().empty());
+    set_message_box_handler(nullptr, &box);
+    EXPECT_EQ(message_box(nullptr, "Error muvde", "atber"), IDOK);
+    EXPECT_EQ(box.text, "Cannot open zt-file");
+    EXPECT_EQ(shown_message_boxes().size(), 1u);
 }

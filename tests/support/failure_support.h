@@ -1,5 +1,6 @@
-// Helpers for tests of failures: what a call prints on standard output, and
-// a file-size limit that stands in for a full disk.
+// Helpers for tests of failures: what a call prints on standard output, a
+// file-size limit that stands in for a full disk and an address-space
+// limit for memory running out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 
@@ -24,27 +26,53 @@ std::string printed(F f) {
     return testing::internal::GetCapturedStdout();
 }
 
-// While it lives, writes past bytes in a file fail (SIGXFSZ is ignored, so
-// the write returns an error instead of ending the program).
-class file_size_limit {
+// While it lives, a limit of the process's resources stands (SIGXFSZ is
+// ignored, so a write past a file-size limit returns an error instead of
+// ending the program).
+class resource_limit {
 public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
+    resource_limit(int resource, rlim_t value) : resource_(resource) {
+        getrlimit(resource_, &old_);
         old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit l = old_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
+        l.rlim_cur = value;
+        setrlimit(resource_, &l);
     }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
+    ~resource_limit() {
+        setrlimit(resource_, &old_);
         std::signal(SIGXFSZ, old_handler_);
     }
-    file_size_limit(const file_size_limit&) = delete;
-    file_size_limit& operator=(const file_size_limit&) = delete;
+    resource_limit(const resource_limit&) = delete;
+    resource_limit& operator=(const resource_limit&) = delete;
 
 private:
+    int resource_;
     rlimit old_{};
     void (*old_handler_)(int) = nullptr;
+};
+
+// While it lives, writes past bytes in a file fail.
+class file_size_limit : public resource_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) : resource_limit(RLIMIT_FSIZE, bytes) {}
+};
+
+// The address space the process holds now, in bytes (0: unknown).
+inline rlim_t address_space_in_use() {
+    std::istringstream status(read_bytes("/proc/self/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    }
+    return 0;
+}
+
+// While it lives, an allocation that would take the address space more
+// than room bytes beyond what it holds now fails. Under the sanitizers the
+// program must let a failed allocation return null
+// (allocator_may_return_null=1).
+class address_space_limit : public resource_limit {
+public:
+    explicit address_space_limit(rlim_t room) : resource_limit(RLIMIT_AS, address_space_in_use() + room) {}
 };
 
 // Runs a call that writes the file out, once cleanly and then with the

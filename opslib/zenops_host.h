@@ -1,0 +1,67 @@
+/* zenops: the host's side of the dialogue. The exports of zenops.h fill
+ * and read the host's list boxes and show a few message boxes; a host
+ * keeps its lists in the library with the calls below and answers the
+ * boxes through a handler of its own.
+ *
+ * A list handle is valid on every thread until it is destroyed; the calls
+ * of one dialogue (getvalue, srvalues, zoomvar) stay on one host thread.
+ * Link with -lzenops (pkg-config --cflags --libs zenops). */
+#ifndef ZENOPS_HOST_H
+#define ZENOPS_HOST_H
+
+#include <stdint.h>
+
+#include "zenops.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The list-box messages, numbered as a window system's list boxes are. */
+#define LB_ADDSTRING 0x0180    /* lparam: the item's text; result: its index */
+#define LB_RESETCONTENT 0x0184 /* empties the list, the current item too; 0 */
+#define LB_SETSEL 0x0185       /* wparam: 1 marks, 0 unmarks; lparam: the item, -1 every item; 0 */
+#define LB_SETCURSEL 0x0186    /* wparam: the item made current; result: the item. -1 leaves no
+                                * current item and answers LB_ERR */
+#define LB_GETSEL 0x0187       /* wparam: the item; result: 1 marked, 0 not */
+#define LB_GETCURSEL 0x0188    /* result: the current item */
+#define LB_GETTEXT 0x0189      /* wparam: the item; lparam: a buffer of LB_GETTEXTLEN + 1 bytes;
+                                * result: the text's length */
+#define LB_GETTEXTLEN 0x018A   /* wparam: the item; result: the length of its text */
+#define LB_GETCOUNT 0x018B     /* result: the number of items */
+
+/* The answer to an item that is not in the list, a list without current
+ * item, a null buffer or a handle that names no list box. */
+#define LB_ERR (-1)
+
+/* A new empty list box; NULL when memory runs out. */
+zenops_window zen_listbox_create(void);
+
+/* 0, the handle names no list afterwards; 98 it names no list box of the
+ * library (nothing changes). */
+int zen_listbox_destroy(zenops_window list);
+
+/* Sends a list-box message and returns its answer; a message that a list
+ * box does not know answers 0. */
+intptr_t zen_send_message(zenops_window list, unsigned int message, uintptr_t wparam, intptr_t lparam);
+
+/* The style and the answer of the library's message boxes: one OK
+ * button. */
+#define MB_OK 0x0000
+#define IDOK 1
+
+/* Called for each message box the library shows, with the context given
+ * here, on the thread of the export that shows it; its result is the
+ * box's answer. */
+typedef int (*zen_message_box_handler)(void* context, const char* text, const char* caption,
+                                       unsigned int style);
+
+/* One handler for the process, in place of the one before. Without one
+ * (NULL) the library answers each box IDOK at once. */
+void zen_set_message_box_handler(zen_message_box_handler handler, void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

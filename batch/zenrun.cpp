@@ -11,6 +11,7 @@
 #include "core/codes.h"
 #include "exports/frame/export_codes.h"
 #include "exports/text/text.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ int run_query(const std::string& path, const dispatch_rows& rows) {
 }
 
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) {
+    // What the libraries have to say goes to standard error while the query
+    // runs: standard output stays empty.
+    platform::scoped_message_file messages(stderr);
     if (path.size() >= query_path_size) {
         end.no_status = "no status file written: the query file path is 1000 characters or longer";
         return batch_code::query_path_too_long;

@@ -10,6 +10,7 @@
 #include "batch/xml_query.h"
 #include "core/codes.h"
 #include "exports/frame/export_codes.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
 }  // namespace
 
 int run_query(const std::string& path, const zenrun_table& table, run_end& end) {
+    // What the libraries have to say goes to standard error while the query
+    // runs: standard output stays empty.
+    platform::scoped_message_file messages(stderr);
     const int code = run_any_query(path, table, end);
     end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
     return code;

@@ -22,7 +22,7 @@ zenrun_table zenrun_functions(std::span<const export_registration* const> more =
 // Runs the query file at path: an XML query when its name ends in ".xml"
 // (any letter case), else an INI query through the dispatch table. Writes
 // the outcome to the query's status file when it names one and returns the
-// result code.
+// result code. The messages of the libraries it calls go to standard error.
 int run_query(const std::string& path);
 // The same with the given dispatch rows.
 int run_query(const std::string& path, const dispatch_rows& rows);

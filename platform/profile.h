@@ -34,8 +34,9 @@ std::string profile_string(std::string_view section, std::string_view key,
                            std::string_view default_value, std::size_t limit,
                            const std::string& path);
 
-// The value read as a decimal number (leading blanks, an optional sign,
-// the leading digits); the default for an absent or empty key; 0 for a value
+// The value read as a decimal number by c_number (platform/decimal.h:
+// leading white space, an optional sign, the leading digits, stopped at the
+// limits of int); the default for an absent or empty key; 0 for a value
 // without digits.
 int get_private_profile_int(const char* section, const char* key, int default_value,
                             const char* path);

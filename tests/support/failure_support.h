@@ -1,29 +1,87 @@
-// Helpers for tests of failures: what a call prints on standard output, a
-// file-size limit that stands in for a full disk and an address-space
+// Helpers for tests of failures: what a call reports to the message sink,
+// a file-size limit that stands in for a full disk and an address-space
 // limit for memory running out.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
+#include "platform/messages.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
 namespace testing_support {
 
-// Runs f with standard output captured; returns what it printed.
+// Runs f and returns the messages it sent to this thread's message sink.
+// A library says nothing on standard output or standard error while it
+// runs: both are checked to stay empty.
 template <class F>
-std::string printed(F f) {
+std::string reported(F f) {
+    platform::take_messages();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     f();
-    return testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a library wrote to standard error";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a library wrote to standard output";
+    return platform::take_messages();
+}
+
+// Runs f on this thread with standard input a terminal that nobody types
+// on (a pseudo-terminal), so that a call waiting for a key would hang.
+// Returns true when f returned by itself; a call still running after
+// `seconds` is freed by a key and a line end typed on the terminal and false is
+// returned, so that the test fails instead of hanging.
+template <class F>
+bool returns_without_a_key(F f, int seconds = 5) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0) << "no pseudo-terminal";
+    if (master < 0) return false;
+    int terminal = -1;
+    if (grantpt(master) == 0 && unlockpt(master) == 0) terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0) << "the pseudo-terminal does not open";
+    const int saved = dup(STDIN_FILENO);
+    if (terminal < 0 || saved < 0 || dup2(terminal, STDIN_FILENO) < 0) {
+        close(master);
+        return false;
+    }
+    close(terminal);
+    EXPECT_EQ(isatty(STDIN_FILENO), 1);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool key_typed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+            key_typed = write(master, "x\n", 2) == 2;
+        }
+    });
+    f();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(master);
+    return !key_typed;
 }
 
 // While it lives, a limit of the process's resources stands (SIGXFSZ is

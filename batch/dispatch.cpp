@@ -5,6 +5,7 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/timesplit.h"
+#include "core/op_types.h"
 #include "exports/text/text.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
@@ -155,7 +156,7 @@ int calculation_keys(ini_query& q, arg_list& a) {
     if (newvalue.empty() && equal_ignoring_case(inclexcl, "m")) return fail(q, batch_code::no_newvalue);
     std::string betavalue = read_text(q, "Query", "Betavalue", 260);
     const int order = read_number(q, "Query", "Order", 10);
-    if (order == 0 && (op == 12 || op == 14)) return fail(q, batch_code::no_order);
+    if (order == 0 && order_matters(op)) return fail(q, batch_code::no_order);
     a.emplace_back(op);
     a.emplace_back(lower_case(inclexcl));
     a.emplace_back(std::move(keys.selections));

@@ -13,6 +13,7 @@
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
 #include "platform/paths.h"
+#include "core/op_types.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "exports/text/text.h"
@@ -262,7 +263,7 @@ int calculation_end(xml_run& run) {
     if (run.text("includeexclude").empty()) return batch_code::no_inclexcl;
     if (run.text("includeexclude") == "m" && run.text("newvalue").empty()) return batch_code::no_newvalue;
     if (!run.text("newcode").empty()) run.options["newvalue"] += "#" + run.text("newcode");
-    if (run.number("order") == 0 && (run.operation == 12 || run.operation == 14)) return batch_code::no_order;
+    if (run.number("order") == 0 && order_matters(run.operation)) return batch_code::no_order;
     return 0;
 }
 

@@ -1,11 +1,11 @@
 #include "operations/filecalc.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablepair.h"
+#include "operations/calculation.h"
 #include "operations/opexports.h"
 #include "operations/opexports_road.h"
 #include "operations/twotable.h"
@@ -102,9 +102,10 @@ int tabb_meny(operations_state& ops, atber_state& state, const tabselweb_request
             return filecalc_no_result;
         }
     } else {
-        if (r.constant.find_first_not_of(" \t") == std::string::npos) return filecalc_blank;
-        state.constant = std::strtof(r.constant.c_str(), nullptr);
-        state.constant_decimals = count_decimals(r.constant);
+        // A constant that is not a number would calculate with 0, or write
+        // "inf" in every new cell, which no table file holds.
+        if (!read_constant(r.constant, state.constant)) return filecalc_blank;
+        state.constant_decimals = constant_decimals(r.constant);
         state.calc_case = mode == 'm' ? case_constant_keep : case_constant_other;
     }
     const int c = state.calc_case;

@@ -130,6 +130,25 @@ std::vector<calc_case> calc_cases() {
          [](const table_desc& d, const cell_at& at) {
              return at.at("region") == "half" ? r(d, at, "r2") * 0.5 : source_cell(d, at);
          }},
+        // Constants that are wholly numbers, blanks around them aside.
+        {"MultiplyByANegativeFraction",
+         "Operation=13\nInclExcl=m\nConstant= -0.25 \nNewvalue=q\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n",
+         {"r1", "q", "r2", "r3"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "q" ? r(d, at, "r1") * -0.25 : source_cell(d, at);
+         }},
+        {"AddAConstantWithAnExponent",
+         "Operation=11\nInclExcl=m\nConstant=1e3\nNewvalue=k\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n",
+         {"r1", "k", "r2", "r3"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "k" ? r(d, at, "r1") + 1000 : source_cell(d, at);
+         }},
+        {"DivideByAFractionalConstant",
+         "Operation=14\nInclExcl=m\nOrder=1\nConstant=2.5\nNewvalue=d\n[Data]\nNoOfVar=1\n[Var1]\nValue1=3\n",
+         {"r1", "r2", "r3", "d"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "d" ? r(d, at, "r3") / 2.5 : source_cell(d, at);
+         }},
         // Without an Order a lone choice is still the operand.
         {"AddTheConstantWithoutAnOrder",
          "Operation=11\nInclExcl=m\nConstant=10\nNewvalue=plus\n[Data]\nNoOfVar=1\n[Var1]\nValue1=3\n",
@@ -263,6 +282,9 @@ TEST_P(Refusals, GiveTheirCodeAndNoOutput) {
 
 std::vector<refusal> calc_refusals() {
     const std::string one = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=3\n";
+    auto constant = [](const std::string& text) {
+        return "Operation=13\nInclExcl=m\nConstant=" + text + "\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n";
+    };
     return {
         {"OperationNotOffered", "calcvalues", "Operation=15\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
         {"LinkIsNoCalculation", "calcvalues", "Operation=61\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
@@ -272,6 +294,14 @@ std::vector<refusal> calc_refusals() {
         {"NewValueWithAQuote", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=a\"b\n" + one, "", 94},
         {"ConstantMissing", "calcvalues",
          "Operation=13\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n", "", 93},
+        // A constant that is no number, or none single precision holds,
+        // would calculate with 0 or write "inf" in every new cell.
+        {"ConstantOverflows", "calcvalues", constant("1e39"), "", 93},
+        {"ConstantInfinite", "calcvalues", constant("inf"), "", 93},
+        {"ConstantNotANumber", "calcvalues", constant("nan"), "", 93},
+        {"ConstantOfLetters", "calcvalues", constant("abc"), "", 93},
+        {"ConstantWithADecimalComma", "calcvalues", constant("1,5"), "", 93},
+        {"ConstantWithTrailingLetters", "calcvalues", constant("2.5x"), "", 93},
         {"NumberBeyondTheValues", "calcvalues",
          "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=4\n", "", 740},
         {"NothingChosen", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n", "", 742},

@@ -300,9 +300,15 @@ int build_structures(zt_table& table, layout& out) {
             case role::aggregated: {
                 std::optional<member_values> m = match_members(v, *spec);
                 if (!m) return engine_no_member;
+                zt_variable groups = aggregated_result(*spec->aggreg);
+                // A group's value holds the digits of its members.
+                for (std::size_t i = 0; i < m->work.values.size(); ++i) {
+                    int& precision = groups.values[static_cast<std::size_t>(m->work.values[i].index)].precision;
+                    precision = std::max(precision, v.values[static_cast<std::size_t>(m->source_of[i])].precision);
+                }
                 out.map.variables.push_back(with_values(v, m->source_of));
                 out.work.variables.push_back(std::move(m->work));
-                out.result.variables.push_back(aggregated_result(*spec->aggreg));
+                out.result.variables.push_back(std::move(groups));
                 break;
             }
             case role::named:

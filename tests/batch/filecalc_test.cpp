@@ -60,6 +60,17 @@ table_desc nameless_table() {
     std::vector<var_desc> vars = {{"region", {"r1", "r2"}, false}, {"$$SORT", {"men", "women"}, true}};
     return {vars, counting_cells(vars), ""};
 }
+// A table of whole numbers and one of tenths, the same structure.
+table_desc tenths_input() {
+    const std::vector<var_desc> vars = {{"r", {"a", "b"}, false}, {"y", {"1"}, true}};
+    return {vars, {1, 2}, ""};
+}
+table_desc tenths_match() {
+    table_desc d = tenths_input();
+    d.cells = {0.4, 0.6};
+    d.decimals = 1;
+    return d;
+}
 // UNITS of blanks: the reader's table without UNITS.
 table_desc no_units_table() {
     table_desc d = input_table();
@@ -110,6 +121,7 @@ struct calc_case {
     std::function<double(const cell_at&)> cell;
     std::string units = "persons";  // empty: not compared (the contents variable holds them)
     strings new_codes = {};  // codes of the first variable, when given
+    bool exact = false;      // the cells compared unrounded: every digit kept
 };
 void PrintTo(const calc_case& c, std::ostream* os) { *os << c.name; }
 
@@ -149,6 +161,22 @@ std::vector<calc_case> calc_cases() {
         {"MultiplyANamelessTableByTheConstant", nameless_table(), std::nullopt,
          "Option=43\nInclExcl=u\nConstant=2\nNewvar=doubled\n", {"region", "$$SORT"},
          [](const cell_at& at) { return cell_of(nameless_table(), at) * 2; }, "doubled"},
+        // A match table or an input with more decimals keeps its digits,
+        // and the computed value those of the calculation.
+        {"AddAMatchWithMoreDecimalsKeepingBoth", tenths_input(), tenths_match(),
+         "Option=41\nInclExcl=m\nNewvar=src\nNewvalue1=A\nNewvalue2=B\nNewvalue3=A+B\n", {"src", "r", "y"},
+         [](const cell_at& at) {
+             const std::string& v = at.at("src");
+             const double x = cell_of(tenths_input(), at), y = cell_of(tenths_match(), at);
+             return v == "A" ? x : v == "B" ? y : x + y;
+         },
+         "", {}, true},
+        {"MultiplyAMatchWithMoreDecimalsReplacing", tenths_input(), tenths_match(), "Option=43\nInclExcl=u\nNewvar=p\n",
+         {"r", "y"}, [](const cell_at& at) { return cell_of(tenths_input(), at) * cell_of(tenths_match(), at); }, "p",
+         {}, true},
+        {"SubtractAConstantFromATableWithDecimals", tenths_match(), std::nullopt,
+         "Option=42\nInclExcl=u\nConstant=1\n", {"r", "y"},
+         [](const cell_at& at) { return cell_of(tenths_match(), at) - 1; }, "persons", {}, true},
         {"LinkAppendsTheMatchsValues", a, link_table(), "Option=61\n", {"region", "year"},
          [=](const cell_at& at) {
              const std::string& r = at.at("region");
@@ -174,7 +202,11 @@ TEST_P(FileCalc, ResultCellsAreComputedFromBothTables) {
     ASSERT_EQ(back.code, 0);
     const zt_table& t = back.table;
     EXPECT_EQ(names_of(t), c.names);
-    expect_rounded_cells(t, c.cell);
+    if (c.exact) {
+        expect_cells(t, c.cell);
+    } else {
+        expect_rounded_cells(t, c.cell);
+    }
     if (!c.units.empty() && c.names.back() != "$$SORT") {
         EXPECT_EQ(t.units, c.units);
     }

@@ -264,6 +264,7 @@ struct layout {
     std::vector<const var_spec*> specs;  // the spec of each source variable, or null
     bool aggregating = false;
     int units_precision = -1;  // the PRECISION of the value that became UNITS
+    std::string units_value;   // the text of that value
 };
 
 // Steps through the source variables against the specs in chain order.
@@ -320,6 +321,7 @@ int build_structures(zt_table& table, layout& out) {
                     out.result.variables.push_back(with_values(v, positions));
                 } else {
                     table.units = spec->values.front();
+                    out.units_value = spec->values.front();
                     if (!kept.values.empty()) out.units_precision = kept.values.front().precision;
                 }
                 out.map.variables.push_back(std::move(kept));
@@ -510,6 +512,9 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
         if (l.aggregating) rename_vars_by_spec(table, op);
         carry_standard(table, *result);
         rebuild_contents(*result);
+        // The nameless contents variable left the result with one value:
+        // that value's contents stay, as they do for a named one.
+        if (l.units_precision >= 0) keep_contents_of_value(table, l.units_value, *result);
         for (std::size_t k = 0; k < table.variables.size(); ++k) {
             if (l.roles[k] != role::whole || !table.variables[k].elimination || !table.variables[k].name) continue;
             const int r = find_variable(*result, table.variables[k].name);

@@ -506,7 +506,7 @@ void apply_valueset_texts(zt_table& table, const op_record& op, int digit, const
         }
         std::unordered_set<std::string> texts;
         for (const auto& value : v.values) texts.insert(value.text);
-        const bool contents = v.name && !table.contents_variable.empty() && *v.name == table.contents_variable;
+        const bool contents = is_contents_variable(table, v.name);
         for (auto& value : v.values) {
             if (!value.code || texts.count(*value.code)) continue;
             if (contents) rename_contents_value(table, v.name, value.text, *value.code);

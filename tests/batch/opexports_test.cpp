@@ -436,6 +436,70 @@ TEST(Reorders, NamelessVariableByTheUnitText) {
     expect_cells(back.table, [&](const cell_at& at) { return source_cell(d, at); });
 }
 
+// The nameless variable as the contents variable: every operation keeps
+// CONTVARIABLE and the UNITS of each contents as it does for a named one.
+// One that keeps a single contents value keeps that value's contents.
+struct contents_case {
+    std::string name;
+    std::string function;
+    std::string keys;
+    std::string sections;
+    strings statements;  // each must stand in the written table
+};
+void PrintTo(const contents_case& c, std::ostream* os) { *os << c.name; }
+
+class NamelessContents : public ::testing::TestWithParam<contents_case> {};
+
+TEST_P(NamelessContents, KeepTheUnitsOfEachContents) {
+    const contents_case& c = GetParam();
+    table_desc d;
+    d.vars = {{"region", {"r1", "r2"}, false}, {"$$SORT", {"pop", "area"}, true}};
+    d.cells = counting_cells(d.vars);
+    d.units = "mixed";
+    d.extra = "CONTVARIABLE=\"$$SORT\";\nUNITS(\"pop\")=\"persons\";\nUNITS(\"area\")=\"km2\";\n";
+    const std::string in = write_source("contents_" + c.name, d);
+    const std::string out = dir() + "/contents_" + c.name + ".out.zt";
+    const std::string status = dir() + "/contents_" + c.name + ".status";
+    const run_outcome run = run_zenrun(
+        write_query("contents_" + c.name + ".ini", ini_query(in, out, status, c.function, c.keys, c.sections)), status);
+    ASSERT_EQ(run.exit_code, 0) << run.status;
+    const std::string written = read_bytes(out);
+    for (const std::string& statement : c.statements) {
+        EXPECT_NE(written.find(statement + ";"), std::string::npos) << statement << " in\n" << written;
+    }
+    read_back back = read_table(out);
+    EXPECT_EQ(back.code, 0);
+}
+
+std::vector<contents_case> contents_cases() {
+    const strings both = {"CONTVARIABLE=\"$$SORT\"", "UNITS(\"pop\")=\"persons\"", "UNITS(\"area\")=\"km2\""};
+    const std::string region = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n";
+    return {
+        {"ValueOrder", "valueorder", "VariableValues=region\n", "[ValueList]\nValue1=2\nValue2=1\n", both},
+        {"ValueOrderOfTheContents", "valueorder", "VariableValues=Units\nUnitVar=Units\n",
+         "[ValueList]\nValue1=2\nValue2=1\n", {"VALUES(\"$$SORT\")=\"area\",\"pop\"", both[0], both[1], both[2]}},
+        {"Sum", "calcvalues", "Operation=18\nInclExcl=m\nNewvalue=all\n" + region, "", both},
+        {"PercentOfABase", "calcvalues", "Operation=21\nInclExcl=m\nNewvalue=share\nBetavalue=pop\n" + region, "",
+         both},
+        {"PivotAuto", "pivotauto", "PivotAlt=1\nUnitVar=Units\n", "", both},
+        {"PivotManual", "pivotmanual", "StubOrder=2\nHeadOrder=1\nUnitVar=Units\n", "", both},
+        {"SelectionOfBoth", "selvalues", "", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\n[Var2]\nValue1=1\nValue2=2\n",
+         both},
+        {"SelectionOfOneContents", "selvalues", "", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\n[Var2]\nValue1=2\n",
+         {"UNITS=\"km2\""}},
+        {"FileCalcWithAConstant", "filecalc", "Option=43\nInclExcl=m\nConstant=2\nNewvar=k\nNewvalue1=a\nNewvalue2=b\n",
+         "", both},
+        {"Decimals", "decimals", "", "[Data]\ndecimals=2\n", both},
+        {"VarDeleteOfTheRegions", "vardelete", "Variable=region\n", "[Use]\nValue1=1\nValue2=2\n", both},
+        // The nameless variable deleted with its second value kept.
+        {"VarDeleteOfTheContents", "vardelete", "Variable=Units\nUnitVar=Units\n", "[Use]\nValue1=2\n",
+         {"UNITS=\"km2\""}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, NamelessContents, ::testing::ValuesIn(contents_cases()),
+                         [](const auto& info) { return info.param.name; });
+
 // --- XML steps --------------------------------------------------------------------------
 
 TEST(XmlSteps, CalculationPivotsAndValueOrderInOneChain) {

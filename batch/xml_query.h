@@ -82,6 +82,9 @@ struct xml_row {
     xml_call call;
     // The step reads its options itself (the time split).
     bool reads_own_options = false;
+    // The files the step reads besides its input, once its options are
+    // read: its output and status file may name none of them.
+    std::vector<std::string> (*inputs)(const xml_run&) = nullptr;
 };
 using xml_rows = std::vector<xml_row>;
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <span>
 #include <system_error>
 
 #include "batch/codes.h"
@@ -53,13 +54,15 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     if (q.outfile.empty()) return batch_code::no_outfile;
     // No file of the run may be written over another, however the paths
     // are spelled.
-    if (int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile); code != 0) {
+    auto check_files = [&](std::span<const std::string> reads) {
+        const int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile, reads);
         if (code == batch_code::status_names_a_file) {
             q.errorfile.clear();
-            end.no_status = "no status file written: it would name the input, the output or its notes file";
+            end.no_status = "no status file written: it would name a file the query reads, the output or its notes file";
         }
         return code;
-    }
+    };
+    if (int code = check_files({}); code != 0) return code;
 
     q.function = read_text(q, "Query", "Function", 100);
     if (q.failure != 0) return q.failure;
@@ -69,6 +72,9 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
 
     export_args args;
     if (int code = row->read(q, args); code != 0) return code;
+    if (row->inputs) {
+        if (int code = check_files(row->inputs(args)); code != 0) return code;
+    }
     const int result = row->call(args);
     if (!q.errorfile.empty()) {
         report(q, q.function, result, end);

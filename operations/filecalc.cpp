@@ -10,6 +10,7 @@
 #include "operations/opexports_road.h"
 #include "operations/twotable.h"
 #include "operations/valuesets.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -211,6 +212,8 @@ int file_calculation(const tabselweb_request& r) {
         if (int code = road.open(r.in, r.out); code != 0) return code;
         if (int code = road.load_cells(); code != 0) return code;
         const bool with_match = r.has_constant != 1;
+        // Writing over the match table would destroy it.
+        if (with_match && platform::same_file(r.matchfile, r.out)) return code::file_error;
         if (with_match) {
             if (!has_units(*ops.current_table)) return filecalc_incompatible;
             if (match_file_compatible(r.matchfile, r.option) == 0) return filecalc_incompatible;

@@ -378,6 +378,10 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
         op_road road(ops);
         ops.op_code = op_text_code;
         if (int code = road.open(in, out); code != 0) return code;
+        // Writing over a value-set file would destroy it.
+        for (const std::string& file : valueset_folder_files(valuesetdir)) {
+            if (platform::same_file(file, out)) return opexport_file_error;
+        }
         zt_table& table = *ops.current_table;
         const op_record op = text_code_record(table, digits);
         const std::size_t n = table.variables.size();

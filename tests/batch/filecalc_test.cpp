@@ -304,6 +304,10 @@ TEST(FileCalc, MissingFilesAndNothingLeftBehind) {
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 0, (dir() + "/none.zt").c_str(), 41, "", "n", "a", "b", "c", "", "m"),
               91);
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 1, "", 43, "", "", "", "", "", " ", "u"), 93);
+    // An output that is the match file would destroy it.
+    const std::string match_bytes = read_bytes(match);
+    EXPECT_EQ(tabselweb(in.c_str(), match.c_str(), 0, match.c_str(), 42, "", "d", "", "", "", "", "u"), 400);
+    EXPECT_EQ(read_bytes(match), match_bytes);
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 0, match.c_str(), 41, "", "calc", "in", "in", "x", "", "m"), 95);
     EXPECT_FALSE(filecalc_globals().match);
     EXPECT_FALSE(platform::file_exists(out));

@@ -527,6 +527,15 @@ TEST(Output, UncreatableOrUnwritableOutputIsRefusedAndLeavesNoFile) {
     EXPECT_FALSE(platform::file_exists(args.out));
     EXPECT_EQ(select_values(args), 0);
     EXPECT_GT(read_bytes(args.out).size(), 300u) << "the limit stops the write midway";
+
+    // An output that is the aggregation file would destroy it.
+    aggvalues_args agg;
+    agg.in = args.in;
+    agg.out = aggregation_file();
+    agg.selections = {"A;" + agg.out + ";1", "1", "1", "1"};
+    const std::string groups = read_bytes(agg.out);
+    EXPECT_EQ(aggregate_values(agg), 400);
+    EXPECT_EQ(read_bytes(agg.out), groups);
 }
 
 // A group's value carries the largest PRECISION of its members, so its

@@ -779,6 +779,12 @@ xml_rows xml_dispatch_table() {
 int run_xml_query(const std::string& path) { return run_xml_query(path, xml_dispatch_table()); }
 
 int run_xml_query(const std::string& path, const xml_rows& rows) {
+    std::string function;
+    return run_xml_query(path, rows, function);
+}
+
+int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function) {
+    function.clear();
     platform::stream_ptr file = platform::stream::open(path, "r");
     if (!file) return file_error;
     language_scope language;
@@ -793,5 +799,6 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
         code = out_of_memory;
     }
     if (code > 700 && !last_errorfile.empty()) write_status_error(last_errorfile, "check", code);
+    function = run.function.empty() && code > 700 ? std::string("check") : run.function;
     return code;
 }

@@ -95,3 +95,6 @@ xml_rows xml_dispatch_table();
 // without steps; 400 when it cannot be opened.
 int run_xml_query(const std::string& path);
 int run_xml_query(const std::string& path, const xml_rows& rows);
+// The same, telling in `function` the function of the step that gave the
+// code or ended the chain ("check" for a check before any step).
+int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function);

@@ -7,11 +7,10 @@
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/run_codes.h"
 #include "batch/status.h"
 #include "batch/xml_query.h"
 #include "core/codes.h"
-#include "exports/frame/export_codes.h"
-#include "exports/text/text.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
                                        : "no status file written: the query file " + path + " cannot be read";
         forget_lost_status();
-        const int code = run_xml_query(path);
+        const int code = run_xml_query(path, xml_dispatch_table(), end.function);
         if (!lost_status_file().empty()) {
             end.no_status = status_not_written(lost_status_file());
             end.status_lost = true;
@@ -141,25 +140,14 @@ int run_query(const std::string& path, const dispatch_rows& rows, run_end& end) 
         // line that an earlier run left.
         if (code > 700) {
             report(q, "check", code, end);
+            // The code's sentence is looked up with the function that gave
+            // it, when one ran.
+            if (!q.function.empty()) end.function = q.failed_function.empty() ? q.function : q.failed_function;
         } else if (!reported) {
             report(q, q.failed_function.empty() ? q.function : q.failed_function, code, end);
         }
     }
     return code;
-}
-
-// The sentence of a code a run ended with, from the table of what gave it:
-// zenrun's checks, the text pages, or the codes the core and the exports
-// share. Without the function only the checks and the shared codes have
-// one meaning.
-const char* run_code_message(const std::string& function, int code) {
-    if (code > 700 || function == "check") return batch_code_message(code);
-    if (function.empty()) return shared_code_message(code);
-    if (equal_ignoring_case(function, "text")) return text_code_message(code);
-    for (auto table : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
-        if (const char* m = table(code)) return m;
-    }
-    return nullptr;
 }
 
 void print_run_end(std::FILE* err, int code, const run_end& end) {

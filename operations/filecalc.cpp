@@ -155,6 +155,24 @@ bool offered_option(int option) {
 
 }  // namespace
 
+namespace {
+constexpr code_sentence filecalc_rows[] = {
+    {filecalc_incompatible, "the input has no UNITS, or the match file does not fit it or cannot be read"},
+    {filecalc_blank, "a new variable, a new value text or the constant is empty or blank, or the constant is no "
+                     "number a table holds"},
+    {filecalc_quote, "a new name or text holds a double quote"},
+    {filecalc_equal_texts, "two new value texts are equal"},
+    {filecalc_name_used, "the new variable's name is already a variable of the table"},
+    {filecalc_refused, "an Option outside 41-44, 61 and 71"},
+    {filecalc_no_result,
+     "no result table: a mode other than m and u with a match file, a pair of tables that cannot be combined, "
+     "or memory ran out"},
+    {code::file_error, "the input, the match file or the output cannot be opened, or the output is the match file"},
+};
+}  // namespace
+
+code_table filecalc_code_table() { return filecalc_rows; }
+
 atber_state& filecalc_globals() {
     static atber_state state;
     return state;

@@ -69,20 +69,29 @@ int reorder_and_write(operations_state& ops, op_road& road, const std::string& u
 
 }  // namespace
 
+namespace {
+constexpr code_sentence opexport_rows[] = {
+    {opexport_ok, "done"},
+    {opexport_blank, "a new value, or a constant the calculation needs, is empty or blank, or the constant is no "
+                     "number a table holds"},
+    {new_value_quote, "the new value's text or code holds a double quote"},
+    {new_value_used, "the new value's text or code is already a value of the variable (or its UNITS)"},
+    {opexport_refused, "an operation, option or mode outside those offered"},
+    {opexport_bad_order, "the order does not name each member once, or names no variable of the table"},
+    {opexport_choose_set, "a domain has more than one value set: one must be chosen"},
+    {opexport_no_result, "no result table: the operation cannot be carried out on this table, or memory ran out"},
+    {opexport_file_error, "the input or the output cannot be opened"},
+    {marking_outside_values, "a selection names a value the variable does not have"},
+    {marking_too_many_variables, "the table has more variables than a selection holds"},
+    {marking_nothing_chosen, "the selection chooses no value"},
+};
+}  // namespace
+
+code_table opexport_code_table() { return opexport_rows; }
+
 const char* opexport_message(int code) {
-    switch (code) {
-        case opexport_ok: return "done";
-        case opexport_blank: return "a needed operand or name is empty or blank";
-        case opexport_refused: return "an operation, option or mode outside those offered";
-        case opexport_bad_order: return "the order does not name each member once, or names no variable of the table";
-        case opexport_choose_set: return "a domain has more than one value set: one must be chosen";
-        case opexport_no_result: return "the operation gave no result table";
-        case opexport_file_error: return "the input or the output cannot be opened";
-        case marking_outside_values: return "a selection names a value the variable does not have";
-        case marking_too_many_variables: return "the table has more variables than a selection holds";
-        case marking_nothing_chosen: return "the selection chooses no value";
-        default: return "";
-    }
+    const char* m = sentence_of(opexport_rows, code);
+    return m != nullptr ? m : "";
 }
 
 // --- The road ------------------------------------------------------------------------

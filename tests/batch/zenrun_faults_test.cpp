@@ -337,12 +337,11 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
         }
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
-        // The sentence of the code: the text pages' for the INI query's
-        // failure, zenrun's for its check; an XML run does not tell which
-        // step's code it ended with.
+        // The sentence of the code: the text pages' for the failure of a
+        // text query or step, zenrun's for its check.
         const char* message = c.code == 713 ? batch_code_message(713)
-                              : c.code != 0 && !c.xml ? text_code_message(c.code)
-                                                      : nullptr;
+                              : c.code != 0 ? text_code_message(c.code)
+                                            : nullptr;
         const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
         EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
                             c.status + " cannot be written\n");

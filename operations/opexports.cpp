@@ -96,6 +96,21 @@ const char* opexport_message(int code) {
 
 // --- The road ------------------------------------------------------------------------
 
+void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
+    for (zt_variable& v : table.variables) {
+        if (v.name == name) v.has_hierarchies = 0;
+    }
+}
+
+int load_cells(zt_table& table, platform::stream& input) {
+    number_values(table);
+    set_strides(table);
+    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
+    if (code == load_code::bad_key_row) return code;
+    return code == 0 ? 0 : opexport_no_result;
+}
+
 op_road::op_road(operations_state& o) : ops(o) { reset(); }
 
 op_road::~op_road() {
@@ -128,21 +143,6 @@ int op_road::load_cells() {
     const int code = ::load_cells(*ops.current_table, *input);
     input.reset();
     return code;
-}
-
-void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
-    for (zt_variable& v : table.variables) {
-        if (v.name == name) v.has_hierarchies = 0;
-    }
-}
-
-int load_cells(zt_table& table, platform::stream& input) {
-    number_values(table);
-    set_strides(table);
-    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
-    if (code == load_code::bad_key_row) return code;
-    return code == 0 ? 0 : opexport_no_result;
 }
 
 int write_table_file(zt_table& table, const std::string& out) {

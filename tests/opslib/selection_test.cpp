@@ -60,6 +60,16 @@ struct folder {
     }
 };
 
+// The user aggregates region by the grouping Area of the loaded table.
+void choose_area(host& h) {
+    ASSERT_EQ(h.srvalues(1), 0);
+    h.pick("region");
+    ASSERT_EQ(h.srvalues(2), 0);
+    ASSERT_EQ(h.srvalues(3), 0);
+    h.pick("Area");
+    ASSERT_EQ(h.srvalues(4), 0);
+}
+
 TEST(GetvalueLoad, ResultsOfTheLoad) {
     folder f;
     const std::string vs = f.value_sets();
@@ -294,21 +304,16 @@ TEST(Srvalues, AFailedApplyKeepsTheAggregationForARepeat) {
                                     "VALUES(\"region\")=\"a\",\"b\",\"d\";\nVALUES(\"year\")=\"2020\",\"2021\";\n"
                                     "DOMAIN(\"region\")=\"REGION\";\nPRECISION(\"region\",\"b\")=1;\n"
                                     "DATA=\n1 2 \n0.5 0.5 \n500 600;\n"));
-    auto choose_area = [&](host& h) {
+    auto choose = [&](host& h) {
         ASSERT_EQ(h.getvalue(table, "", vs, "host.ini", 0), 0);
-        ASSERT_EQ(h.srvalues(1), 0);
-        h.pick("region");
-        ASSERT_EQ(h.srvalues(2), 0);
-        ASSERT_EQ(h.srvalues(3), 0);
-        h.pick("Area");
-        ASSERT_EQ(h.srvalues(4), 0);
+        choose_area(h);
         h.select(0, {0});
         h.select_all(1);
     };
     std::string first;
     {
         host h;
-        choose_area(h);
+        choose(h);
         ASSERT_EQ(h.srvalues(7, f.path("first.zt")), 0);
         first = read_bytes(f.path("first.zt"));
     }
@@ -320,7 +325,7 @@ TEST(Srvalues, AFailedApplyKeepsTheAggregationForARepeat) {
     EXPECT_NE(data.find("2.5;"), std::string::npos) << data;
 
     host h;
-    choose_area(h);
+    choose(h);
     EXPECT_EQ(h.srvalues(7, f.path("missing/out.zt")), 400);
     write_bytes(f.path("full.zt"), "old");
     platform::fail_writes_after(100);
@@ -446,12 +451,7 @@ TEST(Dialogue, NoDescriptorStaysOpen) {
         ASSERT_EQ(h.load(table, vs), 0);
         EXPECT_EQ(h.getvalue("", "", "", "", 3), 0);
         ASSERT_EQ(h.load(table, vs), 0);
-        ASSERT_EQ(h.srvalues(1), 0);
-        h.pick("region");
-        ASSERT_EQ(h.srvalues(2), 0);
-        ASSERT_EQ(h.srvalues(3), 0);
-        h.pick("Area");
-        ASSERT_EQ(h.srvalues(4), 0);
+        choose_area(h);
         h.select(0, {0});
         EXPECT_EQ(h.srvalues(7, f.path("a.zt")), 0);
         EXPECT_EQ(h.srvalues(8), 0);

@@ -67,9 +67,6 @@ int reorder_and_write(operations_state& ops, op_road& road, const std::string& u
     return write_table_file(*ops.current_table, out);
 }
 
-}  // namespace
-
-namespace {
 constexpr code_sentence opexport_rows[] = {
     {opexport_ok, "done"},
     {opexport_blank, "a new value, or a constant the calculation needs, is empty or blank, or the constant is no "
@@ -85,6 +82,7 @@ constexpr code_sentence opexport_rows[] = {
     {marking_too_many_variables, "the table has more variables than a selection holds"},
     {marking_nothing_chosen, "the selection chooses no value"},
 };
+
 }  // namespace
 
 code_table opexport_code_table() { return opexport_rows; }

@@ -32,7 +32,8 @@ inline constexpr int no_newvalue = 708;
 // calcvalues subtracting or dividing without an operand order ([Query]
 // Order 0 with operation 12 or 14).
 inline constexpr int no_order = 711;
-// The input and the output are the same file.
+// The output is the input, or another file the query reads (a match,
+// aggregation or value-set file, the input of an earlier XML step).
 inline constexpr int same_in_out = 713;
 // XML query: a variable element names a variable that the table lacks.
 inline constexpr int variable_not_in_table = 714;
@@ -72,6 +73,10 @@ inline constexpr int time_variable_missing = 730;
 // The time split's number of periods ([Query] NoOfPeriods) is not the
 // number of values of the time variable, or not whole years of them.
 inline constexpr int periods_not_whole_years = 731;
+// The time split's variable is the table's contents variable
+// (CONTVARIABLE): the statements of each contents name values of it, which
+// two variables cannot carry.
+inline constexpr int time_variable_is_contents = 735;
 // A name or text that a query sets holds a double quote, which would end
 // its quoted item early in the written table.
 inline constexpr int text_holds_quote = 732;
@@ -103,6 +108,9 @@ inline constexpr int language_too_long = 745;
 
 }  // namespace batch_code
 
+// The check codes of the batch program with their sentences (its file
+// and memory codes among them).
+code_table batch_code_table();
 // The message of a check code of the batch program, or of a shared code;
 // null for any other.
 const char* batch_code_message(int code);

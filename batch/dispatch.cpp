@@ -5,8 +5,10 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/timesplit.h"
+#include "core/op_types.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
+#include "operations/valuesets.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -168,7 +170,7 @@ int calculation_keys(ini_query& q, arg_list& a) {
     if (newvalue.empty() && equal_ignoring_case(inclexcl, "m")) return fail(q, batch_code::no_newvalue);
     std::string betavalue = read_text(q, "Query", "Betavalue", 260);
     const int order = read_number(q, "Query", "Order", 10);
-    if (order == 0 && (op == 12 || op == 14)) return fail(q, batch_code::no_order);
+    if (order == 0 && order_matters(op)) return fail(q, batch_code::no_order);
     a.emplace_back(op);
     a.emplace_back(lower_case(inclexcl));
     a.emplace_back(std::move(keys.selections));
@@ -388,11 +390,13 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
              return vardeleteweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                                  text_at(a, 5), number_at(a, 6), text_at(a, 7));
          })},
-        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), call_with<arg_list>([](const arg_list& a) {
+        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows),
+         call_with<arg_list>([](const arg_list& a) {
              std::string domain;
              return switch_text_codes(text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
                                       text_at(a, 5), domain);
-         })},
+         }),
+         [](const export_args& args) { return valueset_folder_files(text_at(std::get<arg_list>(args), 1)); }},
         {{"chgtextcontents"}, "chgtxtcontdescr", reads(chgtxtcontdescr_rows),
          call_with<arg_list>([](const arg_list& a) {
              return chgtxtcontdescr(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), number_at(a, 4));
@@ -401,13 +405,20 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
              return chgtxtweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5));
          })},
-        {{"filecalc"}, "tabselweb", reads(tabselweb_rows), call_with<arg_list>([](const arg_list& a) {
+        {{"filecalc"}, "tabselweb", reads(tabselweb_rows),
+         call_with<arg_list>([](const arg_list& a) {
              return file_calculation({text_at(a, 0), text_at(a, 1), number_at(a, 2), text_at(a, 3), number_at(a, 4),
                                       text_at(a, 5), text_at(a, 6), text_at(a, 7), text_at(a, 8), text_at(a, 9),
                                       text_at(a, 10), text_at(a, 11)});
-         })},
+         }),
+         [](const export_args& args) {
+             // The match file is read unless the constant is calculated with.
+             const arg_list& a = std::get<arg_list>(args);
+             return number_at(a, 2) == 1 ? std::vector<std::string>{} : std::vector<std::string>{text_at(a, 3)};
+         }},
         {{"selvalues"}, "selvalues", reads(selvalues_rows), call_with<selvalues_args>(select_values)},
-        {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values)},
+        {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values),
+         [](const export_args& args) { return aggregation_files(std::get<aggvalues_args>(args).selections); }},
         {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), call_with<arg_list>([](const arg_list& a) {
              return calc_values({text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
                                  std::get<value_selections>(a.at(5)), number_at(a, 6), text_at(a, 7), text_at(a, 8),

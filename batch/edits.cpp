@@ -7,6 +7,7 @@
 
 #include "batch/ini_query.h"
 #include "batch/selvalues.h"
+#include "core/contents.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
@@ -254,6 +255,9 @@ extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decima
         if (decimals < 0) return edit_code::empty_text;
         edit_input input;
         if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        // A table file holds a SHOWDECIMALS of 6 at most; above that it shows
+        // its DECIMALS. Fewer shown decimals than that could not be stored.
+        if (decimals > max_written_showdecimals && decimals < input.table.decimals) return edit_code::empty_text;
         input.table.show_decimals = decimals;
         if (input.table.decimals < decimals) input.table.decimals = decimals;
         return finish_edit(input, text_of(out_c), false, {});
@@ -316,6 +320,13 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         for (int p = 0; p < current->variables[static_cast<std::size_t>(var)].value_count; ++p) all.push_back(p);
         std::unique_ptr<zt_table> result = run_marked(current, var, all, op_sum, code);
         if (!result) return 200;
+        const zt_variable& deleted = current->variables[static_cast<std::size_t>(var)];
+        if (!deleted.name && deleted.values.size() == 1) {
+            // The one value kept of the nameless variable is what the cells
+            // are: its text becomes UNITS, and the contents it has stay.
+            result->units = deleted.values.front().text;
+            keep_contents_of_value(*current, deleted.values.front().text, *result);
+        }
         make_title(*result, title_width, title_words);
         return write_edited(*result, text_of(out_c));
     });

@@ -206,10 +206,12 @@ aggregation_choice split_aggregation(const std::string& text) {
 // string and marks the chosen groups against the temporary variable that
 // now stands in its place. 0 or the code that ends the call.
 int register_aggregation(operations_state& ops, agg_registry& registry, std::size_t position,
-                         const std::string& text) {
+                         const std::string& text, const std::string& out) {
     const aggregation_choice choice = split_aggregation(text);
     if (static_cast<int>(position) >= ops.selection.variable_count) return batch_code::selection_outside_values;
     if (!platform::file_exists(choice.path)) return file_error;
+    // Writing over the aggregation file would destroy it.
+    if (platform::same_file(choice.path, out)) return file_error;
     zt_table& table = *ops.current_table;
     const int v = static_cast<int>(position);
     // Members are matched against the texts the user sees.
@@ -226,6 +228,14 @@ int register_aggregation(operations_state& ops, agg_registry& registry, std::siz
 }
 
 }  // namespace
+
+std::vector<std::string> aggregation_files(const value_selections& selections) {
+    std::vector<std::string> files;
+    for (const auto& text : selections) {
+        if (text && !text->empty() && (*text)[0] == 'A') files.push_back(split_aggregation(*text).path);
+    }
+    return files;
+}
 
 int aggregate_values(const aggvalues_args& args) {
     try {
@@ -249,8 +259,9 @@ int aggregate_values(const aggvalues_args& args) {
         for (std::size_t p = 0; p < args.selections.size(); ++p) {
             const auto& text = args.selections[p];
             if (!text) continue;
-            const int code = !text->empty() && (*text)[0] == 'A' ? register_aggregation(ops, registry, p, *text)
-                                                                 : mark_position(ops.selection, p, *text);
+            const bool aggregated = !text->empty() && (*text)[0] == 'A';
+            const int code = aggregated ? register_aggregation(ops, registry, p, *text, args.out)
+                                        : mark_position(ops.selection, p, *text);
             if (code != 0) return code;
         }
         if (!anything_marked(ops.selection)) return batch_code::nothing_selected;

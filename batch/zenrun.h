@@ -30,7 +30,10 @@ int run_query(const std::string& path, const dispatch_rows& rows);
 // What ended a run, for the user who reads no status file.
 struct run_end {
     std::string status_line;  // the error line written to the status file, if any
-    std::string function;     // the function that line names ("check" for a check)
+    // The function that gave the code: the one the line names, or the one
+    // that ran when the line names "check" (empty or "check" for zenrun's
+    // own checks before a function ran).
+    std::string function;
     // Else what stands in its place: why no status file was written, or
     // where the outcome went.
     std::string no_status;

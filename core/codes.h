@@ -38,6 +38,25 @@ inline constexpr int no_data = 180;
 inline constexpr int bad_hierarchy_levels = 201;
 }  // namespace reader_codes
 
+#include <span>
+
+// One row of a code table: a result code and the sentence a status line or
+// a log shows for it.
+struct code_sentence {
+    int code;
+    const char* sentence;
+};
+using code_table = std::span<const code_sentence>;
+
+// The sentence of a code in the table; null when the table has no row for it.
+const char* sentence_of(code_table table, int code);
+
+// The tables of the core: the shared codes, the loader's and the header
+// reader's (errors and warnings).
+code_table shared_code_table();
+code_table load_code_table();
+code_table reader_code_table();
+
 // The message of a shared code; null for any other.
 const char* shared_code_message(int code);
 // The message of a loader code; null for any other.

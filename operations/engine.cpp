@@ -264,6 +264,7 @@ struct layout {
     std::vector<const var_spec*> specs;  // the spec of each source variable, or null
     bool aggregating = false;
     int units_precision = -1;  // the PRECISION of the value that became UNITS
+    std::string units_value;   // the text of that value
 };
 
 // Steps through the source variables against the specs in chain order.
@@ -300,9 +301,15 @@ int build_structures(zt_table& table, layout& out) {
             case role::aggregated: {
                 std::optional<member_values> m = match_members(v, *spec);
                 if (!m) return engine_no_member;
+                zt_variable groups = aggregated_result(*spec->aggreg);
+                // A group's value holds the digits of its members.
+                for (std::size_t i = 0; i < m->work.values.size(); ++i) {
+                    int& precision = groups.values[static_cast<std::size_t>(m->work.values[i].index)].precision;
+                    precision = std::max(precision, v.values[static_cast<std::size_t>(m->source_of[i])].precision);
+                }
                 out.map.variables.push_back(with_values(v, m->source_of));
                 out.work.variables.push_back(std::move(m->work));
-                out.result.variables.push_back(aggregated_result(*spec->aggreg));
+                out.result.variables.push_back(std::move(groups));
                 break;
             }
             case role::named:
@@ -314,6 +321,7 @@ int build_structures(zt_table& table, layout& out) {
                     out.result.variables.push_back(with_values(v, positions));
                 } else {
                     table.units = spec->values.front();
+                    out.units_value = spec->values.front();
                     if (!kept.values.empty()) out.units_precision = kept.values.front().precision;
                 }
                 out.map.variables.push_back(std::move(kept));
@@ -504,6 +512,9 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
         if (l.aggregating) rename_vars_by_spec(table, op);
         carry_standard(table, *result);
         rebuild_contents(*result);
+        // The nameless contents variable left the result with one value:
+        // that value's contents stay, as they do for a named one.
+        if (l.units_precision >= 0) keep_contents_of_value(table, l.units_value, *result);
         for (std::size_t k = 0; k < table.variables.size(); ++k) {
             if (l.roles[k] != role::whole || !table.variables[k].elimination || !table.variables[k].name) continue;
             const int r = find_variable(*result, table.variables[k].name);

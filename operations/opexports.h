@@ -29,6 +29,9 @@ enum opexport_code : int {
     opexport_file_error = code::file_error,  // the input or the output cannot be opened
 };
 
+// The sentences of the exports' codes (the data writer's and the reader's
+// stand in their own tables).
+code_table opexport_code_table();
 const char* opexport_message(int code);
 
 // Where the words of the automatic title come from: the title-words string,

@@ -348,6 +348,25 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code) {
     return registry;
 }
 
+std::vector<std::string> valueset_folder_files(const std::string& folder) {
+    bool readable = false;
+    std::vector<std::string> files;
+    for (const auto& path : value_set_files(folder, readable)) {
+        files.push_back(path);
+        for (const char* suffix : {"c", "n"}) {
+            if (platform::file_exists(path + suffix)) files.push_back(path + suffix);
+        }
+        for (int m = 1;; ++m) {
+            std::optional<std::string> file = profile_value("Aggreg", key_of(m), vs_limit, path);
+            if (!file) break;
+            if (plain_file_name(*file) && platform::file_exists(in_folder(folder, *file))) {
+                files.push_back(in_folder(folder, *file));
+            }
+        }
+    }
+    return files;
+}
+
 int fetch_valuetext(zt_variable& variable, const std::string& folder) {
     bool readable = false;
     for (const auto& path : value_set_files(folder, readable)) {
@@ -506,7 +525,7 @@ void apply_valueset_texts(zt_table& table, const op_record& op, int digit, const
         }
         std::unordered_set<std::string> texts;
         for (const auto& value : v.values) texts.insert(value.text);
-        const bool contents = v.name && !table.contents_variable.empty() && *v.name == table.contents_variable;
+        const bool contents = is_contents_variable(table, v.name);
         for (auto& value : v.values) {
             if (!value.code || texts.count(*value.code)) continue;
             if (contents) rename_contents_value(table, v.name, value.text, *value.code);

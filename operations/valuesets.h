@@ -118,6 +118,11 @@ int sumreg_adm(operations_state& ops, agg_registry& registry, int phase, int kin
 // problem met (files skipped go on; a missing Type gives no registry).
 std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code);
 
+// Every file of the folder that the value-set functions may read: each
+// value-set file, its paired line files and the aggregation files it
+// names, those that exist. A run compares its output with them.
+std::vector<std::string> valueset_folder_files(const std::string& folder);
+
 // Reads the texts of the variable's values (into their code fields) from
 // the first value-set file of the folder that serves its DOMAIN. 1 when
 // texts were read, else 0.

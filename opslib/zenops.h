@@ -67,9 +67,12 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written); the result stays until 8;
+ *     no table, 400 the output cannot be written: each leaves the dialogue
+ *     with its aggregations as it was, for a repeat); the result stays
+ *     until 8;
  *   8: end.
- * 97: the phase lacks its state (no dialogue, after 7 except 8, or 2-6
+ * 97: the phase lacks its state (no dialogue, after a 7 that wrote its
+ * table except 8, or 2-6
  * and 9 at a level without its variable or grouping); 98: hvars has no
  * current item or it names nothing. Both change nothing. 200: memory. */
 int srvalues(const char* out, int phase, zenops_window hvars,

@@ -882,7 +882,7 @@ int reader::showdecimals(const statement_row&) {
         return 0;
     }
     t.show_decimals = n.value;
-    if (n.value >= 7) {
+    if (n.value > max_written_showdecimals) {
         warn(138);
     } else {
         valid_showdecimals = true;

@@ -16,6 +16,10 @@ inline constexpr int file_error = code::file_error;
 inline constexpr int short_input = load_code::short_block;
 }  // namespace export_code
 
+// The exports' own sentences (the file code, whose causes are more than
+// the shared one's).
+code_table export_code_table();
+
 // The message of an export's code: the shared codes, the loader's and the
 // reader's (core/codes.h), and those of the exports; null for a code no
 // export answers.

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/codes.h"
+
 // Where an INI query gives an argument.
 enum class key_read {
     text,           // read_text of section and key within limit (default_value when absent)
@@ -114,8 +116,9 @@ struct export_registration {
     std::vector<std::string_view> steps = {};      // XML step function values; empty: not offered there
     std::vector<export_arg> args = {};
     int (*call)(const named_args& args) = nullptr;
-    // The sentence of a code the export answers; null for none.
-    const char* (*message)(int code) = nullptr;
+    // The export's own codes with their sentences, before those that every
+    // export shares (export_code_table, the shared, loader and reader codes).
+    code_table (*codes)() = nullptr;
 };
 
 // Every export's row, in the order of the dispatch.

@@ -335,13 +335,18 @@ int text_conv(text_options o) {
     }
 }
 
+namespace {
+constexpr code_sentence text_rows[] = {
+    {text_code::file_error, "the input cannot be opened, or the output cannot be created or written"},
+    {text_code::page_head_too_tall, "the page head leaves no line of the page for the rows"},
+};
+}  // namespace
+
+code_table text_code_table() { return text_rows; }
+
 const char* text_code_message(int code) {
-    switch (code) {
-        case text_code::file_error:
-            return "the input cannot be opened, or the output cannot be created or written";
-        case text_code::page_head_too_tall: return "the page head leaves no line of the page for the rows";
-        default: return export_code_message(code);
-    }
+    if (const char* m = sentence_of(text_rows, code)) return m;
+    return export_code_message(code);
 }
 
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
@@ -404,5 +409,5 @@ const export_registration text_registration{
             {"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}},
         },
     .call = text_call,
-    .message = text_code_message,
+    .codes = text_code_table,
 };

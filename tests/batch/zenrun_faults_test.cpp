@@ -126,6 +126,103 @@ TEST(ZenrunFaults, FilesOfARunNeverNameOneFile) {
     }
 }
 
+// Every file a query reads is kept from its output and its status file:
+// match files, aggregation and value-set files, and the inputs of the
+// earlier steps of an XML query. Nothing is written over one; a chain may
+// still write again a file that an earlier step of it made.
+TEST(ZenrunFaults, NoFileAQueryReadsIsWrittenOver) {
+    const std::string dir = scratch_dir("zenrun_reads");
+    const std::string table = read_bytes(fixture("text/pages.zt"));
+    // One region variable is enough for the aggregation and the value set.
+    const std::string regions =
+        "MATRIX=\"R\";\nSUBJECT-AREA=\"A\";\nSUBJECT-CODE=\"A\";\nTITLE=\"t\";\nCONTENTS=\"c\";\nUNITS=\"u\";\n"
+        "DECIMALS=0;\nSTUB=\"region\";\nHEADING=\"year\";\nVALUES(\"region\")=\"a\",\"b\";\nVALUES(\"year\")=\"1\";\n"
+        "CODES(\"region\")=\"A\",\"B\";\nDOMAIN(\"region\")=\"reg\";\nDATA=\n1 2;\n";
+    auto step = [&](int n, const std::string& function, const std::string& in, const std::string& out,
+                    const std::string& options) {
+        return "<ztquery step=\"" + std::to_string(n) + "\">\n<function>" + function + "</function>\n<infile>" + dir +
+               "/" + in + "</infile>\n<outfile>" + dir + "/" + out + "</outfile>\n<errorfile>" + dir + "/s.txt" +
+               "</errorfile>\n" + options + "</ztquery>\n";
+    };
+    const std::string text = "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n";
+    struct read_case {
+        const char* name;
+        std::string query;  // q.ini or q.xml
+        std::string body;
+        int code;
+        std::string status_line;  // "" when no status file may be written
+    };
+    const std::string files = "[Files]\nInfile=" + dir + "/r.zt\nOutfile=";
+    const std::vector<read_case> cases = {
+        {"filecalc output is the match file", "q.ini",
+         files + dir + "/m.zt\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=filecalc\nOption=41\nInclExcl=u\n"
+                 "Newvar=n\nMatchfile=" + dir + "/./m.zt\n",
+         713, "Error from check: 713"},
+        {"filecalc status file is the match file", "q.ini",
+         files + dir + "/o.zt\nErrorfile=" + dir + "/m.zt\n[Query]\nFunction=filecalc\nOption=41\nInclExcl=u\n"
+                 "Newvar=n\nMatchfile=" + dir + "/m.zt\n",
+         727, ""},
+        {"aggvalues output is the aggregation file", "q.ini",
+         files + dir + "/sub/../a.agg\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=aggvalues\n[Data]\nNoOfVar=2\n"
+                 "[Var1]\nValue1=A;" + dir + "/a.agg;1\n[Var2]\nValue1=1\n",
+         713, "Error from check: 713"},
+        {"textcode output is a value-set file", "q.ini",
+         files + dir + "/r.vs\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=textcode\ntextcodeoptions=T\n", 713,
+         "Error from check: 713"},
+        {"textcode output is an aggregation file a value set names", "q.ini",
+         files + dir + "/a.agg\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=textcode\ntextcodeoptions=T\n", 713,
+         "Error from check: 713"},
+        {"a later step writes the first step's input", "q.xml",
+         step(1, "text", "in.zt", "a.txt", text) + step(2, "ztfile", "in.zt", "b.zt", "") +
+             step(3, "ztfile", "b.zt", "in.zt", ""),
+         713, "Error from check: 713"},
+        {"a step's status file is an earlier step's input", "q.xml",
+         step(1, "ztfile", "in.zt", "b.zt", "") +
+             "<ztquery step=\"2\">\n<function>text</function>\n<infile>" + dir + "/b.zt</infile>\n<outfile>" + dir +
+             "/c.txt</outfile>\n<errorfile>" + dir + "/in.zt</errorfile>\n" + text + "</ztquery>\n",
+         727, "ztfile ended OK "},
+        {"filecalculation output is its match file", "q.xml",
+         step(1, "filecalculation", "r.zt", "m.zt",
+              "<matchfile>" + dir + "/m.zt</matchfile>\n<operation>add</operation>\n<includeexclude>exclude"
+              "</includeexclude>\n<newvar>n</newvar>\n"),
+         713, "Error from check: 713"},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/sub");
+        write_bytes(dir + "/in.zt", table);
+        write_bytes(dir + "/r.zt", regions);
+        write_bytes(dir + "/m.zt", regions);
+        write_bytes(dir + "/a.agg", "[Aggreg]\nName=area\n1=N\n[Aggtext]\n1=North\n[N]\n1=a\n2=b\n");
+        write_bytes(dir + "/r.vs", "[Descr]\nName=R\nType=x\n[Domain]\n1=reg\n[Aggreg]\n1=a.agg\n"
+                                   "[Valuecode]\n1=A\n2=B\n[Valuetext]\n1=a\n2=b\n");
+        write_bytes(dir + "/s.txt", "old status");
+        const std::string query = dir + "/" + c.query;
+        write_bytes(query, c.query == "q.xml" ? "<?xml version=\"1.0\"?>\n<ztquery>\n" + c.body : c.body);
+        auto before = snapshot(dir);
+        EXPECT_EQ(run_query(query), c.code);
+        auto after = snapshot(dir);
+        if (!c.status_line.empty()) {
+            EXPECT_EQ(after[dir + "/s.txt"], c.status_line);
+        }
+        for (const auto& [path, bytes] : before) {
+            if (path != dir + "/s.txt") {
+                EXPECT_EQ(after[path], bytes) << path;
+            }
+        }
+    }
+    // A chain may write again what an earlier step of it wrote.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_bytes(dir + "/in.zt", table);
+    const std::string query = dir + "/q.xml";
+    write_bytes(query, "<?xml version=\"1.0\"?>\n<ztquery>\n" + step(1, "ztfile", "in.zt", "b.zt", "") +
+                           step(2, "ztfile", "b.zt", "c.zt", "") + step(3, "ztfile", "c.zt", "b.zt", ""));
+    EXPECT_EQ(run_query(query), 0);
+    EXPECT_EQ(read_bytes(dir + "/in.zt"), table);
+}
+
 // Eight runs at once, each writing its own table's page to one output:
 // afterwards the output is one of the eight pages, whole.
 TEST(ZenrunFaults, EightRunsWritingOneOutputLeaveOneWhole) {
@@ -240,12 +337,11 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
         }
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
-        // The sentence of the code: the text pages' for the INI query's
-        // failure, zenrun's for its check; an XML run does not tell which
-        // step's code it ended with.
+        // The sentence of the code: the text pages' for the failure of a
+        // text query or step, zenrun's for its check.
         const char* message = c.code == 713 ? batch_code_message(713)
-                              : c.code != 0 && !c.xml ? text_code_message(c.code)
-                                                      : nullptr;
+                              : c.code != 0 ? text_code_message(c.code)
+                                            : nullptr;
         const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
         EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
                             c.status + " cannot be written\n");

@@ -10,8 +10,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
+#include "core/writer/table_file.h"
 #include "operations/engine.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
@@ -24,6 +23,8 @@ constexpr int file_error = code::file_error;
 constexpr int no_memory = code::no_memory;
 constexpr int select_failed = 1;
 constexpr int aggregate_failed = 92;
+// A text of the result holds a double quote, as the edits answer it.
+constexpr int quote_in_text = new_value_quote;
 // The language code is held in 4 bytes.
 constexpr std::size_t lang_limit = 3;
 constexpr int title_width = 72;
@@ -88,26 +89,22 @@ bool anything_marked(const selection_state& selection) {
 }
 
 // Gives the result its title and writes it to out: the header, then the
-// cells from memory. Nothing is created before the result exists. 0, 400,
-// or the data writer's code.
+// cells from memory. Nothing is created before the result exists, and the
+// output takes its name only once it is whole. 0, 400, 94 (a text of the
+// result, from an aggregation file, holds a double quote), or the data
+// writer's code.
 int write_result(zt_table& result, const std::string& out, const std::string& title_words, int secrecy) {
     make_title(result, title_width, title_words);
-    auto file = platform::stream::open(out, "w");
-    if (!file) return file_error;
-    int code = write_header(result, *file);
-    if (code == header_written) {
-        std::int64_t cells = cell_count(result);
-        code = write_data(nullptr, *file, result, cells, 0, 1, max_precision(result), stub_cells(result), secrecy, 0);
-    } else {
-        code = file_error;
+    table_file_layout layout;
+    layout.row_length = stub_cells(result);
+    layout.secrecy = secrecy;
+    layout.options = current_write_options();
+    switch (const int code = write_table_file(result, out, layout)) {
+        case table_file_quote_in_text: return quote_in_text;
+        case table_file_not_created:
+        case table_file_not_written: return file_error;
+        default: return code;
     }
-    if (!file->close() && code == 0) code = file_error;
-    if (code != 0) {
-        // A half-written table would read as a valid, wrong one.
-        file.reset();
-        platform::remove_file(out);
-    }
-    return code;
 }
 
 // The engine's table for the current record and table; null when it builds

@@ -12,15 +12,13 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablecopy.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
+#include "core/writer/table_file.h"
 #include "operations/engine.h"
 #include "operations/marking.h"
 #include "operations/oprecord.h"
 #include "operations/opexports_road.h"
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
-#include "platform/output_file.h"
 #include "platform/stream.h"
 
 namespace {
@@ -84,6 +82,7 @@ const char* opexport_message(int code) {
     switch (code) {
         case opexport_ok: return "done";
         case opexport_blank: return "a needed operand or name is empty or blank";
+        case opexport_quote: return "a text of the result holds a double quote";
         case opexport_refused: return "an operation, option or mode outside those offered";
         case opexport_bad_order: return "the order does not name each member once, or names no variable of the table";
         case opexport_choose_set: return "a domain has more than one value set: one must be chosen";
@@ -138,14 +137,15 @@ int op_road::load_cells() {
 }
 
 int write_table_file(zt_table& table, const std::string& out) {
-    output_file file;
-    if (!open_output(file, out, "w")) return opexport_file_error;
-    if (write_header(table, *file.stream) != header_written) return opexport_file_error;
-    std::int64_t cells = cell_count(table);
-    const int code =
-        write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), stub_cells(table), 0, 0);
-    if (code != 0) return code;
-    return commit_output(file) ? 0 : opexport_file_error;
+    table_file_layout layout;
+    layout.row_length = stub_cells(table);
+    layout.options = current_write_options();
+    switch (const int code = write_table_file(table, out, layout)) {
+        case table_file_quote_in_text: return opexport_quote;
+        case table_file_not_created:
+        case table_file_not_written: return opexport_file_error;
+        default: return code;
+    }
 }
 
 // --- New values and their codes --------------------------------------------------------

@@ -13,6 +13,7 @@ enum data_writer_code : int {
     data_ok = 0,
     data_short_input = 100,  // the input's DATA section held fewer cells than announced
     data_bad_keys = 121,     // a KEYS row of the input names no value or lacks its keys
+    data_nul_byte = 180,     // a cell of the input's DATA section holds a NUL byte
     data_no_memory = 200,    // the cells could not be held in memory
 };
 

@@ -1,15 +1,25 @@
-// Helpers for tests of failures: what a call prints on standard output, and
-// a file-size limit that stands in for a full disk.
+// Helpers for tests of failures: what a call prints on standard output, a
+// file-size limit that stands in for a full disk, a call made as another
+// user, and the state of a file before and after a call.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "platform/stream.h"
 #include "support/test_support.h"
@@ -46,6 +56,71 @@ private:
     rlimit old_{};
     void (*old_handler_)(int) = nullptr;
 };
+
+// The user that owns the files a test makes "of another owner", and the
+// user a test writes as when it must not be root (root may write every
+// file, so a permission check would never show under it).
+inline constexpr uid_t other_owner = 65534;
+inline constexpr uid_t plain_user = 1000;
+
+// Runs f in a child process as the user uid (with that number as its only
+// group) and returns f's result (0 to 255), or -1 when the child could not
+// become that user or did not end normally. The caller must be root.
+inline int run_as(uid_t uid, const std::function<int()>& f) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 || ::geteuid() != uid) {
+            ::_exit(255);
+        }
+        ::_exit(f() & 0xff);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+// What a test compares of a file before and after a call: its kind, bytes,
+// owner, permissions and number of links, and the names in its folder (so
+// that a temporary file left behind shows).
+struct file_state {
+    mode_t kind = 0;
+    std::string bytes;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    std::vector<std::string> folder;
+    bool operator==(const file_state&) const = default;
+};
+
+inline std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The state of path (its links not followed for the kind; the bytes only
+// of a regular file).
+inline file_state state_of(const std::string& path) {
+    file_state s;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return s;
+    s.kind = st.st_mode & S_IFMT;
+    s.owner = st.st_uid;
+    s.mode = st.st_mode & 07777;
+    s.links = st.st_nlink;
+    if (S_ISREG(st.st_mode)) s.bytes = read_bytes(path);
+    s.folder = names_in(std::filesystem::path(path).parent_path().string());
+    return s;
+}
+
+inline std::ostream& operator<<(std::ostream& o, const file_state& s) {
+    o << "kind " << std::oct << s.kind << " mode " << s.mode << std::dec << " owner " << s.owner << " links "
+      << s.links << " bytes " << s.bytes.size() << " folder";
+    for (const auto& n : s.folder) o << " " << n;
+    return o;
+}
 
 // Runs a call that writes the file out, once cleanly and then with the
 // fault hook failing its writes after n bytes, for every n below the clean

@@ -108,10 +108,14 @@ int write_result(zt_table& result, const std::string& out, const std::string& ti
 }
 
 // The engine's table for the current record and table; null when it builds
-// none (the callers answer with their own code, whatever the reason).
-std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input) {
+// none. The callers answer with their own code, whatever the reason, but
+// for a NUL byte in a cell, which is refused with the reader's code for it.
+std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input, int& refused,
+                                       int own_code) {
     int code = engine_ok;
-    return transform_table(*ops.current_table, *ops.current_op, &input, code);
+    std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, &input, code);
+    refused = code == engine_nul_data ? load_code::nul_byte : own_code;
+    return result;
 }
 
 // Frees the record, the input and the source before the result is written,
@@ -155,8 +159,9 @@ int select_values(const selvalues_args& args) {
         if (!anything_marked(ops.selection)) return batch_code::nothing_selected;
         if (!op_from_selection(ops.selection, ops.selection.variable_count)) return no_memory;
 
-        std::unique_ptr<zt_table> result = build_result(ops, *input);
-        if (!result) return select_failed;
+        int refused = 0;
+        std::unique_ptr<zt_table> result = build_result(ops, *input, refused, select_failed);
+        if (!result) return refused;
         return release_and_write(ops, input, *result, args);
     } catch (const std::bad_alloc&) {
         return no_memory;
@@ -259,8 +264,9 @@ int aggregate_values(const aggvalues_args& args) {
             registry.map = ops.current_table->variables[static_cast<std::size_t>(map_variable)].map;
         }
 
-        std::unique_ptr<zt_table> result = build_result(ops, *input);
-        if (!result) return aggregate_failed;
+        int refused = 0;
+        std::unique_ptr<zt_table> result = build_result(ops, *input, refused, aggregate_failed);
+        if (!result) return refused;
         const std::string map = registry.map;
         registry = {};
 

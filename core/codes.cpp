@@ -45,7 +45,7 @@ const char* reader_code_message(int c) {
         case 137: return "DECIMALS is missing, not digits or above 15";
         case 141: return "a variable has no values";
         case 164: return "a MAP( statement is malformed";
-        case reader_codes::no_data: return "the file ends before DATA=";
+        case reader_codes::no_data: return "the file ends before DATA=, or holds a NUL byte";
         case 187: return "DEFAULT-GRAPH is not digits or above 10";
         case code::no_memory: return "memory ran out while the header was read";
         case reader_codes::bad_hierarchy_levels: return "a HIERARCHYLEVELS( value is not digits";

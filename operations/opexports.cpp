@@ -132,7 +132,7 @@ int op_road::load_cells() {
     const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
     const int code = keyed ? read_keys_data(table, *input) : read_data(table, *input);
     input.reset();
-    if (code == load_code::bad_key_row) return code;
+    if (code == load_code::bad_key_row || code == load_code::nul_byte) return code;
     return code == 0 ? 0 : opexport_no_result;
 }
 

@@ -33,12 +33,13 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
         // The table appears under its name only once it is written whole:
         // a refused header, a short DATA section or a full disk leave no
         // output, and a file that was there stays as it was.
-        switch (const int result = write_table_file(table, output_path, layout)) {
+        switch (write_table_file(table, output_path, layout)) {
             case table_file_written: return 0;
             case table_file_not_created: return 1;
             case data_no_memory: return 5;
             case data_short_input: return 7;
-            default: return result == data_nul_byte ? result : 6;
+            case data_nul_byte: return data_nul_byte;
+            default: return 6;
         }
     } catch (const std::bad_alloc&) {
         return 5;

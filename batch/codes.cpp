@@ -42,6 +42,8 @@ const char* batch_code_message(int c) {
         case batch_code::time_variable_not_selected:
             return "a time option is set, but [Data] NoOfVar does not reach the time variable";
         case batch_code::language_too_long: return "the language code ([Query] ztlang) is longer than 3 characters";
+        case batch_code::aggregation_without_name:
+            return "an aggregation file names no aggregation ([Aggreg] Name is missing or empty)";
         default: return shared_code_message(c);
     }
 }

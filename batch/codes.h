@@ -100,6 +100,9 @@ inline constexpr int time_option_outside = 743;
 inline constexpr int time_variable_not_selected = 744;
 // The language code ([Query] ztlang) is longer than 3 characters.
 inline constexpr int language_too_long = 745;
+// aggvalues: an aggregation file names no aggregation ([Aggreg] Name is
+// missing or empty), so the aggregated variable would have no name.
+inline constexpr int aggregation_without_name = 746;
 
 }  // namespace batch_code
 

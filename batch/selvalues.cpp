@@ -107,14 +107,19 @@ int write_result(zt_table& result, const std::string& out, const std::string& ti
     }
 }
 
+static_assert(valueset_unnamed_aggregation == batch_code::aggregation_without_name);
+
 // The engine's table for the current record and table; null when it builds
 // none. The callers answer with their own code, whatever the reason, but
-// for a NUL byte in a cell, which is refused with the reader's code for it.
+// for a NUL byte in a cell (the reader's code for it) and an aggregation
+// without a name.
 std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input, int& refused,
                                        int own_code) {
     int code = engine_ok;
     std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, &input, code);
-    refused = code == engine_nul_data ? load_code::nul_byte : own_code;
+    refused = code == engine_nul_data              ? load_code::nul_byte
+              : code == engine_unnamed_aggregation ? batch_code::aggregation_without_name
+                                                   : own_code;
     return result;
 }
 
@@ -220,7 +225,9 @@ int register_aggregation(operations_state& ops, agg_registry& registry, std::siz
     aggreg_def def = sumreg_struct(choice.path);
     def.type = 'V';
     if (agg_set_entry(registry, v, std::move(def)) != valueset_ok) return aggregate_failed;
-    if (sumreg_adm(ops, registry, 0, 0, std::nullopt) != valueset_ok) return aggregate_failed;
+    const int registered = sumreg_adm(ops, registry, 0, 0, std::nullopt);
+    if (registered == valueset_unnamed_aggregation) return registered;
+    if (registered != valueset_ok) return aggregate_failed;
     ++registry.count;
     std::vector<int>& marks = ops.selection.marks[position];
     marks.assign(table.variables[position].values.size(), 0);

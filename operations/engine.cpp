@@ -280,6 +280,7 @@ int plan(zt_table& table, const op_record& op, layout& out) {
         if (spec == nullptr) {
             out.roles.push_back(has_elimination_value(v) ? role::eliminated_value : role::eliminated_sum);
         } else if (spec->aggreg) {
+            if (spec->aggreg->name.empty()) return engine_unnamed_aggregation;
             out.roles.push_back(role::aggregated);
             out.aggregating = true;
         } else if (spec->values.empty()) {
@@ -373,6 +374,7 @@ const char* engine_message(int code) {
         case engine_long_token: return "a cell of the DATA block has more than 29 characters";
         case engine_unknown_operation: return "the operation is not carried out by the transform engine";
         case engine_nameless_values: return "more than one value of the nameless variable is chosen";
+        case engine_unnamed_aggregation: return "an aggregation gives its variable no name";
         case engine_too_many_cells: return "the result would have too many cells";
         case engine_no_cells: return "the cells of the table are not loaded";
         case engine_short_data: return "the DATA block ends before its last cell";

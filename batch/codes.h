@@ -77,7 +77,8 @@ inline constexpr int periods_not_whole_years = 731;
 inline constexpr int text_holds_quote = 732;
 // An XML query file is damaged: a NUL byte, a tag longer than 999
 // characters or a value longer than 4999, an element left open at its line
-// end, or a step without its status file.
+// end, a step without its status file, or a step number larger than a
+// number can be.
 inline constexpr int malformed_xml_query = 733;
 // vardelete: the value list marks no value, names a number outside the
 // variable's values, removes every value, or the table has more

@@ -122,6 +122,41 @@ inline std::ostream& operator<<(std::ostream& o, const file_state& s) {
     return o;
 }
 
+// A table laid out as the bench program's: 100 regions and 100 ages in the
+// stub, 100 years and `kinds` kinds in the heading (a million cells per
+// kind), numbers with one decimal, whole numbers and ".." markers.
+inline std::string bench_like_table(int kinds) {
+    std::string t =
+        "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+        "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+        "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n";
+    auto values = [&](const char* name, const char* prefix, int n) {
+        t += std::string("VALUES(\"") + name + "\")=";
+        for (int i = 0; i < n; ++i) t += std::string(i ? ",\"" : "\"") + prefix + std::to_string(i) + "\"";
+        t += ";\r\n";
+    };
+    values("region", "r", 100);
+    values("age", "a", 100);
+    values("year", "", 100);
+    values("kind", "k", kinds);
+    t += "DATA=\r\n";
+    const std::int64_t row = 100LL * kinds, cells = 100LL * 100 * row;
+    unsigned state = 12345;
+    for (std::int64_t i = 0; i < cells; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
+        if (r % 50 == 0) {
+            t += "\"..\"";
+        } else if (r % 7 == 0) {
+            t += std::to_string(r % 100000);
+        } else {
+            t += std::to_string((r % 10000000) / 10) + "." + std::to_string(r % 10);
+        }
+        t += i + 1 == cells ? ";\r\n" : (i + 1) % row == 0 ? " \r\n" : " ";
+    }
+    return t;
+}
+
 // Runs a call that writes the file out, once cleanly and then with the
 // fault hook failing its writes after n bytes, for every n below the clean
 // file's length. Every failing run must return a code other than 0, leave

@@ -10,8 +10,8 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
-#include "core/writer/table_file.h"
 #include "operations/engine.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
 
@@ -23,8 +23,6 @@ constexpr int file_error = code::file_error;
 constexpr int no_memory = code::no_memory;
 constexpr int select_failed = 1;
 constexpr int aggregate_failed = 92;
-// A text of the result holds a double quote, as the edits answer it.
-constexpr int quote_in_text = new_value_quote;
 // The language code is held in 4 bytes.
 constexpr std::size_t lang_limit = 3;
 constexpr int title_width = 72;
@@ -88,23 +86,14 @@ bool anything_marked(const selection_state& selection) {
     return false;
 }
 
-// Gives the result its title and writes it to out: the header, then the
-// cells from memory. Nothing is created before the result exists, and the
-// output takes its name only once it is whole. 0, 400, 94 (a text of the
-// result, from an aggregation file, holds a double quote), or the data
-// writer's code.
+// Gives the result its title and writes it to out as the operations write
+// theirs. Nothing is created before the result exists, and the output
+// takes its name only once it is whole. 0, 400, 94 (a text of the result,
+// from an aggregation file, holds a double quote), or the data writer's
+// code.
 int write_result(zt_table& result, const std::string& out, const std::string& title_words, int secrecy) {
     make_title(result, title_width, title_words);
-    table_file_layout layout;
-    layout.row_length = stub_cells(result);
-    layout.secrecy = secrecy;
-    layout.options = current_write_options();
-    switch (const int code = write_table_file(result, out, layout)) {
-        case table_file_quote_in_text: return quote_in_text;
-        case table_file_not_created:
-        case table_file_not_written: return file_error;
-        default: return code;
-    }
+    return write_table_file(result, out, secrecy);
 }
 
 static_assert(valueset_unnamed_aggregation == batch_code::aggregation_without_name);

@@ -136,9 +136,10 @@ int op_road::load_cells() {
     return code == 0 ? 0 : opexport_no_result;
 }
 
-int write_table_file(zt_table& table, const std::string& out) {
+int write_table_file(zt_table& table, const std::string& out, int secrecy) {
     table_file_layout layout;
     layout.row_length = stub_cells(table);
+    layout.secrecy = secrecy;
     layout.options = current_write_options();
     switch (const int code = write_table_file(table, out, layout)) {
         case table_file_quote_in_text: return opexport_quote;

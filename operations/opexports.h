@@ -101,9 +101,9 @@ new_value_parts split_new_value(const std::string& value);
 
 // The result written to out: header, then the cells from memory (precision
 // the largest of DECIMALS and the values' PRECISION, rows of the stub
-// cells). Whole or not at all. The data writer's result, 94 (a text holds
-// a double quote), or 400.
-int write_table_file(zt_table& table, const std::string& out);
+// cells, the data writer's secrecy mode). Whole or not at all. The data
+// writer's result, 94 (a text holds a double quote), or 400.
+int write_table_file(zt_table& table, const std::string& out, int secrecy = 0);
 
 // The C forms. Strings are NUL-terminated; NULL counts as empty.
 extern "C" {

@@ -125,7 +125,11 @@ TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
     std::thread writer([&] {
         int fd = ::open(endless.c_str(), O_WRONLY);
         connected = true;
-        const std::string chunk = head + std::string(1 << 16, ' ');
+        // Statements the reader does not know, which its recogniser still
+        // reads character by character: they too reach the size bound
+        // within seconds.
+        std::string chunk = head;
+        while (chunk.size() < (1u << 16)) chunk += "NOSUCH=\"abcdefghij\";\n";
         ::signal(SIGPIPE, SIG_IGN);
         while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) sent += chunk.size();
         if (fd >= 0) ::close(fd);

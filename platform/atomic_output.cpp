@@ -163,6 +163,7 @@ std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, co
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     if (exists && !S_ISREG(st.st_mode)) {
+        a->target_ = path;
         a->stream_ = open_directly(path, mode, st);
         if (!a->stream_) return nullptr;
         return a;

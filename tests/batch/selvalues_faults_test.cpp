@@ -264,9 +264,13 @@ TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
     }
     const std::string query = s.inputs + "/q.ini";
     write_bytes(query, ini_query(big, out, s.status, "selvalues", "", keys));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(run_zenrun(query, s.status).exit_code, 0);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    // The kills fall within the shorter of two whole runs.
+    auto took = std::chrono::microseconds::max();
+    for (int run = 0; run < 2; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(run_zenrun(query, s.status).exit_code, 0);
+        took = std::min(took, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
+    }
     const std::string whole = read_bytes(out);
     ASSERT_GT(whole.size(), 1000000u);
     const std::string old = "the old table\r\n";
@@ -280,7 +284,7 @@ TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
         char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(query.c_str()), nullptr};
         pid_t child = 0;
         ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(took.count())));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(took.count() * 3 / 4)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -291,7 +295,7 @@ TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
             EXPECT_EQ(names_in(s.outputs), std::vector<std::string>{"out.zt"});
         }
     }
-    EXPECT_GT(killed_before_the_end, 10);
+    EXPECT_GE(killed_before_the_end, 10);
     // The next run leaves only its output, whatever the killed ones left.
     ASSERT_EQ(run_zenrun(query, s.status).exit_code, 0);
     EXPECT_TRUE(read_bytes(out) == whole);

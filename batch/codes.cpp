@@ -39,6 +39,8 @@ constexpr code_sentence batch_rows[] = {
     {batch_code::time_option_outside, "the time option ([Query] TimeOpt) asks for more periods than the time variable has, or for none"},
     {batch_code::time_variable_not_selected, "a time option is set, but [Data] NoOfVar does not reach the time variable"},
     {batch_code::language_too_long, "the language code ([Query] ztlang) is longer than 3 characters"},
+    {batch_code::aggregation_without_name,
+     "an aggregation file names no aggregation ([Aggreg] Name is missing or empty)"},
 };
 
 }  // namespace

@@ -82,7 +82,8 @@ inline constexpr int time_variable_is_contents = 735;
 inline constexpr int text_holds_quote = 732;
 // An XML query file is damaged: a NUL byte, a tag longer than 999
 // characters or a value longer than 4999, an element left open at its line
-// end, or a step without its status file.
+// end, a step without its status file, or a step number larger than a
+// number can be.
 inline constexpr int malformed_xml_query = 733;
 // vardelete: the value list marks no value, names a number outside the
 // variable's values, removes every value, or the table has more
@@ -105,6 +106,9 @@ inline constexpr int time_option_outside = 743;
 inline constexpr int time_variable_not_selected = 744;
 // The language code ([Query] ztlang) is longer than 3 characters.
 inline constexpr int language_too_long = 745;
+// aggvalues: an aggregation file names no aggregation ([Aggreg] Name is
+// missing or empty), so the aggregated variable would have no name.
+inline constexpr int aggregation_without_name = 746;
 
 }  // namespace batch_code
 

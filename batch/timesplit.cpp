@@ -208,6 +208,9 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
             std::size_t n = 0;
             int c;
             while ((c = input->get()) != platform::end_of_file) {
+                // A table file holds no NUL byte: the split table would
+                // carry it into its DATA block.
+                if (c == 0) return load_code::nul_byte;
                 buffer[n++] = static_cast<char>(c);
                 if (n == sizeof buffer) {
                     output.write(std::string_view(buffer, n));

@@ -1,5 +1,6 @@
 #include "batch/xml_query.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 
@@ -31,10 +32,25 @@ constexpr std::size_t language_size = 3;
 
 // --- Header -----------------------------------------------------------------
 
+// True for a tag that opens a step whose number (the digits after
+// step=") is larger than a step number can be: the file is damaged.
+bool step_number_overflows(const xml_tags& tags) {
+    constexpr std::string_view open = "<ztquery step=\"";
+    if (!tags.is(open)) return false;
+    const std::string& tag = tags.tag();
+    std::size_t end = open.size();
+    while (end < tag.size() && tag[end] >= '0' && tag[end] <= '9') ++end;
+    const std::string_view digits = std::string_view(tag).substr(open.size(), end - open.size());
+    constexpr std::string_view largest = "2147483647";
+    std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    return significant.size() > largest.size() || (significant.size() == largest.size() && significant > largest);
+}
+
 // Reads the header settings up to the first step. Returns 1 at the first
 // step, 0 at the end of the file, or a check code.
 int read_header(xml_run& run, xml_tags& tags) {
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=\"1")) return 1;
         if (tags.is("<ztlangsuffix")) {
             std::string v = tags.value();
@@ -458,6 +474,7 @@ int read_step_head(xml_run& run, xml_tags& tags) {
     };
     bool any = false;
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=")) return 2;
         if (tags.tag()[0] == '<') any = true;
         bool fits = true;
@@ -482,6 +499,7 @@ int read_step_head(xml_run& run, xml_tags& tags) {
 int read_options(xml_run& run, xml_tags& tags, const xml_row* row, bool& at_next_step) {
     at_next_step = false;
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=")) {
             at_next_step = true;
             return 0;

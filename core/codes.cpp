@@ -44,7 +44,7 @@ constexpr code_sentence reader_rows[] = {
     {137, "DECIMALS is missing, not digits or above 15"},
     {141, "a variable has no values"},
     {164, "a MAP( statement is malformed"},
-    {reader_codes::no_data, "the file ends before DATA="},
+    {reader_codes::no_data, "the file ends before DATA=, or holds a NUL byte"},
     {187, "DEFAULT-GRAPH is not digits or above 10"},
     {code::no_memory, "memory ran out while the header was read"},
     {reader_codes::bad_hierarchy_levels, "a HIERARCHYLEVELS( value is not digits"},

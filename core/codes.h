@@ -23,6 +23,10 @@ inline constexpr int short_block = 100;
 // A KEYS row names a value that its variable lacks, or does not start with
 // its keys.
 inline constexpr int bad_key_row = 121;
+// A cell of the DATA block holds a NUL byte: the block is refused as the
+// header reader refuses a NUL in the header, with its code (180), for a
+// table file holds no NUL byte.
+inline constexpr int nul_byte = 180;
 }  // namespace load_code
 
 // The header reader's codes that callers test by name (the reader's full
@@ -31,7 +35,8 @@ namespace reader_codes {
 // A KEYS= or KEYS( statement is malformed, or the KEYS( statements do not
 // name exactly the STUB variables.
 inline constexpr int bad_keys = 121;
-// End of the file before "DATA=".
+// End of the file before "DATA=", or a NUL byte in the file (the header,
+// or a cell of its DATA block: load_code::nul_byte).
 inline constexpr int no_data = 180;
 // A HIERARCHYLEVELS( value that is not digits: the same number as
 // load_code::no_cell_memory, but from the reader.

@@ -213,6 +213,10 @@ public:
                 failure_ = engine_short_data;
                 return false;
             }
+            if (tokens_.held_nul()) {
+                failure_ = engine_nul_data;
+                return false;
+            }
             if (token.size() > token_limit) {
                 failure_ = engine_long_token;
                 return false;
@@ -277,6 +281,7 @@ int plan(zt_table& table, const op_record& op, layout& out) {
         if (spec == nullptr) {
             out.roles.push_back(has_elimination_value(v) ? role::eliminated_value : role::eliminated_sum);
         } else if (spec->aggreg) {
+            if (spec->aggreg->name.empty()) return engine_unnamed_aggregation;
             out.roles.push_back(role::aggregated);
             out.aggregating = true;
         } else if (spec->values.empty()) {
@@ -377,9 +382,11 @@ const char* engine_message(int code) {
         case engine_long_token: return "a cell of the DATA block has more than 29 characters";
         case engine_unknown_operation: return "the operation is not carried out by the transform engine";
         case engine_nameless_values: return "more than one value of the nameless variable is chosen";
+        case engine_unnamed_aggregation: return "an aggregation gives its variable no name";
         case engine_too_many_cells: return "the result would have too many cells";
         case engine_no_cells: return "the cells of the table are not loaded";
         case engine_short_data: return "the DATA block ends before its last cell";
+        case engine_nul_data: return "a cell of the DATA block holds a NUL byte";
         default: return "unknown code";
     }
 }
@@ -485,14 +492,19 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
             code = engine_no_cells;
         } else if (keyed_input(table)) {
             const int r = read_keys_data(table, *input);
-            code = r == 801 ? engine_keys_no_block : r == 121 ? engine_bad_keys : r != 0 ? engine_no_block : engine_ok;
+            code = r == 801                  ? engine_keys_no_block
+                   : r == 121                ? engine_bad_keys
+                   : r == load_code::nul_byte ? engine_nul_data
+                   : r != 0                  ? engine_no_block
+                                             : engine_ok;
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
         } else if (l.aggregating) {
             // A member of several groups is read once per group: the cells
             // are held by position.
-            code = read_data(table, *input) == 0 ? engine_ok : engine_no_block;
+            const int r = read_data(table, *input);
+            code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
             if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();

@@ -12,8 +12,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablecopy.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
+#include "core/writer/table_file.h"
 #include "operations/calculation.h"
 #include "operations/engine.h"
 #include "operations/marking.h"
@@ -21,7 +20,6 @@
 #include "operations/opexports_road.h"
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
-#include "platform/output_file.h"
 #include "platform/stream.h"
 
 namespace {
@@ -71,7 +69,8 @@ constexpr code_sentence opexport_rows[] = {
     {opexport_ok, "done"},
     {opexport_blank, "a new value, or a constant the calculation needs, is empty or blank, or the constant is no "
                      "number a table holds"},
-    {new_value_quote, "the new value's text or code holds a double quote"},
+    {new_value_quote, "the new value's text or code, or another text of the result (a value-set text), holds a "
+                      "double quote"},
     {new_value_used, "the new value's text or code is already a value of the variable (or its UNITS)"},
     {opexport_refused, "an operation, option or mode outside those offered"},
     {opexport_bad_order, "the order does not name each member once, or names no variable of the table"},
@@ -105,7 +104,7 @@ int load_cells(zt_table& table, platform::stream& input) {
     set_strides(table);
     const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
     const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
-    if (code == load_code::bad_key_row) return code;
+    if (code == load_code::bad_key_row || code == load_code::nul_byte) return code;
     return code == 0 ? 0 : opexport_no_result;
 }
 
@@ -143,15 +142,17 @@ int op_road::load_cells() {
     return code;
 }
 
-int write_table_file(zt_table& table, const std::string& out) {
-    output_file file;
-    if (!open_output(file, out, "w")) return opexport_file_error;
-    if (write_header(table, *file.stream) != header_written) return opexport_file_error;
-    std::int64_t cells = cell_count(table);
-    const int code =
-        write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), stub_cells(table), 0, 0);
-    if (code != 0) return code;
-    return commit_output(file) ? 0 : opexport_file_error;
+int write_table_file(zt_table& table, const std::string& out, int secrecy) {
+    table_file_layout layout;
+    layout.row_length = stub_cells(table);
+    layout.secrecy = secrecy;
+    layout.options = current_write_options();
+    switch (const int code = write_table_file(table, out, layout)) {
+        case table_file_quote_in_text: return opexport_quote;
+        case table_file_not_created:
+        case table_file_not_written: return opexport_file_error;
+        default: return code;
+    }
 }
 
 // --- New values and their codes --------------------------------------------------------

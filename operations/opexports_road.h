@@ -26,7 +26,8 @@ struct op_road {
     // The same without an output to tell apart.
     int open_input(const std::string& in);
     // Numbers the values, sets the strides and loads the cells; closes the
-    // input. 0, 121 for a bad KEYS row, or 200.
+    // input. 0, 121 for a bad KEYS row, 180 for a NUL byte in a cell, or
+    // 200.
     int load_cells();
     // Drops the table, record, source, marks and order lists.
     void reset();

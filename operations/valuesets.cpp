@@ -145,6 +145,9 @@ int register_entry(zt_table& table, agg_registry& registry, const std::optional<
         e.def.previous_name = e.def.name;
         e.def.name = *name;
     } else {
+        // Without a name the aggregated variable would be written as a
+        // nameless STUB entry that no table file can hold.
+        if (e.def.name.empty()) return valueset_unnamed_aggregation;
         if (!e.linked) {
             e.source = std::move(table.variables[static_cast<std::size_t>(e.position)]);
             table.variables[static_cast<std::size_t>(e.position)] = group_variable(e.def);
@@ -221,6 +224,7 @@ const char* valueset_message(int code) {
     switch (code) {
         case valueset_ok: return "done";
         case valueset_name_used: return "an earlier aggregated variable already has this name";
+        case valueset_unnamed_aggregation: return "the aggregation file names no aggregation ([Aggreg] Name)";
         case valueset_unfinished:
             return "the aggregation cannot be finished: no record, more than 16 aggregations, or no group chosen";
         case valueset_no_folder: return "the value-set folder cannot be searched";

@@ -28,6 +28,10 @@ enum valueset_code : int {
     valueset_unnamed_file = 301,   // varreg_struct: a file without Descr Name was skipped
     valueset_bad_agg_name = 302,   // varreg_struct: an aggregation name that is not a plain file name
     valueset_no_type = 303,        // varreg_struct: a file serving a domain lacks Descr Type
+    // sumreg_adm: the aggregation file names no aggregation (no Aggreg
+    // Name), so the aggregated variable would have no name. The same number
+    // as zenrun's check for it.
+    valueset_unnamed_aggregation = 746,
 };
 
 const char* valueset_message(int code);

@@ -593,21 +593,25 @@ std::string profile_builder::get(std::string_view section, std::string_view key)
     return at == std::string_view::npos ? std::string() : sections_[sit->second].entries[at].second;
 }
 
+void profile_builder::write_to(stream& out) const {
+    for (const section_entry& s : sections_) {
+        out.write("[");
+        out.write(s.name);
+        out.write("]\r\n");
+        for (const auto& [key, value] : s.entries) {
+            out.write(key);
+            out.write("=");
+            out.write(value);
+            out.write("\r\n");
+        }
+    }
+}
+
 bool profile_builder::write(const std::string& path) const {
     profile_cache_clear();
     auto out = stream::open(path, "wb");
     if (!out) return false;
-    for (const section_entry& s : sections_) {
-        out->write("[");
-        out->write(s.name);
-        out->write("]\r\n");
-        for (const auto& [key, value] : s.entries) {
-            out->write(key);
-            out->write("=");
-            out->write(value);
-            out->write("\r\n");
-        }
-    }
+    write_to(*out);
     bool ok = out->close();
     profile_cache_clear();
     return ok;

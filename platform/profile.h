@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class stream;
+
 // Copies the value (or the default) into buffer, cut to size - 1
 // characters, NUL-terminated; returns the number of characters copied.
 // With size 0 nothing is written and 0 is returned.
@@ -60,6 +62,8 @@ public:
     void set(std::string_view section, std::string_view key, std::string_view value);
     // Writes the file (replacing it) and drops its cache entry.
     bool write(const std::string& path) const;
+    // Writes the sections and keys to a stream opened in binary mode.
+    void write_to(stream& out) const;
     bool has(std::string_view section, std::string_view key) const;
     std::string get(std::string_view section, std::string_view key) const;
 

@@ -68,6 +68,8 @@ void begin_export(export_state& ex, std::string_view out_path) {
 void end_export(export_state& ex) {
     ex.precision.column_decimals = std::string();
     ex.precision.row_decimals = std::string();
+    // A notes index not committed with its output goes with the export.
+    drop_datanote_index(ex.notes);
 }
 
 bool output_names_input(const std::string& in, const std::string& out) {
@@ -127,6 +129,10 @@ int write_export_datanotes(export_state& ex, const zt_table& table, const std::s
     if (table.datanote_cells.empty()) return 0;
     if (notes_path_conflicts(ex.notes.datanote_notes_path, in, out)) return file_error;
     markers = write_datanote_index(table, ex.notes);
+    if (markers < 0) {
+        markers = 0;
+        return file_error;
+    }
     return 0;
 }
 
@@ -353,6 +359,10 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.input = nullptr;
     run.cells = nullptr;
     if (code != export_code::ok) return code;
+    // The notes index takes its place with the output, and neither without
+    // the other: the output is written whole before either is put in place.
+    if (output && !output->seal()) return road.file_error;
+    if (!commit_datanote_index(ex.notes)) return road.file_error;
     if (output && !output->commit()) return road.file_error;
     return code;
 }

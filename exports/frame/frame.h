@@ -207,8 +207,10 @@ int prepare_precision(export_state& ex, const zt_table& table);
 
 // When the table has DATANOTECELL entries, writes the notes index file and
 // its companion and sets markers to the marker count; otherwise markers is
-// 0 and no file is touched. Returns 0, or file_error (nothing written) when
-// the notes files would name the input or the output.
+// 0 and no file is touched. The files take their place when run_export
+// commits its output (commit_datanote_index), never without it. Returns 0,
+// or file_error (nothing written) when the notes files would name the
+// input or the output, or cannot be created or written.
 int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
                            const std::string& out, int file_error, int& markers);
 

@@ -637,6 +637,25 @@ TEST(TextCode, TextsFromTheQueryFoldersValueSetAndCodesSwitched) {
 // Two value sets for one domain: zenrun cannot ask, so the run ends with 99
 // and writes nothing. Through the library form the repeat with the chosen
 // set reads the table again and the chosen texts reach the written table.
+// A value-set text that holds a double quote could not be read back from
+// the written table: the switch is refused with the code that says so, and
+// an existing output stays as it was.
+TEST(TextCode, AValueSetTextWithAQuoteIsRefused) {
+    const std::string folder = scratch_dir("opexports_textcode_quote");
+    write_value_set(folder, "regions.vs", "REG", {"No\"rth", "South"});
+    const std::string in = folder + "/in.zt";
+    write_bytes(in, table_text(coded_source()));
+    const std::string out = folder + "/out.zt";
+    const std::string status = folder + "/status";
+    const std::string query = folder + "/q.ini";
+    write_bytes(query, ini_query(in, out, status, "textcode", "textcodeoptions=22\n"));
+    write_bytes(out, "the old table");
+    const run_outcome run = run_zenrun(query, status);
+    EXPECT_EQ(run.exit_code, 94);
+    EXPECT_EQ(run.status, "Error from textcode: 94");
+    EXPECT_EQ(read_bytes(out), "the old table");
+}
+
 TEST(TextCode, ADomainWithTwoValueSetsAsksForAChoice) {
     const std::string folder = scratch_dir("opexports_choose");
     write_value_set(folder, "a.vs", "REG", {"North", "South"});

@@ -1,7 +1,10 @@
 // zenrun under faults and load: the files of a run never overwrite each
 // other however they are spelled, several runs writing one output leave one
 // of their outputs whole, inputs that never end are refused at once, and a
-// status file that cannot be written is said on standard error.
+// status file that cannot be written is said on standard error, a
+// file-size limit ends a run with its write failure, standard output on a
+// pipe is written directly, an output the run could not write is kept,
+// and a NUL byte in a cell refuses the table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include "batch/codes.h"
 #include "batch/zenrun.h"
 #include "exports/text/text.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -345,6 +349,141 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
         const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
         EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
                             c.status + " cannot be written\n");
+    }
+}
+
+// The text page of a million cells under a file-size limit (ulimit -f):
+// the write fails, and the run ends with the export's write-failure code in
+// its status file and on standard error, the old output intact and nothing
+// else left; standard output stays empty.
+TEST(ZenrunFaults, AFileSizeLimitEndsWithTheWriteFailure) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string inputs = scratch_dir("zenrun_fsize_in"), dir = scratch_dir("zenrun_fsize");
+    write_bytes(inputs + "/in.zt", testing_support::bench_like_table(1));
+    const std::string out = dir + "/out.txt", query = inputs + "/q.ini", status = inputs + "/s.txt";
+    write_bytes(query, "[Files]\nInfile=" + inputs + "/in.zt\nOutfile=" + out + "\nErrorfile=" + status +
+                           "\n[Query]\nFunction=text\n");
+    write_bytes(out, "the old page\r\n");
+    const testing_support::file_state before = testing_support::state_of(out);
+    std::string printed;
+    const int exit = run_command("ulimit -f 1000; '" + program() + "' '" + query + "' 2>'" + inputs + "/err.txt'",
+                                 printed);
+    EXPECT_EQ(exit, 2);
+    EXPECT_EQ(read_bytes(status), "Error from text: 2");
+    EXPECT_EQ(read_bytes(inputs + "/err.txt"),
+              "zenrun: Error from text: 2 (" + std::string(text_code_message(2)) + ")\n");
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(testing_support::state_of(out), before);
+    // Without the limit the page is far larger than the limit let through.
+    EXPECT_EQ(run_command("'" + program() + "' '" + query + "'", printed), 0);
+    EXPECT_GT(fs::file_size(out), 1000u * 1024);
+}
+
+// An output named /dev/stdout or /proc/self/fd/1 while standard output is a
+// pipe is written into the pipe: the bytes that arrive are the file that
+// the same query writes.
+TEST(ZenrunFaults, StandardOutputOnAPipeIsWrittenDirectly) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_stdout");
+    write_bytes(dir + "/in.zt", read_bytes(fixture("text/pages.zt")));
+    for (const char* function : {"text", "selvalues"}) {
+        SCOPED_TRACE(function);
+        auto query = [&](const std::string& out) {
+            const std::string q = dir + "/" + function + ".ini";
+            write_bytes(q, "[Files]\nInfile=" + dir + "/in.zt\nOutfile=" + out + "\nErrorfile=" + dir +
+                               "/s.txt\n[Query]\nFunction=" + function +
+                               "\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n");
+            return q;
+        };
+        std::string printed;
+        ASSERT_EQ(run_command("'" + program() + "' '" + query(dir + "/file.out") + "'", printed), 0);
+        const std::string file = read_bytes(dir + "/file.out");
+        for (const char* out : {"/dev/stdout", "/proc/self/fd/1"}) {
+            SCOPED_TRACE(out);
+            EXPECT_EQ(run_command("'" + program() + "' '" + query(out) + "' | cat", printed), 0);
+            EXPECT_EQ(read_bytes(dir + "/s.txt"), std::string(function) + " ended OK ");
+            EXPECT_TRUE(printed == file) << printed.size() << " bytes against " << file.size();
+        }
+    }
+}
+
+// An old output that the run could not write (read-only, of another owner,
+// in a folder the run may write) is not replaced behind its back: the run
+// ends with the export's write-failure code, and the file keeps its bytes,
+// owner, permissions and links. The run is made as a plain user: root may
+// write every file.
+TEST(ZenrunFaults, AnOutputTheRunCouldNotWriteStays) {
+    const std::string dir = scratch_dir("zenrun_readonly"), inputs = scratch_dir("zenrun_readonly_in");
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(inputs.c_str(), 0777), 0);
+    write_bytes(inputs + "/in.zt", read_bytes(fixture("text/pages.zt")));
+    struct readonly_case {
+        const char* function;
+        int code;
+    };
+    for (const readonly_case& c : {readonly_case{"text", 2}, readonly_case{"selvalues", 400}}) {
+        SCOPED_TRACE(c.function);
+        const std::string out = dir + "/out-" + c.function, query = inputs + "/" + c.function + ".ini";
+        write_bytes(query, "[Files]\nInfile=" + inputs + "/in.zt\nOutfile=" + out + "\nErrorfile=" + inputs +
+                               "/s-" + c.function + ".txt\n[Query]\nFunction=" + c.function +
+                               "\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n");
+        write_bytes(out, "kept\r\n");
+        ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+        int code = -1;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(out.c_str(), testing_support::other_owner, testing_support::other_owner), 0);
+            ASSERT_EQ(::link(out.c_str(), (out + ".link").c_str()), 0);
+            const testing_support::file_state before = testing_support::state_of(out);
+            code = testing_support::run_as(testing_support::plain_user, [&] { return run_query(query) % 256; });
+            EXPECT_EQ(testing_support::state_of(out), before);
+        } else {
+            // Not root: the run's own read-only file.
+            const testing_support::file_state before = testing_support::state_of(out);
+            code = run_query(query) % 256;
+            EXPECT_EQ(testing_support::state_of(out), before);
+        }
+        EXPECT_EQ(code, c.code % 256);
+        EXPECT_EQ(read_bytes(inputs + "/s-" + c.function + ".txt"),
+                  std::string("Error from ") + c.function + ": " + std::to_string(c.code));
+    }
+}
+
+// A NUL byte in a cell of the DATA block refuses the table, as one in its
+// header does (180), in every function that reads the cells: nothing is
+// written.
+TEST(ZenrunFaults, ANulByteInACellIsRefused) {
+    const std::string dir = scratch_dir("zenrun_nul");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+                    "DECIMALS=0;STUB=\"r\";HEADING=\"Time\";VALUES(\"r\")=\"a\",\"b\";"
+                    "VALUES(\"Time\")=\"2001Q1\",\"2001Q2\",\"2001Q3\",\"2001Q4\";DATA=\n1 2 3 4 \n13" +
+                        std::string(1, '\0') + " 42 7 8;\n");
+    struct nul_case {
+        const char* function;
+        std::string keys;
+    };
+    const nul_case cases[] = {
+        {"text", ""},
+        {"selvalues", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=2\n[Var2]\nValue1=1\n"},
+        {"calcvalues", "Operation=18\nInclExcl=m\nNewvalue=both\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n"},
+        {"decimals", "[Data]\ndecimals=2\n"},
+        {"ztfile", "descript=a new description\n"},
+        {"pivotauto", "PivotAlt=1\n"},
+        {"splitquarters", "NoOfPeriods=4\n"},
+    };
+    for (const nul_case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::string out = dir + "/out.zt", status = dir + "/s.txt", query = dir + "/q.ini";
+        std::string keys = c.keys;
+        // Keys of [Query] go before the first section of their own.
+        const std::size_t section = keys.find('[');
+        const std::string query_keys = keys.substr(0, section);
+        const std::string sections = section == std::string::npos ? "" : keys.substr(section);
+        write_bytes(query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + status +
+                               "\n[Query]\nFunction=" + c.function + "\n" + query_keys + sections);
+        EXPECT_EQ(run_query(query), 180);
+        EXPECT_EQ(read_bytes(status), std::string("Error from ") + c.function + ": 180");
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

@@ -14,6 +14,9 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// A cell of a worksheet would stand beyond the last row or column its
+// format can address: nothing is written.
+inline constexpr int beyond_sheet = 401;
 }  // namespace export_code
 
 // The message of an export's code: the shared codes, the loader's and the

@@ -4,9 +4,21 @@
 
 namespace {
 
+// The records go to the file in blocks of about this many bytes.
+constexpr std::size_t block_bytes = 1 << 16;
+
 void head(biff2_sheet& sheet, std::uint16_t id, std::size_t length) {
     sheet.w.u16(id);
     sheet.w.u16(static_cast<std::uint16_t>(length));
+}
+
+void flush(biff2_sheet& sheet) {
+    sheet.file.bytes(sheet.record.data(), sheet.record.size());
+    sheet.record.clear();
+}
+
+void end(biff2_sheet& sheet) {
+    if (sheet.record.size() >= block_bytes) flush(sheet);
 }
 
 // True when the cell can be written; else the sheet is marked.
@@ -34,9 +46,13 @@ void biff2_bof(biff2_sheet& sheet) {
     head(sheet, biff2_record::bof, 4);
     sheet.w.u16(2);
     sheet.w.u16(0x0010);
+    end(sheet);
 }
 
-void biff2_eof(biff2_sheet& sheet) { head(sheet, biff2_record::eof, 0); }
+void biff2_eof(biff2_sheet& sheet) {
+    head(sheet, biff2_record::eof, 0);
+    flush(sheet);
+}
 
 void biff2_colwidth(biff2_sheet& sheet, std::int64_t column, int characters) {
     if (!addressable(sheet, 0, column)) return;
@@ -45,6 +61,7 @@ void biff2_colwidth(biff2_sheet& sheet, std::int64_t column, int characters) {
     sheet.w.u8(static_cast<std::uint8_t>(column));
     sheet.w.u8(static_cast<std::uint8_t>(column));
     sheet.w.u16(static_cast<std::uint16_t>(width * 256));
+    end(sheet);
 }
 
 void biff2_label(biff2_sheet& sheet, std::int64_t row, std::int64_t column, std::string_view text,
@@ -54,10 +71,12 @@ void biff2_label(biff2_sheet& sheet, std::int64_t row, std::int64_t column, std:
     cell_head(sheet, biff2_record::label, 8 + text.size(), row, column, kind);
     sheet.w.u8(static_cast<std::uint8_t>(text.size()));
     sheet.w.bytes(text);
+    end(sheet);
 }
 
 void biff2_number(biff2_sheet& sheet, std::int64_t row, std::int64_t column, double value) {
     if (!addressable(sheet, row, column)) return;
     cell_head(sheet, biff2_record::number, 15, row, column, biff2_cell::number);
     sheet.w.f64(value);
+    end(sheet);
 }

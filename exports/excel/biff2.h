@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "exports/binary/byte_writer.h"
 
@@ -34,9 +35,13 @@ enum class biff2_cell {
     number,  // a number
 };
 
+// A sheet being written: the records are put together field by field in a
+// block that goes to the file whenever it has grown large, and at EOF.
 struct biff2_sheet {
-    explicit biff2_sheet(byte_writer& w) : w(w) {}
-    byte_writer& w;
+    biff2_sheet(platform::stream& out, int write_code) : file(out, write_code), w(record) {}
+    byte_writer file;                  // remembers a failed write of the file
+    std::vector<std::uint8_t> record;  // the records not yet in the file
+    byte_writer w;                     // its fields
     // Set by the first record that would stand beyond the last row or
     // column; that record and every later one out there are not written.
     bool beyond = false;
@@ -44,7 +49,7 @@ struct biff2_sheet {
 
 // BOF of a worksheet (version 2, document type 0x0010).
 void biff2_bof(biff2_sheet& sheet);
-// EOF.
+// EOF, and every record still held goes to the file.
 void biff2_eof(biff2_sheet& sheet);
 // The width of one column in characters (cut to biff2_widest_column).
 void biff2_colwidth(biff2_sheet& sheet, std::int64_t column, int characters);

@@ -70,6 +70,34 @@ std::string date_form(std::string_view d) {
     return s;
 }
 
+// The double of a number that format_cell wrote ("-123.45"). A text of at
+// most 15 digits is its digits as an integer divided by the power of ten of
+// its decimals: both are exact doubles and the division rounds once, so the
+// result is the double nearest the text, as a full conversion gives it.
+double formatted_value(std::string_view t) {
+    static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !t.empty() && t.front() == '-';
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (std::size_t i = negative ? 1 : 0; i < t.size(); ++i) {
+        const char ch = t[i];
+        if (ch == '.' && decimals < 0) {
+            decimals = 0;
+        } else if (ch >= '0' && ch <= '9' && count < 15) {
+            digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else {
+            double v = 0;
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            return v;
+        }
+    }
+    const double v = static_cast<double>(digits) / tens[decimals < 0 ? 0 : decimals];
+    return negative ? -v : v;
+}
+
 // The writing of one sheet: the row and column counters of the layout, the
 // cell source and the options.
 struct excel_sheet {
@@ -177,7 +205,7 @@ bool excel_data_row(excel_sheet& x) {
             if (x.o.decimals == 0) {
                 const std::int64_t h = std::max<std::int64_t>(rule.heading, 1);
                 format_cell(*rule.precision, index / h, index % h, v, x.text, rule.decimals, ".", rule.rounding);
-                std::from_chars(x.text.data(), x.text.data() + x.text.size(), v);
+                v = formatted_value(x.text);
             }
             biff2_number(x.sheet, x.r, x.c, v);
         }
@@ -556,8 +584,7 @@ void excel_metadata(excel_sheet& x) {
 // --- The sheet ----------------------------------------------------------------
 
 int write_sheet(export_run& run, const excel_options& o) {
-    byte_writer w(*run.output, excel_code::file_error);
-    biff2_sheet sheet(w);
+    biff2_sheet sheet(*run.output, excel_code::file_error);
     excel_sheet x(run, o, sheet);
     const zt_table& table = *run.table;
     x.datanote_column = run.rule.markers > 0;
@@ -589,7 +616,7 @@ int write_sheet(export_run& run, const excel_options& o) {
     if (o.completeinfo >= 3 && !x.full()) excel_metadata(x);
     biff2_eof(sheet);
     if (sheet.beyond) return excel_code::beyond_sheet;
-    return w.error();
+    return sheet.file.error();
 }
 
 int run_excel(const excel_options& o) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ struct xls_cell {
     double number() const { return std::stod(value); }
     bool operator==(const xls_cell&) const = default;
 };
+
+inline void PrintTo(const xls_cell& c, std::ostream* os) {
+    *os << (c.type == 1 ? "text " : c.type == 2 ? "number " : "type " + std::to_string(c.type) + " ") << c.value;
+}
 
 // (row, column) -> cell, every cell that is not empty.
 using xls_cells = std::map<std::pair<int, int>, xls_cell>;

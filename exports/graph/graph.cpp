@@ -333,22 +333,28 @@ const char* graph_code_message(int code) {
     return export_code_message(code);
 }
 
-extern "C" int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
-                       int iteration, const char* symbols, int rounding, int noteplace) {
+namespace {
+
+// A C caller's arguments as the options of conv.
+int c_call(int (*conv)(const graph_options&), const char* in, const char* out, const char* decimalpoint,
+           const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
     if (in == nullptr || out == nullptr) return graph_code::file_error;
     return guarded([&] {
-        return utgraph_conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols),
-                             rounding, noteplace});
+        return conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols), rounding,
+                     noteplace});
     });
+}
+
+}  // namespace
+
+extern "C" int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
+                       int iteration, const char* symbols, int rounding, int noteplace) {
+    return c_call(utgraph_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
 }
 
 extern "C" int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
                         int iteration, const char* symbols, int rounding, int noteplace) {
-    if (in == nullptr || out == nullptr) return graph_code::file_error;
-    return guarded([&] {
-        return rel_table_conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols),
-                               rounding, noteplace});
-    });
+    return c_call(rel_table_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
 }
 
 namespace {
@@ -376,13 +382,13 @@ constexpr arg_type number = arg_type::number;
 // (the delimiter of these steps is held apart from the delimited files').
 std::vector<export_arg> graph_args() {
     return {
-        {"in", arg_type::text, {k::infile}, {s::infile}},
-        {"out", arg_type::text, {k::outfile}, {s::outfile}},
-        {"decimalpoint", arg_type::text, {k::decimal_point}, {s::option, "<decimalpoint"}},
+        shared_args::in,
+        shared_args::out,
+        shared_args::decimalpoint,
         {"textdelim", arg_type::text, {k::text, "Query", "textdelim", 10}, {s::option, "<delimiter"}},
         {"iteration", number, {k::number, "Query", "iteration", 10}, {s::option, "<iteration"}},
-        {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-        {"rounding", number, {k::rounding}, {s::rounding}},
+        shared_args::symbols,
+        shared_args::rounding,
         {"noteplace", number, {k::zero}, {s::fixed, {}, {}, "0"}},
     };
 }

@@ -579,43 +579,43 @@ TEST(ExcelSheet, ZenrunRunsTheExcelFunction) {
     const char* program = std::getenv("ZEN_ZENRUN");
     ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
     const std::string out = d + "/out.xls";
-    for (const run_case& c : cases) {
-        SCOPED_TRACE(c.infile);
-        // INI: data-note column asked for, decimals 1 (as read).
-        write_bytes(out, "old");
-        const std::string ini = d + "/q.ini";
-        write_bytes(ini, "[Files]\r\nInfile=" + d + "/" + c.infile + "\r\nOutfile=" + out + "\r\nErrorfile=" + status +
-                             "\r\n[Query]\r\nFunction=excel\r\n[Data]\r\ndecimals=1\r\nSymbol1=(dot)\r\n");
+    // Runs the query; a failure keeps the old output, a success is checked.
+    auto run = [&](const run_case& c, const std::string& query, auto check) {
         std::string output;
         // The exit status holds the code's low byte.
-        EXPECT_EQ(testing_support::run_command(std::string("'") + program + "' '" + ini + "' 2>/dev/null", output),
+        EXPECT_EQ(testing_support::run_command(std::string("'") + program + "' '" + query + "' 2>/dev/null", output),
                   c.code & 0xFF);
         EXPECT_EQ(read_bytes(status), c.line);
         if (c.code != 0) {
             EXPECT_EQ(read_bytes(out), "old");
         } else {
-            const xls_cells cells = xls_readers::xlrd_cells(out);
+            check(xls_readers::xlrd_cells(out));
+        }
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.infile);
+        // INI: decimals 1 (as read), a symbol of its own.
+        write_bytes(out, "old");
+        const std::string ini = d + "/q.ini";
+        write_bytes(ini, "[Files]\r\nInfile=" + d + "/" + c.infile + "\r\nOutfile=" + out + "\r\nErrorfile=" + status +
+                             "\r\n[Query]\r\nFunction=excel\r\n[Data]\r\ndecimals=1\r\nSymbol1=(dot)\r\n");
+        run(c, ini, [](const xls_cells& cells) {
             EXPECT_EQ(at(cells, 4, 1), n("2.45"));
             EXPECT_EQ(at(cells, 4, 2), t("(dot)"));
-        }
-        // XML: the options of the step; the label file is "*".
+        });
+        // XML: the options of the step and the header's rounding; the label
+        // file is "*".
         write_bytes(out, "old");
         const std::string xml = d + "/q.xml";
         write_bytes(xml, "<ztqueries>\n<rounding>1</rounding>\n<ztquery step=\"1\">\n<function>excel</function>\n"
                          "<infile>" + d + "/" + c.infile + "</infile>\n<outfile>" + out + "</outfile>\n<errorfile>" +
                              status + "</errorfile>\n<completeinfo>3</completeinfo>\n<decimals>0</decimals>\n"
                              "</ztquery>\n</ztqueries>\n");
-        EXPECT_EQ(testing_support::run_command(std::string("'") + program + "' '" + xml + "' 2>/dev/null", output),
-                  c.code & 0xFF);
-        EXPECT_EQ(read_bytes(status), c.line);
-        if (c.code != 0) {
-            EXPECT_EQ(read_bytes(out), "old");
-        } else {
-            const xls_cells cells = xls_readers::xlrd_cells(out);
+        run(c, xml, [](const xls_cells& cells) {
             EXPECT_EQ(at(cells, 4, 1), n("2.5"));
             EXPECT_EQ(at(cells, 4, 2), t("."));
             EXPECT_NE(find_text(cells, "MATRIX:").first, -1);
-        }
+        });
     }
     EXPECT_EQ(fs::current_path(), here);
 }

@@ -1,7 +1,6 @@
 #include "exports/excel/excel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "core/format/notetext.h"
 #include "core/table.h"
 #include "exports/excel/biff2.h"
+#include "exports/excel/sheet_number.h"
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
@@ -68,34 +68,6 @@ std::string date_form(std::string_view d) {
     s.append(d.substr(0, 4)).append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
     if (d.size() > 8) s.append(" ").append(d.substr(8));
     return s;
-}
-
-// The double of a number that format_cell wrote ("-123.45"). A text of at
-// most 15 digits is its digits as an integer divided by the power of ten of
-// its decimals: both are exact doubles and the division rounds once, so the
-// result is the double nearest the text, as a full conversion gives it.
-double formatted_value(std::string_view t) {
-    static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = !t.empty() && t.front() == '-';
-    std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (std::size_t i = negative ? 1 : 0; i < t.size(); ++i) {
-        const char ch = t[i];
-        if (ch == '.' && decimals < 0) {
-            decimals = 0;
-        } else if (ch >= '0' && ch <= '9' && count < 15) {
-            digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else {
-            double v = 0;
-            std::from_chars(t.data(), t.data() + t.size(), v);
-            return v;
-        }
-    }
-    const double v = static_cast<double>(digits) / tens[decimals < 0 ? 0 : decimals];
-    return negative ? -v : v;
 }
 
 // The writing of one sheet: the row and column counters of the layout, the
@@ -204,8 +176,8 @@ bool excel_data_row(excel_sheet& x) {
             double v = cell.value;
             if (x.o.decimals == 0) {
                 const std::int64_t h = std::max<std::int64_t>(rule.heading, 1);
-                format_cell(*rule.precision, index / h, index % h, v, x.text, rule.decimals, ".", rule.rounding);
-                v = formatted_value(x.text);
+                v = shown_number(*rule.precision, index / h, index % h, v, cell.streamed ? cell.token : "",
+                                 rule.decimals, rule.rounding, x.text);
             }
             biff2_number(x.sheet, x.r, x.c, v);
         }

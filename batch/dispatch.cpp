@@ -236,10 +236,6 @@ constexpr arg_row language_row{key::text, "Query", "Language", 10};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};
-const arg_row excel_rows[] = {
-    in_row, out_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
-    {key::number, "Data", "datanote", 10}, rounding_row, {key::number, "Data", "decimals", 10},
-};
 const arg_row xmlsave_rows[] = {in_row, out_row, {key::number, "Query", "ZTMLtype", 10}};
 const arg_row xdfsave_rows[] = {
     in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row, rounding_row,
@@ -258,10 +254,6 @@ const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
 const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
 const arg_row dbaseconv_rows[] = {
     in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
-};
-const arg_row graph_rows[] = {
-    in_row, out_row, {key::decimal_point}, {key::text, "Query", "textdelim", 10},
-    {key::number, "Query", "iteration", 10}, symbols_row, rounding_row, zero_row,
 };
 const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
 const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_row};
@@ -351,7 +343,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"decimals"}, "chgdecweb", reads(chgdecweb_rows), call_with<arg_list>([](const arg_list& a) {
              return chgdecweb(text_at(a, 0), text_at(a, 1), text_at(a, 2));
          })},
-        {{"excel"}, "ExcelConv2005", reads(excel_rows), {}},
         {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
         {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
         {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
@@ -363,13 +354,11 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
         {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
         {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
-        {{"graph", "matrix"}, "utgraph", reads(graph_rows), {}},
         {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
         {{"html1"}, "htmkonv", reads(html_rows), {}},
         {{"html2"}, "htmkonv2", reads(html_rows), {}},
         {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},
         {{"prntable"}, "astkonv", reads(delimited_rows), {}},
-        {{"reltable"}, "RelTable", reads(graph_rows), {}},
         {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),

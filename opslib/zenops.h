@@ -133,6 +133,21 @@ int valueorder(const char* in, const char* out, const char* positions, const cha
 int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
                   const char* UnitVar, const char* tw);
 
+/* utgraph: the table file `in` as a graph file (`out` ending in "gra")
+ * or a TAB matrix ("txt" or "mtx"; letter case counts), as zenconv's
+ * utgraph writes it: decimalpoint the decimal point; textdelim around the
+ * matrix's heading texts; iteration non-zero writes every row label in
+ * full, 0 an outer STUB text only on its group's first row; symbols the
+ * eight data symbols joined with ";"; rounding 0 a half to the even digit,
+ * else away from zero (the table's ROUNDING overrides it); noteplace the
+ * data-note marker after (0) or before (1) the number, or in its place.
+ * Result: 0 (also for an `in` starting with '*': nothing written); 400 a
+ * file cannot be opened or written, or `out` names neither kind; 100 the
+ * DATA section is short of its last cell; 201, 801, 121 the cells cannot
+ * be loaded; 200 memory; else the reader's code. Only 0 leaves a file. */
+int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
+            const char* symbols, int rounding, int noteplace);
+
 #ifdef __cplusplus
 }
 #endif

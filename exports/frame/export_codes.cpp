@@ -4,6 +4,9 @@ namespace {
 constexpr code_sentence export_rows[] = {
     {export_code::file_error,
      "the input or the output cannot be opened or created, or would be written over another file"},
+    {export_code::beyond_format_limits,
+     "the table does not fit the limits of the output format (a cell beyond the last row or column of a "
+     "worksheet, a record or field beyond those of a dBase file)"},
 };
 }  // namespace
 

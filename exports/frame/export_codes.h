@@ -14,6 +14,10 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// The table does not fit the limits of the output format (a cell beyond
+// the last row or column a worksheet can address, a dBase record or field
+// beyond its limits): nothing is written.
+inline constexpr int beyond_format_limits = 401;
 }  // namespace export_code
 
 // The exports' own sentences (the file code, whose causes are more than

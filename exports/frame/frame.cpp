@@ -320,9 +320,12 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     export_input input;
     int code = open_road_input(road, run, input);
     if (code != export_code::ok) return code;
-    if (run.table != nullptr) {
+    // No input at all ('*'): nothing to show, and no output.
+    if (run.table == nullptr) return export_code::ok;
+    {
         zt_table& table = *run.table;
-        reflow_road_notes(road, table);
+        // A caller's table stays as the caller has it.
+        if (run.table == &input.table) reflow_road_notes(road, table);
         if (road.table_rounding) run.rule.rounding = export_rounding(table, run.rule.rounding);
         code = take_cells(road, run, input);
         if (code != export_code::ok) return code;

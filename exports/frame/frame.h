@@ -46,7 +46,8 @@
 enum class export_input_kind {
     path,           // the input path
     path_or_table,  // the input path, or the caller's table when the path is empty
-    path_or_none,   // the input path; one starting with '*' is no input at all
+    path_or_none,   // the input path; one starting with '*' is no input at all: the
+                    // export ends at once with 0 and writes nothing
 };
 
 // How the notes are re-flowed before the cells are taken.
@@ -265,7 +266,7 @@ struct export_run {
 
     // Set by the road for the body.
     const export_road* road = nullptr;
-    zt_table* table = nullptr;           // null only for path_or_none without an input
+    zt_table* table = nullptr;           // the input's table, or the caller's
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
     const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
     std::int64_t cell_total = 0;         // the table's cells

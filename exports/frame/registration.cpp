@@ -1,5 +1,7 @@
 #include "exports/frame/registration.h"
 
+#include "exports/excel/excel.h"
+#include "exports/graph/graph.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -40,6 +42,9 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &graph_registration,
+        &reltable_registration,
+        &excel_registration,
     };
     return rows;
 }

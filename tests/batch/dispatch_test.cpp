@@ -72,10 +72,14 @@ struct row_case {
 TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     const std::string dir = scratch_dir("dispatch_rows");
     const std::string graph_keys = "textdelim=|\r\niteration=14\r\n";
+    const named_args graph_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"decimalpoint", ","}, {"textdelim", "|"},
+                                 {"iteration", 14}, {"symbols", sym}, {"rounding", 1}, {"noteplace", 0}}};
     const std::vector<row_case> cases = {
         {"decimals", "", "", "chgdecweb", arg_list{"in.zt", "out.zt", "2"}},
         {"excel", "", "", "ExcelConv2005",
-         arg_list{"in.zt", "out.zt", no_table, sym, 5, 6, "lab.ini", 8, 1, 2}},
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"symbols", sym}, {"doublecolumn", 5},
+                     {"completeinfo", 6}, {"textfile", "lab.ini"}, {"datanote", 8}, {"rounding", 1},
+                     {"decimals", 2}}}},
         {"ZTML", "ZTMLtype=11\r\n", "", "xmlsave", arg_list{"in.zt", "out.zt", 11}},
         {"XMLC", "XMLtype=12\r\nLanguage=en\r\nIncDtd=13\r\n", "", "xdfsave",
          arg_list{"in.zt", "out.zt", 12, "en", 1, 13}},
@@ -97,8 +101,8 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
         {"dbase3", "", "", "dbakonv3", arg_list{"in.zt", "out.zt", 0, no_table}},
         {"dbase4", "", "", "dbaseConv",
          arg_list{"in.zt", "out.zt", 0, no_table, sym, 5, 6, "lab.ini"}},
-        {"graph", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
-        {"matrix", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"graph", graph_keys, "", "utgraph", graph_args},
+        {"matrix", graph_keys, "", "utgraph", graph_args},
         {"lotus", "", "", "lotkonv", arg_list{"in.zt", "out.zt", no_table, sym}},
         {"html1", "", "", "htmkonv", arg_list{"in.zt", "out.zt", sym, 1, 0}},
         {"html2", "", "", "htmkonv2", arg_list{"in.zt", "out.zt", sym, 1, 0}},
@@ -106,8 +110,7 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
         {"prntable", "", "", "astkonv",
          arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
-        {"reltable", graph_keys, "", "RelTable",
-         arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"reltable", graph_keys, "", "RelTable", graph_args},
         {"ztfile", "descript=D\r\nsubject=S\r\ncontents=C\r\ndescdefault=1\r\n", "", "saveztweb",
          arg_list{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
         {"pivotauto", "PivotAlt=2\r\nUnitVar=Region\r\n", "", "pivot",

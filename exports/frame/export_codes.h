@@ -14,6 +14,8 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// A language code for the reader longer than 3 characters.
+inline constexpr int language_too_long = 745;
 }  // namespace export_code
 
 // The message of an export's code: the shared codes, the loader's and the

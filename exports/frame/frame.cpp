@@ -29,6 +29,13 @@ std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v
     return rule.number;
 }
 
+// text through the rule's escape into scratch.
+std::string_view escaped(const cell_rule& rule, std::string_view text, std::string& scratch) {
+    scratch.clear();
+    rule.escape(text, scratch);
+    return scratch;
+}
+
 }  // namespace
 
 cell_rule cell_rule_of(const export_state& ex) {
@@ -174,7 +181,8 @@ int load_cells(export_run& run) {
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
     export_state& ex = run.state;
     cell_rule& rule = run.rule;
-    if (cell.streamed) {
+    const bool slot_symbols = run.road != nullptr && run.road->symbols == symbols_source::slots;
+    if (cell.streamed && !slot_symbols) {
         rule.token = cell.token;
         write_token_cell(ex, out, rule, rule.token, run.symbols);
         return;
@@ -194,9 +202,14 @@ void write_cell(export_run& run, platform::stream& out, const export_cell& cell)
 
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
     const std::int64_t cell = ex.cell_index;
-    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
-    const std::string_view text = cell_text(rule, cell, v);
-    if (is_symbol_cell(rule, v) && !rule.marks_symbols) {
+    std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
+    std::string_view text = cell_text(rule, cell, v);
+    const bool symbol = is_symbol_cell(rule, v);
+    if (rule.escape != nullptr) {
+        if (symbol) text = escaped(rule, text, rule.escaped_text);
+        if (!marker.empty()) marker = escaped(rule, marker, rule.escaped_marker);
+    }
+    if (symbol && !rule.marks_symbols) {
         out.write(text);
     } else {
         place(out, text, marker, rule.noteplace);

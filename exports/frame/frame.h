@@ -118,7 +118,11 @@ struct cell_rule {
     std::int64_t heading = 1;         // heading cells: a cell's row and column
     const precision_strings* precision = &no_precision;
     const symbol_slots* symbols = &no_symbols;
+    // When set, the texts of symbol cells and data-note markers pass
+    // through it (a page escapes them); numbers need nothing.
+    void (*escape)(std::string_view text, std::string& destination) = nullptr;
     std::string number, grouped, token;  // scratch texts, kept between cells
+    std::string escaped_text, escaped_marker;
 };
 
 // A rule that reads the precision strings and symbol slots of ex.
@@ -292,7 +296,8 @@ int load_cells(export_run& run);
 // a streamed token by write_token_cell, a cell in memory by
 // write_memory_cell. Where the road's symbols are a string (replaced, as
 // given) a marker in memory is written as its field of that string, with
-// its data-note marker, just as its token would be.
+// its data-note marker, just as its token would be. Where they are slots
+// a streamed cell is written by its value, as it would be from memory.
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell);
 
 // What an export adds to the road.

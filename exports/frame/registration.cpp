@@ -1,5 +1,8 @@
 #include "exports/frame/registration.h"
 
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -40,6 +43,11 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &html1_registration,
+        &html2_registration,
+        &asp_registration,
+        &prnmatrix_registration,
+        &prntable_registration,
     };
     return rows;
 }

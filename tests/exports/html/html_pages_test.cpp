@@ -4,10 +4,8 @@
 // and LibreOffice, and the failures that leave no page.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -185,28 +183,9 @@ std::vector<std::string> data_cells(const csv_readers::rows& rows, std::size_t h
     return cells;
 }
 
-// The text a cell of a named table must show: its symbol, or its number.
-bool same_cell(const std::string& read, double v, const std::vector<std::string>& symbols, std::string_view marker) {
-    if (v <= -1e19 || v == nil_marker) {
-        const int slot = v == nil_marker ? 8 : static_cast<int>(std::lround(std::log10(-v))) - 18;
-        return read == symbols[static_cast<std::size_t>(slot - 1)];
-    }
-    std::string number = read;
-    if (!marker.empty()) {
-        if (read.size() <= marker.size() || read.substr(read.size() - marker.size()) != marker) return false;
-        number = read.substr(0, read.size() - marker.size());
-    }
-    char* end = nullptr;
-    const double got = std::strtod(number.c_str(), &end);
-    return end != number.c_str() && *end == '\0' && std::fabs(got - v) < 1e-9;
-}
-
 TEST(HtmlPages, NamedTablesReadBackByIndependentReaders) {
     const std::string symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
     const std::vector<std::string> symbol_texts = {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"};
-    // The notes table's DATANOTECELL statements: East women (cells 2, 3)
-    // carry b), West in 2023 (cells 5, 7) a).
-    const std::map<std::size_t, std::string> notes_markers = {{2, "b)"}, {3, "b)"}, {5, "a)"}, {7, "a)"}};
     struct written {
         const named_tables::named_table* nt;
         html_stub_layout layout;
@@ -265,9 +244,7 @@ TEST(HtmlPages, NamedTablesReadBackByIndependentReaders) {
                        w.layout == html_stub_layout::label_rows);
         ASSERT_EQ(cells.size(), w.nt->cells.size());
         for (std::size_t k = 0; k < cells.size(); ++k) {
-            const bool noted = w.nt == &named_tables::notes && notes_markers.count(k) > 0;
-            EXPECT_TRUE(same_cell(cells[k], w.nt->cells[k], symbol_texts, noted ? notes_markers.at(k) : ""))
-                << "cell " << k << ": " << cells[k];
+            EXPECT_TRUE(named_tables::shows_cell(*w.nt, k, cells[k], symbol_texts)) << "cell " << k << ": " << cells[k];
         }
     }
 }

@@ -4,6 +4,10 @@
 //   zenbench generate FILE [cells]
 //   zenbench resave IN OUT        ZtReSave
 //   zenbench text IN OUT          the text page export (when built)
+//   zenbench html IN OUT          the HTML page (htmkonv), its cells streamed
+//   zenbench asp IN OUT           the HTML fragment (AspConv), stubtype 2,
+//                                 the notes as its ASP block
+//   zenbench prnmatrix IN OUT     the delimited matrix (asmkonv) with ";"
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -47,6 +51,9 @@
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
@@ -477,6 +484,9 @@ int run_all(long long cells) {
     std::vector<mode> modes = {{"floor", "floor.zt"},
                                {"resave", "resave.zt"},
                                {"text", "text.txt"},
+                               {"html", "html.htm"},
+                               {"asp", "asp.htm"},
+                               {"prnmatrix", "prnmatrix.txt"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -505,7 +515,7 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "resave|text|html|asp|prnmatrix|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -519,6 +529,9 @@ int main(int argc, char** argv) {
     if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);
     if (mode == "pivot") return run_pivot(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+    if (mode == "html") return htmkonv(argv[2], argv[3], "", 0, 0);
+    if (mode == "asp") return AspConv(argv[2], argv[3], 2, "", ".", 0, 0, 9, 0, "", "1", "", 0, 0);
+    if (mode == "prnmatrix") return asmkonv(argv[2], argv[3], ";", 0, nullptr, "", 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -242,6 +243,25 @@ bool read_cell_token(platform::stream& in, std::string& token);
 void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols);
 
+// The cell tokens of a streamed input by the rule of read_cell_token, read
+// from the input in blocks rather than a character at a time. It reads
+// ahead: once it has given a token, the input belongs to it.
+class cell_token_reader {
+public:
+    // Reads from in (none: no tokens).
+    void reset(platform::stream* in);
+    // The next token into token; false when the input ends before one.
+    bool next(std::string& token);
+
+private:
+    bool fill();
+
+    static constexpr std::size_t block_size = 1 << 16;
+    platform::stream* in_ = nullptr;
+    std::unique_ptr<char[]> block_;
+    std::size_t pos_ = 0, end_ = 0;
+};
+
 // --- The whole road -------------------------------------------------------
 
 // One cell as the road hands it to a body, whichever source it came from.
@@ -269,6 +289,7 @@ struct export_run {
     const export_road* road = nullptr;
     zt_table* table = nullptr;           // null only for path_or_none without an input
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
+    cell_token_reader tokens;            // the tokens of input
     const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
     std::int64_t cell_total = 0;         // the table's cells
     std::int64_t cells_taken = 0;        // every cell taken, from either source

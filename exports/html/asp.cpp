@@ -13,6 +13,7 @@
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
 #include "exports/html/asp_notes.h"
+#include "exports/html/html_road.h"
 #include "exports/html/html_text.h"
 #include "platform/codepage.h"
 
@@ -29,22 +30,9 @@ constexpr std::string_view stub_open = "<td class=\"stub";
 constexpr std::string_view one_row = "\" rowspan=\"1\" ";
 constexpr std::string_view class_end = "\" ";
 
-// The fragment on the export road: the notes re-flowed plain to 1000
-// columns, one symbol slot per marker, data-note markers (symbols get
-// theirs too), the table's ROUNDING, the output in binary mode. The cells
-// stream: a row is written (or, with zero rows left out, dropped) as soon
-// as its cells came.
-constexpr export_road asp_road{
-    .name = "AspConv",
-    .input = export_input_kind::path,
-    .reflow = notes_reflow::plain_1000,
-    .data = cell_data::streamed,
-    .symbols = symbols_source::slots,
-    .markers = datanote_use::always,
-    .table_rounding = true,
-    .output_mode = "w+b",
-    .file_error = export_code::file_error,
-};
+// The fragment takes the road of the pages; its symbol cells get their
+// data-note markers too (the cell rule's marks_symbols).
+constexpr export_road asp_road = html_road("AspConv");
 
 // The level of each link of a HIERARCHIES list, in value order: a child
 // one below its parent, a parent met again at the level it had.

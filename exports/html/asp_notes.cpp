@@ -154,20 +154,36 @@ void footnote_notes(footnote_row& row, const zt_table& t, int completeinfo) {
     });
 }
 
-std::string_view data_type_label(char k) {
-    switch (k) {
-        case 'A': return "Average";
-        case 'F': return "Flow";
-        case 'S': return "Stock";
-        default: return {};
-    }
-}
+// The kinds of STOCKFA and CFPRICES: the label of a footnote and the ASP
+// expression of the block.
+struct kind_text {
+    char kind;
+    std::string_view label;
+    std::string_view expression;
+};
+constexpr kind_text data_types[] = {
+    {'A', "Average", "<%=strAverage(langIndex)%>"},
+    {'F', "Flow", "<%=strFlow(langIndex)%>"},
+    {'S', "Stock", "<%=strStock(langIndex)%>"},
+};
+constexpr kind_text price_kinds[] = {
+    {'C', "Cprices", "<%=strCurPrice(langIndex)%>"},
+    {'F', "Fprices", "<%=strFixPrice(langIndex)%>"},
+};
 
-std::string_view prices_label(char k) {
-    if (k == 'C') return "Cprices";
-    if (k == 'F') return "Fprices";
+// The text of kind k (empty for a kind none of them is).
+template <std::size_t n>
+std::string_view kind_of(const kind_text (&kinds)[n], char k, bool expression) {
+    for (const kind_text& t : kinds) {
+        if (t.kind == k) return expression ? t.expression : t.label;
+    }
     return {};
 }
+
+std::string_view data_type_label(char k) { return kind_of(data_types, k, false); }
+std::string_view prices_label(char k) { return kind_of(price_kinds, k, false); }
+std::string_view data_type_expression(char k) { return kind_of(data_types, k, true); }
+std::string_view prices_expression(char k) { return kind_of(price_kinds, k, true); }
 
 // A period list (REFPERIOD, BASEPERIOD) of the records.
 void footnote_periods(footnote_row& row, const contents_records& c, text_list contents_info::*field,
@@ -425,21 +441,6 @@ void asp_records(asp_block& b, const contents_records& c, std::string_view key_c
         b.record(r);
         value(*r);
     }
-}
-
-std::string_view data_type_expression(char k) {
-    switch (k) {
-        case 'A': return "<%=strAverage(langIndex)%>";
-        case 'F': return "<%=strFlow(langIndex)%>";
-        case 'S': return "<%=strStock(langIndex)%>";
-        default: return {};
-    }
-}
-
-std::string_view prices_expression(char k) {
-    if (k == 'C') return "<%=strCurPrice(langIndex)%>";
-    if (k == 'F') return "<%=strFixPrice(langIndex)%>";
-    return {};
 }
 
 void asp_periods(asp_block& b, const contents_records& c, text_list contents_info::*field, std::string_view name,

@@ -7,29 +7,13 @@
 #include "core/format/titles.h"
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
+#include "exports/html/html_road.h"
 #include "exports/html/html_text.h"
 
 namespace {
 
-// The pages on the export road: the notes re-flowed plain to 1000 columns,
-// one symbol slot per marker, data-note markers, the table's ROUNDING, the
-// output in binary mode. The cells stream: a page row is written as soon
-// as its cells come.
-constexpr export_road page_road(std::string_view name) {
-    return {
-        .name = name,
-        .input = export_input_kind::path,
-        .reflow = notes_reflow::plain_1000,
-        .data = cell_data::streamed,
-        .symbols = symbols_source::slots,
-        .markers = datanote_use::always,
-        .table_rounding = true,
-        .output_mode = "w+b",
-        .file_error = export_code::file_error,
-    };
-}
-constexpr export_road htmkonv_road = page_road("htmkonv");
-constexpr export_road htmkonv2_road = page_road("htmkonv2");
+constexpr export_road htmkonv_road = html_road("htmkonv");
+constexpr export_road htmkonv2_road = html_road("htmkonv2");
 
 // One text list in the cell that all notes share: list n opens the cell
 // (n = 1) or follows the lists before it (n above 1) after a break; the

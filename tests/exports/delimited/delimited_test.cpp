@@ -14,6 +14,7 @@
 #include "support/failure_support.h"
 #include "support/named_tables.h"
 #include "support/sheet_readers.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,10 +32,7 @@ std::string dir() {
 }
 
 std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
-    const std::string path = dir() + "/" + name;
-    write_bytes(path, "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"T\";CONTENTS=\"c\";UNITS=\"u\";" +
-                          statements + "DATA=\n" + data + ";\n");
-    return path;
+    return testing_support::small_table_file(dir(), name, statements, data);
 }
 
 struct call {

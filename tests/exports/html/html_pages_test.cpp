@@ -17,6 +17,7 @@
 #include "support/html_readers.h"
 #include "support/named_tables.h"
 #include "support/sheet_readers.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,10 +35,7 @@ std::string dir() {
 }
 
 std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
-    const std::string path = dir() + "/" + name;
-    write_bytes(path, "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"T\";CONTENTS=\"c\";UNITS=\"u\";" +
-                          statements + "DATA=\n" + data + ";\n");
-    return path;
+    return testing_support::small_table_file(dir(), name, statements, data);
 }
 
 int page(html_stub_layout layout, const std::string& in, const std::string& out,

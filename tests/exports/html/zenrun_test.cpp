@@ -10,6 +10,7 @@
 
 #include "batch/zenrun.h"
 #include "platform/globalmem.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,14 +25,12 @@ std::string dir() {
     return d;
 }
 
-const std::string head = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"T\";CONTENTS=\"c\";UNITS=\"u\";";
+const std::string& head = testing_support::small_table_head;
 const std::string two_by_two =
     "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
 
 std::string table(const std::string& name, const std::string& statements, const std::string& data) {
-    const std::string path = dir() + "/" + name;
-    write_bytes(path, head + statements + "DATA=\n" + data + ";\n");
-    return path;
+    return testing_support::small_table_file(dir(), name, statements, data);
 }
 
 std::string ini_query(const std::string& function, const std::string& in, const std::string& out,

@@ -19,6 +19,7 @@
 #include "support/sheet_readers.h"
 #include "support/table_files.h"
 #include "support/test_support.h"
+#include "support/tool_support.h"
 
 namespace {
 
@@ -210,6 +211,9 @@ TEST(HtmlPages, NamedTablesReadBackByIndependentReaders) {
             }
             std::string messages;
             EXPECT_LT(html_readers::tidy_status(path, messages), 2) << messages;
+            const std::string kind = testing_support::file_kind(path);
+            EXPECT_NE(kind.find("HTML document"), std::string::npos) << kind;
+            EXPECT_NE(kind.find("with CRLF line terminators"), std::string::npos) << kind;
 
             zt_table t;
             ASSERT_EQ(named_tables::read(*nt, t), 0);

@@ -228,7 +228,6 @@ constexpr arg_row in_row{key::infile}, out_row{key::outfile};
 constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
 constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
-constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
 constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
@@ -242,12 +241,6 @@ const arg_row xdfsave_rows[] = {
     {key::number, "Query", "IncDtd", 10},
 };
 const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
-const arg_row asp_rows[] = {
-    in_row, out_row, {key::setting, "Data", "stubtype"}, symbols_row, {key::decimal_point},
-    {key::setting, "Data", "thousand"}, doublecolumn_row, completeinfo_row, {key::setting, "Data", "nozero"},
-    {key::text, "Query", "ztlang", 10}, {key::text, "Query", "guilang", 10}, {key::text, "Query", "Uppercase", 10},
-    rounding_row, noteplace_row,
-};
 const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
 const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
 const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
@@ -256,10 +249,6 @@ const arg_row dbaseconv_rows[] = {
     in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
 };
 const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
-const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_row};
-const arg_row delimited_rows[] = {
-    in_row, out_row, {key::delimiter}, zero_row, table_row, symbols_row, rounding_row, zero_row,
-};
 const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
@@ -346,7 +335,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
         {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
         {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
-        {{"asp"}, "AspConv", reads(asp_rows), {}},
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
         {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
@@ -355,10 +343,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
         {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
         {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
-        {{"html1"}, "htmkonv", reads(html_rows), {}},
-        {{"html2"}, "htmkonv2", reads(html_rows), {}},
-        {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},
-        {{"prntable"}, "astkonv", reads(delimited_rows), {}},
         {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),

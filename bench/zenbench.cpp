@@ -10,6 +10,10 @@
 //   zenbench generate-sheet FILE  a table of 16,000 rows of 250 cells
 //   zenbench excel IN OUT         the Excel worksheet (a table of at most
 //                                 16,384 rows and 256 columns)
+//   zenbench html IN OUT          the HTML page (htmkonv), its cells streamed
+//   zenbench asp IN OUT           the HTML fragment (AspConv), stubtype 2,
+//                                 the notes as its ASP block
+//   zenbench prnmatrix IN OUT     the delimited matrix (asmkonv) with ";"
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -56,6 +60,9 @@
 #include "core/writer/header_writer.h"
 #include "exports/excel/excel.h"
 #include "exports/graph/graph.h"
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
@@ -510,6 +517,9 @@ int run_all(long long cells) {
                                {"graph", "graph.gra"},
                                {"matrix", "matrix.mtx"},
                                {"reltable", "reltable.txt"},
+                               {"html", "html.htm"},
+                               {"asp", "asp.htm"},
+                               {"prnmatrix", "prnmatrix.txt"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -539,7 +549,7 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|graph|matrix|reltable|excel|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | "
+                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | "
                              "generate-sheet FILE | aggregate IN OUT AGG\n");
         return 2;
     }
@@ -558,6 +568,9 @@ int main(int argc, char** argv) {
     if (mode == "graph" || mode == "matrix") return utgraph(argv[2], argv[3], ".", "\"", 1, "", 0, 0);
     if (mode == "reltable") return RelTable(argv[2], argv[3], ".", "", 1, "", 0, 0);
     if (mode == "excel") return ExcelConv2005(argv[2], argv[3], nullptr, "", 1, 0, "*", 0, 0, 0);
+    if (mode == "html") return htmkonv(argv[2], argv[3], "", 0, 0);
+    if (mode == "asp") return AspConv(argv[2], argv[3], 2, "", ".", 0, 0, 9, 0, "", "1", "", 0, 0);
+    if (mode == "prnmatrix") return asmkonv(argv[2], argv[3], ";", 0, nullptr, "", 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

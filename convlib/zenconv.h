@@ -97,7 +97,9 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
 int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
              const char* symbols, int rounding, int noteplace);
 
-/* A table read by the caller; zenconv makes none, so callers pass NULL. */
+/* A table a caller has read, its cells loaded, for the exports that take
+ * one in place of an input file; it stays the caller's. zenconv makes
+ * none: a C caller passes NULL and a path. */
 struct zt_table;
 
 /* Writes a table as an Excel worksheet in the BIFF2 format: the title (or
@@ -135,6 +137,75 @@ struct zt_table;
  * longer than 255 bytes are cut to 255. */
 int ExcelConv2005(const char* in, const char* out, struct zt_table* table, const char* symbols, int doublecolumn,
                   int completeinfo, const char* labelIni, int datanote, int rounding, int decimals);
+
+/* Writes the table file in as an HTML 4.01 page to out: a title row, a row
+ * of column labels per HEADING variable, the data rows, a row with every
+ * note. htmkonv writes every stub level on a row of its own in one label
+ * column; htmkonv2 (with a border) a column per stub level, an outer label
+ * spanning the rows of its inner values. Texts are escaped except the note
+ * markup (<P>, <BR>, <B>, <I>, their end tags, links to http, https or a
+ * relative address).
+ *   symbols    the eight data symbols joined with ";" (the table's own
+ *              DATASYMBOLs take their places)
+ *   rounding   0: a half goes to the even digit, else away from zero; the
+ *              table's ROUNDING overrides it
+ *   noteplace  data-note marker after (0) or before (1) the number, or in
+ *              its place (other values)
+ * Result: 0 written; 400 no input path, the input or the output cannot be
+ * opened, created or written, or the output would overwrite the input;
+ * 100 the DATA block ends before its last cell; 801 no memory for the
+ * cells of a KEYS table; 121 a KEYS row names no value; 200 out of memory;
+ * else the table reader's code (a warning too). Only 0 leaves a
+ * file; any other result leaves an existing out as it was. */
+int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace);
+int htmkonv2(const char* in, const char* out, const char* symbols, int rounding, int noteplace);
+
+/* Writes the table file in as an HTML table fragment with CSS classes to
+ * out, for a page of a web application.
+ *   stubtype      1: one stub column, each outer value on a row of its
+ *                 own; else a column per STUB variable, outer labels
+ *                 spanning their rows
+ *   symbols       the eight data symbols joined with ";"
+ *   decimalpoint  "," gives a decimal comma
+ *   thousand      thousands separator: 0 none, 1 blank, 2 ".", 3 ","
+ *   doublecolumn  not used
+ *   completeinfo  0: no notes; 1: the mandatory notes and CELLNOTEX in a
+ *                 footnote row; 2: also the others and CELLNOTE; 3: also
+ *                 the metadata; 9: a block of ASP markup after the table
+ *   nozero        0: every row; 1: rows without a symbol, "-" or a number
+ *                 other than 0 are left out; 2: also rows of "-"; 3: rows
+ *                 of dot symbols only; 4 and more: rows without a number
+ *                 other than 0 (such rows take one stub column)
+ *   ztlang        language code of the keywords read (at most 3 characters)
+ *   guilang       the ASP language index: its leading sign and digits
+ *   Uppercase     starting with '1': labels start with a capital
+ *   rounding      as for htmkonv
+ *   noteplace     as for htmkonv
+ * Result: as for htmkonv, and 745 ztlang longer than 3 characters. */
+int AspConv(const char* in, const char* out, int stubtype, const char* symbols, const char* decimalpoint,
+            int thousand, int doublecolumn, int completeinfo, int nozero, const char* ztlang,
+            const char* guilang, const char* Uppercase, int rounding, int noteplace);
+
+/* Writes a table as delimited text to out, every line ending in CR LF:
+ * asmkonv the data matrix (per stub row its quoted stub texts and its
+ * cells), astkonv the printable table (quoted title lines, heading lines,
+ * the stub labels on lines of their own, the cells, the notes), cellkonv
+ * the bare cells. A double quote inside a quoted text is doubled.
+ *   in         the table file; null or "": table is used
+ *   delimiter  written between two fields; any length
+ *   oem        1: stub, heading, title and note texts in the OEM code page
+ *   table      a table the caller read with its cells, used without in
+ *   symbols    the eight data symbols joined with ";" (asmkonv, astkonv:
+ *              the table's own DATASYMBOLs replace the whole list)
+ *   rounding   as for htmkonv
+ *   noteplace  as for htmkonv (cellkonv writes no markers)
+ * Result: as for htmkonv; 400 also for neither an input nor a table. */
+int asmkonv(const char* in, const char* out, const char* delimiter, int oem, struct zt_table* table,
+            const char* symbols, int rounding, int noteplace);
+int astkonv(const char* in, const char* out, const char* delimiter, int oem, struct zt_table* table,
+            const char* symbols, int rounding, int noteplace);
+int cellkonv(const char* in, const char* out, const char* delimiter, struct zt_table* table, const char* symbols,
+             int rounding);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@ constexpr code_sentence export_rows[] = {
     {export_code::beyond_format_limits,
      "the table does not fit the limits of the output format (a cell beyond the last row or column of a "
      "worksheet, a record or field beyond those of a dBase file)"},
+    {export_code::language_too_long, "the language code is longer than 3 characters"},
 };
 }  // namespace
 

@@ -18,6 +18,8 @@ inline constexpr int short_input = load_code::short_block;
 // the last row or column a worksheet can address, a dBase record or field
 // beyond its limits): nothing is written.
 inline constexpr int beyond_format_limits = 401;
+// A language code for the reader longer than 3 characters.
+inline constexpr int language_too_long = 745;
 }  // namespace export_code
 
 // The exports' own sentences (the file code, whose causes are more than

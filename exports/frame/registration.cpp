@@ -2,6 +2,9 @@
 
 #include "exports/excel/excel.h"
 #include "exports/graph/graph.h"
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -45,6 +48,11 @@ std::span<const export_registration* const> export_registrations() {
         &graph_registration,
         &reltable_registration,
         &excel_registration,
+        &html1_registration,
+        &html2_registration,
+        &asp_registration,
+        &prnmatrix_registration,
+        &prntable_registration,
     };
     return rows;
 }

@@ -252,16 +252,10 @@ const arg_row asp_rows[] = {
 };
 const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
 const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
-const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
-const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
-const arg_row dbaseconv_rows[] = {
-    in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
-};
 const arg_row graph_rows[] = {
     in_row, out_row, {key::decimal_point}, {key::text, "Query", "textdelim", 10},
     {key::number, "Query", "iteration", 10}, symbols_row, rounding_row, zero_row,
 };
-const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
 const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_row};
 const arg_row delimited_rows[] = {
     in_row, out_row, {key::delimiter}, zero_row, table_row, symbols_row, rounding_row, zero_row,
@@ -357,12 +351,7 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
         {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
-        {{"dbase1"}, "dbakonv", reads(dbakonv_rows), {}},
-        {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
-        {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
-        {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
         {{"graph", "matrix"}, "utgraph", reads(graph_rows), {}},
-        {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
         {{"html1"}, "htmkonv", reads(html_rows), {}},
         {{"html2"}, "htmkonv2", reads(html_rows), {}},
         {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},

@@ -649,15 +649,13 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                     {}});
     rows.push_back({{"XMLC1", "XMLC2", "XMLC3"}, plain_options({"<incDtd"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"SDMX"}, {}, nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"dbase1", "dbase2", "dbase3"}, {}, nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"dbase4"}, plain_options({"<doublecolumn", "<completeinfo"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"graph", "matrix", "reltable"},
                     plain_options({"<decimalpoint", "<delimiter", "<iteration"}),
                     nullptr,
                     nullptr,
                     nullptr,
                     {}});
-    rows.push_back({{"lotus", "html1", "html2"}, {}, nullptr, nullptr, nullptr, {}});
+    rows.push_back({{"html1", "html2"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"prnmatrix", "prntable"}, {{"<delimiter", "delimiter_prn"}}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"ztfile"},
                     {{"<keys", "keys"},

@@ -4,6 +4,7 @@ const char* export_code_message(int code) {
     if (code == export_code::file_error) {
         return "the input or the output cannot be opened or created, or would be written over another file";
     }
+    if (code == export_code::beyond_format_limits) return "the table does not fit the limits of the output format";
     if (const char* m = shared_code_message(code)) return m;
     if (const char* m = load_code_message(code)) return m;
     return reader_code_message(code);

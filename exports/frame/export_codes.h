@@ -14,6 +14,10 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// The table does not fit the limits of the output format (more fields,
+// columns, rows or record bytes than the format holds, or a cell that no
+// field of the format can take): nothing is written.
+inline constexpr int beyond_format_limits = 401;
 }  // namespace export_code
 
 // The message of an export's code: the shared codes, the loader's and the

@@ -1,5 +1,7 @@
 #include "exports/frame/registration.h"
 
+#include "exports/dbase/dbase.h"
+#include "exports/lotus/lotus.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -40,6 +42,11 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &dbase1_registration,
+        &dbase2_registration,
+        &dbase3_registration,
+        &dbase4_registration,
+        &lotus_registration,
     };
     return rows;
 }

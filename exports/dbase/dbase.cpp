@@ -1,0 +1,472 @@
+#include "exports/dbase/dbase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/reader/datablock.h"
+#include "core/table.h"
+#include "exports/dbase/dbf.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// A number field is 10 characters wide unless a cell needs more, up to 19,
+// the widest number a dBase field holds.
+constexpr std::size_t number_width = 10;
+constexpr std::size_t widest_number = 19;
+// The text fields of the wide forms are at least this wide.
+constexpr std::size_t least_wide_text = 15;
+// The text field of the long form for a variable whose texts are all empty.
+constexpr std::size_t empty_text_width = 6;
+
+struct dbf_field {
+    std::string name;
+    char type = 'C';
+    std::size_t width = 0;
+    int decimals = 0;
+};
+
+// What a file holds and where the parts of a record go.
+struct dbf_plan {
+    std::vector<dbf_field> fields;
+    // Per variable whose texts the records carry (every variable in the
+    // long form, every STUB variable in the wide forms): the field of its
+    // value texts and of its codes (0: none), counted from 1.
+    std::vector<int> text_field, code_field;
+    int first_number = 1;  // the field of the first number
+};
+
+// The texts a variable's values are written with, converted once.
+struct value_texts {
+    std::vector<std::string> texts, codes;
+};
+
+std::size_t longest_text(const zt_variable& v) {
+    std::size_t n = 0;
+    for (const zt_value& value : v.values) n = std::max(n, value.text.size());
+    return std::min<std::size_t>(n, dbf_max_width);
+}
+
+std::string field_name(char letter, std::size_t k) { return letter + std::to_string(k); }
+
+// The long form: per variable in chain order a text field as wide as its
+// longest value text (6 when that is empty), named by the variable (the
+// nameless one by unit_name) cut to that width; then the number field
+// TABCELL.
+dbf_plan dbf_fields_long(const zt_table& t, const std::string& unit_name, const dbf_field& number) {
+    dbf_plan p;
+    for (const zt_variable& v : t.variables) {
+        std::size_t width = longest_text(v);
+        if (width == 0) width = empty_text_width;
+        std::string name = platform::to_oem(v.name ? *v.name : unit_name);
+        if (name.size() > width) name.resize(width);
+        p.fields.push_back({std::move(name), 'C', width, 0});
+        p.text_field.push_back(static_cast<int>(p.fields.size()));
+        p.code_field.push_back(0);
+    }
+    p.first_number = static_cast<int>(p.fields.size()) + 1;
+    p.fields.push_back({"TABCELL", 'N', number.width, number.decimals});
+    return p;
+}
+
+// The wide forms (dbakonv2, dbakonv3, dbaseConv; a table without STUB
+// variables has number fields only): per STUB variable a code field where
+// with_code says so, then its text field, each as wide as the longest STUB
+// value text but at least 15; then a number field per heading cell. Each
+// field is named by its letter and its number.
+dbf_plan dbf_fields_wide(const zt_table& t, const std::vector<bool>& with_code, const dbf_field& number) {
+    dbf_plan p;
+    const int stubs = stub_count(t);
+    std::size_t width = least_wide_text;
+    for (int d = 0; d < stubs; ++d) width = std::max(width, longest_text(t.variables[static_cast<std::size_t>(d)]));
+    auto add = [&p](char type, std::size_t w, int decimals) {
+        p.fields.push_back({field_name(type, p.fields.size() + 1), type, w, decimals});
+        return static_cast<int>(p.fields.size());
+    };
+    for (int d = 0; d < stubs; ++d) {
+        p.code_field.push_back(with_code[static_cast<std::size_t>(d)] ? add('C', width, 0) : 0);
+        p.text_field.push_back(add('C', width, 0));
+    }
+    p.first_number = static_cast<int>(p.fields.size()) + 1;
+    for (std::int64_t k = heading_cells(t); k > 0; --k) add('N', number.width, number.decimals);
+    return p;
+}
+
+// Which STUB variables get a code field: in dbakonv3 the last one with a
+// MAP; in dbaseConv those whose first value has a code, all of them in
+// mode 1, those with DOUBLECOLUMN in mode 2.
+std::vector<bool> code_fields(const zt_table& t, dbase_form form, int mode) {
+    const int stubs = stub_count(t);
+    std::vector<bool> with_code(static_cast<std::size_t>(stubs), false);
+    if (form == dbase_form::map_code) {
+        for (int d = stubs - 1; d >= 0; --d) {
+            if (!t.variables[static_cast<std::size_t>(d)].map.empty()) {
+                with_code[static_cast<std::size_t>(d)] = true;
+                break;
+            }
+        }
+    } else if (form == dbase_form::codes) {
+        for (int d = 0; d < stubs; ++d) {
+            const zt_variable& v = t.variables[static_cast<std::size_t>(d)];
+            const bool coded = !v.values.empty() && v.values.front().code.has_value();
+            with_code[static_cast<std::size_t>(d)] = coded && (mode == 1 || (mode == 2 && v.double_column == 1));
+        }
+    }
+    return with_code;
+}
+
+// The number a cell is written with: a missing-value cell (a quoted token,
+// or a marker in memory) is the marker number.
+double cell_number(const export_cell& cell, double marker) {
+    const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+    return missing ? marker : cell.value;
+}
+
+// The width of the number fields: 10 while every cell fits it with its
+// decimals, else the widest cell's (found in a pass over the cells before
+// the output exists). 0, beyond_format_limits past 19, or the code of a
+// block that ends early.
+int measure_numbers(export_run& run, double marker, int decimals, std::size_t& width) {
+    cell_mark mark;
+    if (int code = mark_cells(run, mark); code != dbase_code::ok) return code;
+    // The text of a number is the longer the larger its size: the largest
+    // positive and the largest negative number decide.
+    double positive = -1, negative = -1;
+    export_cell cell;
+    while (next_cell(run, cell)) {
+        const double v = cell_number(cell, marker);
+        if (!std::isfinite(v)) continue;
+        if (std::signbit(v)) {
+            negative = std::max(negative, -v);
+        } else {
+            positive = std::max(positive, v);
+        }
+    }
+    if (run.cells_taken < run.cell_total) return dbase_code::short_input;
+    if (!rewind_cells(run, mark)) return dbase_code::file_error;
+    const auto places = static_cast<unsigned>(decimals);
+    std::size_t need = positive >= 0 ? dbf_number_width(positive, places) : 0;
+    if (negative >= 0) need = std::max(need, dbf_number_width(-negative, places));
+    width = std::max(number_width, need);
+    return width > widest_number ? dbase_code::beyond_format_limits : dbase_code::ok;
+}
+
+void put_value(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, int variable, int value) {
+    const auto v = static_cast<std::size_t>(variable);
+    const auto i = static_cast<std::size_t>(value);
+    dbf_putfield(h, 0, p.text_field[v], std::string_view(texts[v].texts[i]));
+    if (p.code_field[v] != 0) dbf_putfield(h, 0, p.code_field[v], std::string_view(texts[v].codes[i]));
+}
+
+// A number no field holds (NaN, an infinity) leaves its field empty.
+void put_number(dbf_file& h, int field, double v) {
+    if (std::isfinite(v)) {
+        dbf_putfield(h, 1, field, v);
+    } else {
+        dbf_putfield(h, 0, field, std::string_view());
+    }
+}
+
+// The STUB texts of a row that changed since the row before; the record
+// keeps the others.
+void put_stub_row(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, const stub_row& row) {
+    for (std::size_t d = static_cast<std::size_t>(row.first_start); d < row.levels.size(); ++d) {
+        put_value(h, p, texts, row.levels[d].variable, row.levels[d].value);
+    }
+}
+
+// Long form: a record per data cell, in the data order of the table file,
+// with the text of every variable's value at the cell.
+int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
+                  double marker) {
+    const zt_table& t = *run.table;
+    const std::vector<heading_level> levels = heading_levels(t);
+    const std::int64_t columns = heading_cells(t);
+    export_cell cell;
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        if (!whole) return;
+        put_stub_row(h, p, texts, row);
+        for (std::int64_t c = 0; c < columns; ++c) {
+            for (const heading_level& level : levels) {
+                if (c % level.stride == 0) put_value(h, p, texts, level.variable, heading_value(level, c));
+            }
+            if (!next_cell(run, cell)) {
+                whole = false;
+                return;
+            }
+            put_number(h, p.first_number, cell_number(cell, marker));
+            DBFWREC(h);
+        }
+    });
+    return whole ? dbase_code::ok : dbase_code::short_input;
+}
+
+// Wide forms: a record per stub row with its texts (and codes) and its
+// heading cells; a table without STUB variables is one record of cells.
+int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
+                  double marker) {
+    const zt_table& t = *run.table;
+    const std::int64_t columns = heading_cells(t);
+    export_cell cell;
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        if (!whole) return;
+        put_stub_row(h, p, texts, row);
+        for (std::int64_t c = 0; c < columns; ++c) {
+            if (!next_cell(run, cell)) {
+                whole = false;
+                return;
+            }
+            put_number(h, p.first_number + static_cast<int>(c), cell_number(cell, marker));
+        }
+        DBFWREC(h);
+    });
+    return whole ? dbase_code::ok : dbase_code::short_input;
+}
+
+struct dbase_job {
+    dbf_plan plan;
+    std::vector<value_texts> texts;
+    std::size_t record_length = 1;
+};
+
+// Everything the file needs that can be known before it exists: the
+// fields, their limits, the texts in the OEM code page.
+int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
+    const zt_table& t = *run.table;
+    const bool long_form = o.form == dbase_form::long_form;
+    const std::vector<bool> with_code = code_fields(t, o.form, o.mode);
+    const auto carried = long_form ? t.variables.size() : static_cast<std::size_t>(stub_count(t));
+    const std::int64_t fields = static_cast<std::int64_t>(carried) +
+                                std::count(with_code.begin(), with_code.end(), true) +
+                                (long_form ? 1 : heading_cells(t));
+    if (fields > dbf_max_fields) return dbase_code::beyond_format_limits;
+
+    const int decimals = std::max(max_precision(t), t.decimals);
+    dbf_field number{"", 'N', number_width, 0};
+    if (int code = measure_numbers(run, o.marker_number, decimals, number.width); code != dbase_code::ok) {
+        return code;
+    }
+    number.decimals = std::min(decimals, static_cast<int>(number.width) - 2);
+    job.plan = long_form ? dbf_fields_long(t, o.unit_name, number) : dbf_fields_wide(t, with_code, number);
+    job.record_length = 1;
+    for (const dbf_field& f : job.plan.fields) job.record_length += f.width;
+    if (job.record_length > dbf_max_record_length) return dbase_code::beyond_format_limits;
+
+    // dbaseConv shows its codes in the OEM code page like the texts; the
+    // MAP code of dbakonv3 stands as it is.
+    const bool oem_codes = o.form == dbase_form::codes;
+    job.texts.assign(carried, {});
+    for (std::size_t v = 0; v < carried; ++v) {
+        value_texts& vt = job.texts[v];
+        for (const zt_value& value : t.variables[v].values) {
+            vt.texts.push_back(platform::to_oem(value.text));
+            if (job.plan.code_field[v] == 0) continue;
+            const std::string code = value.code.value_or(std::string());
+            vt.codes.push_back(oem_codes ? platform::to_oem(code) : code);
+        }
+    }
+    return dbase_code::ok;
+}
+
+int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
+    const dbf_plan& p = job.plan;
+    std::unique_ptr<dbf_file> h = DBFALLOC(static_cast<int>(p.fields.size()), job.record_length);
+    if (!h) return dbase_code::no_memory;
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+        const dbf_field& f = p.fields[i];
+        if (DBFLDSET(*h, static_cast<int>(i + 1), f.name, f.type, static_cast<int>(f.width), f.decimals) != 0) {
+            return dbase_code::beyond_format_limits;
+        }
+    }
+    // The library creates the file where the road writes the output, and
+    // the road gives it its name when the export ends with 0.
+    if (DBFOPEN(*h, "", run.output_path) == nullptr) return dbase_code::file_error;
+    const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, o.marker_number)
+                                                      : dbf_rows_wide(*h, run, p, job.texts, o.marker_number);
+    if (code != dbase_code::ok) return code;
+    return DBFCLOSE(*h) == 0 ? dbase_code::ok : dbase_code::file_error;
+}
+
+constexpr export_road dbase_road(std::string_view name) {
+    return {
+        .name = name,
+        .input = export_input_kind::path_or_table,
+        // The notes are not written: re-flowing them would only change a
+        // caller's table.
+        .reflow = notes_reflow::none,
+        .data = cell_data::streamed,
+        .symbols = symbols_source::none,
+        .markers = datanote_use::none,
+        .table_rounding = false,
+        .output_mode = "w+b",
+        .file_error = dbase_code::file_error,
+    };
+}
+
+constexpr export_road long_road = dbase_road("dbakonv");
+constexpr export_road wide_road = dbase_road("dbakonv2");
+constexpr export_road map_code_road = dbase_road("dbakonv3");
+constexpr export_road codes_road = dbase_road("dbaseConv");
+
+const export_road& road_of(dbase_form form) {
+    switch (form) {
+        case dbase_form::long_form: return long_road;
+        case dbase_form::wide: return wide_road;
+        case dbase_form::map_code: return map_code_road;
+        case dbase_form::codes: break;
+    }
+    return codes_road;
+}
+
+int run_dbase(const dbase_options& o) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.caller_table = o.table;
+    dbase_job job;
+    export_body body;
+    body.prepare = [&](export_run& r) { return prepare_dbase(r, o, job); };
+    body.write = [&](export_run& r) { return write_dbase(r, o, job); };
+    return run_export(road_of(o.form), run, body);
+}
+
+}  // namespace
+
+int dbase_export(const dbase_options& o) {
+    try {
+        return run_dbase(o);
+    } catch (...) {
+        // Nothing but the failures to get memory is thrown on this road.
+        return dbase_code::no_memory;
+    }
+}
+
+namespace {
+
+int c_export(const char* in, const char* out, zt_table* table, dbase_form form, const char* unit_name, int mode) {
+    if (out == nullptr) return dbase_code::file_error;
+    try {
+        dbase_options o;
+        o.in = in != nullptr ? in : "";
+        o.out = out;
+        o.table = table;
+        o.form = form;
+        o.unit_name = unit_name != nullptr ? unit_name : "";
+        o.mode = mode;
+        return dbase_export(o);
+    } catch (...) {
+        return dbase_code::no_memory;  // the arguments could not be copied
+    }
+}
+
+}  // namespace
+
+extern "C" int dbakonv(const char* in, const char* out, const char* unitName, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::long_form, unitName, 0);
+}
+
+extern "C" int dbakonv2(const char* in, const char* out, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::wide, nullptr, 0);
+}
+
+extern "C" int dbakonv3(const char* in, const char* out, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::map_code, nullptr, 0);
+}
+
+extern "C" int dbaseConv(const char* in, const char* out, int, zt_table* table, const char*, int mode, int,
+                         const char*) {
+    return c_export(in, out, table, dbase_form::codes, nullptr, mode);
+}
+
+namespace {
+
+dbase_options zenrun_options(const named_args& a, dbase_form form) {
+    dbase_options o;
+    o.in = a.text("in");
+    o.out = a.text("out");
+    o.form = form;
+    return o;
+}
+
+using k = key_read;
+using s = step_read;
+constexpr arg_type text = arg_type::text;
+constexpr arg_type number = arg_type::number;
+
+}  // namespace
+
+const export_registration dbase1_registration{
+    .export_name = "dbakonv",
+    .functions = {"dbase1"},
+    .steps = {"dbase1"},
+    .args =
+        {
+            {"in", text, {k::infile}, {s::infile}},
+            {"out", text, {k::outfile}, {s::outfile}},
+            {"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}},
+        },
+    .call = [](const named_args& a) {
+        dbase_options o = zenrun_options(a, dbase_form::long_form);
+        o.unit_name = a.text("unitname");
+        return dbase_export(o);
+    },
+    .message = export_code_message,
+};
+
+const export_registration dbase2_registration{
+    .export_name = "dbakonv2",
+    .functions = {"dbase2"},
+    .steps = {"dbase2"},
+    .args =
+        {
+            {"in", text, {k::infile}, {s::infile}},
+            {"out", text, {k::outfile}, {s::outfile}},
+        },
+    .call = [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); },
+    .message = export_code_message,
+};
+
+const export_registration dbase3_registration{
+    .export_name = "dbakonv3",
+    .functions = {"dbase3"},
+    .steps = {"dbase3"},
+    .args =
+        {
+            {"in", text, {k::infile}, {s::infile}},
+            {"out", text, {k::outfile}, {s::outfile}},
+        },
+    .call = [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); },
+    .message = export_code_message,
+};
+
+// dbaseConv takes the symbols, completeinfo and the label file as well,
+// and uses none of them.
+const export_registration dbase4_registration{
+    .export_name = "dbaseConv",
+    .functions = {"dbase4"},
+    .steps = {"dbase4"},
+    .args =
+        {
+            {"in", text, {k::infile}, {s::infile}},
+            {"out", text, {k::outfile}, {s::outfile}},
+            {"symbols", text, {k::symbols}, {s::symbols}},
+            {"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
+            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
+            {"textfile", text, {k::label_ini}, {s::label_ini}},
+        },
+    .call = [](const named_args& a) {
+        dbase_options o = zenrun_options(a, dbase_form::codes);
+        o.mode = a.number("mode");
+        return dbase_export(o);
+    },
+    .message = export_code_message,
+};

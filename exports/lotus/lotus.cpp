@@ -82,9 +82,11 @@ struct note_label {
 std::vector<note_label> lot_notes(const zt_table& t, std::int64_t r) {
     std::vector<note_label> labels;
     auto label = [&](std::string_view text) { labels.push_back({r, std::string(text)}); };
-    // One row per line of the list re-flowed to width.
+    // One row per line of the list re-flowed to width; a line's closing
+    // '#' (a forced break) is shown as a blank.
     auto lines = [&](const text_list& list, int width) {
-        for (const std::string& line : join_wrap_markup(list, width)) {
+        for (std::string& line : join_wrap_markup(list, width)) {
+            if (!line.empty() && line.back() == '#') line.back() = ' ';
             label(line);
             r += 1;
         }

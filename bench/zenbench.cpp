@@ -4,6 +4,11 @@
 //   zenbench generate FILE [cells]
 //   zenbench resave IN OUT        ZtReSave
 //   zenbench text IN OUT          the text page export (when built)
+//   zenbench generate-sheet FILE  the worksheet's table: 8,000 rows of
+//                                 250 cells
+//   zenbench dbakonv IN OUT       the dBase export, a record per cell
+//   zenbench dbakonv2 IN OUT      the dBase export, a record per stub row
+//   zenbench lotkonv IN OUT       the Lotus worksheet export (OUT .wk1)
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -47,6 +52,8 @@
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "exports/dbase/dbase.h"
+#include "exports/lotus/lotus.h"
 #include "exports/text/text.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
@@ -57,11 +64,10 @@ namespace {
 
 constexpr long long default_cells = 10'000'000;
 
-// Four variables: 100 regions and 100 ages in the stub, 100 years and the
-// rest in the heading; numbers with one decimal, integers and markers.
-int generate(const char* path, long long cells) {
-    long long last = cells / 1'000'000;
-    if (last < 1) last = 1;
+// Four variables, regions and ages in the stub, years and kinds in the
+// heading, of the counts given; numbers with one decimal, integers and
+// markers.
+int generate_table(const char* path, long long regions, long long ages, long long years, long long last) {
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 1;
     std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
@@ -74,18 +80,19 @@ int generate(const char* path, long long cells) {
                  "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
                  "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
                  "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
-    values("region", "r", 100);
-    values("age", "a", 100);
-    values("year", "", 100);
+    values("region", "r", regions);
+    values("age", "a", ages);
+    values("year", "", years);
     values("kind", "k", last);
     std::fprintf(f, "DATA=\r\n");
-    long long row = 100 * last;
+    long long row = years * last;
+    const long long total = regions * ages * row;
     unsigned state = 12345;
     char buf[64];
-    for (long long i = 0; i < 100LL * 100 * row; ++i) {
+    for (long long i = 0; i < total; ++i) {
         state = state * 1103515245u + 12345u;
         unsigned r = state >> 8;
-        const char* end = i + 1 == 100LL * 100 * row ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
+        const char* end = i + 1 == total ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
         if (r % 50 == 0) {
             std::fprintf(f, "\"..\"%s", end);
         } else if (r % 7 == 0) {
@@ -99,6 +106,18 @@ int generate(const char* path, long long cells) {
     std::fprintf(f, "\r\n");
     return std::fclose(f) == 0 ? 0 : 1;
 }
+
+// 100 regions and 100 ages in the stub, 100 years and the rest in the
+// heading.
+int generate(const char* path, long long cells) {
+    long long last = cells / 1'000'000;
+    if (last < 1) last = 1;
+    return generate_table(path, 100, 100, 100, last);
+}
+
+// The worksheet's table: 8,000 rows (80 regions by 100 ages) of 250 cells
+// (125 years by 2 kinds), what a WK1 worksheet holds.
+int generate_sheet(const char* path) { return generate_table(path, 80, 100, 125, 2); }
 
 // Reads the cells after DATA= and writes them again: numbers through
 // from_chars and to_chars, quoted symbols copied.
@@ -452,6 +471,18 @@ void bench_aggregation(const std::string& self, const std::string& dir, const st
     }
 }
 
+// The worksheet export on a table a WK1 worksheet holds, against the floor
+// on the same table.
+void bench_sheet(const std::string& self, const std::string& dir) {
+    const std::string table = dir + "/sheet.zt";
+    if (run_child(self, {"generate-sheet", table}).code != 0) return;
+    const measured floor = run_child(self, {"floor", table, dir + "/sheet-floor.zt"});
+    const measured r = run_child(self, {"lotkonv", table, dir + "/sheet.wk1"});
+    std::printf("%-9s %10.2f %12.1f %8.2f%s   (8,000 x 250 cells; its floor %.2f s)\n", "lotkonv", r.seconds,
+                r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
+                r.code == 0 ? "" : "  (failed)", floor.seconds);
+}
+
 // The dialogue's selection against the re-save of the same table.
 void bench_getvalue(const std::string& self, const std::string& dir, const std::string& table, double resave_seconds) {
     measured r = run_child(self, {"getvalue", table, dir + "/selected.zt"});
@@ -477,6 +508,8 @@ int run_all(long long cells) {
     std::vector<mode> modes = {{"floor", "floor.zt"},
                                {"resave", "resave.zt"},
                                {"text", "text.txt"},
+                               {"dbakonv", "dbakonv.dbf"},
+                               {"dbakonv2", "dbakonv2.dbf"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -494,6 +527,7 @@ int run_all(long long cells) {
         if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
         std::printf("\n");
     }
+    bench_sheet(self, dir);
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
@@ -504,13 +538,14 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | generate-sheet FILE | "
+                             "resave|text|dbakonv|dbakonv2|lotkonv|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
     if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    if (mode == "generate-sheet" && argc > 2) return generate_sheet(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
@@ -519,6 +554,9 @@ int main(int argc, char** argv) {
     if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);
     if (mode == "pivot") return run_pivot(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+    if (mode == "dbakonv") return dbakonv(argv[2], argv[3], "unit", 0, nullptr);
+    if (mode == "dbakonv2") return dbakonv2(argv[2], argv[3], 0, nullptr);
+    if (mode == "lotkonv") return lotkonv(argv[2], argv[3], nullptr, ".;..;...;....;.....;......;.......;-");
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

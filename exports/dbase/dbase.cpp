@@ -1,8 +1,10 @@
 #include "exports/dbase/dbase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -129,6 +131,90 @@ double cell_number(const export_cell& cell, double marker) {
     return missing ? marker : cell.value;
 }
 
+// The widest text of a cell token at places decimals; 0 when it cannot
+// be wider than a number field of 10. A plain decimal is measured by its
+// text (sign, integer digits, a carry of the rounding and the decimals),
+// any other token by its number.
+std::size_t token_width(std::string_view t, unsigned places, std::size_t marker_width) {
+    if (!t.empty() && t.front() == '"') return marker_width;
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
+    std::size_t integer = 0, digits = 0;
+    bool leading = true;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+        if (leading && t[i] == '0') continue;
+        leading = false;
+        ++integer;
+    }
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+    }
+    if (i == t.size() && digits > 0) {
+        const std::size_t most = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + 1 + (places > 0 ? places + 1 : 0);
+        if (most <= number_width) return 0;
+    }
+    return dbf_number_width(cell_value(t), places);
+}
+
+// The widest number text of the streamed cells, scanned in blocks from
+// where the input stands: by the token rule of the road (blanks, TABs, ","
+// and ";" part the tokens, line ends inside a token are dropped), at most
+// total tokens. Returns the number of tokens seen.
+std::int64_t scan_token_widths(platform::stream& in, std::int64_t total, unsigned places, std::size_t marker_width,
+                               std::size_t& widest) {
+    // 0 a character of a token, 1 a separator, 2 a line end.
+    static constexpr auto kinds = [] {
+        std::array<unsigned char, 256> k{};
+        for (unsigned char c : {' ', '\t', ',', ';'}) k[c] = 1;
+        for (unsigned char c : {'\r', '\n'}) k[c] = 2;
+        return k;
+    }();
+    auto kind = [](char c) { return kinds[static_cast<unsigned char>(c)]; };
+    constexpr std::size_t block_size = std::size_t(1) << 16;
+    std::vector<char> block(block_size);
+    // A token cut by a line end or by the end of a block is put together
+    // here; most lie whole in their block and are measured where they lie.
+    std::string pending;
+    bool in_token = false;
+    std::int64_t seen = 0;
+    auto measure = [&](std::string_view t) {
+        widest = std::max(widest, token_width(t.substr(0, cell_tokens::token_limit), places, marker_width));
+        ++seen;
+        in_token = false;
+    };
+    while (seen < total) {
+        const std::size_t n = in.read_bytes(block.data(), block.size());
+        if (n == 0) break;
+        const char* p = block.data();
+        const char* const end = p + n;
+        while (p < end && seen < total) {
+            if (!in_token) {
+                while (p < end && kind(*p) != 0) ++p;
+                if (p == end) break;
+                in_token = true;
+                pending.clear();
+            }
+            const char* const from = p;
+            while (p < end && kind(*p) == 0) ++p;
+            if (p == end || kind(*p) == 2) {
+                if (pending.size() < cell_tokens::token_limit) pending.append(from, p);
+                if (p < end) ++p;
+                continue;
+            }
+            if (pending.empty()) {
+                measure(std::string_view(from, static_cast<std::size_t>(p - from)));
+            } else {
+                pending.append(from, p);
+                measure(pending);
+            }
+            ++p;
+        }
+    }
+    if (in_token && seen < total) measure(pending);
+    return seen;
+}
+
 // The width of the number fields: 10 while every cell fits it with its
 // decimals, else the widest cell's (found in a pass over the cells before
 // the output exists). 0, beyond_format_limits past 19, or the code of a
@@ -136,25 +222,31 @@ double cell_number(const export_cell& cell, double marker) {
 int measure_numbers(export_run& run, double marker, int decimals, std::size_t& width) {
     cell_mark mark;
     if (int code = mark_cells(run, mark); code != dbase_code::ok) return code;
-    // The text of a number is the longer the larger its size: the largest
-    // positive and the largest negative number decide.
-    double positive = -1, negative = -1;
-    export_cell cell;
-    while (next_cell(run, cell)) {
-        const double v = cell_number(cell, marker);
-        if (!std::isfinite(v)) continue;
-        if (std::signbit(v)) {
-            negative = std::max(negative, -v);
-        } else {
-            positive = std::max(positive, v);
-        }
-    }
-    if (run.cells_taken < run.cell_total) return dbase_code::short_input;
-    if (!rewind_cells(run, mark)) return dbase_code::file_error;
     const auto places = static_cast<unsigned>(decimals);
-    std::size_t need = positive >= 0 ? dbf_number_width(positive, places) : 0;
-    if (negative >= 0) need = std::max(need, dbf_number_width(-negative, places));
-    width = std::max(number_width, need);
+    std::size_t widest = 0;
+    if (run.input != nullptr) {
+        const std::int64_t seen =
+            scan_token_widths(*run.input, run.cell_total, places, dbf_number_width(marker, places), widest);
+        if (seen < run.cell_total) return dbase_code::short_input;
+        if (!rewind_cells(run, mark)) return dbase_code::file_error;
+    } else {
+        // The text of a number is the longer the larger its size: the
+        // largest positive and the largest negative number decide.
+        double positive = -1, negative = -1;
+        for (std::int64_t k = 0; k < run.cell_total && run.cells != nullptr; ++k) {
+            double v = run.cells[k];
+            if (is_marker_or_nil(v)) v = marker;
+            if (!std::isfinite(v)) continue;
+            if (std::signbit(v)) {
+                negative = std::max(negative, -v);
+            } else {
+                positive = std::max(positive, v);
+            }
+        }
+        if (positive >= 0) widest = dbf_number_width(positive, places);
+        if (negative >= 0) widest = std::max(widest, dbf_number_width(-negative, places));
+    }
+    width = std::max(number_width, widest);
     return width > widest_number ? dbase_code::beyond_format_limits : dbase_code::ok;
 }
 
@@ -174,6 +266,71 @@ void put_number(dbf_file& h, int field, double v) {
     }
 }
 
+// The text of a number field, right-aligned in width, of a token that is a
+// plain decimal with no more decimals than the field and few enough digits
+// that its number prints as the same decimal: what the library would
+// write for its number, put together from the token's digits. False for
+// any other token.
+bool decimal_field_text(std::string_view t, std::size_t width, int decimals, char* out) {
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* const integer_start = p;
+    while (p != end && *p == '0') ++p;
+    const char* const first = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    const auto integer = static_cast<std::size_t>(p - first);
+    const bool zeros = first != integer_start;
+    const char* fraction = p;
+    std::size_t fraction_digits = 0;
+    if (p != end && *p == '.') {
+        fraction = ++p;
+        while (p != end && *p >= '0' && *p <= '9') ++p;
+        fraction_digits = static_cast<std::size_t>(p - fraction);
+    }
+    const auto places = static_cast<std::size_t>(decimals);
+    // 15 significant digits print back as the decimal they were read from.
+    if (p != end || (integer == 0 && !zeros && fraction_digits == 0) || fraction_digits > places ||
+        integer + places > 15) {
+        return false;
+    }
+    const std::size_t length = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + (places > 0 ? places + 1 : 0);
+    if (length > width) return false;
+    char* q = out;
+    std::memset(q, ' ', width - length);
+    q += width - length;
+    if (negative) *q++ = '-';
+    if (integer == 0) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, first, integer);
+        q += integer;
+    }
+    if (places > 0) {
+        *q++ = '.';
+        std::memcpy(q, fraction, fraction_digits);
+        std::memset(q + fraction_digits, '0', places - fraction_digits);
+    }
+    return true;
+}
+
+// Puts a cell into its number field.
+struct number_put {
+    double marker = 0;
+    std::size_t width = 0;
+    int decimals = 0;
+    char text[dbf_max_width];  // scratch
+
+    void operator()(dbf_file& h, int field, const export_cell& cell) {
+        if (cell.streamed && !cell.quoted() && decimal_field_text(cell.token, width, decimals, text)) {
+            dbf_putfield(h, 0, field, std::string_view(text, width));
+        } else {
+            put_number(h, field, cell_number(cell, marker));
+        }
+    }
+};
+
 // The STUB texts of a row that changed since the row before; the record
 // keeps the others.
 void put_stub_row(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, const stub_row& row) {
@@ -185,7 +342,7 @@ void put_stub_row(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>
 // Long form: a record per data cell, in the data order of the table file,
 // with the text of every variable's value at the cell.
 int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
-                  double marker) {
+                  number_put& put) {
     const zt_table& t = *run.table;
     const std::vector<heading_level> levels = heading_levels(t);
     const std::int64_t columns = heading_cells(t);
@@ -202,7 +359,7 @@ int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
                 whole = false;
                 return;
             }
-            put_number(h, p.first_number, cell_number(cell, marker));
+            put(h, p.first_number, cell);
             DBFWREC(h);
         }
     });
@@ -212,7 +369,7 @@ int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
 // Wide forms: a record per stub row with its texts (and codes) and its
 // heading cells; a table without STUB variables is one record of cells.
 int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
-                  double marker) {
+                  number_put& put) {
     const zt_table& t = *run.table;
     const std::int64_t columns = heading_cells(t);
     export_cell cell;
@@ -225,7 +382,7 @@ int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
                 whole = false;
                 return;
             }
-            put_number(h, p.first_number + static_cast<int>(c), cell_number(cell, marker));
+            put(h, p.first_number + static_cast<int>(c), cell);
         }
         DBFWREC(h);
     });
@@ -290,8 +447,10 @@ int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
     // The library creates the file where the road writes the output, and
     // the road gives it its name when the export ends with 0.
     if (DBFOPEN(*h, "", run.output_path) == nullptr) return dbase_code::file_error;
-    const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, o.marker_number)
-                                                      : dbf_rows_wide(*h, run, p, job.texts, o.marker_number);
+    const dbf_field& number = p.fields[static_cast<std::size_t>(p.first_number - 1)];
+    number_put put{o.marker_number, number.width, number.decimals, {}};
+    const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, put)
+                                                      : dbf_rows_wide(*h, run, p, job.texts, put);
     if (code != dbase_code::ok) return code;
     return DBFCLOSE(*h) == 0 ? dbase_code::ok : dbase_code::file_error;
 }

@@ -1,7 +1,6 @@
 #include "exports/lotus/lotus.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,17 +13,12 @@
 #include "exports/lotus/wks.h"
 
 void translate_chars(std::string& text, std::string_view from, std::string_view to) {
-    // The replacements in their order, folded into one table: a character
-    // that one replacement gives may be replaced by a later one.
-    std::array<unsigned char, 256> map{};
-    for (std::size_t c = 0; c < map.size(); ++c) map[c] = static_cast<unsigned char>(c);
     const std::size_t n = std::min(from.size(), to.size());
     for (std::size_t i = 0; i < n; ++i) {
-        for (unsigned char& m : map) {
-            if (m == static_cast<unsigned char>(from[i])) m = static_cast<unsigned char>(to[i]);
+        for (char& c : text) {
+            if (c == from[i]) c = to[i];
         }
     }
-    for (char& c : text) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
 }
 
 int char_pos(std::string_view text, char c) {
@@ -189,10 +183,11 @@ struct sheet_writer {
         int c = static_cast<int>(col), r = static_cast<int>(row);
         wks_printf(h, c, r, c, right ? "%s" : "%-s", {std::string_view(text)});
     }
+    // A number in the default cell format (what the row writer's "%f"
+    // gives), written by the cell writer itself: the row writer would
+    // read its format again for each of millions of cells.
     void number(std::int64_t col, std::int64_t row, double v) {
-        int c = static_cast<int>(col), r = static_cast<int>(row);
-        // A number in the default cell format.
-        wks_printf(h, c, r, c, "%f10.0", {v});
+        wks_number(h, wks_default_format, static_cast<int>(col), static_cast<int>(row), v);
     }
 };
 
@@ -207,6 +202,31 @@ void lot_heading(sheet_writer& w, const zt_table& t, const lotus_sheet& sheet) {
         });
         ++row;
     }
+}
+
+// True when the token is a plain decimal that its shown decimals leave as
+// it is: no more decimals than shown, and few enough digits that the
+// rounded text is the token's own decimal. Its number is then the cell's,
+// and the round trip of the rounding (format, read back) is not needed.
+bool shows_as_given(std::string_view t, int shown) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    int integer = 0, fraction = 0;
+    bool leading = true, any = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        any = true;
+        if (leading && t[i] == '0') continue;
+        leading = false;
+        ++integer;
+    }
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            any = true;
+            ++fraction;
+        }
+    }
+    // 15 significant digits print back as the decimal they were read from.
+    return i == t.size() && any && fraction <= shown && integer + shown <= 15;
 }
 
 // One data row of heading cells from column col. A missing-value cell is a
@@ -232,6 +252,10 @@ bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int
             } else {
                 w.number(col + c, row, 0);
             }
+            continue;
+        }
+        if (cell.streamed && shows_as_given(cell.token, shown_decimals(*rule.precision, stub_row_index, c))) {
+            w.number(col + c, row, cell.value);
             continue;
         }
         format_cell(*rule.precision, stub_row_index, c, cell.value, text, rule.decimals, ".", 0);

@@ -445,6 +445,37 @@ TEST(DbaseTable, TheCallersTableGivesTheFileOfItsPathAndStaysAsItIs) {
     EXPECT_EQ(std::vector<double>(table.data, table.data + cell_count(table)), data);
 }
 
+// Streamed tokens and the same numbers in memory give one file, whatever
+// the form of the token.
+TEST(DbaseTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneFile) {
+    const std::vector<std::string> tokens = {"-0", "007", ".5", "5.", "+3", "-.25", "0.1", "0.125", "99999.99",
+                                             "-1234567.5", "1e3", "1234567890123.45", "\"..\"", "2.675"};
+    std::string names, data;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        names += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        data += tokens[i] + " ";
+    }
+    const std::string in = table_file("tokens.zt", "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
+                                                       names + ";\n",
+                                      data);
+    zt_table table = read_table(in);
+    const std::string a = dir() + "/tokens-path.dbf", b = dir() + "/tokens-table.dbf";
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        auto call = [form](const char* path, const char* out, zt_table* t) {
+            return form == 0 ? dbakonv(path, out, "unit", 0, t) : dbakonv2(path, out, 0, t);
+        };
+        ASSERT_EQ(call(in.c_str(), a.c_str(), nullptr), 0);
+        ASSERT_EQ(call(nullptr, b.c_str(), &table), 0);
+        expect_same_file(a, b);
+    }
+    const dbf_readers::table t = dbf_readers::read_dbf(a);
+    ASSERT_EQ(t.records.size(), 1u);
+    EXPECT_EQ(t.fields.back().length, 16);  // 1234567890123.45
+    EXPECT_EQ(std::stod(t.records[0][6]), -0.25);
+    EXPECT_EQ(std::stod(t.records[0][11]), 1000);
+}
+
 // Every named table through the long and the wide form: the numbers of the
 // cells, a missing-value cell as 0 (a keyed table's rows in their order).
 class DbaseNamedTables : public testing::TestWithParam<const named_tables::named_table*> {};

@@ -278,6 +278,40 @@ TEST(LotusTable, TheCallersTableGivesTheSheetOfItsPathAndStaysAsItIs) {
     EXPECT_EQ(std::vector<double>(table.data, table.data + cell_count(table)), data);
 }
 
+// Streamed tokens and the same numbers in memory give one sheet, whatever
+// the form of the token.
+TEST(LotusTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneSheet) {
+    const std::vector<std::string> tokens = {"-0",   "007",   ".5",  "5.",  "+3",         "-.25",    "0.1",
+                                             "0.15", "0.25",  "1e3", "1234567890.1", "\"..\"", "2.675", "-7.45"};
+    std::string names, data;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        names += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        data += tokens[i] + " ";
+    }
+    const std::string in = write_table(
+        "tokens.zt", "MATRIX=\"LT04\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\nTITLE=\"T\";\n"
+                     "CONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=3;\nSHOWDECIMALS=1;\nSTUB=\"r\";\nHEADING=\"y\";\n"
+                     "VALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
+                         names + ";\nDATA=\n" + data + ";\n");
+    zt_table table = read_table(in);
+    const std::string a = dir() + "/tokens-path.wks", b = dir() + "/tokens-table.wks";
+    ASSERT_EQ(lotkonv(in.c_str(), a.c_str(), nullptr, symbols.c_str()), 0);
+    ASSERT_EQ(lotkonv(nullptr, b.c_str(), &table, symbols.c_str()), 0);
+    EXPECT_TRUE(read_bytes(a) == read_bytes(b));
+    const wks_readers::rows raw = wks_readers::ssconvert_csv(a, false);
+    ASSERT_EQ(raw.size(), 4u);
+    const std::vector<std::string> want = {"a", "0", "7", "0.5", "5", "3", "-0.2", "0.1", "0.2", "0.2", "1000",
+                                           "1234567890.1", "b", "2.7", "-7.4"};
+    ASSERT_EQ(raw[3].size(), want.size());
+    for (std::size_t i = 1; i < want.size(); ++i) {
+        if (want[i] == "b") {
+            EXPECT_EQ(raw[3][i], "b");
+        } else {
+            EXPECT_EQ(std::stod(raw[3][i]), std::stod(want[i])) << tokens[i - 1];
+        }
+    }
+}
+
 // Every named table: its cells where the sheet puts them, numbers equal,
 // markers as the labels of their symbols.
 class LotusNamedTables : public testing::TestWithParam<const named_tables::named_table*> {};

@@ -9,7 +9,7 @@
 
 extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName, int, zt_table* table,
                            std::uint32_t low, std::uint32_t high) {
-    if (out == nullptr) return dbase_code::file_error;
+    if (out == nullptr) return export_code::file_error;
     // The bits high << 32 | low, whatever the byte order of the machine.
     const std::uint64_t bits = static_cast<std::uint64_t>(high) << 32 | low;
     double marker = 0;
@@ -24,6 +24,6 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
         o.marker_number = marker;
         return dbase_export(o);
     } catch (...) {
-        return dbase_code::no_memory;  // the arguments could not be copied
+        return export_code::no_memory;  // the arguments could not be copied
     }
 }

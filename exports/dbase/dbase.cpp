@@ -221,14 +221,14 @@ std::int64_t scan_token_widths(platform::stream& in, std::int64_t total, unsigne
 // block that ends early.
 int measure_numbers(export_run& run, double marker, int decimals, std::size_t& width) {
     cell_mark mark;
-    if (int code = mark_cells(run, mark); code != dbase_code::ok) return code;
+    if (int code = mark_cells(run, mark); code != export_code::ok) return code;
     const auto places = static_cast<unsigned>(decimals);
     std::size_t widest = 0;
     if (run.input != nullptr) {
         const std::int64_t seen =
             scan_token_widths(*run.input, run.cell_total, places, dbf_number_width(marker, places), widest);
-        if (seen < run.cell_total) return dbase_code::short_input;
-        if (!rewind_cells(run, mark)) return dbase_code::file_error;
+        if (seen < run.cell_total) return export_code::short_input;
+        if (!rewind_cells(run, mark)) return export_code::file_error;
     } else {
         // The text of a number is the longer the larger its size: the
         // largest positive and the largest negative number decide.
@@ -247,7 +247,7 @@ int measure_numbers(export_run& run, double marker, int decimals, std::size_t& w
         if (negative >= 0) widest = std::max(widest, dbf_number_width(-negative, places));
     }
     width = std::max(number_width, widest);
-    return width > widest_number ? dbase_code::beyond_format_limits : dbase_code::ok;
+    return width > widest_number ? export_code::beyond_format_limits : export_code::ok;
 }
 
 void put_value(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, int variable, int value) {
@@ -363,7 +363,7 @@ int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
             DBFWREC(h);
         }
     });
-    return whole ? dbase_code::ok : dbase_code::short_input;
+    return whole ? export_code::ok : export_code::short_input;
 }
 
 // Wide forms: a record per stub row with its texts (and codes) and its
@@ -386,7 +386,7 @@ int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
         }
         DBFWREC(h);
     });
-    return whole ? dbase_code::ok : dbase_code::short_input;
+    return whole ? export_code::ok : export_code::short_input;
 }
 
 struct dbase_job {
@@ -405,18 +405,18 @@ int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
     const std::int64_t fields = static_cast<std::int64_t>(carried) +
                                 std::count(with_code.begin(), with_code.end(), true) +
                                 (long_form ? 1 : heading_cells(t));
-    if (fields > dbf_max_fields) return dbase_code::beyond_format_limits;
+    if (fields > dbf_max_fields) return export_code::beyond_format_limits;
 
     const int decimals = std::max(max_precision(t), t.decimals);
     dbf_field number{"", 'N', number_width, 0};
-    if (int code = measure_numbers(run, o.marker_number, decimals, number.width); code != dbase_code::ok) {
+    if (int code = measure_numbers(run, o.marker_number, decimals, number.width); code != export_code::ok) {
         return code;
     }
     number.decimals = std::min(decimals, static_cast<int>(number.width) - 2);
     job.plan = long_form ? dbf_fields_long(t, o.unit_name, number) : dbf_fields_wide(t, with_code, number);
     job.record_length = 1;
     for (const dbf_field& f : job.plan.fields) job.record_length += f.width;
-    if (job.record_length > dbf_max_record_length) return dbase_code::beyond_format_limits;
+    if (job.record_length > dbf_max_record_length) return export_code::beyond_format_limits;
 
     // dbaseConv shows its codes in the OEM code page like the texts; the
     // MAP code of dbakonv3 stands as it is.
@@ -431,28 +431,28 @@ int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
             vt.codes.push_back(oem_codes ? platform::to_oem(code) : code);
         }
     }
-    return dbase_code::ok;
+    return export_code::ok;
 }
 
 int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
     const dbf_plan& p = job.plan;
     std::unique_ptr<dbf_file> h = DBFALLOC(static_cast<int>(p.fields.size()), job.record_length);
-    if (!h) return dbase_code::no_memory;
+    if (!h) return export_code::no_memory;
     for (std::size_t i = 0; i < p.fields.size(); ++i) {
         const dbf_field& f = p.fields[i];
         if (DBFLDSET(*h, static_cast<int>(i + 1), f.name, f.type, static_cast<int>(f.width), f.decimals) != 0) {
-            return dbase_code::beyond_format_limits;
+            return export_code::beyond_format_limits;
         }
     }
     // The library creates the file where the road writes the output, and
     // the road gives it its name when the export ends with 0.
-    if (DBFOPEN(*h, "", run.output_path) == nullptr) return dbase_code::file_error;
+    if (DBFOPEN(*h, "", run.output_path) == nullptr) return export_code::file_error;
     const dbf_field& number = p.fields[static_cast<std::size_t>(p.first_number - 1)];
     number_put put{o.marker_number, number.width, number.decimals, {}};
     const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, put)
                                                       : dbf_rows_wide(*h, run, p, job.texts, put);
-    if (code != dbase_code::ok) return code;
-    return DBFCLOSE(*h) == 0 ? dbase_code::ok : dbase_code::file_error;
+    if (code != export_code::ok) return code;
+    return DBFCLOSE(*h) == 0 ? export_code::ok : export_code::file_error;
 }
 
 constexpr export_road dbase_road(std::string_view name) {
@@ -467,7 +467,7 @@ constexpr export_road dbase_road(std::string_view name) {
         .markers = datanote_use::none,
         .table_rounding = false,
         .output_mode = "w+b",
-        .file_error = dbase_code::file_error,
+        .file_error = export_code::file_error,
     };
 }
 
@@ -505,14 +505,14 @@ int dbase_export(const dbase_options& o) {
         return run_dbase(o);
     } catch (...) {
         // Nothing but the failures to get memory is thrown on this road.
-        return dbase_code::no_memory;
+        return export_code::no_memory;
     }
 }
 
 namespace {
 
 int c_export(const char* in, const char* out, zt_table* table, dbase_form form, const char* unit_name, int mode) {
-    if (out == nullptr) return dbase_code::file_error;
+    if (out == nullptr) return export_code::file_error;
     try {
         dbase_options o;
         o.in = in != nullptr ? in : "";
@@ -523,7 +523,7 @@ int c_export(const char* in, const char* out, zt_table* table, dbase_form form, 
         o.mode = mode;
         return dbase_export(o);
     } catch (...) {
-        return dbase_code::no_memory;  // the arguments could not be copied
+        return export_code::no_memory;  // the arguments could not be copied
     }
 }
 
@@ -561,6 +561,17 @@ using s = step_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
+// A row whose export takes the input and the output alone.
+export_registration files_row(std::string_view export_name, std::string_view function,
+                              int (*call)(const named_args&)) {
+    return {.export_name = export_name,
+            .functions = {function},
+            .steps = {function},
+            .args = {input_arg, output_arg},
+            .call = call,
+            .message = export_code_message};
+}
+
 }  // namespace
 
 const export_registration dbase1_registration{
@@ -569,8 +580,8 @@ const export_registration dbase1_registration{
     .steps = {"dbase1"},
     .args =
         {
-            {"in", text, {k::infile}, {s::infile}},
-            {"out", text, {k::outfile}, {s::outfile}},
+            input_arg,
+            output_arg,
             {"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}},
         },
     .call = [](const named_args& a) {
@@ -581,31 +592,11 @@ const export_registration dbase1_registration{
     .message = export_code_message,
 };
 
-const export_registration dbase2_registration{
-    .export_name = "dbakonv2",
-    .functions = {"dbase2"},
-    .steps = {"dbase2"},
-    .args =
-        {
-            {"in", text, {k::infile}, {s::infile}},
-            {"out", text, {k::outfile}, {s::outfile}},
-        },
-    .call = [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); },
-    .message = export_code_message,
-};
+const export_registration dbase2_registration = files_row(
+    "dbakonv2", "dbase2", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); });
 
-const export_registration dbase3_registration{
-    .export_name = "dbakonv3",
-    .functions = {"dbase3"},
-    .steps = {"dbase3"},
-    .args =
-        {
-            {"in", text, {k::infile}, {s::infile}},
-            {"out", text, {k::outfile}, {s::outfile}},
-        },
-    .call = [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); },
-    .message = export_code_message,
-};
+const export_registration dbase3_registration = files_row(
+    "dbakonv3", "dbase3", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); });
 
 // dbaseConv takes the symbols, completeinfo and the label file as well,
 // and uses none of them.
@@ -615,8 +606,8 @@ const export_registration dbase4_registration{
     .steps = {"dbase4"},
     .args =
         {
-            {"in", text, {k::infile}, {s::infile}},
-            {"out", text, {k::outfile}, {s::outfile}},
+            input_arg,
+            output_arg,
             {"symbols", text, {k::symbols}, {s::symbols}},
             {"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
             {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},

@@ -35,24 +35,14 @@ struct dbase_options {
     double marker_number = 0;  // written for a missing-value cell; NaN and the infinities leave it empty
 };
 
-// Result codes of the dBase exports, besides the reader's codes (returned
-// unchanged) and the loader's (core/codes.h).
-namespace dbase_code {
-inline constexpr int ok = export_code::ok;
-// The input or the output cannot be opened, created or written, the output
-// would be written over the input, or there is neither an input nor a
-// table.
-inline constexpr int file_error = export_code::file_error;
-// The DATA block ends before its last cell.
-inline constexpr int short_input = export_code::short_input;
-// More than 2046 fields, a record over 65535 bytes, or a number that even
-// 19 characters cannot hold.
-inline constexpr int beyond_format_limits = export_code::beyond_format_limits;
-inline constexpr int no_memory = export_code::no_memory;
-}  // namespace dbase_code
-
-// Writes the table as a dBase file by the options. Returns 0, a code of
-// dbase_code, the reader's code or the loader's; only 0 leaves a file at
+// Writes the table as a dBase file by the options. Returns 0; the
+// export codes (exports/frame/export_codes.h): file_error when the input or
+// the output cannot be opened, created or written, the output would be
+// written over the input, or there is neither an input nor a table;
+// short_input when the DATA block ends before its last cell;
+// beyond_format_limits for more than 2046 fields, a record over 65535 bytes
+// or a number that even 19 characters cannot hold; no_memory; the reader's
+// code (returned unchanged) or the loader's. Only 0 leaves a file at
 // o.out, and a failed export leaves a file that was there as it was.
 int dbase_export(const dbase_options& o);
 

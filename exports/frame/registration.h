@@ -90,6 +90,11 @@ struct export_arg {
     step_source step = {};
 };
 
+// The input and the output of an export that reads a table file and
+// writes one file: [Files] Infile and Outfile, the step's input and output.
+inline constexpr export_arg input_arg{"in", arg_type::text, {key_read::infile}, {step_read::infile}};
+inline constexpr export_arg output_arg{"out", arg_type::text, {key_read::outfile}, {step_read::outfile}};
+
 // The arguments of a call, by name, in the order of the rows.
 struct named_value {
     std::string name;

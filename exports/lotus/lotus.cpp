@@ -153,10 +153,10 @@ int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
     sheet.first_data_row = static_cast<std::int64_t>(sheet.title.size()) + 1 + sheet.heading_rows;
     const std::int64_t after_data = sheet.first_data_row + stub_cells(t);
     if (sheet.stubs + sheet.columns - 1 > wks_last_column || after_data - 1 > last_row) {
-        return lotus_code::beyond_format_limits;
+        return export_code::beyond_format_limits;
     }
     sheet.notes = lot_notes(t, after_data);
-    if (!sheet.notes.empty() && sheet.notes.back().row > last_row) return lotus_code::beyond_format_limits;
+    if (!sheet.notes.empty() && sheet.notes.back().row > last_row) return export_code::beyond_format_limits;
     sheet.stub_widths.clear();
     for (int d = 0; d < sheet.stubs; ++d) {
         std::size_t longest = 0;
@@ -167,7 +167,7 @@ int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
                                                  : static_cast<int>(std::min<std::size_t>(
                                                        longest + 1, static_cast<std::size_t>(wks_max_column_width))));
     }
-    return lotus_code::ok;
+    return export_code::ok;
 }
 
 // Writes labels and numbers at their places.
@@ -289,7 +289,7 @@ int write_sheet(export_run& run, const lotus_sheet& sheet) {
     wks_file h;
     // The library creates the file where the road writes the output, and
     // the road gives it its name when the export ends with 0.
-    if (wks_create(h, run.output_path, sheet.version) == nullptr) return lotus_code::file_error;
+    if (wks_create(h, run.output_path, sheet.version) == nullptr) return export_code::file_error;
     wks_window1(h, column_width, window_format, 0, 0, sheet.stubs, static_cast<int>(sheet.first_data_row));
     for (int d = 0; d < sheet.stubs; ++d) WPARM11(h, d, sheet.stub_widths[static_cast<std::size_t>(d)]);
     sheet_writer w{h, {}};
@@ -298,9 +298,9 @@ int write_sheet(export_run& run, const lotus_sheet& sheet) {
     // The cells take the road's rule: its precision, no rounding of halves
     // away from zero whatever the table's ROUNDING.
     run.rule.rounding = 0;
-    if (!lot_stub_rows(w, run, sheet)) return lotus_code::short_input;
+    if (!lot_stub_rows(w, run, sheet)) return export_code::short_input;
     for (const note_label& n : sheet.notes) w.label(0, n.row, n.text);
-    return WKSCLOSE(h) == 0 ? lotus_code::ok : lotus_code::file_error;
+    return WKSCLOSE(h) == 0 ? export_code::ok : export_code::file_error;
 }
 
 constexpr export_road lotus_road{
@@ -314,7 +314,7 @@ constexpr export_road lotus_road{
     .markers = datanote_use::none,
     .table_rounding = false,
     .output_mode = "w+b",
-    .file_error = lotus_code::file_error,
+    .file_error = export_code::file_error,
 };
 
 int run_lotus(const lotus_options& o) {
@@ -337,16 +337,16 @@ int lotus_export(const lotus_options& o) {
         return run_lotus(o);
     } catch (...) {
         // Nothing but the failures to get memory is thrown on this road.
-        return lotus_code::no_memory;
+        return export_code::no_memory;
     }
 }
 
 extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const char* symbols) {
-    if (out == nullptr) return lotus_code::file_error;
+    if (out == nullptr) return export_code::file_error;
     try {
         return lotus_export({in != nullptr ? in : "", out, table, symbols != nullptr ? symbols : ""});
     } catch (...) {
-        return lotus_code::no_memory;  // the arguments could not be copied
+        return export_code::no_memory;  // the arguments could not be copied
     }
 }
 
@@ -365,8 +365,8 @@ const export_registration lotus_registration{
     .steps = {"lotus"},
     .args =
         {
-            {"in", arg_type::text, {k::infile}, {s::infile}},
-            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            input_arg,
+            output_arg,
             {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
         },
     .call = lotus_call,

@@ -26,25 +26,15 @@ struct lotus_options {
     std::string symbols;
 };
 
-// Result codes of lotkonv, besides the reader's codes (returned unchanged)
-// and the loader's (core/codes.h).
-namespace lotus_code {
-inline constexpr int ok = export_code::ok;
-// The input or the output cannot be opened, created or written, the output
-// would be written over the input, or there is neither an input nor a
-// table.
-inline constexpr int file_error = export_code::file_error;
-// The DATA block ends before its last cell.
-inline constexpr int short_input = export_code::short_input;
-// A cell (a note's too) would stand past column 255 or past row 2047 (WKS)
-// or 8191 (WK1).
-inline constexpr int beyond_format_limits = export_code::beyond_format_limits;
-inline constexpr int no_memory = export_code::no_memory;
-}  // namespace lotus_code
-
-// Writes the table as a worksheet by the options. Returns 0, a code of
-// lotus_code, the reader's code or the loader's; only 0 leaves a file at
-// o.out, and a failed export leaves a file that was there as it was.
+// Writes the table as a worksheet by the options. Returns 0; the export
+// codes (exports/frame/export_codes.h): file_error when the input or the
+// output cannot be opened, created or written, the output would be written
+// over the input, or there is neither an input nor a table; short_input
+// when the DATA block ends before its last cell; beyond_format_limits when
+// a cell (a note's too) would stand past column 255 or past row 2047 (WKS)
+// or 8191 (WK1); no_memory; the reader's code (returned unchanged) or the
+// loader's. Only 0 leaves a file at o.out, and a failed export leaves a
+// file that was there as it was.
 int lotus_export(const lotus_options& o);
 
 // zenrun's row: the function "lotus" of INI queries and XML steps.

@@ -25,6 +25,7 @@
 #include "support/failure_support.h"
 #include "support/named_tables.h"
 #include "support/sheet_readers.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -398,15 +399,6 @@ TEST(DbaseLimits, FieldsAndRecordsBeyondTheFormatAreRefused) {
     EXPECT_EQ(read_bytes(out), "earlier");
 }
 
-// The table as read by a host: header and cells.
-zt_table read_table(const std::string& path) {
-    zt_table t = new_table();
-    auto in = platform::stream::open(path, "r");
-    EXPECT_TRUE(in);
-    EXPECT_EQ(metain(*in, t), 0);
-    EXPECT_EQ(read_data(t, *in), 0);
-    return t;
-}
 
 // Two files of one export that differ only in the date of writing.
 void expect_same_file(const std::string& a, const std::string& b) {
@@ -420,7 +412,7 @@ void expect_same_file(const std::string& a, const std::string& b) {
 
 TEST(DbaseTable, TheCallersTableGivesTheFileOfItsPathAndStaysAsItIs) {
     const std::string notes = named_tables::write(named_tables::notes, dir());
-    zt_table table = read_table(notes);
+    zt_table table = std::move(testing_support::read_table_file(notes).table);
     const text_list note = table.note, notex = table.variables[0].notex;
     const std::vector<double> data(table.data, table.data + cell_count(table));
     const std::string a = dir() + "/by-path.dbf", b = dir() + "/by-table.dbf";
@@ -458,7 +450,7 @@ TEST(DbaseTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneFile) {
     const std::string in = table_file("tokens.zt", "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
                                                        names + ";\n",
                                       data);
-    zt_table table = read_table(in);
+    zt_table table = std::move(testing_support::read_table_file(in).table);
     const std::string a = dir() + "/tokens-path.dbf", b = dir() + "/tokens-table.dbf";
     for (int form = 0; form < 2; ++form) {
         SCOPED_TRACE(form);

@@ -20,6 +20,7 @@
 #include "support/export_queries.h"
 #include "support/failure_support.h"
 #include "support/named_tables.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 #include "wks_readers.h"
 
@@ -244,20 +245,11 @@ TEST(LotusSheet, TablesWithoutStubOrHeading) {
     }
 }
 
-// The table as read by a host: header and cells.
-zt_table read_table(const std::string& path) {
-    zt_table t = new_table();
-    auto in = platform::stream::open(path, "r");
-    EXPECT_TRUE(in);
-    EXPECT_EQ(metain(*in, t), 0);
-    EXPECT_EQ(read_data(t, *in), 0);
-    return t;
-}
 
 TEST(LotusTable, TheCallersTableGivesTheSheetOfItsPathAndStaysAsItIs) {
     // The table's own symbols take the place of the caller's for the call.
     const std::string in = write_table("caller.zt", sheet_table("DATASYMBOL2=\"two\";\n"));
-    zt_table table = read_table(in);
+    zt_table table = std::move(testing_support::read_table_file(in).table);
     const text_list note = table.note, notex = table.variables[0].notex, cellnotes = table.cellnotex_texts;
     const std::string oem_text = table.variables[0].values[2].text;
     const std::vector<double> data(table.data, table.data + cell_count(table));
@@ -293,7 +285,7 @@ TEST(LotusTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneSheet) {
                      "CONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=3;\nSHOWDECIMALS=1;\nSTUB=\"r\";\nHEADING=\"y\";\n"
                      "VALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
                          names + ";\nDATA=\n" + data + ";\n");
-    zt_table table = read_table(in);
+    zt_table table = std::move(testing_support::read_table_file(in).table);
     const std::string a = dir() + "/tokens-path.wks", b = dir() + "/tokens-table.wks";
     ASSERT_EQ(lotkonv(in.c_str(), a.c_str(), nullptr, symbols.c_str()), 0);
     ASSERT_EQ(lotkonv(nullptr, b.c_str(), &table, symbols.c_str()), 0);

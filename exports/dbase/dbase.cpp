@@ -391,6 +391,7 @@ int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
 
 struct dbase_job {
     dbf_plan plan;
+    dbf_field number;  // the form of every number field
     std::vector<value_texts> texts;
     std::size_t record_length = 1;
 };
@@ -413,6 +414,7 @@ int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
         return code;
     }
     number.decimals = std::min(decimals, static_cast<int>(number.width) - 2);
+    job.number = number;
     job.plan = long_form ? dbf_fields_long(t, o.unit_name, number) : dbf_fields_wide(t, with_code, number);
     job.record_length = 1;
     for (const dbf_field& f : job.plan.fields) job.record_length += f.width;
@@ -447,8 +449,7 @@ int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
     // The library creates the file where the road writes the output, and
     // the road gives it its name when the export ends with 0.
     if (DBFOPEN(*h, "", run.output_path) == nullptr) return export_code::file_error;
-    const dbf_field& number = p.fields[static_cast<std::size_t>(p.first_number - 1)];
-    number_put put{o.marker_number, number.width, number.decimals, {}};
+    number_put put{o.marker_number, job.number.width, job.number.decimals, {}};
     const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, put)
                                                       : dbf_rows_wide(*h, run, p, job.texts, put);
     if (code != export_code::ok) return code;

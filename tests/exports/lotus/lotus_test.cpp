@@ -213,6 +213,21 @@ TEST(LotusSheet, TheWholeSheetReadsBackAsLaidOut) {
     EXPECT_EQ(labels.size(), 2u + 6 + 9 + 2 + 16);
 }
 
+// The version by the file name alone, in any case; the path is used as
+// given, a backslash in it too.
+TEST(LotusSheet, TheVersionByTheFileName) {
+    const std::string in = write_table("names.zt", sheet_table());
+    fs::create_directories(dir() + "/a.b");
+    const std::vector<std::pair<std::string, unsigned>> names = {
+        {dir() + "/a.b/t.wks", 0x0404}, {dir() + "/a.b/t", 0x0404},          {dir() + "/T.Wk1", 0x0406},
+        {dir() + "/t.wk1.old", 0x0404}, {dir() + "/back\\slash.wk1", 0x0406}};
+    for (const auto& [name, version] : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(lotkonv(in.c_str(), name.c_str(), nullptr, symbols.c_str()), 0);
+        EXPECT_EQ(u16(records_of(read_bytes(name))[0].body, 0), version);
+    }
+}
+
 TEST(LotusSheet, HalvesGoToTheEvenDigitWhateverTheTablesRounding) {
     const std::string in = write_table("rounding.zt", sheet_table("ROUNDING=1;\n"));
     const std::string plain = write_table("plain.zt", sheet_table());

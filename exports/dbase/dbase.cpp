@@ -262,7 +262,7 @@ void put_number(dbf_file& h, int field, double v) {
     if (std::isfinite(v)) {
         dbf_putfield(h, 1, field, v);
     } else {
-        dbf_putfield(h, 0, field, std::string_view());
+        dbf_putfield(h, 0, field, std::string_view(""));
     }
 }
 

@@ -243,12 +243,6 @@ const arg_row xdfsave_rows[] = {
 const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
 const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
 const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
-const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
-const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
-const arg_row dbaseconv_rows[] = {
-    in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
-};
-const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
 const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
@@ -338,11 +332,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
         {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
-        {{"dbase1"}, "dbakonv", reads(dbakonv_rows), {}},
-        {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
-        {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
-        {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
-        {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
         {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),

@@ -14,6 +14,11 @@
 //   zenbench asp IN OUT           the HTML fragment (AspConv), stubtype 2,
 //                                 the notes as its ASP block
 //   zenbench prnmatrix IN OUT     the delimited matrix (asmkonv) with ";"
+//   zenbench generate-wk1 FILE    the Lotus worksheet's table: 8,000 rows
+//                                 of 250 cells
+//   zenbench dbakonv IN OUT       the dBase export, a record per cell
+//   zenbench dbakonv2 IN OUT      the dBase export, a record per stub row
+//   zenbench lotkonv IN OUT       the Lotus worksheet export (OUT .wk1)
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -63,6 +68,8 @@
 #include "exports/delimited/delimited.h"
 #include "exports/html/asp.h"
 #include "exports/html/html_pages.h"
+#include "exports/dbase/dbase.h"
+#include "exports/lotus/lotus.h"
 #include "exports/text/text.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
@@ -123,6 +130,10 @@ int generate(const char* path, long long cells) {
 // The largest worksheet of the Excel export: 16,000 stub rows (160 regions,
 // 100 ages) of 250 cells (250 years, one kind).
 int generate_sheet(const char* path) { return generate_table(path, 160, 100, 250, 1); }
+
+// The worksheet's table: 8,000 rows (80 regions by 100 ages) of 250 cells
+// (125 years by 2 kinds), what a WK1 worksheet holds.
+int generate_wk1_sheet(const char* path) { return generate_table(path, 80, 100, 125, 2); }
 
 // Reads the cells after DATA= and writes them again: numbers through
 // from_chars and to_chars, quoted symbols copied.
@@ -489,6 +500,18 @@ void bench_excel(const std::string& self, const std::string& dir) {
                 r.code == 0 ? "" : "  (failed)", floor.seconds);
 }
 
+// The worksheet export on a table a WK1 worksheet holds, against the floor
+// on the same table.
+void bench_wk1(const std::string& self, const std::string& dir) {
+    const std::string table = dir + "/wk1.zt";
+    if (run_child(self, {"generate-wk1", table}).code != 0) return;
+    const measured floor = run_child(self, {"floor", table, dir + "/wk1-floor.zt"});
+    const measured r = run_child(self, {"lotkonv", table, dir + "/wk1.wk1"});
+    std::printf("%-9s %10.2f %12.1f %8.2f%s   (8,000 x 250 cells; its floor %.2f s)\n", "lotkonv", r.seconds,
+                r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
+                r.code == 0 ? "" : "  (failed)", floor.seconds);
+}
+
 // The dialogue's selection against the re-save of the same table.
 void bench_getvalue(const std::string& self, const std::string& dir, const std::string& table, double resave_seconds) {
     measured r = run_child(self, {"getvalue", table, dir + "/selected.zt"});
@@ -520,6 +543,8 @@ int run_all(long long cells) {
                                {"html", "html.htm"},
                                {"asp", "asp.htm"},
                                {"prnmatrix", "prnmatrix.txt"},
+                               {"dbakonv", "dbakonv.dbf"},
+                               {"dbakonv2", "dbakonv2.dbf"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -538,6 +563,7 @@ int run_all(long long cells) {
         std::printf("\n");
     }
     bench_excel(self, dir);
+    bench_wk1(self, dir);
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
@@ -548,15 +574,16 @@ int run_all(long long cells) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | "
-                             "generate-sheet FILE | aggregate IN OUT AGG\n");
+        std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | generate-sheet FILE | generate-wk1 FILE | "
+                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|dbakonv|dbakonv2|lotkonv|floor|csv|"
+                             "selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
     if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
     if (mode == "generate-sheet" && argc > 2) return generate_sheet(argv[2]);
+    if (mode == "generate-wk1" && argc > 2) return generate_wk1_sheet(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
@@ -571,6 +598,9 @@ int main(int argc, char** argv) {
     if (mode == "html") return htmkonv(argv[2], argv[3], "", 0, 0);
     if (mode == "asp") return AspConv(argv[2], argv[3], 2, "", ".", 0, 0, 9, 0, "", "1", "", 0, 0);
     if (mode == "prnmatrix") return asmkonv(argv[2], argv[3], ";", 0, nullptr, "", 0, 0);
+    if (mode == "dbakonv") return dbakonv(argv[2], argv[3], "unit", 0, nullptr);
+    if (mode == "dbakonv2") return dbakonv2(argv[2], argv[3], 0, nullptr);
+    if (mode == "lotkonv") return lotkonv(argv[2], argv[3], nullptr, ".;..;...;....;.....;......;.......;-");
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

@@ -1,6 +1,12 @@
 // The zenconv shared library. Its exported functions live in the exports
 // and the conversion library; zenconv.map lists the names it exports.
 #include "core/table.h"
+// The public header beside the exports' own declarations, so that the two
+// cannot differ.
+#include "convlib/zenconv.h"
+#include "exports/dbase/dbase.h"
+#include "exports/lotus/lotus.h"
+#include "exports/text/text.h"
 
 namespace {
 // Keeps the entry points referenced so that the linker keeps their units.

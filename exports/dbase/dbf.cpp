@@ -565,6 +565,14 @@ int dbf_putfield(dbf_file& h, int typed, int i, const dbf_value& value) {
     }
 }
 
+std::size_t dbf_number_width(double v, unsigned decimals) {
+    if (!std::isfinite(v)) return 0;
+    // The largest double has 309 integer digits.
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, static_cast<int>(std::min(decimals, 100u)));
+    return r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buf) : sizeof buf;
+}
+
 int dbf_getfield(dbf_file& h, int typed, int i, const dbf_target& target) {
     if (i < 0 || static_cast<std::uint32_t>(i) > h.field_count ||
         static_cast<std::size_t>(i) >= h.fields.size())

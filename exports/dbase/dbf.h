@@ -174,6 +174,11 @@ int DBFCLOSE(dbf_file& h);
 // field), 32 (value does not fit, field left blank), 33 (wrong kind of
 // value, field left blank).
 int dbf_putfield(dbf_file& h, int typed, int i, const dbf_value& value);
+// The characters of v in a number field with decimals decimals (fixed
+// notation, as dbf_putfield writes it when the field is wide enough); 0
+// for NaN and the infinities, which no field holds.
+std::size_t dbf_number_width(double v, unsigned decimals);
+
 // Field i of the record buffer into target; 0, 31 or 33.
 int dbf_getfield(dbf_file& h, int typed, int i, const dbf_target& target);
 

@@ -263,6 +263,22 @@ int load_cells(export_run& run) {
     return export_code::ok;
 }
 
+int mark_cells(export_run& run, cell_mark& mark) {
+    mark.at = {};
+    if (run.input == nullptr) return export_code::ok;
+    if (run.cells_taken == 0) {
+        mark.at = run.input->mark();
+        if (mark.at.offset >= 0) return export_code::ok;
+    }
+    return load_cells(run);
+}
+
+bool rewind_cells(export_run& run, const cell_mark& mark) {
+    if (run.input != nullptr && !run.input->seek(mark.at)) return false;
+    run.cells_taken = 0;
+    return true;
+}
+
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
     export_state& ex = run.state;
     cell_rule& rule = run.rule;
@@ -412,6 +428,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.cells = nullptr;
     run.cell_total = 0;
     run.output = nullptr;
+    run.output_path.clear();
     run.cells_taken = 0;
     run.tokens.reset(nullptr);
 
@@ -449,6 +466,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         output = create_export_output(run.out, road.output_mode);
         if (!output) return road.file_error;
         run.output = &output->out();
+        run.output_path = output->written_path();
     }
     code = body.write(run);
     // Streamed cells that ran out before the table's last cell are no
@@ -457,6 +475,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         code = export_code::short_input;
     }
     run.output = nullptr;
+    run.output_path.clear();
     run.input = nullptr;
     run.tokens.reset(nullptr);
     run.cells = nullptr;

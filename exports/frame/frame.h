@@ -297,6 +297,10 @@ struct export_run {
     std::int64_t cell_total = 0;         // the table's cells
     std::int64_t cells_taken = 0;        // every cell taken, from either source
     platform::stream* output = nullptr;  // created with the road's output mode
+    // Where the output is written before it takes its name: a file library
+    // that creates and writes its file itself (by path) writes it there,
+    // and the road commits it like the stream's.
+    std::string output_path;
 };
 
 // The next cell of the run: the next token of its input when the road
@@ -310,6 +314,21 @@ bool next_cell(export_run& run, export_cell& cell);
 // says how many cells it copied, so that the road can tell a whole block
 // from a short one.
 void count_cells(export_run& run, std::int64_t cells);
+
+// Where the run's cells start, for a body that takes them twice: a first
+// pass measures them before the output exists, the second writes them.
+struct cell_mark {
+    platform::stream::read_mark at;
+};
+
+// Marks the start of the cells. A streamed input that cannot go back there
+// (a pipe) is loaded into memory first (load_cells). 0, or the loader's
+// code.
+int mark_cells(export_run& run, cell_mark& mark);
+
+// Takes the cells again from the mark, counted afresh from 0; false when
+// the input cannot go back there.
+bool rewind_cells(export_run& run, const cell_mark& mark);
 
 // Loads the rest of a streamed input into the table (keyed rows or plain)
 // for a body that needs every cell before it writes; the cells then come

@@ -5,6 +5,8 @@
 #include "exports/delimited/delimited.h"
 #include "exports/html/asp.h"
 #include "exports/html/html_pages.h"
+#include "exports/dbase/dbase.h"
+#include "exports/lotus/lotus.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -53,6 +55,11 @@ std::span<const export_registration* const> export_registrations() {
         &asp_registration,
         &prnmatrix_registration,
         &prntable_registration,
+        &dbase1_registration,
+        &dbase2_registration,
+        &dbase3_registration,
+        &dbase4_registration,
+        &lotus_registration,
     };
     return rows;
 }

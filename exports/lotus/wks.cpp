@@ -120,18 +120,6 @@ bool is_cell(std::uint16_t op) {
 
 bool is_prefix(char c) { return c == '\'' || c == '"' || c == '|' || c == '\\' || c == '^'; }
 
-// A worksheet name whose text from the first '.' of its file name is
-// ".WK1" in any case is a WK1 worksheet.
-bool names_wk1(const std::string& path) {
-    std::size_t slash = path.find_last_of("/\\");
-    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view ext = name.substr(dot);
-    if (ext.size() != 4) return false;
-    return ext[0] == '.' && (ext[1] == 'W' || ext[1] == 'w') && (ext[2] == 'K' || ext[2] == 'k') && ext[3] == '1';
-}
-
 void enter_name(wks_file& h) {
     if ((h.rec.opcode != wks_name_op && h.rec.opcode != wks_nname_op) || h.rec.length < 24) return;
     const std::uint8_t* b = h.rec.body.data();
@@ -456,6 +444,16 @@ bool store_cell(char letter, bool found, const wks_cell& cell, const wks_target&
 
 }  // namespace
 
+bool wks_names_wk1(std::string_view path) {
+    std::size_t slash = path.find_last_of("/\\");
+    std::string_view name = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view ext = name.substr(dot);
+    if (ext.size() != 4) return false;
+    return ext[0] == '.' && (ext[1] == 'W' || ext[1] == 'w') && (ext[2] == 'K' || ext[2] == 'k') && ext[3] == '1';
+}
+
 const char* wkser(int n) { return library_error_text(wks_errors, n); }
 
 int wks_error(int n) { return report_library_error(wks_errors, n); }
@@ -465,13 +463,20 @@ wks_file* WKSOPEN(wks_file& h, const std::string& input, const std::string& outp
         fail(h, wks_err_open_names);
         return nullptr;
     }
+    if (input.empty()) return wks_create(h, output, wks_names_wk1(output) ? wks_version_wk1 : wks_version_wks);
     close_quietly(h);
     h.out.clear_error();
     reset_reading(h);
     if (output.empty()) return open_read(h, input, O_RDONLY);
-    if (input.empty()) return open_create(h, output, names_wk1(output) ? wks_version_wk1 : wks_version_wks);
     if (input == output) return open_update(h, input);
     return open_copy(h, input, output);
+}
+
+wks_file* wks_create(wks_file& h, const std::string& path, std::uint16_t version) {
+    close_quietly(h);
+    h.out.clear_error();
+    reset_reading(h);
+    return open_create(h, path, version);
 }
 
 int wks_window1(wks_file& h, int column_width, int default_format, int left_col, int top_row, int cursor_col,

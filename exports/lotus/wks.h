@@ -166,6 +166,15 @@ using wks_arg = std::variant<std::string_view, char, short, int, long, double>;
 // handle, or null (38 when the file cannot be opened or created).
 wks_file* WKSOPEN(wks_file& h, const std::string& input, const std::string& output);
 
+// Creates a worksheet at path with the BOF version given (wks_version_wks
+// or wks_version_wk1) whatever the path's name, for a writer that puts the
+// file under a temporary name before it takes the name that decides its
+// version. The handle, or null (38, or 32 when BOF cannot be written).
+wks_file* wks_create(wks_file& h, const std::string& path, std::uint16_t version);
+// True when the file name's text from its first '.' is ".WK1" in any case:
+// the name of a WK1 worksheet.
+bool wks_names_wk1(std::string_view path);
+
 // WINDOW1: column width (0: 9), default format (0x20: 0xF1), left column,
 // top row, cursor column (0: the left column), cursor row (0: the top row).
 // 0, 45 (a width outside 1..240, a column or row outside the sheet), or

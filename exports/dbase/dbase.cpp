@@ -1,0 +1,620 @@
+#include "exports/dbase/dbase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/reader/datablock.h"
+#include "core/table.h"
+#include "exports/dbase/dbf.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "platform/codepage.h"
+
+namespace {
+
+// A number field is 10 characters wide unless a cell needs more, up to 19,
+// the widest number a dBase field holds.
+constexpr std::size_t number_width = 10;
+constexpr std::size_t widest_number = 19;
+// The text fields of the wide forms are at least this wide.
+constexpr std::size_t least_wide_text = 15;
+// The text field of the long form for a variable whose texts are all empty.
+constexpr std::size_t empty_text_width = 6;
+
+struct dbf_field {
+    std::string name;
+    char type = 'C';
+    std::size_t width = 0;
+    int decimals = 0;
+};
+
+// What a file holds and where the parts of a record go.
+struct dbf_plan {
+    std::vector<dbf_field> fields;
+    // Per variable whose texts the records carry (every variable in the
+    // long form, every STUB variable in the wide forms): the field of its
+    // value texts and of its codes (0: none), counted from 1.
+    std::vector<int> text_field, code_field;
+    int first_number = 1;  // the field of the first number
+};
+
+// The texts a variable's values are written with, converted once.
+struct value_texts {
+    std::vector<std::string> texts, codes;
+};
+
+std::size_t longest_text(const zt_variable& v) {
+    std::size_t n = 0;
+    for (const zt_value& value : v.values) n = std::max(n, value.text.size());
+    return std::min<std::size_t>(n, dbf_max_width);
+}
+
+std::string field_name(char letter, std::size_t k) { return letter + std::to_string(k); }
+
+// The long form: per variable in chain order a text field as wide as its
+// longest value text (6 when that is empty), named by the variable (the
+// nameless one by unit_name) cut to that width; then the number field
+// TABCELL.
+dbf_plan dbf_fields_long(const zt_table& t, const std::string& unit_name, const dbf_field& number) {
+    dbf_plan p;
+    for (const zt_variable& v : t.variables) {
+        std::size_t width = longest_text(v);
+        if (width == 0) width = empty_text_width;
+        std::string name = platform::to_oem(v.name ? *v.name : unit_name);
+        if (name.size() > width) name.resize(width);
+        p.fields.push_back({std::move(name), 'C', width, 0});
+        p.text_field.push_back(static_cast<int>(p.fields.size()));
+        p.code_field.push_back(0);
+    }
+    p.first_number = static_cast<int>(p.fields.size()) + 1;
+    p.fields.push_back({"TABCELL", 'N', number.width, number.decimals});
+    return p;
+}
+
+// The wide forms (dbakonv2, dbakonv3, dbaseConv; a table without STUB
+// variables has number fields only): per STUB variable a code field where
+// with_code says so, then its text field, each as wide as the longest STUB
+// value text but at least 15; then a number field per heading cell. Each
+// field is named by its letter and its number.
+dbf_plan dbf_fields_wide(const zt_table& t, const std::vector<bool>& with_code, const dbf_field& number) {
+    dbf_plan p;
+    const int stubs = stub_count(t);
+    std::size_t width = least_wide_text;
+    for (int d = 0; d < stubs; ++d) width = std::max(width, longest_text(t.variables[static_cast<std::size_t>(d)]));
+    auto add = [&p](char type, std::size_t w, int decimals) {
+        p.fields.push_back({field_name(type, p.fields.size() + 1), type, w, decimals});
+        return static_cast<int>(p.fields.size());
+    };
+    for (int d = 0; d < stubs; ++d) {
+        p.code_field.push_back(with_code[static_cast<std::size_t>(d)] ? add('C', width, 0) : 0);
+        p.text_field.push_back(add('C', width, 0));
+    }
+    p.first_number = static_cast<int>(p.fields.size()) + 1;
+    for (std::int64_t k = heading_cells(t); k > 0; --k) add('N', number.width, number.decimals);
+    return p;
+}
+
+// Which STUB variables get a code field: in dbakonv3 the last one with a
+// MAP; in dbaseConv those whose first value has a code, all of them in
+// mode 1, those with DOUBLECOLUMN in mode 2.
+std::vector<bool> code_fields(const zt_table& t, dbase_form form, int mode) {
+    const int stubs = stub_count(t);
+    std::vector<bool> with_code(static_cast<std::size_t>(stubs), false);
+    if (form == dbase_form::map_code) {
+        for (int d = stubs - 1; d >= 0; --d) {
+            if (!t.variables[static_cast<std::size_t>(d)].map.empty()) {
+                with_code[static_cast<std::size_t>(d)] = true;
+                break;
+            }
+        }
+    } else if (form == dbase_form::codes) {
+        for (int d = 0; d < stubs; ++d) {
+            const zt_variable& v = t.variables[static_cast<std::size_t>(d)];
+            const bool coded = !v.values.empty() && v.values.front().code.has_value();
+            with_code[static_cast<std::size_t>(d)] = coded && (mode == 1 || (mode == 2 && v.double_column == 1));
+        }
+    }
+    return with_code;
+}
+
+// The number a cell is written with: a missing-value cell (a quoted token,
+// or a marker in memory) is the marker number.
+double cell_number(const export_cell& cell, double marker) {
+    const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+    return missing ? marker : cell.value;
+}
+
+// The widest text of a cell token at places decimals; 0 when it cannot
+// be wider than a number field of 10. A plain decimal is measured by its
+// text (sign, integer digits, a carry of the rounding and the decimals),
+// any other token by its number.
+std::size_t token_width(std::string_view t, unsigned places, std::size_t marker_width) {
+    if (!t.empty() && t.front() == '"') return marker_width;
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
+    std::size_t integer = 0, digits = 0;
+    bool leading = true;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+        if (leading && t[i] == '0') continue;
+        leading = false;
+        ++integer;
+    }
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+    }
+    if (i == t.size() && digits > 0) {
+        const std::size_t most = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + 1 + (places > 0 ? places + 1 : 0);
+        if (most <= number_width) return 0;
+    }
+    return dbf_number_width(cell_value(t), places);
+}
+
+// The widest number text of the streamed cells, scanned in blocks from
+// where the input stands: by the token rule of the road (blanks, TABs, ","
+// and ";" part the tokens, line ends inside a token are dropped), at most
+// total tokens. Returns the number of tokens seen.
+std::int64_t scan_token_widths(platform::stream& in, std::int64_t total, unsigned places, std::size_t marker_width,
+                               std::size_t& widest) {
+    // 0 a character of a token, 1 a separator, 2 a line end.
+    static constexpr auto kinds = [] {
+        std::array<unsigned char, 256> k{};
+        for (unsigned char c : {' ', '\t', ',', ';'}) k[c] = 1;
+        for (unsigned char c : {'\r', '\n'}) k[c] = 2;
+        return k;
+    }();
+    auto kind = [](char c) { return kinds[static_cast<unsigned char>(c)]; };
+    constexpr std::size_t block_size = std::size_t(1) << 16;
+    std::vector<char> block(block_size);
+    // A token cut by a line end or by the end of a block is put together
+    // here; most lie whole in their block and are measured where they lie.
+    std::string pending;
+    bool in_token = false;
+    std::int64_t seen = 0;
+    auto measure = [&](std::string_view t) {
+        widest = std::max(widest, token_width(t.substr(0, cell_tokens::token_limit), places, marker_width));
+        ++seen;
+        in_token = false;
+    };
+    while (seen < total) {
+        const std::size_t n = in.read_bytes(block.data(), block.size());
+        if (n == 0) break;
+        const char* p = block.data();
+        const char* const end = p + n;
+        while (p < end && seen < total) {
+            if (!in_token) {
+                while (p < end && kind(*p) != 0) ++p;
+                if (p == end) break;
+                in_token = true;
+                pending.clear();
+            }
+            const char* const from = p;
+            while (p < end && kind(*p) == 0) ++p;
+            if (p == end || kind(*p) == 2) {
+                if (pending.size() < cell_tokens::token_limit) pending.append(from, p);
+                if (p < end) ++p;
+                continue;
+            }
+            if (pending.empty()) {
+                measure(std::string_view(from, static_cast<std::size_t>(p - from)));
+            } else {
+                pending.append(from, p);
+                measure(pending);
+            }
+            ++p;
+        }
+    }
+    if (in_token && seen < total) measure(pending);
+    return seen;
+}
+
+// The width of the number fields: 10 while every cell fits it with its
+// decimals, else the widest cell's (found in a pass over the cells before
+// the output exists). 0, beyond_format_limits past 19, or the code of a
+// block that ends early.
+int measure_numbers(export_run& run, double marker, int decimals, std::size_t& width) {
+    cell_mark mark;
+    if (int code = mark_cells(run, mark); code != export_code::ok) return code;
+    const auto places = static_cast<unsigned>(decimals);
+    std::size_t widest = 0;
+    if (run.input != nullptr) {
+        const std::int64_t seen =
+            scan_token_widths(*run.input, run.cell_total, places, dbf_number_width(marker, places), widest);
+        if (seen < run.cell_total) return export_code::short_input;
+        if (!rewind_cells(run, mark)) return export_code::file_error;
+    } else {
+        // The text of a number is the longer the larger its size: the
+        // largest positive and the largest negative number decide.
+        double positive = -1, negative = -1;
+        for (std::int64_t k = 0; k < run.cell_total && run.cells != nullptr; ++k) {
+            double v = run.cells[k];
+            if (is_marker_or_nil(v)) v = marker;
+            if (!std::isfinite(v)) continue;
+            if (std::signbit(v)) {
+                negative = std::max(negative, -v);
+            } else {
+                positive = std::max(positive, v);
+            }
+        }
+        if (positive >= 0) widest = dbf_number_width(positive, places);
+        if (negative >= 0) widest = std::max(widest, dbf_number_width(-negative, places));
+    }
+    width = std::max(number_width, widest);
+    return width > widest_number ? export_code::beyond_format_limits : export_code::ok;
+}
+
+void put_value(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, int variable, int value) {
+    const auto v = static_cast<std::size_t>(variable);
+    const auto i = static_cast<std::size_t>(value);
+    dbf_putfield(h, 0, p.text_field[v], std::string_view(texts[v].texts[i]));
+    if (p.code_field[v] != 0) dbf_putfield(h, 0, p.code_field[v], std::string_view(texts[v].codes[i]));
+}
+
+// A number no field holds (NaN, an infinity) leaves its field empty.
+void put_number(dbf_file& h, int field, double v) {
+    if (std::isfinite(v)) {
+        dbf_putfield(h, 1, field, v);
+    } else {
+        dbf_putfield(h, 0, field, std::string_view(""));
+    }
+}
+
+// The text of a number field, right-aligned in width, of a token that is a
+// plain decimal with no more decimals than the field and few enough digits
+// that its number prints as the same decimal: what the library would
+// write for its number, put together from the token's digits. False for
+// any other token.
+bool decimal_field_text(std::string_view t, std::size_t width, int decimals, char* out) {
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* const integer_start = p;
+    while (p != end && *p == '0') ++p;
+    const char* const first = p;
+    while (p != end && *p >= '0' && *p <= '9') ++p;
+    const auto integer = static_cast<std::size_t>(p - first);
+    const bool zeros = first != integer_start;
+    const char* fraction = p;
+    std::size_t fraction_digits = 0;
+    if (p != end && *p == '.') {
+        fraction = ++p;
+        while (p != end && *p >= '0' && *p <= '9') ++p;
+        fraction_digits = static_cast<std::size_t>(p - fraction);
+    }
+    const auto places = static_cast<std::size_t>(decimals);
+    // 15 significant digits print back as the decimal they were read from.
+    if (p != end || (integer == 0 && !zeros && fraction_digits == 0) || fraction_digits > places ||
+        integer + places > 15) {
+        return false;
+    }
+    const std::size_t length = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + (places > 0 ? places + 1 : 0);
+    if (length > width) return false;
+    char* q = out;
+    std::memset(q, ' ', width - length);
+    q += width - length;
+    if (negative) *q++ = '-';
+    if (integer == 0) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, first, integer);
+        q += integer;
+    }
+    if (places > 0) {
+        *q++ = '.';
+        std::memcpy(q, fraction, fraction_digits);
+        std::memset(q + fraction_digits, '0', places - fraction_digits);
+    }
+    return true;
+}
+
+// Puts a cell into its number field.
+struct number_put {
+    double marker = 0;
+    std::size_t width = 0;
+    int decimals = 0;
+    char text[dbf_max_width];  // scratch
+
+    void operator()(dbf_file& h, int field, const export_cell& cell) {
+        if (cell.streamed && !cell.quoted() && decimal_field_text(cell.token, width, decimals, text)) {
+            dbf_putfield(h, 0, field, std::string_view(text, width));
+        } else {
+            put_number(h, field, cell_number(cell, marker));
+        }
+    }
+};
+
+// The STUB texts of a row that changed since the row before; the record
+// keeps the others.
+void put_stub_row(dbf_file& h, const dbf_plan& p, const std::vector<value_texts>& texts, const stub_row& row) {
+    for (std::size_t d = static_cast<std::size_t>(row.first_start); d < row.levels.size(); ++d) {
+        put_value(h, p, texts, row.levels[d].variable, row.levels[d].value);
+    }
+}
+
+// Long form: a record per data cell, in the data order of the table file,
+// with the text of every variable's value at the cell.
+int dbf_rows_long(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
+                  number_put& put) {
+    const zt_table& t = *run.table;
+    const std::vector<heading_level> levels = heading_levels(t);
+    const std::int64_t columns = heading_cells(t);
+    export_cell cell;
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        if (!whole) return;
+        put_stub_row(h, p, texts, row);
+        for (std::int64_t c = 0; c < columns; ++c) {
+            for (const heading_level& level : levels) {
+                if (c % level.stride == 0) put_value(h, p, texts, level.variable, heading_value(level, c));
+            }
+            if (!next_cell(run, cell)) {
+                whole = false;
+                return;
+            }
+            put(h, p.first_number, cell);
+            DBFWREC(h);
+        }
+    });
+    return whole ? export_code::ok : export_code::short_input;
+}
+
+// Wide forms: a record per stub row with its texts (and codes) and its
+// heading cells; a table without STUB variables is one record of cells.
+int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::vector<value_texts>& texts,
+                  number_put& put) {
+    const zt_table& t = *run.table;
+    const std::int64_t columns = heading_cells(t);
+    export_cell cell;
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        if (!whole) return;
+        put_stub_row(h, p, texts, row);
+        for (std::int64_t c = 0; c < columns; ++c) {
+            if (!next_cell(run, cell)) {
+                whole = false;
+                return;
+            }
+            put(h, p.first_number + static_cast<int>(c), cell);
+        }
+        DBFWREC(h);
+    });
+    return whole ? export_code::ok : export_code::short_input;
+}
+
+struct dbase_job {
+    dbf_plan plan;
+    dbf_field number;  // the form of every number field
+    std::vector<value_texts> texts;
+    std::size_t record_length = 1;
+};
+
+// Everything the file needs that can be known before it exists: the
+// fields, their limits, the texts in the OEM code page.
+int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
+    const zt_table& t = *run.table;
+    const bool long_form = o.form == dbase_form::long_form;
+    const std::vector<bool> with_code = code_fields(t, o.form, o.mode);
+    const auto carried = long_form ? t.variables.size() : static_cast<std::size_t>(stub_count(t));
+    const std::int64_t fields = static_cast<std::int64_t>(carried) +
+                                std::count(with_code.begin(), with_code.end(), true) +
+                                (long_form ? 1 : heading_cells(t));
+    if (fields > dbf_max_fields) return export_code::beyond_format_limits;
+
+    const int decimals = std::max(max_precision(t), t.decimals);
+    dbf_field number{"", 'N', number_width, 0};
+    if (int code = measure_numbers(run, o.marker_number, decimals, number.width); code != export_code::ok) {
+        return code;
+    }
+    number.decimals = std::min(decimals, static_cast<int>(number.width) - 2);
+    job.number = number;
+    job.plan = long_form ? dbf_fields_long(t, o.unit_name, number) : dbf_fields_wide(t, with_code, number);
+    job.record_length = 1;
+    for (const dbf_field& f : job.plan.fields) job.record_length += f.width;
+    if (job.record_length > dbf_max_record_length) return export_code::beyond_format_limits;
+
+    // dbaseConv shows its codes in the OEM code page like the texts; the
+    // MAP code of dbakonv3 stands as it is.
+    const bool oem_codes = o.form == dbase_form::codes;
+    job.texts.assign(carried, {});
+    for (std::size_t v = 0; v < carried; ++v) {
+        value_texts& vt = job.texts[v];
+        for (const zt_value& value : t.variables[v].values) {
+            vt.texts.push_back(platform::to_oem(value.text));
+            if (job.plan.code_field[v] == 0) continue;
+            const std::string code = value.code.value_or(std::string());
+            vt.codes.push_back(oem_codes ? platform::to_oem(code) : code);
+        }
+    }
+    return export_code::ok;
+}
+
+int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
+    const dbf_plan& p = job.plan;
+    std::unique_ptr<dbf_file> h = DBFALLOC(static_cast<int>(p.fields.size()), job.record_length);
+    if (!h) return export_code::no_memory;
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+        const dbf_field& f = p.fields[i];
+        if (DBFLDSET(*h, static_cast<int>(i + 1), f.name, f.type, static_cast<int>(f.width), f.decimals) != 0) {
+            return export_code::beyond_format_limits;
+        }
+    }
+    // The library creates the file where the road writes the output, and
+    // the road gives it its name when the export ends with 0.
+    if (DBFOPEN(*h, "", run.output_path) == nullptr) return export_code::file_error;
+    number_put put{o.marker_number, job.number.width, job.number.decimals, {}};
+    const int code = o.form == dbase_form::long_form ? dbf_rows_long(*h, run, p, job.texts, put)
+                                                      : dbf_rows_wide(*h, run, p, job.texts, put);
+    if (code != export_code::ok) return code;
+    return DBFCLOSE(*h) == 0 ? export_code::ok : export_code::file_error;
+}
+
+constexpr export_road dbase_road(std::string_view name) {
+    return {
+        .name = name,
+        .input = export_input_kind::path_or_table,
+        // The notes are not written: re-flowing them would only change a
+        // caller's table.
+        .reflow = notes_reflow::none,
+        .data = cell_data::streamed,
+        .symbols = symbols_source::none,
+        .markers = datanote_use::none,
+        .table_rounding = false,
+        .output_mode = "w+b",
+        .file_error = export_code::file_error,
+    };
+}
+
+constexpr export_road long_road = dbase_road("dbakonv");
+constexpr export_road wide_road = dbase_road("dbakonv2");
+constexpr export_road map_code_road = dbase_road("dbakonv3");
+constexpr export_road codes_road = dbase_road("dbaseConv");
+
+const export_road& road_of(dbase_form form) {
+    switch (form) {
+        case dbase_form::long_form: return long_road;
+        case dbase_form::wide: return wide_road;
+        case dbase_form::map_code: return map_code_road;
+        case dbase_form::codes: break;
+    }
+    return codes_road;
+}
+
+int run_dbase(const dbase_options& o) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.caller_table = o.table;
+    dbase_job job;
+    export_body body;
+    body.prepare = [&](export_run& r) { return prepare_dbase(r, o, job); };
+    body.write = [&](export_run& r) { return write_dbase(r, o, job); };
+    return run_export(road_of(o.form), run, body);
+}
+
+}  // namespace
+
+int dbase_export(const dbase_options& o) {
+    try {
+        return run_dbase(o);
+    } catch (...) {
+        // Nothing but the failures to get memory is thrown on this road.
+        return export_code::no_memory;
+    }
+}
+
+namespace {
+
+int c_export(const char* in, const char* out, zt_table* table, dbase_form form, const char* unit_name, int mode) {
+    if (out == nullptr) return export_code::file_error;
+    try {
+        dbase_options o;
+        o.in = in != nullptr ? in : "";
+        o.out = out;
+        o.table = table;
+        o.form = form;
+        o.unit_name = unit_name != nullptr ? unit_name : "";
+        o.mode = mode;
+        return dbase_export(o);
+    } catch (...) {
+        return export_code::no_memory;  // the arguments could not be copied
+    }
+}
+
+}  // namespace
+
+extern "C" int dbakonv(const char* in, const char* out, const char* unitName, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::long_form, unitName, 0);
+}
+
+extern "C" int dbakonv2(const char* in, const char* out, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::wide, nullptr, 0);
+}
+
+extern "C" int dbakonv3(const char* in, const char* out, int, zt_table* table) {
+    return c_export(in, out, table, dbase_form::map_code, nullptr, 0);
+}
+
+extern "C" int dbaseConv(const char* in, const char* out, int, zt_table* table, const char*, int mode, int,
+                         const char*) {
+    return c_export(in, out, table, dbase_form::codes, nullptr, mode);
+}
+
+namespace {
+
+dbase_options zenrun_options(const named_args& a, dbase_form form) {
+    dbase_options o;
+    o.in = a.text("in");
+    o.out = a.text("out");
+    o.form = form;
+    return o;
+}
+
+using k = key_read;
+using s = step_read;
+constexpr arg_type text = arg_type::text;
+constexpr arg_type number = arg_type::number;
+
+// A row whose export takes the input and the output alone.
+export_registration files_row(std::string_view export_name, std::string_view function,
+                              int (*call)(const named_args&)) {
+    return {.export_name = export_name,
+            .functions = {function},
+            .steps = {function},
+            .args = {shared_args::in, shared_args::out},
+            .call = call};
+}
+
+}  // namespace
+
+const export_registration dbase1_registration{
+    .export_name = "dbakonv",
+    .functions = {"dbase1"},
+    .steps = {"dbase1"},
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}},
+        },
+    .call = [](const named_args& a) {
+        dbase_options o = zenrun_options(a, dbase_form::long_form);
+        o.unit_name = a.text("unitname");
+        return dbase_export(o);
+    },
+};
+
+const export_registration dbase2_registration = files_row(
+    "dbakonv2", "dbase2", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); });
+
+const export_registration dbase3_registration = files_row(
+    "dbakonv3", "dbase3", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); });
+
+// dbaseConv takes the symbols, completeinfo and the label file as well,
+// and uses none of them.
+const export_registration dbase4_registration{
+    .export_name = "dbaseConv",
+    .functions = {"dbase4"},
+    .steps = {"dbase4"},
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"symbols", text, {k::symbols}, {s::symbols}},
+            {"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
+            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
+            {"textfile", text, {k::label_ini}, {s::label_ini}},
+        },
+    .call = [](const named_args& a) {
+        dbase_options o = zenrun_options(a, dbase_form::codes);
+        o.mode = a.number("mode");
+        return dbase_export(o);
+    },
+};

@@ -1,0 +1,629 @@
+// The dBase exports: the fields and records of every form read back by
+// dbfread, file(1), gnumeric and byte checks in python; the widths of the
+// number fields, the format's limits, the caller's table, the symbol value
+// of dbakonv2005, the failures and the functions dbase1 to dbase4 of
+// zenrun.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convlib/zenconv.h"
+#include "core/reader/datablock.h"
+#include "core/reader/reader.h"
+#include "exports/dbase/dbase.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
+#include "support/dbf_readers.h"
+#include "support/export_queries.h"
+#include "support/failure_support.h"
+#include "support/named_tables.h"
+#include "support/sheet_readers.h"
+#include "support/table_text.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_bytes;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+
+std::string dir() {
+    static const std::string d = scratch_dir("dbase");
+    return d;
+}
+
+const std::vector<std::string> regions = {"North", "S\xF6" "der", "East"};
+const std::vector<std::string> sexes = {"men", "women", "all", "unknown"};
+const std::vector<std::string> years = {"2019", "2020", "2021", "2022", "2023"};
+
+// Cell k of the test table: a missing-value symbol at 7, the nil symbol at
+// 13, else (k - 20) * 1.25.
+std::string cell_token(int k) {
+    if (k == 7) return "\"..\"";
+    if (k == 13) return "\"-\"";
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, (k - 20) * 1.25, std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr);
+}
+double cell_number(int k) { return k == 7 || k == 13 ? 0 : (k - 20) * 1.25; }
+
+std::string quoted_list(const std::vector<std::string>& texts) {
+    std::string s;
+    for (const std::string& t : texts) s += (s.empty() ? "\"" : ",\"") + t + "\"";
+    return s;
+}
+
+// A table file in the ANSI code page: the statements before the variables,
+// the variables and their statements, and the cells.
+std::string table_file(const std::string& name, const std::string& variables, const std::string& data,
+                       int decimals = 2) {
+    const std::string path = dir() + "/" + name;
+    write_bytes(path, "CHARSET=\"ANSI\";\nMATRIX=\"DB01\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\n"
+                      "TITLE=\"Persons by region, sex and year\";\nCONTENTS=\"Persons\";\nUNITS=\"persons\";\n"
+                      "DECIMALS=" +
+                          std::to_string(decimals) + ";\n" + variables + "DATA=\n" + data + ";\n");
+    return path;
+}
+
+std::string cells(int n, int short_by = 0) {
+    std::string s;
+    for (int k = 0; k < n - short_by; ++k) s += cell_token(k) + (k % 5 == 4 ? " \n" : " ");
+    return s;
+}
+
+// STUB region (3 values) and sex (4), HEADING year (5): 60 cells; codes
+// with a non-ASCII letter, more statements in extra.
+std::string test_table(const std::string& name, const std::string& extra = {}, int short_by = 0) {
+    return table_file(name,
+                      "STUB=\"region\",\"sex\";\nHEADING=\"year\";\nVALUES(\"region\")=" + quoted_list(regions) +
+                          ";\nCODES(\"region\")=\"N\",\"S\xF6\",\"E\";\nVALUES(\"sex\")=" + quoted_list(sexes) +
+                          ";\nCODES(\"sex\")=\"M\",\"W\",\"A\",\"U\xF6\";\nVALUES(\"year\")=" + quoted_list(years) +
+                          ";\n" + extra,
+                      cells(60, short_by));
+}
+
+std::string oem(const std::string& s) { return platform::to_oem(s); }
+
+struct field_case {
+    std::string name, type;
+    int length, decimals;
+};
+
+void expect_fields(const dbf_readers::table& t, const std::vector<field_case>& expected) {
+    ASSERT_EQ(t.fields.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("field " + std::to_string(i + 1));
+        EXPECT_EQ(t.fields[i].name, expected[i].name);
+        EXPECT_EQ(t.fields[i].type, expected[i].type);
+        EXPECT_EQ(t.fields[i].length, expected[i].length);
+        EXPECT_EQ(t.fields[i].decimals, expected[i].decimals);
+    }
+}
+
+// The number fields N<first>.. of h cells each.
+void add_numbers(std::vector<field_case>& fields, int h, int width = 10, int decimals = 2) {
+    const int first = static_cast<int>(fields.size()) + 1;
+    for (int k = 0; k < h; ++k) fields.push_back({"N" + std::to_string(first + k), "N", width, decimals});
+}
+
+// The bytes of a dBase file as a python script sees them: the record
+// count, header and record lengths, the last byte and every record.
+struct dbf_bytes {
+    long count = -1, header = -1, record = -1;
+    int last = -1;
+    std::vector<std::string> records;
+};
+
+dbf_bytes python_bytes(const std::string& path) {
+    static const char* script = R"(import sys, struct
+b = open(sys.argv[1], 'rb').read()
+n, hl, rl = struct.unpack('<IHH', b[4:12])
+out = sys.stdout.buffer
+out.write(b'C %d %d %d %d\n' % (n, hl, rl, b[-1]))
+for i in range(n):
+    out.write(b'R' + b[hl + i * rl: hl + (i + 1) * rl] + b'\n')
+)";
+    std::string out;
+    EXPECT_EQ(testing_support::run_python("dbf_bytes", script, testing_support::quoted(path), out), 0) << out;
+    dbf_bytes b;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (line[0] == 'C') {
+            std::sscanf(line.c_str(), "C %ld %ld %ld %d", &b.count, &b.header, &b.record, &b.last);
+        } else if (line[0] == 'R') {
+            b.records.push_back(line.substr(1));
+        }
+        at = end + 1;
+    }
+    return b;
+}
+
+TEST(DbaseLong, ARecordPerCellWithEveryVariablesText) {
+    const std::string in = test_table("long.zt");
+    const std::string out = dir() + "/long.dbf";
+    ASSERT_EQ(dbakonv(in.c_str(), out.c_str(), "unit", 0, nullptr), 0);
+
+    const dbf_readers::table t = dbf_readers::read_dbf(out);
+    // Names cut to the width of their longest value text.
+    expect_fields(t, {{"regio", "C", 5, 0}, {"sex", "C", 7, 0}, {"year", "C", 4, 0}, {"TABCELL", "N", 10, 2}});
+    ASSERT_EQ(t.records.size(), 60u);
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<std::string>& r = t.records[static_cast<std::size_t>(k)];
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_EQ(r[0], oem(regions[static_cast<std::size_t>(k / 20)]));
+        EXPECT_EQ(r[1], sexes[static_cast<std::size_t>(k / 5 % 4)]);
+        EXPECT_EQ(r[2], years[static_cast<std::size_t>(k % 5)]);
+        EXPECT_EQ(std::stod(r[3]), cell_number(k));
+    }
+    EXPECT_NE(dbf_readers::file_kind(out).find("60 records"), std::string::npos) << dbf_readers::file_kind(out);
+
+    // The bytes: 'ö' in the OEM code page, a missing-value cell as 0 with
+    // the table's two decimals, the end mark.
+    const dbf_bytes b = python_bytes(out);
+    EXPECT_EQ(b.count, 60);
+    EXPECT_EQ(b.record, 1 + 5 + 7 + 4 + 10);
+    EXPECT_EQ(b.last, 0x1A);
+    ASSERT_EQ(b.records.size(), 60u);
+    EXPECT_EQ(b.records[20], std::string(" S\x94" "der" "men    2019      0.00"));
+    EXPECT_EQ(b.records[7].substr(17), "      0.00");
+    EXPECT_EQ(b.records[13].substr(17), "      0.00");
+
+    // gnumeric reads the same cells.
+    const sheet_readers::rows rows = sheet_readers::ssconvert_csv(out, false);
+    ASSERT_EQ(rows.size(), 61u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"regio", "sex", "year", "TABCELL"}));
+    for (int k : {0, 7, 21, 59}) {
+        const auto& row = rows[static_cast<std::size_t>(k) + 1];
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[1], sexes[static_cast<std::size_t>(k / 5 % 4)]);
+        EXPECT_EQ(std::stod(row[2]), std::stod(years[static_cast<std::size_t>(k % 5)]));
+        EXPECT_EQ(std::stod(row[3]), cell_number(k));
+    }
+}
+
+TEST(DbaseLong, NamelessVariableAndEmptyTexts) {
+    // The nameless variable takes the unit name; a variable whose texts are
+    // all empty gets a field of 6.
+    const std::string in = table_file("nameless.zt",
+                                      "STUB=\"$$SORT\";\nHEADING=\"kind\";\nVALUES(\"$$SORT\")=\"Apples\",\"Pears\";\n"
+                                      "VALUES(\"kind\")=\"\";\n",
+                                      "1 2", 0);
+    const std::string out = dir() + "/nameless.dbf";
+    ASSERT_EQ(dbakonv(in.c_str(), out.c_str(), "Fruit", 0, nullptr), 0);
+    const dbf_readers::table t = dbf_readers::read_dbf(out);
+    expect_fields(t, {{"Fruit", "C", 6, 0}, {"kind", "C", 6, 0}, {"TABCELL", "N", 10, 0}});
+    ASSERT_EQ(t.records.size(), 2u);
+    EXPECT_EQ(t.records[1], (std::vector<std::string>{"Pears", "", "2"}));
+}
+
+struct wide_case {
+    std::string name;
+    std::function<int(const char* in, const char* out)> call;
+    std::string extra;  // statements of the test table
+    std::vector<field_case> fields;
+    // Per record: the texts of the fields before the numbers, by the
+    // region and sex of the record.
+    std::function<std::vector<std::string>(std::size_t region, std::size_t sex)> texts;
+};
+
+const std::vector<std::string> region_codes = {"N", "S\xF6", "E"};
+const std::vector<std::string> sex_codes = {"M", "W", "A", "U\xF6"};
+
+TEST(DbaseWide, ARecordPerStubRowInEveryForm) {
+    auto fields = [](std::vector<field_case> texts) {
+        add_numbers(texts, 5);
+        return texts;
+    };
+    const std::vector<wide_case> cases = {
+        {"dbakonv2", [](const char* in, const char* out) { return dbakonv2(in, out, 0, nullptr); }, "",
+         fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) { return std::vector<std::string>{oem(regions[r]), sexes[s]}; }},
+        {"dbakonv3 without a MAP", [](const char* in, const char* out) { return dbakonv3(in, out, 0, nullptr); },
+         "", fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) { return std::vector<std::string>{oem(regions[r]), sexes[s]}; }},
+        // The MAP code stands as it is, the texts in the OEM code page.
+        {"dbakonv3 with a MAP on the second", [](const char* in, const char* out) { return dbakonv3(in, out, 0, nullptr); },
+         "MAP(\"sex\")=\"sexmap\";\n", fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}, {"C3", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) {
+             return std::vector<std::string>{oem(regions[r]), sex_codes[s], sexes[s]};
+         }},
+        {"dbaseConv mode 1",
+         [](const char* in, const char* out) { return dbaseConv(in, out, 0, nullptr, "", 1, 0, ""); }, "",
+         fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}, {"C3", "C", 15, 0}, {"C4", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) {
+             return std::vector<std::string>{oem(region_codes[r]), oem(regions[r]), oem(sex_codes[s]), sexes[s]};
+         }},
+        {"dbaseConv mode 0",
+         [](const char* in, const char* out) { return dbaseConv(in, out, 0, nullptr, "", 0, 0, ""); }, "",
+         fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) { return std::vector<std::string>{oem(regions[r]), sexes[s]}; }},
+        {"dbaseConv mode 2",
+         [](const char* in, const char* out) { return dbaseConv(in, out, 0, nullptr, "", 2, 0, ""); },
+         "DOUBLECOLUMN(\"sex\")=YES;\n", fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}, {"C3", "C", 15, 0}}),
+         [](std::size_t r, std::size_t s) {
+             return std::vector<std::string>{oem(regions[r]), oem(sex_codes[s]), sexes[s]};
+         }},
+    };
+    for (const wide_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = test_table("wide.zt", c.extra);
+        const std::string out = dir() + "/wide.dbf";
+        ASSERT_EQ(c.call(in.c_str(), out.c_str()), 0);
+        const dbf_readers::table t = dbf_readers::read_dbf(out);
+        expect_fields(t, c.fields);
+        ASSERT_EQ(t.records.size(), 12u);
+        for (std::size_t row = 0; row < 12; ++row) {
+            SCOPED_TRACE(row);
+            std::vector<std::string> texts = c.texts(row / 4, row % 4);
+            ASSERT_EQ(t.records[row].size(), texts.size() + 5);
+            for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(t.records[row][i], texts[i]);
+            for (std::size_t col = 0; col < 5; ++col) {
+                EXPECT_EQ(std::stod(t.records[row][texts.size() + col]), cell_number(static_cast<int>(row * 5 + col)));
+            }
+        }
+        EXPECT_NE(dbf_readers::file_kind(out).find("12 records"), std::string::npos);
+    }
+}
+
+TEST(DbaseWide, WithoutStubOneRecordOfNumbers) {
+    const std::string in = table_file("nostub.zt", "HEADING=\"year\";\nVALUES(\"year\")=" + quoted_list(years) + ";\n",
+                                      cells(5));
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        const std::string out = dir() + "/nostub.dbf";
+        const int code = form == 0   ? dbakonv2(in.c_str(), out.c_str(), 0, nullptr)
+                         : form == 1 ? dbakonv3(in.c_str(), out.c_str(), 0, nullptr)
+                                     : dbaseConv(in.c_str(), out.c_str(), 0, nullptr, "", 1, 0, "");
+        ASSERT_EQ(code, 0);
+        const dbf_readers::table t = dbf_readers::read_dbf(out);
+        std::vector<field_case> fields;
+        add_numbers(fields, 5);
+        expect_fields(t, fields);
+        ASSERT_EQ(t.records.size(), 1u);
+        ASSERT_EQ(t.records[0].size(), 5u);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(std::stod(t.records[0][static_cast<std::size_t>(k)]), cell_number(k));
+    }
+}
+
+TEST(DbaseNumbers, FieldsWidenSoThatNoNumberIsLost) {
+    struct width_case {
+        std::string name;
+        std::string data;
+        int decimals;
+        int width;  // 0: refused with 401
+        int places;
+    };
+    const std::vector<width_case> cases = {
+        {"every cell fits 10", "1 -999999999 9999999999", 0, 10, 0},
+        {"twelve digits", "123456789012 1 2", 0, 12, 0},
+        {"a negative of eleven characters", "-1234567.25 0 1", 2, 11, 2},
+        {"nine decimals", "0.123456789 1 2", 9, 11, 9},
+        {"nineteen characters", "-123456789012345678 0 0", 0, 19, 0},
+        {"twenty characters", "-1234567890123456789 0 0", 0, 0, 0},
+        {"a number far too large", "1e300 0 0", 0, 0, 0},
+    };
+    for (const width_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = table_file("widths.zt", "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\n"
+                                                       "VALUES(\"y\")=\"1\",\"2\",\"3\";\n",
+                                          c.data, c.decimals);
+        const std::string out = dir() + "/widths.dbf";
+        write_bytes(out, "earlier");
+        const int code = dbakonv2(in.c_str(), out.c_str(), 0, nullptr);
+        if (c.width == 0) {
+            EXPECT_EQ(code, 401);
+            EXPECT_EQ(read_bytes(out), "earlier");
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        const dbf_readers::table t = dbf_readers::read_dbf(out);
+        std::vector<field_case> fields{{"C1", "C", 15, 0}};
+        add_numbers(fields, 3, c.width, c.places);
+        expect_fields(t, fields);
+        ASSERT_EQ(t.records.size(), 1u);
+        std::vector<std::string> tokens;
+        for (std::size_t at = 0; at < c.data.size();) {
+            std::size_t end = std::min(c.data.find(' ', at), c.data.size());
+            tokens.push_back(c.data.substr(at, end - at));
+            at = end + 1;
+        }
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(std::stod(t.records[0][k + 1]), std::stod(tokens[k])) << k;
+    }
+}
+
+TEST(DbaseNumbers, TwentyLetterTextsWidenTheTextFields) {
+    const std::string in =
+        table_file("texts.zt",
+                   "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"short\",\"twenty letters here!\";\n"
+                   "VALUES(\"y\")=\"1\";\n",
+                   "1 2");
+    const std::string out = dir() + "/texts.dbf";
+    ASSERT_EQ(dbakonv2(in.c_str(), out.c_str(), 0, nullptr), 0);
+    const dbf_readers::table t = dbf_readers::read_dbf(out);
+    expect_fields(t, {{"C1", "C", 20, 0}, {"N2", "N", 10, 2}});
+    ASSERT_EQ(t.records.size(), 2u);
+    EXPECT_EQ(t.records[1][0], "twenty letters here!");
+}
+
+TEST(DbaseLimits, FieldsAndRecordsBeyondTheFormatAreRefused) {
+    auto values = [](int n, std::size_t length) {
+        std::vector<std::string> v;
+        for (int i = 0; i < n; ++i) {
+            std::string text = std::to_string(i);
+            v.push_back(text + std::string(length - text.size(), 'x'));
+        }
+        return quoted_list(v);
+    };
+    auto ones = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "1 ";
+        return s;
+    };
+    // 2046 fields in all fit; 2047 do not.
+    const std::string fits = table_file("fields-2046.zt",
+                                        "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
+                                            values(2045, 5) + ";\n",
+                                        ones(2045));
+    const std::string over = table_file("fields-2047.zt",
+                                        "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
+                                            values(2046, 5) + ";\n",
+                                        ones(2046));
+    // A long-form record of 300 fields of 255 characters.
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "VALUES(\"v" + std::to_string(i) + "\")=" + values(1, 255) + ";\n";
+    std::string names;
+    for (int i = 0; i < 300; ++i) names += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
+    const std::string wide = table_file("record.zt", "HEADING=" + names + ";\n" + many, "1");
+
+    const std::string out = dir() + "/limits.dbf";
+    EXPECT_EQ(dbakonv2(fits.c_str(), out.c_str(), 0, nullptr), 0);
+    EXPECT_EQ(dbf_readers::read_dbf(out).fields.size(), 2046u);
+    write_bytes(out, "earlier");
+    const std::string printed = testing_support::reported([&] {
+        EXPECT_EQ(dbakonv2(over.c_str(), out.c_str(), 0, nullptr), 401);
+        EXPECT_EQ(dbakonv(wide.c_str(), out.c_str(), "", 0, nullptr), 401);
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(read_bytes(out), "earlier");
+}
+
+
+// Two files of one export that differ only in the date of writing.
+void expect_same_file(const std::string& a, const std::string& b) {
+    std::string x = read_bytes(a), y = read_bytes(b);
+    ASSERT_GE(x.size(), 4u);
+    ASSERT_GE(y.size(), 4u);
+    x.replace(1, 3, "ddd");
+    y.replace(1, 3, "ddd");
+    EXPECT_TRUE(x == y) << a << " and " << b << " differ";
+}
+
+TEST(DbaseTable, TheCallersTableGivesTheFileOfItsPathAndStaysAsItIs) {
+    const std::string notes = named_tables::write(named_tables::notes, dir());
+    zt_table table = std::move(testing_support::read_table_file(notes).table);
+    const text_list note = table.note, notex = table.variables[0].notex;
+    const std::vector<double> data(table.data, table.data + cell_count(table));
+    const std::string a = dir() + "/by-path.dbf", b = dir() + "/by-table.dbf";
+    for (int form = 0; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        auto call = [form](const char* in, const char* out, zt_table* t) {
+            switch (form) {
+                case 0: return dbakonv(in, out, "unit", 0, t);
+                case 1: return dbakonv2(in, out, 0, t);
+                case 2: return dbakonv3(in, out, 0, t);
+                default: return dbaseConv(in, out, 0, t, "", 1, 0, "");
+            }
+        };
+        ASSERT_EQ(call(notes.c_str(), a.c_str(), nullptr), 0);
+        ASSERT_EQ(call(nullptr, b.c_str(), &table), 0);
+        expect_same_file(a, b);
+        ASSERT_EQ(call("", b.c_str(), &table), 0);
+        expect_same_file(a, b);
+    }
+    EXPECT_EQ(table.note, note);
+    EXPECT_EQ(table.variables[0].notex, notex);
+    EXPECT_EQ(std::vector<double>(table.data, table.data + cell_count(table)), data);
+}
+
+// Streamed tokens and the same numbers in memory give one file, whatever
+// the form of the token.
+TEST(DbaseTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneFile) {
+    const std::vector<std::string> tokens = {"-0", "007", ".5", "5.", "+3", "-.25", "0.1", "0.125", "99999.99",
+                                             "-1234567.5", "1e3", "1234567890123.45", "\"..\"", "2.675"};
+    std::string names, data;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        names += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        data += tokens[i] + " ";
+    }
+    const std::string in = table_file("tokens.zt", "STUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\";\nVALUES(\"y\")=" +
+                                                       names + ";\n",
+                                      data);
+    zt_table table = std::move(testing_support::read_table_file(in).table);
+    const std::string a = dir() + "/tokens-path.dbf", b = dir() + "/tokens-table.dbf";
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        auto call = [form](const char* path, const char* out, zt_table* t) {
+            return form == 0 ? dbakonv(path, out, "unit", 0, t) : dbakonv2(path, out, 0, t);
+        };
+        ASSERT_EQ(call(in.c_str(), a.c_str(), nullptr), 0);
+        ASSERT_EQ(call(nullptr, b.c_str(), &table), 0);
+        expect_same_file(a, b);
+    }
+    const dbf_readers::table t = dbf_readers::read_dbf(a);
+    ASSERT_EQ(t.records.size(), 1u);
+    EXPECT_EQ(t.fields.back().length, 16);  // 1234567890123.45
+    EXPECT_EQ(std::stod(t.records[0][6]), -0.25);
+    EXPECT_EQ(std::stod(t.records[0][11]), 1000);
+}
+
+// Every named table through the long and the wide form: the numbers of the
+// cells, a missing-value cell as 0 (a keyed table's rows in their order).
+class DbaseNamedTables : public testing::TestWithParam<const named_tables::named_table*> {};
+
+TEST_P(DbaseNamedTables, TheCellsReadBack) {
+    const named_tables::named_table& nt = *GetParam();
+    const std::string in = named_tables::write(nt, dir());
+    std::vector<double> expected;
+    for (double v : nt.cells) expected.push_back(is_marker_or_nil(v) ? 0 : v);
+
+    const std::string out = dir() + "/" + nt.name + ".dbf";
+    ASSERT_EQ(dbakonv(in.c_str(), out.c_str(), "unit", 0, nullptr), 0);
+    dbf_readers::table t = dbf_readers::read_dbf(out);
+    ASSERT_EQ(t.records.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(std::stod(t.records[k].back()), expected[k]) << k;
+
+    ASSERT_EQ(dbakonv2(in.c_str(), out.c_str(), 0, nullptr), 0);
+    t = dbf_readers::read_dbf(out);
+    ASSERT_FALSE(t.records.empty());
+    const std::size_t h = expected.size() / t.records.size();
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const std::vector<std::string>& r = t.records[k / h];
+        EXPECT_EQ(std::stod(r[r.size() - h + k % h]), expected[k]) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DbaseNamedTables, testing::ValuesIn(named_tables::all()), named_tables::test_name);
+
+TEST(Dbakonv2005, MissingValueCellsHoldTheCallersNumber) {
+    const std::string in = test_table("symbol.zt");
+    const std::string plain = dir() + "/plain.dbf", out = dir() + "/symbol.dbf";
+    ASSERT_EQ(dbakonv(in.c_str(), plain.c_str(), "unit", 0, nullptr), 0);
+    ASSERT_EQ(dbakonv2005(in.c_str(), out.c_str(), "unit", 0, nullptr, 0, 0), 0);
+    expect_same_file(plain, out);
+
+    // The halves of -1.0, and of a quiet NaN.
+    ASSERT_EQ(dbakonv2005(in.c_str(), out.c_str(), "unit", 0, nullptr, 0x00000000u, 0xBFF00000u), 0);
+    dbf_bytes b = python_bytes(out);
+    ASSERT_EQ(b.records.size(), 60u);
+    EXPECT_EQ(b.records[7].substr(17), "     -1.00");
+    EXPECT_EQ(b.records[13].substr(17), "     -1.00");
+    EXPECT_EQ(b.records[8].substr(17), "    -15.00");
+    EXPECT_EQ(std::stod(dbf_readers::read_dbf(out).records[7][3]), -1.0);
+
+    ASSERT_EQ(dbakonv2005(in.c_str(), out.c_str(), "unit", 0, nullptr, 0x00000000u, 0x7FF80000u), 0);
+    b = python_bytes(out);
+    ASSERT_EQ(b.records.size(), 60u);
+    EXPECT_EQ(b.records[7].substr(17), std::string(10, ' '));
+    EXPECT_EQ(dbf_readers::read_dbf(out).records[7][3], "~");
+    EXPECT_EQ(std::stod(dbf_readers::read_dbf(out).records[8][3]), -15.0);
+
+    // A number wider than a field widens every number field.
+    ASSERT_EQ(dbakonv2005(in.c_str(), out.c_str(), "unit", 0, nullptr, 0x00000000u, 0x42A00000u), 0);  // 2^43
+    const dbf_readers::table t = dbf_readers::read_dbf(out);
+    EXPECT_EQ(t.fields.back().length, 16);
+    EXPECT_EQ(std::stod(t.records[7][3]), 8796093022208.0);
+}
+
+TEST(DbaseFailures, NothingIsWrittenAndAnEarlierFileStays) {
+    const std::string good = test_table("good.zt");
+    const std::string out = dir() + "/failures.dbf";
+    const std::string here = fs::current_path().string();
+    struct failure_case {
+        std::string name;
+        std::function<int()> call;
+        int code;
+    };
+    const std::string missing = dir() + "/missing.zt";
+    const std::string short_block = test_table("short.zt", "", 1);
+    const std::string twice = test_table("twice.zt", "DESCRIPTION=\"one\";\nDESCRIPTION=\"two\";\n");
+    const std::vector<failure_case> cases = {
+        {"no input", [&] { return dbakonv(missing.c_str(), out.c_str(), "", 0, nullptr); }, 400},
+        {"neither input nor table", [&] { return dbakonv2(nullptr, out.c_str(), 0, nullptr); }, 400},
+        {"an output over the input", [&] { return dbakonv3(good.c_str(), good.c_str(), 0, nullptr); }, 400},
+        {"a reader warning", [&] { return dbaseConv(twice.c_str(), out.c_str(), 0, nullptr, "", 0, 0, ""); }, 105},
+        {"a DATA block one cell short", [&] { return dbakonv(short_block.c_str(), out.c_str(), "", 0, nullptr); },
+         100},
+        {"a DATA block one cell short, wide",
+         [&] { return dbakonv2(short_block.c_str(), out.c_str(), 0, nullptr); }, 100},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(out, "earlier");
+        EXPECT_EQ(c.call(), c.code);
+        EXPECT_EQ(read_bytes(out), "earlier");
+    }
+    EXPECT_EQ(dbakonv(good.c_str(), (dir() + "/no/such/folder/x.dbf").c_str(), "", 0, nullptr), 400);
+    EXPECT_EQ(dbakonv2(good.c_str(), nullptr, 0, nullptr), 400);
+    // The current folder is never changed.
+    EXPECT_EQ(fs::current_path().string(), here);
+    // Only the output and the tables are in the folder: no file left behind.
+    for (const auto& entry : fs::directory_iterator(dir())) {
+        const std::string ext = entry.path().extension().string();
+        EXPECT_TRUE(ext == ".zt" || ext == ".dbf" || ext == ".csv") << entry.path();
+    }
+}
+
+TEST(DbaseFailures, AWriteErrorAnywhereLeavesTheEarlierFile) {
+    const std::string in = test_table("faults.zt");
+    const std::string out = scratch_dir("dbase_faults") + "/faults.dbf";
+    std::string clean;
+    // The library's error lines of the failed writes are not looked at.
+    testing_support::reported([&] {
+        clean = testing_support::expect_whole_or_nothing(
+            out, [&] { return dbakonv2(in.c_str(), out.c_str(), 0, nullptr); });
+    });
+    EXPECT_EQ(clean.back(), '\x1A');
+}
+
+TEST(DbaseZenrun, TheFunctionsDbase1ToDbase4) {
+    using export_queries::outcome;
+    const std::string d = scratch_dir("dbase_zenrun");
+    const std::string in = d + "/in.zt";
+    write_bytes(in, read_bytes(test_table("zenrun.zt", "MAP(\"sex\")=\"m\";\nDOUBLECOLUMN(\"region\")=YES;\n")));
+    const std::string out = d + "/out.dbf";
+    const std::string here = fs::current_path().string();
+
+    struct run_case {
+        std::string function;
+        std::string query_keys, data_keys, options;
+        std::vector<std::string> names;  // the fields
+    };
+    const std::vector<run_case> runs = {
+        {"dbase1", "UnitVar=u\r\n", "", "", {"regio", "sex", "year", "TABCELL"}},
+        {"dbase2", "", "", "", {"C1", "C2", "N3", "N4", "N5", "N6", "N7"}},
+        {"dbase3", "", "", "", {"C1", "C2", "C3", "N4", "N5", "N6", "N7", "N8"}},
+        {"dbase4", "", "doublecolumn=2\r\n", "<doublecolumn>2</doublecolumn>\n",
+         {"C1", "C2", "C3", "N4", "N5", "N6", "N7", "N8"}},
+    };
+    for (const run_case& r : runs) {
+        SCOPED_TRACE(r.function);
+        for (bool xml : {false, true}) {
+            SCOPED_TRACE(xml ? "XML" : "INI");
+            auto run = [&](const std::string& input, const std::string& output) {
+                return xml ? export_queries::run_xml(d, r.function, input, output, r.options)
+                           : export_queries::run_ini(d, r.function, input, output, r.query_keys, r.data_keys);
+            };
+            platform::remove_file(out);
+            EXPECT_EQ(run(in, out), (outcome{0, r.function + " ended OK "}));
+            const dbf_readers::table t = dbf_readers::read_dbf(out);
+            std::vector<std::string> names;
+            for (const auto& f : t.fields) names.push_back(f.name);
+            EXPECT_EQ(names, r.names);
+            EXPECT_EQ(t.records.size(), r.function == "dbase1" ? 60u : 12u);
+
+            const std::string written = read_bytes(out);
+            const std::string error = "Error from " + r.function + ": ";
+            EXPECT_EQ(run(d + "/missing.zt", out), (outcome{400, error + "400"}));
+            EXPECT_EQ(run(in, d + "/no/such/folder/out.dbf"), (outcome{400, error + "400"}));
+            EXPECT_EQ(run(test_table("zenrun-105.zt", "DESCRIPTION=\"a\";\nDESCRIPTION=\"b\";\n"), out),
+                      (outcome{105, error + "105"}));
+            EXPECT_EQ(run(test_table("zenrun-100.zt", "", 1), out), (outcome{100, error + "100"}));
+            EXPECT_EQ(read_bytes(out), written);
+        }
+    }
+    EXPECT_EQ(fs::current_path().string(), here);
+}
+
+}  // namespace

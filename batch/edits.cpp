@@ -1,4 +1,5 @@
 #include "batch/edits.h"
+#include "core/codes.h"
 
 #include <new>
 #include <string>
@@ -32,12 +33,9 @@ bool all_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::s
 
 // The writers' switches of an edit: texts in ANSI, KEYS as asked, keyed
 // rows of the input read and written again.
-write_options edit_write_options(int keys_option) {
-    write_options o;
+write_options edit_write_options(const zt_table& table, int keys_option) {
+    write_options o = plain_write_options(table);
     o.keys_option = keys_option;
-    o.copy_data_verbatim = 0;
-    o.no_oem_output = 1;
-    o.input_ansi = core_globals().ansi_input;
     return o;
 }
 
@@ -62,7 +60,7 @@ int open_edit(const std::string& in, const std::string& out, edit_input& input) 
 int write_edited(zt_table& table, const std::string& out) {
     table_file_layout layout;
     layout.row_length = heading_cells(table);
-    layout.options = edit_write_options(0);
+    layout.options = edit_write_options(table, 0);
     switch (const int code = write_table_file(table, out, layout)) {
         case table_file_written: return edit_code::ok;
         case table_file_quote_in_text: return edit_code::quote_in_text;
@@ -107,10 +105,10 @@ std::unique_ptr<zt_table> run_marked(std::unique_ptr<zt_table>& table, int var, 
         set_strides(*state.current_table);
         result = transform_table(*state.current_table, op, nullptr, code);
     } else {
-        code = 200;
+        code = code::no_memory;
     }
     table = std::move(state.current_table);
-    if (!result && code == 0) code = 200;
+    if (!result && code == 0) code = code::no_memory;
     return result;
 }
 
@@ -129,7 +127,7 @@ int guarded(F f) {
     try {
         return f();
     } catch (const std::bad_alloc&) {
-        return 200;
+        return code::no_memory;
     } catch (...) {
         return edit_code::file_error;
     }
@@ -177,7 +175,7 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         table_file_layout layout;
         layout.cells_from = input.file.get();
         layout.row_length = heading_cells(table);
-        layout.options = edit_write_options(keys);
+        layout.options = edit_write_options(table, keys);
         layout.suppress = layout.options.keys_option;
         // A short DATA section or a bad row leaves no output.
         switch (code = write_table_file(table, out, layout)) {
@@ -186,7 +184,7 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
             case data_short_input: return edit_code::resave_short_input;
             case data_bad_keys:
             case data_nul_byte: return code;
-            case data_no_memory: return 200;
+            case data_no_memory: return code::no_memory;
             default: return edit_code::resave_file_error;
         }
     });
@@ -308,13 +306,13 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
                 }
             }
             std::unique_ptr<zt_table> fewer = run_marked(current, var, removed, op_remove, code);
-            if (!fewer) return 200;
+            if (!fewer) return code::no_memory;
             current = std::move(fewer);
         }
         std::vector<int> all;
         for (int p = 0; p < current->variables[static_cast<std::size_t>(var)].value_count; ++p) all.push_back(p);
         std::unique_ptr<zt_table> result = run_marked(current, var, all, op_sum, code);
-        if (!result) return 200;
+        if (!result) return code::no_memory;
         const zt_variable& deleted = current->variables[static_cast<std::size_t>(var)];
         if (!deleted.name && deleted.values.size() == 1) {
             // The one value kept of the nameless variable is what the cells

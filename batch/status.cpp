@@ -30,7 +30,7 @@ int write_status_error(const std::string& path, const std::string& function, int
     return write_status_line(path, status_error_line(function, code));
 }
 
-int write_status_ok(const std::string& path, const std::string& function, int /*code*/) {
+int write_status_ok(const std::string& path, const std::string& function) {
     return write_status_line(path, function + " ended OK ");
 }
 

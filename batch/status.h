@@ -14,9 +14,8 @@ std::string status_error_line(const std::string& function, int code);
 // whole or not at all).
 int write_status_error(const std::string& path, const std::string& function, int code);
 
-// Writes the function name followed by " ended OK ". The code is not
-// written. Returns 0 or 400.
-int write_status_ok(const std::string& path, const std::string& function, int code);
+// Writes the function name followed by " ended OK ". Returns 0 or 400.
+int write_status_ok(const std::string& path, const std::string& function);
 
 // What stands in place of a status line that could not be written to
 // path, as zenrun says it on standard error.

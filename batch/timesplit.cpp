@@ -1,4 +1,5 @@
 #include "batch/timesplit.h"
+#include "core/codes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int file_error = 400;
+constexpr int file_error = code::file_error;
 
 struct statement {
     std::string text;      // up to and including the ';' that ends it
@@ -158,7 +159,7 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         platform::stream_ptr file;
         zt_table table = new_table();
         if (int code = open_and_read_header(in, file, table); code != 0) return code;
-        ansi = core_globals().ansi_input;
+        ansi = table.ansi;
         int v = find_variable(table, s.variable);
         if (v == no_index) return batch_code::time_variable_missing;
         // The per-contents statements name values of the contents variable:
@@ -296,7 +297,7 @@ extern "C" int splittimes(const char* query_path) {
         if (q.failure != 0) return q.failure;
         return split_time_file(in, out, s);
     } catch (const std::bad_alloc&) {
-        return 200;
+        return code::no_memory;
     } catch (...) {
         return file_error;
     }

@@ -1,4 +1,5 @@
 #include "batch/valuesel.h"
+#include "core/codes.h"
 
 #include <string_view>
 
@@ -20,7 +21,7 @@ int find_time_variable(ini_query& q, int& position, int& value_count) {
     platform::stream_ptr file;
     zt_table table = new_table();
     const int code = open_and_read_header(q.infile, file, table);
-    if (code == 400) return code;
+    if (code == code::file_error) return code;
     if (code > 0) {
         q.failed_function = "metain";
         return code;

@@ -1,4 +1,5 @@
 #include "batch/xml_query.h"
+#include "core/codes.h"
 
 #include <algorithm>
 #include <new>
@@ -21,8 +22,7 @@
 
 namespace {
 
-constexpr int file_error = 400;
-constexpr int out_of_memory = 200;
+constexpr int file_error = code::file_error;
 // The chgtexts name list is held in a buffer of this size.
 constexpr std::size_t chgtexts_names_size = 5000;
 // Bounds of the step head, as the INI form has them.
@@ -459,7 +459,7 @@ void report(const xml_run& run, int result) {
     if (result > 0) {
         write_status_error(run.errorfile, run.function, result);
     } else {
-        write_status_ok(run.errorfile, run.function, result);
+        write_status_ok(run.errorfile, run.function);
     }
 }
 
@@ -818,7 +818,7 @@ int run_xml_query(const std::string& path, const xml_rows& rows, std::string& fu
     try {
         code = run_steps(path, run, tags, rows, last_errorfile);
     } catch (const std::bad_alloc&) {
-        code = out_of_memory;
+        code = code::no_memory;
     }
     if (code > 700 && !last_errorfile.empty()) write_status_error(last_errorfile, "check", code);
     function = run.function.empty() && code > 700 ? std::string("check") : run.function;

@@ -33,7 +33,7 @@ bool is_xml_query(const std::string& path) {
 // line for the run's end.
 void report(const ini_query& q, const std::string& function, int code, run_end& end) {
     const int written = code > 0 ? write_status_error(q.errorfile, function, code)
-                                 : write_status_ok(q.errorfile, function, code);
+                                 : write_status_ok(q.errorfile, function);
     end.function = function;
     if (written != 0) {
         end.no_status = status_not_written(q.errorfile);

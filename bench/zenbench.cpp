@@ -222,9 +222,10 @@ int aggregate_job(const char* in_path, const char* out_path, const char* agg_pat
         return 1;
     }
     auto out = platform::stream::open(out_path, "w");
-    if (!out || write_header(*result, *out) != 0) return 1;
+    if (!out || write_header(*result, *out, plain_write_options(*result)) != 0) return 1;
     std::int64_t cells = cell_count(*result);
-    if (write_data(nullptr, *out, *result, cells, 0, 1, max_precision(*result), heading_cells(*result), 0, 0) != 0) {
+    if (write_data(nullptr, *out, *result, cells, 1, max_precision(*result), heading_cells(*result), 0, 0,
+                   plain_write_options(*result)) != 0) {
         return 1;
     }
     return out->close() ? 0 : 1;

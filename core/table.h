@@ -147,6 +147,9 @@ struct zt_table {
     int description_default = 0;
     std::string confidential;  // at most 20
     std::string codepage;      // at most 20
+    // 1 when the file declared CHARSET "ANSI": its texts were taken as
+    // read; 0: they were converted from the OEM code page.
+    int ansi = 0;
     std::string languages;     // the language code active when LANGUAGES was read
     std::array<std::string, 6> data_symbols;  // DATASYMBOL1..6, at most 20 each
     std::string sum_symbol;

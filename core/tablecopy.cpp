@@ -226,6 +226,7 @@ int copy_table_header(const zt_table& s, zt_table& d) {
     d.description_default = s.description_default;
     d.default_graph = s.default_graph;
     d.rounding = s.rounding;
+    d.ansi = s.ansi;
 
     d.first_heading = first_heading_for(s, d);
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string in = fuzz_file("roundtrip_in.zt", data, size);
     auto original = testing_support::read_table_file(in);
     if (original.code == 0 && original.data_code == 0) {
-        round_trip(in, original, core_globals().ansi_input == 1, false);
+        round_trip(in, original, original.table.ansi == 1, false);
         return 0;
     }
     byte_picker pick{data, size};
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in = fuzz_file("roundtrip_in.zt", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     original = testing_support::read_table_file(in);
     if (original.code != 0 || original.data_code != 0) __builtin_trap();
-    round_trip(in, original, core_globals().ansi_input == 1, true);
+    round_trip(in, original, original.table.ansi == 1, true);
     return 0;
 }

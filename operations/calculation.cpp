@@ -124,7 +124,7 @@ int calc_check(const operations_state& ops, const new_value_parts& nv) {
     const int at = operated_variable(ops);
     if (nv.has_code && at != no_index) {
         const zt_variable& v = ops.current_table->variables[static_cast<std::size_t>(at)];
-        if (!v.values.empty() && !v.values.front().code && value_text_missing(v, nv.code) == '0') {
+        if (!v.values.empty() && !v.values.front().code && has_value_text(v, nv.code)) {
             return new_value_used;
         }
     }

@@ -24,7 +24,7 @@
 enum engine_code : int {
     engine_ok = 0,
     engine_bad_keys = 121,          // a KEYS row of the input names no value or lacks its keys
-    engine_no_memory = 200,         // lack of memory
+    engine_no_memory = code::no_memory,        // lack of memory
     engine_no_block = 201,          // a data block cannot be allocated or locked
     engine_keys_no_block = 801,     // the block of a keyed input cannot be had
     engine_no_member = 230,         // no member of an aggregation matched a value

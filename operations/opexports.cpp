@@ -146,7 +146,7 @@ int write_table_file(zt_table& table, const std::string& out, int secrecy) {
     table_file_layout layout;
     layout.row_length = stub_cells(table);
     layout.secrecy = secrecy;
-    layout.options = current_write_options();
+    layout.options = plain_write_options(table);
     switch (const int code = write_table_file(table, out, layout)) {
         case table_file_quote_in_text: return opexport_quote;
         case table_file_not_created:

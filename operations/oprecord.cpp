@@ -262,25 +262,25 @@ int var_has_elimination(int n) {
     return v.elimination || has_value ? 1 : 0;
 }
 
-char value_text_missing(const zt_variable& variable, std::string_view text) {
+bool has_value_text(const zt_variable& variable, std::string_view text) {
     for (const auto& value : variable.values) {
-        if (value.text == text) return '0';
+        if (value.text == text) return true;
     }
-    return '1';
+    return false;
 }
 
-char value_code_missing(const zt_variable& variable, std::string_view code) {
+bool has_value_code(const zt_variable& variable, std::string_view code) {
     for (const auto& value : variable.values) {
-        if (value.code && *value.code == code) return '0';
+        if (value.code && *value.code == code) return true;
     }
-    return '1';
+    return false;
 }
 
-char var_name_missing(const zt_table& table, std::string_view name) {
+bool has_variable_named(const zt_table& table, std::string_view name) {
     for (const auto& variable : table.variables) {
-        if (variable.name && *variable.name == name) return '0';
+        if (variable.name && *variable.name == name) return true;
     }
-    return '1';
+    return false;
 }
 
 int check_not_blank(int n, int flag, std::span<const std::string> texts, std::string_view new_variable_name) {

@@ -103,12 +103,12 @@ int find_nameless_var(const zt_table& table);
 std::optional<std::string> var_name_at(int n);
 // 1 when the variable at position n has ELIMINATION=YES or an ELIMINATION value.
 int var_has_elimination(int n);
-// '0' when a value has exactly this text (code; values without code never
-// match), else '1'.
-char value_text_missing(const zt_variable& variable, std::string_view text);
-char value_code_missing(const zt_variable& variable, std::string_view code);
-// '0' when a variable has exactly this name, else '1'.
-char var_name_missing(const zt_table& table, std::string_view name);
+// True when a value has exactly this text (code; values without code never
+// match).
+bool has_value_text(const zt_variable& variable, std::string_view text);
+bool has_value_code(const zt_variable& variable, std::string_view code);
+// True when a variable has exactly this name (the nameless one has none).
+bool has_variable_named(const zt_table& table, std::string_view name);
 
 // --- Checks of new names -----------------------------------------------------
 

@@ -17,12 +17,13 @@
 #include "core/op_types.h"
 #include "core/table.h"
 #include "operations/oprecord.h"
+#include "core/codes.h"
 
 // Result codes of this unit.
 enum valueset_code : int {
     valueset_ok = 0,
     valueset_name_used = 96,       // sumreg_adm: an earlier aggregated variable has the given name
-    valueset_unfinished = 200,     // sumreg_adm: the record cannot be built, the registry is full,
+    valueset_unfinished = code::no_memory,    // sumreg_adm: the record cannot be built, the registry is full,
                                    // or an aggregated variable has no chosen group
     valueset_no_folder = 300,      // varreg_struct: the value-set folder cannot be searched
     valueset_unnamed_file = 301,   // varreg_struct: a file without Descr Name was skipped

@@ -2,6 +2,8 @@
 // ones (0, 200, 400), each with the sentence a host log shows.
 #pragma once
 
+#include "core/codes.h"
+
 enum ops_code : int {
     ops_ok = 0,
     ops_engine_failed = 1,       // getvalue: the engine gave no table (also the position 1)
@@ -14,8 +16,8 @@ enum ops_code : int {
     ops_no_state = 97,           // the phase lacks the state it works on; nothing changes
     ops_names_nothing = 98,      // an answer or argument names nothing; nothing changes
     ops_bad_keys = 121,          // getvalue: a KEYS row of the table names no value
-    ops_no_memory = 200,
-    ops_file = 400,              // the input cannot be opened, or the output cannot be written
+    ops_no_memory = code::no_memory,
+    ops_file = code::file_error,             // the input cannot be opened, or the output cannot be written
     ops_keys_memory = 801,       // getvalue: memory ran out while KEYS data was read
     ops_no_value_set = 1000,     // getvalue load: added when no value set fits a variable
 };

@@ -92,7 +92,7 @@ int write_result(zt_table& table, host_output& output, int secrecy) {
     table_file_layout layout;
     layout.row_length = stub_cells(table);
     layout.secrecy = secrecy;
-    layout.options = current_write_options();
+    layout.options = plain_write_options(table);
     return write_table_file(table, *output.file(), layout) == table_file_written ? ops_ok : ops_file;
 }
 

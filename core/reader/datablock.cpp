@@ -269,6 +269,8 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
 }
 
 int read_keys_data(zt_table& table, platform::stream& file) {
+    // The keys are texts of the file: in the code page its header declared.
+    reading_code_page code_page(table.ansi);
     if (table.data == nullptr && allocate_cells(table) != 0) return load_code::no_keyed_cell_memory;
     set_strides(table);
     int stubs = stub_count(table);

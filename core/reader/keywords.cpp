@@ -482,9 +482,20 @@ std::string two_digits(int n) {
 
 }  // namespace
 
+namespace {
+// The code page of the file being read: its texts are converted from OEM
+// until a CHARSET statement says ANSI. Only the reader sets it, for the
+// file it reads (reading_code_page).
+thread_local int reading_ansi = 0;
+}  // namespace
+
+reading_code_page::reading_code_page(int ansi) : saved_(reading_ansi) { reading_ansi = ansi; }
+reading_code_page::~reading_code_page() { reading_ansi = saved_; }
+void reading_code_page::set_ansi(int ansi) { reading_ansi = ansi; }
+
 char stored_char(int c) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (!core_globals().ansi_input) u = platform::oem_to_ansi(u);
+    if (!reading_ansi) u = platform::oem_to_ansi(u);
     return static_cast<char>(u);
 }
 

@@ -159,3 +159,20 @@ int read_longtext(platform::stream& file, std::string& text);
 // Stores characters read from a table file: OEM to ANSI unless the file
 // declared CHARSET="ANSI".
 char stored_char(int c);
+
+// The code page the texts of the file being read are stored from, for the
+// time of one read: OEM from the start of a header, ANSI once its CHARSET
+// says so; the keys of its KEYS rows in the page its header declared. The
+// reader and the keyed loader hold one while they read; it restores what
+// was there.
+class reading_code_page {
+public:
+    explicit reading_code_page(int ansi = 0);
+    ~reading_code_page();
+    reading_code_page(const reading_code_page&) = delete;
+    reading_code_page& operator=(const reading_code_page&) = delete;
+    static void set_ansi(int ansi);
+
+private:
+    int saved_;
+};

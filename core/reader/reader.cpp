@@ -1,4 +1,5 @@
 #include "core/reader/reader.h"
+#include "core/codes.h"
 
 #include <array>
 #include <bitset>
@@ -543,20 +544,20 @@ void reader::statement_timeval() {
 
 int reader::statement_keys() {
     std::string name;
-    if (read_quoted(f, name, 256) != tok_paren) return 121;
+    if (read_quoted(f, name, 256) != tok_paren) return reader_codes::bad_keys;
     name.pop_back();
     int c = f.get();
-    if (c != '=') return 121;
+    if (c != '=') return reader_codes::bad_keys;
     std::string word;
     for (;;) {
         c = f.get();
-        if (c == platform::end_of_file) return 121;
-        if (word.size() >= 255) return 121;
+        if (c == platform::end_of_file) return reader_codes::bad_keys;
+        if (word.size() >= 255) return reader_codes::bad_keys;
         word.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
         if (c == ';') break;
     }
     int mode = word == "VALUES;" ? 1 : word == "CODES;" ? 2 : 0;
-    if (mode == 0) return 121;
+    if (mode == 0) return reader_codes::bad_keys;
     int stubs = stub_count(t);
     for (int i = 0; i < stubs; ++i) {
         zt_variable& v = t.variables[static_cast<std::size_t>(i)];
@@ -567,7 +568,7 @@ int reader::statement_keys() {
             return 0;
         }
     }
-    return 121;
+    return reader_codes::bad_keys;
 }
 
 void reader::statement_hierarchies(int variable) {
@@ -897,7 +898,7 @@ int reader::partitioned(const statement_row&) {
 
 int reader::keys_table(const statement_row&) {
     int c = first_char(false);
-    if (!is_n(c)) return 121;
+    if (!is_n(c)) return reader_codes::bad_keys;
     no_keys_declared = true;
     return 0;
 }
@@ -1039,9 +1040,11 @@ int reader::charset(const statement_row&) {
         return 0;
     }
     if (text[0] == 'A' || text[0] == 'a') {
-        core_globals().ansi_input = 1;
+        t.ansi = 1;
+        reading_code_page::set_ansi(1);
     } else if (text[0] == 'O' || text[0] == 'o') {
-        core_globals().ansi_input = 0;
+        t.ansi = 0;
+        reading_code_page::set_ansi(0);
     } else {
         warn(163);
     }
@@ -1202,12 +1205,12 @@ int reader::finish() {
     if (valid_showdecimals && t.show_decimals > t.decimals) warn(138);
     if (!valid_showdecimals) t.show_decimals = t.decimals;
     if (keys_statements > 0 || seen.test(kw_keys)) {
-        if (no_keys_declared) return 121;
+        if (no_keys_declared) return reader_codes::bad_keys;
         int stubs = stub_count(t);
         for (int i = 0; i < stubs; ++i) {
-            if (t.variables[static_cast<std::size_t>(i)].keys_mode == 0) return 121;
+            if (t.variables[static_cast<std::size_t>(i)].keys_mode == 0) return reader_codes::bad_keys;
         }
-        if (stubs != keys_statements) return 121;
+        if (stubs != keys_statements) return reader_codes::bad_keys;
     }
     bool nameless = false;
     for (auto& v : t.variables) {
@@ -1384,7 +1387,8 @@ int metain(platform::stream& file, zt_table& table) {
     header_guard guard(file);
     try {
         auto& g = core_globals();
-        g.ansi_input = 0;
+        reading_code_page code_page;
+        table.ansi = 0;
         table.compressed = 0;
         table.aggregation_allowed = 1;
         table.rounding = -1;
@@ -1413,6 +1417,6 @@ int metain(platform::stream& file, zt_table& table) {
 
 int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table) {
     file = platform::stream::open(path, "r");
-    if (!file) return 400;
+    if (!file) return code::file_error;
     return metain(*file, table);
 }

@@ -198,7 +198,7 @@ int row_is_empty(const double* cells, std::int64_t count, int mode) {
     return 1;
 }
 
-int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int,
+int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
                     int write_keyword, int precision, std::int64_t, int suppress, const write_options& options) {
     set_strides(table);
     if (write_keyword == 1) out.write("DATA=");
@@ -238,17 +238,11 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
     return data_ok;
 }
 
-int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
-               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress) {
-    return write_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, secrecy, suppress,
-                      current_write_options());
-}
-
-int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
                int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress,
                const write_options& options) {
     if (!table.variables.empty() && table.variables.front().keys_mode >= 1) {
-        return write_keys_data(in, out, table, cell_count, drive, write_keyword, precision, row_length, suppress,
+        return write_keys_data(in, out, table, cell_count, write_keyword, precision, row_length, suppress,
                                options);
     }
     if (write_keyword == 1) out.write("DATA=\n");

@@ -15,23 +15,20 @@ enum data_writer_code : int {
     data_short_input = 100,  // the input's DATA section held fewer cells than announced
     data_bad_keys = 121,     // a KEYS row of the input names no value or lacks its keys
     data_nul_byte = load_code::nul_byte,  // a cell of the input's DATA section holds a NUL byte
-    data_no_memory = 200,    // the cells could not be held in memory
+    data_no_memory = code::no_memory,    // the cells could not be held in memory
 };
 
 // Writes "DATA=" (when write_keyword is 1) and the cells. With `in` the
 // cells are copied from the input, which stands right after "DATA=";
 // without it they come from the table's data block. `cell_count` is the
-// number of cells to write and is counted down. `drive` is not used.
+// number of cells to write and is counted down.
 //
 // The copy reads the input's tokens as the loader does and writes each so
 // that it reads back as the value the loader gives it: a number token as it
 // stands, a quoted token as its marker symbol, or 0 when it is none.
-int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
+int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
                int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress,
                const write_options& options);
-// The same with the switches of the process-wide state.
-int write_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count, int drive,
-               int write_keyword, int precision, std::int64_t row_length, int secrecy, int suppress);
 
 // The KEYS form of the DATA statement (write_data hands over to it when the
 // table's first variable has a KEYS mode). The input's rows are copied
@@ -39,7 +36,7 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
 // input in the output's code page; otherwise they are loaded and written
 // again, their keys in the output's code page.
 int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
-                    int drive, int write_keyword, int precision, std::int64_t row_length, int suppress,
+                    int write_keyword, int precision, std::int64_t row_length, int suppress,
                     const write_options& options);
 
 // 1 when the count cells are empty under the suppression mode (0 never;

@@ -586,17 +586,11 @@ void set_keys_modes(zt_table& table, int option) {
 
 }  // namespace
 
-write_options current_write_options() {
-    const core_state& g = core_globals();
+write_options plain_write_options(const zt_table& table) {
     write_options o;
-    o.keys_option = g.keys_option;
-    o.copy_data_verbatim = g.copy_data_verbatim;
-    o.no_oem_output = g.no_oem_output;
-    o.input_ansi = g.ansi_input;
+    o.input_ansi = table.ansi;
     return o;
 }
-
-int write_header(zt_table& table, platform::stream& out) { return write_header(table, out, current_write_options()); }
 
 int write_header(zt_table& table, platform::stream& out, const write_options& options) {
     quote_check check{options};

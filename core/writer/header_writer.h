@@ -39,5 +39,3 @@ enum header_write_code : int {
 // mode gets keys_option. When the first variable is then keyed and a STUB
 // variable, one KEYS statement per STUB variable is written.
 int write_header(zt_table& table, platform::stream& out, const write_options& options);
-// The same with the switches of the process-wide state.
-int write_header(zt_table& table, platform::stream& out);

@@ -26,7 +26,7 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
         layout.options.copy_data_verbatim = 1;
         layout.options.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
         layout.options.no_oem_output = ansi == 0 ? 0 : 1;
-        layout.options.input_ansi = core_globals().ansi_input;
+        layout.options.input_ansi = table.ansi;
         // Keyed rows that are written again leave out only rows of zeros: a
         // row of "-" cells left out would read back as zeros.
         layout.suppress = layout.options.keys_option > 0 ? 1 : 0;

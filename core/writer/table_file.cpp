@@ -6,7 +6,7 @@ int write_table_file(zt_table& table, platform::atomic_output& file, const table
     platform::stream& out = file.out();
     if (write_header(table, out, layout.options) != header_written) return table_file_quote_in_text;
     std::int64_t cells = cell_count(table);
-    const int code = write_data(layout.cells_from, out, table, cells, 0, 1, max_precision(table), layout.row_length,
+    const int code = write_data(layout.cells_from, out, table, cells, 1, max_precision(table), layout.row_length,
                                 layout.secrecy, layout.suppress, layout.options);
     // Without a commit the temporary file goes with `file`.
     if (code != data_ok) return code;

@@ -17,9 +17,10 @@ struct write_options {
     int input_ansi = 1;
 };
 
-// The switches as the process-wide state holds them (core_globals()), for
-// the callers that keep them there.
-write_options current_write_options();
+// The switches of a plain write of table: ANSI texts, no KEYS asked for,
+// the input's code page that of the table as it was read.
+struct zt_table;
+write_options plain_write_options(const zt_table& table);
 
 // True when the output's texts go in the OEM code page.
 inline bool writes_oem(const write_options& o) { return o.no_oem_output == 0; }

@@ -152,9 +152,9 @@ TEST(ZenrunStatus, WritersReplaceTheFile) {
     EXPECT_EQ(read_bytes(status), "Error from metain: 121");
     EXPECT_EQ(write_status_error(status, "x", -5), 0);
     EXPECT_EQ(read_bytes(status), "Error from x: -5");
-    EXPECT_EQ(write_status_ok(status, "text", 0), 0);
+    EXPECT_EQ(write_status_ok(status, "text"), 0);
     EXPECT_EQ(read_bytes(status), "text ended OK ");
-    EXPECT_EQ(write_status_ok(dir + "/no/such/folder/s.txt", "text", 0), 400);
+    EXPECT_EQ(write_status_ok(dir + "/no/such/folder/s.txt", "text"), 400);
     EXPECT_EQ(write_status_error(dir + "/no/such/folder/s.txt", "text", 3), 400);
 }
 

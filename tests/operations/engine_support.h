@@ -45,9 +45,10 @@ inline zt_table load_table(const std::string& path) {
 inline void save_table(zt_table& table, const std::string& path) {
     auto out = platform::stream::open(path, "w");
     ASSERT_TRUE(out);
-    ASSERT_EQ(write_header(table, *out), 0);
+    ASSERT_EQ(write_header(table, *out, plain_write_options(table)), 0);
     std::int64_t cells = cell_count(table);
-    ASSERT_EQ(write_data(nullptr, *out, table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0), 0);
+    ASSERT_EQ(write_data(nullptr, *out, table, cells, 1, max_precision(table), heading_cells(table), 0, 0,
+                         plain_write_options(table)), 0);
     ASSERT_TRUE(out->close());
 }
 

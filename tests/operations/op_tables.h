@@ -182,9 +182,9 @@ inline zt_table reread(zt_table& t, const std::string& path) {
     {
         auto out = platform::stream::open(path, "w");
         EXPECT_TRUE(out);
-        EXPECT_EQ(write_header(t, *out), 0);
+        EXPECT_EQ(write_header(t, *out, plain_write_options(t)), 0);
         std::int64_t cells = stub_cells(t) * heading_cells(t);
-        EXPECT_EQ(write_data(nullptr, *out, t, cells, 0, 1, max_precision(t), heading_cells(t), 0, 0), 0);
+        EXPECT_EQ(write_data(nullptr, *out, t, cells, 1, max_precision(t), heading_cells(t), 0, 0, plain_write_options(t)), 0);
         EXPECT_TRUE(out->close());
     }
     zt_table back = new_table();

@@ -255,12 +255,12 @@ TEST_F(OpRecord, Lookups) {
     EXPECT_EQ(var_has_elimination(2), 0);
     EXPECT_EQ(var_has_elimination(9), 0);
     const zt_variable& region = g.current_table->variables[0];
-    EXPECT_EQ(value_text_missing(region, "b"), '0');
-    EXPECT_EQ(value_text_missing(region, "B1"), '1');
-    EXPECT_EQ(value_code_missing(region, "B1"), '0');
-    EXPECT_EQ(value_code_missing(g.current_table->variables[1], ""), '1');  // no codes
-    EXPECT_EQ(var_name_missing(*g.current_table, "sex"), '0');
-    EXPECT_EQ(var_name_missing(*g.current_table, "$$SORT"), '1');
+    EXPECT_TRUE(has_value_text(region, "b"));
+    EXPECT_FALSE(has_value_text(region, "B1"));
+    EXPECT_TRUE(has_value_code(region, "B1"));
+    EXPECT_FALSE(has_value_code(g.current_table->variables[1], ""));  // no codes
+    EXPECT_TRUE(has_variable_named(*g.current_table, "sex"));
+    EXPECT_FALSE(has_variable_named(*g.current_table, "$$SORT"));
     g.current_table.reset();
     EXPECT_EQ(find_var(std::nullopt), no_index);
 }

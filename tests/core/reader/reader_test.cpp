@@ -348,9 +348,9 @@ TEST(Reader, OemBytesAreConvertedUnlessCharsetAnsi) {
     std::string ansi = "CHARSET=\"ANSI\";" + with("NOTE=\"\xE4\";");
     ASSERT_EQ(read_text(ansi, t), 0);
     EXPECT_EQ(t.note, (text_list{"\xE4"}));
-    EXPECT_EQ(core_globals().ansi_input, 1);
+    EXPECT_EQ(t.ansi, 1);
     ASSERT_EQ(read_text(oem, t), 0);
-    EXPECT_EQ(core_globals().ansi_input, 0);
+    EXPECT_EQ(t.ansi, 0);
 }
 
 TEST(Reader, LanguageForms) {

@@ -41,10 +41,12 @@ platform::stream_ptr open_table(const std::string& text, zt_table& t) {
 
 // Runs write_data into a binary file and returns what it wrote.
 std::string run(platform::stream* in, zt_table& t, std::int64_t cells, int precision, std::int64_t row,
-                int secrecy = 0, int suppress = 0, int* code = nullptr) {
+                int secrecy = 0, int suppress = 0, int* code = nullptr, int verbatim = 0) {
     std::string path = dir() + "/out.zt";
     auto out = platform::stream::open(path, "wb");
-    int r = write_data(in, *out, t, cells, 0, 1, precision, row, secrecy, suppress);
+    write_options options = plain_write_options(t);
+    options.copy_data_verbatim = verbatim;
+    int r = write_data(in, *out, t, cells, 1, precision, row, secrecy, suppress, options);
     if (code != nullptr) *code = r;
     out->close();
     return read_bytes(path);
@@ -116,8 +118,6 @@ TEST_P(KeysCases, WritesRowsThatReadBack) {
                                      : head + "DATA=\n1 2 3 \n4 5 \"-\";";
     zt_table t;
     auto in = open_table(text, t);
-    auto& g = core_globals();
-    g.copy_data_verbatim = c.verbatim;
     for (int i = 0; i < stub_count(t); ++i) {
         if (c.keys_option == 0) {
             t.variables[static_cast<std::size_t>(i)].keys_mode = 0;
@@ -126,8 +126,7 @@ TEST_P(KeysCases, WritesRowsThatReadBack) {
         }
     }
     int code = -1;
-    std::string body = run(in.get(), t, 6, 0, 3, 0, 0, &code);
-    g.copy_data_verbatim = 0;
+    std::string body = run(in.get(), t, 6, 0, 3, 0, 0, &code, c.verbatim);
     EXPECT_EQ(code, 0) << c.name;
     EXPECT_EQ(body, c.expected) << c.name;
 

@@ -46,10 +46,14 @@ std::string without_cr(const std::string& bytes) {
 }
 
 // Writes the header through a text-mode stream; the text with "\n" line ends.
+// The switches the writes of a test use; each test starts from the
+// defaults.
+write_options writing;
+
 std::string header_of(zt_table& table, int* code = nullptr) {
     std::string path = scratch_path();
     auto out = platform::stream::open(path, "w");
-    int r = write_header(table, *out);
+    int r = write_header(table, *out, writing);
     EXPECT_TRUE(out->close());
     if (code) *code = r;
     return without_cr(read_bytes(path));
@@ -59,7 +63,7 @@ template <class Writer>
 std::string notes_of(const zt_table& table, Writer writer) {
     std::string path = scratch_path();
     auto out = platform::stream::open(path, "w");
-    writer(*out, table, current_write_options());
+    writer(*out, table, writing);
     EXPECT_TRUE(out->close());
     return without_cr(read_bytes(path));
 }
@@ -145,8 +149,7 @@ class HeaderWriter : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = core_globals();
-        core_globals().keys_option = 0;
-        core_globals().no_oem_output = 1;
+        writing = write_options{};
         core_globals().lang_suffix.clear();
     }
     void TearDown() override { core_globals() = saved_; }
@@ -260,7 +263,7 @@ zt_table rich_table() {
 }
 
 TEST_F(HeaderWriter, WritesEveryStatementInItsOrderAndForm) {
-    core_globals().keys_option = 1;
+    writing.keys_option = 1;
     zt_table t = rich_table();
     int code = -1;
     const std::string text = header_of(t, &code);
@@ -633,7 +636,7 @@ TEST_F(HeaderWriter, KeysFollowTheKeysOption) {
         t.variables.push_back(variable("h", {value("h1")}));
         t.first_heading = 2;
         for (std::size_t i = 0; i < 3; ++i) t.variables[i].keys_mode = c.preset[i];
-        core_globals().keys_option = c.option;
+        writing.keys_option = c.option;
         const std::string text = header_of(t);
         std::vector<std::string> keys;
         for (const auto& l : lines_of(text)) {
@@ -653,7 +656,7 @@ TEST_F(HeaderWriter, KeysFollowTheKeysOption) {
     zt_table t = small_table();
     t.variables.erase(t.variables.begin());
     t.first_heading = 0;
-    core_globals().keys_option = 1;
+    writing.keys_option = 1;
     const std::string text = header_of(t);
     EXPECT_FALSE(has_line_starting(text, "KEYS")) << text;
     EXPECT_FALSE(has_line_starting(text, "STUB")) << text;
@@ -704,8 +707,8 @@ TEST_F(HeaderWriter, RefusesTextsWithDoubleQuote) {
         zt_table t = small_table();
         c.change(t);
         t.variables[0].keys_mode = 1;
-        core_globals().no_oem_output = c.no_oem_output;
-        core_globals().keys_option = 0;
+        writing.no_oem_output = c.no_oem_output;
+        writing.keys_option = 0;
         int code = -1;
         const std::string text = header_of(t, &code);
         EXPECT_EQ(code, header_quote_in_text) << c.name;
@@ -714,7 +717,7 @@ TEST_F(HeaderWriter, RefusesTextsWithDoubleQuote) {
     }
 
     // The same curly quotes are written as they are in ANSI.
-    core_globals().no_oem_output = 1;
+    writing.no_oem_output = 1;
     zt_table t = small_table();
     t.cellnotex_texts = {"a \x93quoted\x94 word"};
     for (auto& v : t.variables) v.cellnotex_links = {{no_index}};
@@ -818,9 +821,9 @@ TEST_F(HeaderWriter, OemOutputConvertsEveryText) {
     t.datanote_symbols = {"\xF6"};
     t.variables[0].datanote_links = {{0}};
     t.variables[1].datanote_links = {{no_index}};
-    core_globals().no_oem_output = 1;
+    writing.no_oem_output = 1;
     EXPECT_EQ(notes_of(t, write_cellnotex), "CELLNOTEX(\"G\xF6teborg\", \"*\")=\"\xD6l and \xE5\";\n");
-    core_globals().no_oem_output = 0;
+    writing.no_oem_output = 0;
     const std::string oem = notes_of(t, write_cellnotex);
     EXPECT_EQ(oem, "CELLNOTEX(\"" + platform::to_oem("G\xF6teborg") + "\", \"*\")=\"" + platform::to_oem("\xD6l and \xE5") +
                        "\";\n");
@@ -858,7 +861,7 @@ TEST_F(HeaderWriter, DataNotesNameValuesByCodeOrText) {
 
 TEST_F(HeaderWriter, RoundTripGivesTheSameKeywordPartTwice) {
     for (int option : {0, 1, 2}) {
-        core_globals().keys_option = option;
+        writing.keys_option = option;
         zt_table first;
         ASSERT_EQ(read_file(fixture("header/roundtrip.zt"), first), 0);
         const text_list cellnotes = first.cellnote_texts;

@@ -160,7 +160,6 @@ TEST(ZtReSave, KeyedTableCopiesItsDataUnchanged) {
     EXPECT_EQ(data_part(out), "DATA= \r\n\"b\",5 6 7 8 \r\n\"a\",1 2 \"-\" 4;\r\n");
     auto back = load(dir() + "/out.zt");
     EXPECT_EQ(back.cells, (std::vector<double>{1, 2, nil_marker, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(core_globals().no_oem_output, 1);
 }
 
 TEST(ZtReSave, ThreeTimesKeepsEveryNote) {
@@ -345,20 +344,16 @@ TEST(ZtReSave, TablesReadBackAsTheyWereRead) {
 // keyed re-save gets no KEYS statement, and the process-wide switches are
 // as before.
 TEST(ZtReSave, LeavesNoSwitchesBehind) {
-    const core_state before = core_globals();
     int code = 0;
     resave_text("CHARSET=\"ANSI\";" + head + "KEYS(\"r\")=VALUES;\nDATA= \n\"a\",1 2 3 4\n\"b\",5 6 7 8;", code);
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(core_globals().keys_option, before.keys_option);
-    EXPECT_EQ(core_globals().copy_data_verbatim, before.copy_data_verbatim);
-    EXPECT_EQ(core_globals().no_oem_output, before.no_oem_output);
 
     write_bytes(dir() + "/plain.zt", head + "DATA=1 2 3 4 5 6 7 8;");
     auto in = platform::stream::open(dir() + "/plain.zt", "r");
     zt_table table = new_table();
     ASSERT_EQ(metain(*in, table), 0);
     auto out = platform::stream::open(dir() + "/plain_out.zt", "w");
-    ASSERT_EQ(write_header(table, *out), header_written);
+    ASSERT_EQ(write_header(table, *out, plain_write_options(table)), header_written);
     ASSERT_TRUE(out->close());
     const std::string header = read_bytes(dir() + "/plain_out.zt");
     EXPECT_EQ(header.find("KEYS("), std::string::npos) << header;

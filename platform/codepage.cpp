@@ -48,8 +48,9 @@ byte_table build(const char* to, const char* from) {
     return t;
 }
 
-// Code points of code page 1252 (from iconv) for the upper-casing rule.
-int ansi_code_point(unsigned char c) {
+// The code point of one character of code page 1252, from iconv; -1 for
+// the bytes the page leaves unassigned.
+int code_point_of(unsigned char c) {
     iconv_t cd = iconv_open("UTF-32LE", "CP1252");
     if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
     char in[1] = {static_cast<char>(c)};
@@ -79,10 +80,16 @@ int upper_code_point(int u) {
     return u;
 }
 
-byte_table build_upper() {
+using code_point_table = std::array<int, 256>;
+
+code_point_table build_code_points() {
+    code_point_table cp{};
+    for (int c = 0; c < 256; ++c) cp[c] = code_point_of(static_cast<unsigned char>(c));
+    return cp;
+}
+
+byte_table build_upper(const code_point_table& cp) {
     byte_table t{};
-    std::array<int, 256> cp{};
-    for (int c = 0; c < 256; ++c) cp[c] = ansi_code_point(static_cast<unsigned char>(c));
     for (int c = 0; c < 256; ++c) {
         t[c] = static_cast<unsigned char>(c);
         if (cp[c] < 0) continue;
@@ -101,6 +108,7 @@ byte_table build_upper() {
 struct code_pages {
     byte_table oem_ansi;
     byte_table ansi_oem;
+    code_point_table code_points;
     byte_table upper;
 };
 
@@ -110,7 +118,8 @@ struct code_pages {
 code_pages build_pages() {
     locale_t fixed = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t previous = fixed ? uselocale(fixed) : static_cast<locale_t>(0);
-    code_pages p{build("CP1252", "CP850"), build("CP850", "CP1252"), build_upper()};
+    code_pages p{build("CP1252", "CP850"), build("CP850", "CP1252"), build_code_points(), {}};
+    p.upper = build_upper(p.code_points);
     if (fixed) {
         uselocale(previous);
         freelocale(fixed);
@@ -128,6 +137,7 @@ const code_pages& pages() {
 unsigned char oem_to_ansi(unsigned char c) { return pages().oem_ansi[c]; }
 unsigned char ansi_to_oem(unsigned char c) { return pages().ansi_oem[c]; }
 unsigned char ansi_upper(unsigned char c) { return pages().upper[c]; }
+int ansi_code_point(unsigned char c) { return pages().code_points[c]; }
 
 void oem_to_ansi(char* text, std::size_t n) {
     const auto& t = pages().oem_ansi;

@@ -18,6 +18,10 @@ unsigned char ansi_to_oem(unsigned char c);
 // Upper case of an ANSI character (the letters of code page 1252 that have
 // an upper-case form in the page; others unchanged).
 unsigned char ansi_upper(unsigned char c);
+// The Unicode code point of an ANSI character (0x80 gives 0x20AC, the euro
+// sign); -1 for the five bytes the page leaves unassigned (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D).
+int ansi_code_point(unsigned char c);
 
 // In-place conversions of n bytes.
 void oem_to_ansi(char* text, std::size_t n);

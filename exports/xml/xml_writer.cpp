@@ -1,34 +1,125 @@
 #include "exports/xml/xml_writer.h"
 
+#include <array>
+#include <string>
+
+#include "platform/codepage.h"
 #include "platform/stream.h"
 
 namespace {
 
-// A double quote would end a value delimited by double quotes early, so
-// attribute values escape it as well.
-void escape_attribute(std::string_view text, std::string& destination) {
-    for (char c : text) {
+// Where a text is written; each place has its own characters to take
+// care of.
+enum class place { data, attribute, cdata, markup };
+
+constexpr bool is_bad_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+constexpr bool is_page_character(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
+
+// The bytes of a place that are not copied as they stand, so that runs of
+// plain bytes are appended whole.
+using care_table = std::array<bool, 256>;
+
+constexpr care_table care_for(place p, bool latin1) {
+    care_table t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        bool care = is_bad_control(b) || (latin1 && is_page_character(b));
+        switch (p) {
+        case place::data: care = care || b == '&' || b == '<' || b == '>' || b == '\r'; break;
+        case place::attribute:
+            care = care || b == '&' || b == '<' || b == '>' || b == '"' || b == '\t' || b == '\n' || b == '\r';
+            break;
+        case place::cdata: care = care || b == ']' || b == '>'; break;
+        case place::markup: break;
+        }
+        t[static_cast<std::size_t>(c)] = care;
+    }
+    return t;
+}
+
+constexpr care_table care_tables[2][4] = {
+    {care_for(place::data, false), care_for(place::attribute, false), care_for(place::cdata, false),
+     care_for(place::markup, false)},
+    {care_for(place::data, true), care_for(place::attribute, true), care_for(place::cdata, true),
+     care_for(place::markup, true)},
+};
+
+// The reference of a byte 0x80-0x9F under ISO-8859-1: the code page 1252
+// character it stands for (the byte itself where the page has none).
+void append_page_reference(unsigned char c, std::string& destination) {
+    const int code = platform::ansi_code_point(c);
+    destination += "&#";
+    destination += std::to_string(code > 0 ? code : c);
+    destination += ';';
+}
+
+// Appends text escaped for data or an attribute value.
+void append_escaped(std::string_view text, place p, bool latin1, std::string& destination) {
+    const care_table& care = care_tables[latin1 ? 1 : 0][static_cast<int>(p)];
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!care[c]) continue;
+        destination.append(text, run, i - run);
+        run = i + 1;
         switch (c) {
         case '&': destination += "&amp;"; break;
         case '<': destination += "&lt;"; break;
         case '>': destination += "&gt;"; break;
         case '"': destination += "&quot;"; break;
-        default: destination += c;
+        case '\t': destination += "&#9;"; break;
+        case '\n': destination += "&#10;"; break;
+        case '\r': destination += "&#13;"; break;
+        default:
+            if (is_bad_control(c)) {
+                destination += ' ';
+            } else {
+                append_page_reference(c, destination);
+            }
         }
     }
+    destination.append(text, run, text.size() - run);
+}
+
+// Appends text for a comment or an instruction: controls as blanks, and
+// the two characters that would end it early ("--", "?>") kept apart.
+void append_markup_text(std::string_view text, char first, char second, std::string& destination) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        destination += is_bad_control(c) ? ' ' : static_cast<char>(c);
+        if (c == static_cast<unsigned char>(first) && i + 1 < text.size() && text[i + 1] == second) destination += ' ';
+    }
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The names of ISO-8859-1 (its registered aliases and the common
+// ISO8859-1), letter case aside.
+bool names_latin1(std::string_view encoding) {
+    static constexpr std::string_view names[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "LATIN1", "L1",
+                                                 "IBM819",     "CP819",      "CSISOLATIN1", "ISO-IR-100"};
+    for (std::string_view n : names) {
+        if (n.size() != encoding.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < n.size(); ++i) same = upper(encoding[i]) == n[i];
+        if (same) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 void xml_escape(std::string_view text, std::string& destination) {
-    for (char c : text) {
-        switch (c) {
-        case '&': destination += "&amp;"; break;
-        case '<': destination += "&lt;"; break;
-        case '>': destination += "&gt;"; break;
-        default: destination += c;
-        }
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : text[i] == '>' ? "&gt;" : nullptr;
+        if (entity == nullptr) continue;
+        destination.append(text, run, i - run);
+        destination += entity;
+        run = i + 1;
     }
+    destination.append(text, run, text.size() - run);
 }
 
 std::string xml_escape(std::string_view text) {
@@ -37,39 +128,105 @@ std::string xml_escape(std::string_view text) {
     return out;
 }
 
-xml_writer::xml_writer(platform::stream& out, std::string_view line_end) : out_(out), line_end_(line_end) {}
-
-void xml_writer::declaration(std::string_view encoding) {
-    scratch_ = "<?xml version=\"1.0\" encoding=\"";
-    escape_attribute(encoding, scratch_);
-    scratch_ += "\" ?>";
-    scratch_ += line_end_;
-    out_.write(scratch_);
+bool is_encoding_name(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name.substr(1)) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
 }
 
-void xml_writer::open_tag(std::string_view name, const xml_attribute* first, std::size_t n) {
+xml_writer::xml_writer(platform::stream& out, std::string_view line_end) : out_(out), line_end_(line_end) {}
+
+void xml_writer::flush_scratch() { out_.write(scratch_); }
+
+void xml_writer::declaration(std::string_view encoding) {
+    encoding_ = is_encoding_name(encoding) ? std::string(encoding) : std::string("ISO-8859-1");
+    latin1_ = names_latin1(encoding_);
+    scratch_ = "<?xml version=\"1.0\" encoding=\"";
+    scratch_ += encoding_;
+    scratch_ += "\" ?>";
+    scratch_ += line_end_;
+    flush_scratch();
+}
+
+void xml_writer::doctype(std::string_view root, std::string_view public_id, std::string_view system_id) {
+    scratch_ = "<!DOCTYPE ";
+    scratch_ += root;
+    if (!public_id.empty()) {
+        scratch_ += " PUBLIC \"";
+        scratch_ += public_id;
+        scratch_ += "\" \"";
+    } else {
+        scratch_ += " SYSTEM \"";
+    }
+    scratch_ += system_id;
+    scratch_ += "\">";
+    scratch_ += line_end_;
+    flush_scratch();
+}
+
+void xml_writer::processing_instruction(std::string_view target, std::string_view content) {
+    scratch_ = "<?";
+    scratch_ += target;
+    if (!content.empty()) {
+        scratch_ += ' ';
+        append_markup_text(content, '?', '>', scratch_);
+    }
+    scratch_ += "?>";
+    flush_scratch();
+}
+
+void xml_writer::comment(std::string_view text) {
+    scratch_ = "<!--";
+    append_markup_text(text, '-', '-', scratch_);
+    if (!scratch_.empty() && scratch_.back() == '-' && !text.empty()) scratch_ += ' ';
+    scratch_ += "-->";
+    flush_scratch();
+}
+
+void xml_writer::open_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped) {
     scratch_ = "<";
     scratch_ += name;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (const xml_attribute& a : attributes) {
         scratch_ += ' ';
-        scratch_ += first[i].name;
+        scratch_ += a.name;
         scratch_ += "=\"";
-        escape_attribute(first[i].value, scratch_);
+        if (escaped) {
+            append_escaped(a.value, place::attribute, latin1_, scratch_);
+        } else {
+            scratch_ += a.value;
+        }
         scratch_ += '"';
     }
 }
 
+namespace {
+std::span<const xml_attribute> as_span(std::initializer_list<xml_attribute> list) {
+    return {list.begin(), list.size()};
+}
+}  // namespace
+
 void xml_writer::start(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    open_tag(name, attributes.begin(), attributes.size());
+    start(name, as_span(attributes));
+}
+
+void xml_writer::start(std::string_view name, std::span<const xml_attribute> attributes) {
+    open_tag(name, attributes, true);
     scratch_ += '>';
-    out_.write(scratch_);
+    flush_scratch();
     open_.emplace_back(name);
 }
 
-void xml_writer::start(std::string_view name, const std::vector<xml_attribute>& attributes) {
-    open_tag(name, attributes.data(), attributes.size());
+void xml_writer::start_raw(std::string_view name, std::initializer_list<xml_attribute> attributes) {
+    start_raw(name, as_span(attributes));
+}
+
+void xml_writer::start_raw(std::string_view name, std::span<const xml_attribute> attributes) {
+    open_tag(name, attributes, false);
     scratch_ += '>';
-    out_.write(scratch_);
+    flush_scratch();
     open_.emplace_back(name);
 }
 
@@ -78,32 +235,125 @@ void xml_writer::end() {
     scratch_ = "</";
     scratch_ += open_.back();
     scratch_ += '>';
-    out_.write(scratch_);
+    flush_scratch();
     open_.pop_back();
 }
 
 void xml_writer::empty(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    open_tag(name, attributes.begin(), attributes.size());
+    empty(name, as_span(attributes));
+}
+
+void xml_writer::empty(std::string_view name, std::span<const xml_attribute> attributes) {
+    open_tag(name, attributes, true);
     scratch_ += "/>";
-    out_.write(scratch_);
+    flush_scratch();
+}
+
+void xml_writer::empty_raw(std::string_view name, std::initializer_list<xml_attribute> attributes) {
+    empty_raw(name, as_span(attributes));
+}
+
+void xml_writer::empty_raw(std::string_view name, std::span<const xml_attribute> attributes) {
+    open_tag(name, attributes, false);
+    scratch_ += "/>";
+    flush_scratch();
 }
 
 void xml_writer::data(std::string_view text) {
     scratch_.clear();
-    xml_escape(text, scratch_);
-    out_.write(scratch_);
+    append_escaped(text, place::data, latin1_, scratch_);
+    flush_scratch();
+}
+
+void xml_writer::element(std::string_view name, std::string_view text,
+                         std::initializer_list<xml_attribute> attributes) {
+    element(name, text, as_span(attributes));
+}
+
+void xml_writer::element(std::string_view name, std::string_view text, std::span<const xml_attribute> attributes) {
+    // One write per element: the per-cell forms write millions of them.
+    open_tag(name, attributes, true);
+    scratch_ += '>';
+    append_escaped(text, place::data, latin1_, scratch_);
+    scratch_ += "</";
+    scratch_ += name;
+    scratch_ += '>';
+    scratch_ += line_end_;
+    flush_scratch();
+}
+
+void xml_writer::element_raw(std::string_view name, std::string_view text,
+                             std::initializer_list<xml_attribute> attributes) {
+    open_tag(name, as_span(attributes), false);
+    scratch_ += '>';
+    scratch_ += text;
+    scratch_ += "</";
+    scratch_ += name;
+    scratch_ += '>';
+    scratch_ += line_end_;
+    flush_scratch();
+}
+
+void xml_writer::cdata(std::string_view text) {
+    cdata_start();
+    cdata_text(text);
+    cdata_end();
+}
+
+void xml_writer::cdata_start() {
+    out_.write("<![CDATA[");
+    in_cdata_ = true;
+    cdata_brackets_ = 0;
+}
+
+void xml_writer::cdata_text(std::string_view text) {
+    const care_table& care = care_tables[latin1_ ? 1 : 0][static_cast<int>(place::cdata)];
+    scratch_.clear();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!care[c]) {
+            cdata_brackets_ = 0;
+            continue;
+        }
+        scratch_.append(text, run, i - run);
+        run = i + 1;
+        if (c == ']') {
+            scratch_ += ']';
+            if (cdata_brackets_ < 2) ++cdata_brackets_;
+        } else if (c == '>') {
+            // "]]>" would end the section: the brackets end this one, the
+            // '>' opens the next.
+            if (cdata_brackets_ == 2) scratch_ += "]]><![CDATA[";
+            scratch_ += '>';
+            cdata_brackets_ = 0;
+        } else if (is_bad_control(c)) {
+            scratch_ += ' ';
+            cdata_brackets_ = 0;
+        } else {
+            // A section holds no reference: it is written between two.
+            scratch_ += "]]>";
+            append_page_reference(c, scratch_);
+            scratch_ += "<![CDATA[";
+            cdata_brackets_ = 0;
+        }
+    }
+    if (run == 0) {
+        out_.write(text);
+        return;
+    }
+    scratch_.append(text, run, text.size() - run);
+    flush_scratch();
+}
+
+void xml_writer::cdata_end() {
+    out_.write("]]>");
+    in_cdata_ = false;
+    cdata_brackets_ = 0;
 }
 
 void xml_writer::raw(std::string_view bytes) { out_.write(bytes); }
 
 void xml_writer::line_end() { out_.write(line_end_); }
-
-void xml_writer::element(std::string_view name, std::string_view text,
-                         std::initializer_list<xml_attribute> attributes) {
-    start(name, attributes);
-    data(text);
-    end();
-    line_end();
-}
 
 bool xml_writer::failed() const { return out_.failed(); }

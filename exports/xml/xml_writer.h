@@ -1,14 +1,31 @@
 // The one writer of the XML documents (the XML dialects, KML, HTML): the
-// declaration, start and end tags with their attribute lists, escaped
-// data, written to a stream as they come. The writer keeps the names of
-// the open elements, so that every end tag matches its start tag.
+// declaration, DOCTYPE lines, processing instructions, comments, start,
+// end and empty tags with their attribute lists, escaped data and CDATA
+// sections, written to a stream as they come. The writer keeps the names
+// of the open elements, so that every end tag matches its start tag.
 //
-// It converts no bytes: the declaration names the encoding the caller's
-// bytes are in (the texts held in memory are ANSI, which the dialects
-// declare as "iso-8859-1"); a caller that declares UTF-8 converts first.
+// Every text that comes from a table goes through the escaping forms, so
+// that the document is well formed and reads back as the text was:
+// - data: "&", "<", ">" as entities, a CR as "&#13;" (a parser would turn
+//   it into a line feed);
+// - attribute values: the same and '"', with TAB, LF and CR as references
+//   (a parser would turn them into blanks);
+// - a control character that XML 1.0 cannot hold (below 0x20 but TAB, LF,
+//   CR) becomes a blank, in CDATA, comments and instructions too;
+// - under a declared ISO-8859-1 a byte 0x80-0x9F, which is a character of
+//   code page 1252 there (the ANSI page the texts are held in), is written
+//   as a reference to that character (0x80: "&#8364;").
+// Nothing else changes: apostrophes and the other bytes above 127 stand as
+// they are, in the encoding the declaration names; a caller that declares
+// UTF-8 converts first.
+//
+// The raw twins (raw, start_raw, empty_raw, element_raw) write their text
+// as it stands, for what is known to be safe: fixed markup of a format,
+// numbers, pieces escaped already. A text from a table never goes there.
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +39,13 @@ class stream;
 void xml_escape(std::string_view text, std::string& destination);
 std::string xml_escape(std::string_view text);
 
+// True for a well-formed encoding name of a declaration: a letter, then
+// letters, digits, '.', '_' and '-'.
+bool is_encoding_name(std::string_view name);
+
 struct xml_attribute {
     std::string_view name;
-    std::string_view value;  // escaped when written
+    std::string_view value;  // escaped when written, except by the raw twins
 };
 
 class xml_writer {
@@ -32,24 +53,61 @@ public:
     // line_end ends every line the writer is asked to end.
     explicit xml_writer(platform::stream& out, std::string_view line_end = "\r\n");
 
-    // `<?xml version="1.0" encoding="ENCODING" ?>` and a line end.
+    // `<?xml version="1.0" encoding="ENCODING" ?>` and a line end. A name
+    // that is no well-formed encoding name is not declared: "ISO-8859-1"
+    // stands in its place.
     void declaration(std::string_view encoding);
+    // The encoding the declaration named; empty before it.
+    const std::string& encoding() const { return encoding_; }
+    // `<!DOCTYPE ROOT PUBLIC "PUBLIC_ID" "SYSTEM_ID">` (`SYSTEM "SYSTEM_ID"`
+    // without a public id) and a line end. The ids are fixed texts of a
+    // format, written as they stand.
+    void doctype(std::string_view root, std::string_view public_id, std::string_view system_id);
+    // `<?TARGET CONTENT?>` (`<?TARGET?>` without content), e.g. `<?kml
+    // xmlns="..."?>`. A "?>" in content is written "? >".
+    void processing_instruction(std::string_view target, std::string_view content);
+    // `<!--TEXT-->`. A "--" in text is written "- -", a '-' at its end "- ".
+    void comment(std::string_view text);
+
     // `<name a="v" b="w">`; the element stays open until end().
     void start(std::string_view name, std::initializer_list<xml_attribute> attributes = {});
-    void start(std::string_view name, const std::vector<xml_attribute>& attributes);
+    void start(std::string_view name, std::span<const xml_attribute> attributes);
+    // The same with the attribute values as they stand.
+    void start_raw(std::string_view name, std::initializer_list<xml_attribute> attributes);
+    void start_raw(std::string_view name, std::span<const xml_attribute> attributes);
     // The end tag of the innermost open element; nothing when none is open.
     void end();
-    // `<name a="v"/>`.
+    // `<name a="v"/>` (no blank before the slash).
     void empty(std::string_view name, std::initializer_list<xml_attribute> attributes = {});
-    // Escaped character data.
+    void empty(std::string_view name, std::span<const xml_attribute> attributes);
+    void empty_raw(std::string_view name, std::initializer_list<xml_attribute> attributes);
+    void empty_raw(std::string_view name, std::span<const xml_attribute> attributes);
+    // Escaped character data; texts written one after another run together.
     void data(std::string_view text);
-    // Bytes as they stand: fixed lines, copied blocks (CDATA). The caller
-    // answers for their being well formed.
-    void raw(std::string_view bytes);
-    void line_end();
     // One line: start tag, escaped text, end tag, line end.
     void element(std::string_view name, std::string_view text,
                  std::initializer_list<xml_attribute> attributes = {});
+    void element(std::string_view name, std::string_view text, std::span<const xml_attribute> attributes);
+    // The same with the text and the attribute values as they stand.
+    void element_raw(std::string_view name, std::string_view text,
+                     std::initializer_list<xml_attribute> attributes = {});
+
+    // A CDATA section: `<![CDATA[`, the text, `]]>`. A "]]>" in the text is
+    // split across two sections; a byte that a section cannot hold (see
+    // above) is written as a reference between two sections.
+    void cdata(std::string_view text);
+    // The same in pieces, for a section streamed from its source: the
+    // pieces run together, and a "]]>" split over two pieces is split in
+    // the document too.
+    void cdata_start();
+    void cdata_text(std::string_view text);
+    void cdata_end();
+    bool in_cdata() const { return in_cdata_; }
+
+    // Bytes as they stand: fixed markup and lines of a format, indentation.
+    // The caller answers for their being well formed.
+    void raw(std::string_view bytes);
+    void line_end();
 
     // Elements open, innermost last.
     std::size_t depth() const { return open_.size(); }
@@ -57,10 +115,15 @@ public:
     bool failed() const;
 
 private:
-    void open_tag(std::string_view name, const xml_attribute* first, std::size_t n);
+    void open_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped);
+    void flush_scratch();
 
     platform::stream& out_;
     std::string line_end_;
+    std::string encoding_;
+    bool latin1_ = false;  // the declaration named ISO-8859-1
+    bool in_cdata_ = false;
+    int cdata_brackets_ = 0;  // ']' that ended the section so far (up to 2)
     std::vector<std::string> open_;
     std::string scratch_;
 };

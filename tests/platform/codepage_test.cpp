@@ -117,3 +117,14 @@ TEST(Codepage, StringAndBufferFormsKeepLengthAndNul) {
     ansi_to_oem(buf, 3);
     EXPECT_STREQ(buf, "\x9AX\x8E");
 }
+
+// The code points of the ANSI page agree with iconv's account of it; the
+// writers of XML turn 0x80-0x9F into references with them.
+TEST(Codepage, AnsiCodePoints) {
+    const auto ansi = code_points("CP1252");
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(ansi_code_point(static_cast<unsigned char>(c)), ansi[c]) << c;
+    EXPECT_EQ(ansi_code_point(0x80), 0x20AC);
+    EXPECT_EQ(ansi_code_point(0x9F), 0x178);
+    EXPECT_EQ(ansi_code_point(0xE9), 0xE9);
+    for (unsigned char unassigned : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(ansi_code_point(unassigned), -1);
+}

@@ -40,12 +40,17 @@ inline std::string elementtree_outline(const std::string& path) {
 }
 
 // The canonical form xmllint gives (UTF-8, entities of its own choice,
-// attributes in canonical order); a parse error fails the test.
+// attributes in canonical order); a parse error fails the test. What
+// xmllint says on standard error is shown only then: a DOCTYPE naming a
+// DTD that does not exist (the dialects' DTDs are not published) draws a
+// warning, no error.
 inline std::string xmllint_canonical(const std::string& path) {
     EXPECT_TRUE(testing_support::have_tool("xmllint")) << "xmllint (libxml2-utils) is missing";
     std::string out;
-    int rc = testing_support::run_command("xmllint --nonet --c14n " + testing_support::quoted(path) + " 2>&1", out);
-    EXPECT_EQ(rc, 0) << "xmllint failed on " << path << ":\n" << out;
+    const std::string said = path + ".xmllint";
+    int rc = testing_support::run_command(
+        "xmllint --nonet --c14n " + testing_support::quoted(path) + " 2>" + testing_support::quoted(said), out);
+    EXPECT_EQ(rc, 0) << "xmllint failed on " << path << ":\n" << testing_support::read_bytes(said) << out;
     return out;
 }
 

@@ -100,6 +100,169 @@ TEST(XmlWriter, ReadBackByElementTreeAndXmllintUnderTheDeclaredEncoding) {
     }
 }
 
+namespace {
+
+// The bytes a writer leaves on a memory stream.
+template <class F>
+std::string written(F f) {
+    std::string bytes;
+    auto out = platform::open_memory(bytes, "wb");
+    xml_writer w(*out);
+    f(w);
+    EXPECT_FALSE(w.failed());
+    EXPECT_TRUE(out->close());
+    return bytes;
+}
+
+// A document of every form the dialects write, with the texts that need
+// care: markup characters, a quote, a control character, TAB and line ends
+// in attributes, "]]>" in CDATA (whole and over two pieces), "--" in a
+// comment, and the code page 1252 characters 0x80 (the euro sign) and 0x81
+// (unassigned) under ISO-8859-1.
+std::string hard_document() {
+    return written([](xml_writer& w) {
+        w.declaration("ISO-8859-1");
+        w.doctype("quentar_xdf", "-//TALVO//DTD QUENTAR_XDF 1.0//EN", "quentar_xdf.dtd");
+        w.processing_instruction("kml", "xmlns=\"http://earth.google.com/kml/2.1\"");
+        w.line_end();
+        w.start("root");
+        w.line_end();
+        w.comment("a--b-");
+        w.line_end();
+        w.element("name", "R&D <x>", {{"lang", "a\"b"}});
+        w.element("ctl", "x\x01y\rz", {{"v", "a\x1F" "b\tc\nd\re"}});
+        w.element("euro", "\x80 \x81 \xE9", {{"v", "\x80"}});
+        std::vector<xml_attribute> many = {{"d1", "01"}, {"d2", "*"}};
+        w.empty("cellnote", many);
+        w.line_end();
+        w.empty_raw("aggregallowed", {{"valid", "no"}});
+        w.line_end();
+        w.start("notes");
+        w.data("one & ");
+        w.data("two");
+        w.end();
+        w.line_end();
+        w.start("data");
+        w.cdata_start();
+        w.cdata_text("1 ]]> 2 a]");
+        w.cdata_text("]");
+        w.cdata_text("> \x80\x02 3");
+        w.cdata_end();
+        w.end();
+        w.line_end();
+        w.element_raw("fixed", "<b>&amp;</b>", {{"ref", "&#8364;"}});
+        w.end();
+        w.line_end();
+    });
+}
+
+}  // namespace
+
+TEST(XmlWriter, EveryFormOfTheDialectsAsExactBytes) {
+    EXPECT_EQ(hard_document(),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+              "<!DOCTYPE quentar_xdf PUBLIC \"-//TALVO//DTD QUENTAR_XDF 1.0//EN\" \"quentar_xdf.dtd\">\r\n"
+              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\r\n"
+              "<root>\r\n"
+              "<!--a- -b- -->\r\n"
+              "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\r\n"
+              "<ctl v=\"a b&#9;c&#10;d&#13;e\">x y&#13;z</ctl>\r\n"
+              "<euro v=\"&#8364;\">&#8364; &#129; \xE9</euro>\r\n"
+              "<cellnote d1=\"01\" d2=\"*\"/>\r\n"
+              "<aggregallowed valid=\"no\"/>\r\n"
+              "<notes>one &amp; two</notes>\r\n"
+              "<data><![CDATA[1 ]]]]><![CDATA[> 2 a]]]]><![CDATA[> ]]>&#8364;<![CDATA[  3]]></data>\r\n"
+              "<fixed ref=\"&#8364;\"><b>&amp;</b></fixed>\r\n"
+              "</root>\r\n");
+}
+
+// Both parsers read the hard texts back as they were: the euro sign for
+// 0x80, U+0081 for the unassigned byte, a blank for each control character.
+TEST(XmlWriter, TheHardTextsReadBackByElementTreeAndXmllint) {
+    const std::string path = scratch_dir("xml_writer_hard") + "/hard.xml";
+    write_bytes(path, hard_document());
+    EXPECT_EQ(xml_readers::elementtree_outline(path),
+              "root\n"
+              "  name lang='a\"b' text='R&D <x>'\n"
+              "  ctl v='a b\\tc\\nd\\re' text='x y\\rz'\n"
+              "  euro v='\u20ac' text='\u20ac \\x81 \u00e9'\n"
+              "  cellnote d1='01' d2='*'\n"
+              "  aggregallowed valid='no'\n"
+              "  notes text='one & two'\n"
+              "  data text='1 ]]> 2 a]]> \u20ac  3'\n"
+              "  fixed ref='\u20ac'\n"
+              "    b text='&'\n");
+    EXPECT_EQ(xml_readers::xmllint_canonical(path),
+              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\n"
+              "<root>\n"
+              "<!--a- -b- -->\n"
+              "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\n"
+              "<ctl v=\"a b&#x9;c&#xA;d&#xD;e\">x y&#xD;z</ctl>\n"
+              "<euro v=\"\u20ac\">\u20ac \u0081 \u00e9</euro>\n"
+              "<cellnote d1=\"01\" d2=\"*\"></cellnote>\n"
+              "<aggregallowed valid=\"no\"></aggregallowed>\n"
+              "<notes>one &amp; two</notes>\n"
+              "<data>1 ]]&gt; 2 a]]&gt; \u20ac  3</data>\n"
+              "<fixed ref=\"\u20ac\"><b>&amp;</b></fixed>\n"
+              "</root>");
+}
+
+// A name that is no well-formed encoding name is not declared; a
+// well-formed one is declared as given, and only ISO-8859-1 (by any of its
+// names) turns the page characters 0x80-0x9F into references.
+TEST(XmlWriter, DeclaresOnlyWellFormedEncodingNames) {
+    struct {
+        const char* encoding;
+        const char* declared;
+        const char* euro;  // how 0x80 is written
+    } cases[] = {
+        {"ISO-8859-15", "ISO-8859-15", "\x80"},
+        {"windows-1252", "windows-1252", "\x80"},
+        {"iso-8859-1", "iso-8859-1", "&#8364;"},
+        {"latin1", "latin1", "&#8364;"},
+        {"ISO_8859-1", "ISO_8859-1", "&#8364;"},
+        {"", "ISO-8859-1", "&#8364;"},
+        {"8859-1", "ISO-8859-1", "&#8364;"},
+        {"UTF 8", "ISO-8859-1", "&#8364;"},
+        {"x\" standalone=\"yes", "ISO-8859-1", "&#8364;"},
+        {"ISO-8859-1?>", "ISO-8859-1", "&#8364;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::string declared;
+        const std::string bytes = written([&](xml_writer& w) {
+            w.declaration(c.encoding);
+            declared = w.encoding();
+            w.element("e", "\x80");
+        });
+        EXPECT_EQ(declared, c.declared);
+        EXPECT_EQ(bytes, std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\" ?>\r\n<e>" + c.euro +
+                             "</e>\r\n");
+    }
+    for (const char* name : {"A", "utf-8", "x.y_z-1"}) EXPECT_TRUE(is_encoding_name(name)) << name;
+    for (const char* name : {"", "1a", "-a", "a b", "a:b", "\xE9"}) EXPECT_FALSE(is_encoding_name(name)) << name;
+}
+
+// A whole section split where the text holds "]]>", and as many times as
+// it does; brackets without '>' and '>' without brackets stay as they are.
+TEST(XmlWriter, CdataSectionsNeverHoldTheirEnd) {
+    struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"", "<![CDATA[]]>"},
+        {"1 2 3", "<![CDATA[1 2 3]]>"},
+        {"]]>", "<![CDATA[]]]]><![CDATA[>]]>"},
+        {"]]]>", "<![CDATA[]]]]]><![CDATA[>]]>"},
+        {"]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+        {"] ]> ]>", "<![CDATA[] ]> ]>]]>"},
+        {"]]", "<![CDATA[]]]]>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(written([&](xml_writer& w) { w.cdata(c.text); }), c.written) << c.text;
+    }
+}
+
 TEST(XmlWriter, AFailedStreamShows) {
     std::string bytes;
     auto out = platform::open_memory(bytes, "wb", 0);

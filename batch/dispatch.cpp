@@ -90,20 +90,6 @@ int gesmes_settings(ini_query& q, named_args& a) {
     return 0;
 }
 
-// The same as an argument list, for the row of an export not built yet.
-int gesmes_keys(ini_query& q, arg_list& a) {
-    named_args named;
-    if (int code = gesmes_settings(q, named); code != 0) return code;
-    for (named_value& v : named.values) {
-        if (int* n = std::get_if<int>(&v.value)) {
-            a.emplace_back(*n);
-        } else {
-            a.emplace_back(std::get<std::string>(std::move(v.value)));
-        }
-    }
-    return 0;
-}
-
 // vardelete: the values of [Remove] are removed, else those of [Use] are
 // summed.
 int vardelete_keys(ini_query& q, arg_list& a) {
@@ -227,7 +213,6 @@ constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_
 constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
 constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
-constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
 constexpr arg_row language_row{key::text, "Query", "Language", 10};
@@ -250,8 +235,6 @@ const arg_row asp_rows[] = {
     {key::text, "Query", "ztlang", 10}, {key::text, "Query", "guilang", 10}, {key::text, "Query", "Uppercase", 10},
     rounding_row, noteplace_row,
 };
-const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
-const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
 const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
 const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
 const arg_row dbaseconv_rows[] = {
@@ -266,7 +249,6 @@ const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_ro
 const arg_row delimited_rows[] = {
     in_row, out_row, {key::delimiter}, zero_row, table_row, symbols_row, rounding_row, zero_row,
 };
-const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
     {key::text, "Data", "keys", 10, "0"}, {key::text, "Query", "contents", 256},
@@ -354,9 +336,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
         {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
         {{"asp"}, "AspConv", reads(asp_rows), {}},
-        {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
-        {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
-        {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
         {{"dbase1"}, "dbakonv", reads(dbakonv_rows), {}},
         {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
         {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
@@ -368,7 +347,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},
         {{"prntable"}, "astkonv", reads(delimited_rows), {}},
         {{"reltable"}, "RelTable", reads(graph_rows), {}},
-        {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5), text_at(a, 6), text_at(a, 7));

@@ -1,5 +1,7 @@
 #include "exports/frame/registration.h"
 
+#include "exports/gesmes/gesmes.h"
+#include "exports/kml/kml.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -40,6 +42,10 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &kml_registration,
+        &kml2_registration,
+        &kml3_registration,
+        &gesmes_registration,
     };
     return rows;
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr export_road tsd_road{
     .name = "arekonv",
-    .input = export_input_kind::path,
+    .input = export_input_kind::path_or_table,
     .reflow = notes_reflow::none,
     .data = cell_data::streamed,
     .symbols = symbols_source::none,
@@ -272,11 +272,12 @@ int check_table(const zt_table& table, time_run runs[2]) {
 
 }  // namespace
 
-int tsd_series(const tsd_options& o) {
+int tsd_series(const tsd_options& o, zt_table* table) {
     try {
         export_run run(export_globals());
         run.in = o.in;
         run.out = o.out;
+        run.caller_table = table;
         time_run runs[2];
         series_names names;
         export_body body;

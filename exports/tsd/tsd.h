@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/table.h"
 #include "exports/frame/export_codes.h"
 
 // The arguments of arekonv, in their order.
@@ -25,7 +26,12 @@ struct tsd_options {
 // (100 a DATA block that ends before the last series is whole); the checks
 // of tsd_code 600 to 604, all made before the output exists. Nothing is
 // written but on 0.
-int tsd_series(const tsd_options& o);
+//
+// With an empty o.in the series are those of `table`, a table the caller
+// read with its cells (it stays the caller's; a series INI is then looked
+// for in the current folder). A TIMEVAL list of two time scales comes only
+// this way: the table reader takes a list of one scale.
+int tsd_series(const tsd_options& o, zt_table* table = nullptr);
 
 // The sentence of a TSD code; null for none.
 const char* tsd_code_message(int code);

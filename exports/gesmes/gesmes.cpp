@@ -96,7 +96,9 @@ std::string preparation_time(const zt_table& table) {
 
 // A text element (FTX+ACM+++) written from text lists: parts of at most
 // 70 characters separated by ':' (a line ending in '#' ends its part
-// there), a new segment where the text would pass 350 characters.
+// there), a new segment where the text would pass 350 characters. The
+// element holds at most five parts: a sixth begins a new segment too, so
+// that no reader refuses the message.
 class ftx_writer {
 public:
     explicit ftx_writer(edifact_writer& e) : e_(e) {}
@@ -105,44 +107,65 @@ public:
         seg_ = "FTX+ACM+++";
         head_ = seg_.size();
         part_ = 0;
+        parts_ = 1;
+        hash_ = false;
     }
     void lines(const text_list& list) {
         for (const std::string& line : list) {
             text_.clear();
             append_unoc(line, text_);
-            const std::size_t content = seg_.size() - head_;
+            const bool hash = !text_.empty() && text_.back() == '#';
+            if (hash) text_.pop_back();
+            const std::size_t content = seg_.size() - head_ + (hash_ ? 1 : 0);
             if (content > 0) {
                 if (content + text_.size() > segment_limit) {
-                    e_.segment(seg_);
-                    begin();
-                } else if (part_ + text_.size() > part_limit) {
-                    seg_ += ':';
-                    part_ = 0;
+                    next_segment();
+                } else if (hash_ || part_ + text_.size() > part_limit) {
+                    next_part();
                 }
             }
-            if (!text_.empty() && text_.back() == '#') {
-                text_.back() = ':';
-                seg_ += text_;
-                part_ = 0;
-            } else {
-                seg_ += text_;
-                part_ += text_.size();
-            }
+            seg_ += text_;
+            part_ += text_.size();
+            hash_ = hash;
         }
     }
-    // A separator between two texts: ':' then a blank.
+    // Between two texts: ':' and a blank.
     void separator() {
-        seg_ += ": ";
+        next_part();
+        seg_ += ' ';
         part_ = 1;
     }
-    void end() { e_.segment(seg_); }
+    void end() {
+        // A last line ending in '#' keeps its ':' where the element has room.
+        if (hash_ && parts_ < max_parts) seg_ += ':';
+        e_.segment(seg_);
+    }
 
 private:
+    static constexpr int max_parts = 5;
+
+    void next_segment() {
+        e_.segment(seg_);
+        begin();
+    }
+    void next_part() {
+        hash_ = false;
+        if (parts_ == max_parts) {
+            next_segment();
+            return;
+        }
+        seg_ += ':';
+        ++parts_;
+        part_ = 0;
+    }
+
     edifact_writer& e_;
     std::string seg_;
     std::string text_;
     std::size_t head_ = 0;
     std::size_t part_ = 0;
+    int parts_ = 1;
+    bool hash_ = false;  // the last line ended in '#': a part ends there
 };
 
 struct message {

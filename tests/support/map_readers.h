@@ -26,7 +26,12 @@ for e in root.iter():
         continue
     fields = {local(c.tag): c for c in e.iter()}
     coords = fields['coordinates'].text.split()
-    points = ';'.join(','.join('%.4f' % float(x) for x in c.split(',')) for c in coords)
+    def number(x):
+        try:
+            return '%.4f' % float(x)
+        except ValueError:
+            return x
+    points = ';'.join(','.join(number(x) for x in c.split(',')) for c in coords)
     def text(name):
         c = fields.get(name)
         return c.text or '' if c is not None else ''

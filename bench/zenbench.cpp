@@ -21,6 +21,15 @@
 //   zenbench getvalue IN OUT      the host's selection dialogue: the table
 //                                 loaded into value lists, every other
 //                                 value of each variable marked, applied
+//   zenbench generate-series FILE [cells]
+//                                 a table of time series: 100 regions, 100
+//                                 ages and the rest in the stub, 100 years
+//                                 (TIMEVAL) the one HEADING variable
+//   zenbench gesmes IN OUT        the GESMES/TS message of a series table
+//   zenbench tsd IN OUT           the TSD series of a series table
+//   zenbench generate-map FILE    a map table of 10,000 regions by 100
+//                                 values with its coordinates file beside it
+//   zenbench kml2 IN OUT          the KML points of a map table
 //
 // `run` also times DuckDB on the aggregation job (the same cells as long
 // CSV, grouped through a mapping of the first variable), with one thread
@@ -47,45 +56,29 @@
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "exports/gesmes/gesmes.h"
+#include "exports/kml/kml.h"
 #include "exports/text/text.h"
+#include "exports/tsd/tsd.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
 #include "opslib/zenops.h"
 #include "opslib/zenops_host.h"
+#include "platform/paths.h"
 
 namespace {
 
 constexpr long long default_cells = 10'000'000;
 
-// Four variables: 100 regions and 100 ages in the stub, 100 years and the
-// rest in the heading; numbers with one decimal, integers and markers.
-int generate(const char* path, long long cells) {
-    long long last = cells / 1'000'000;
-    if (last < 1) last = 1;
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return 1;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    auto values = [&](const char* name, const char* prefix, long long n) {
-        std::fprintf(f, "VALUES(\"%s\")=", name);
-        for (long long i = 0; i < n; ++i) std::fprintf(f, "%s\"%s%lld\"", i ? "," : "", prefix, i);
-        std::fprintf(f, ";\r\n");
-    };
-    std::fprintf(f,
-                 "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
-                 "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
-                 "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
-    values("region", "r", 100);
-    values("age", "a", 100);
-    values("year", "", 100);
-    values("kind", "k", last);
-    std::fprintf(f, "DATA=\r\n");
-    long long row = 100 * last;
+// The cells of a generated table: numbers with one decimal, integers and
+// markers, rows of `row` cells.
+void write_cells(FILE* f, long long cells, long long row) {
     unsigned state = 12345;
     char buf[64];
-    for (long long i = 0; i < 100LL * 100 * row; ++i) {
+    for (long long i = 0; i < cells; ++i) {
         state = state * 1103515245u + 12345u;
         unsigned r = state >> 8;
-        const char* end = i + 1 == 100LL * 100 * row ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
+        const char* end = i + 1 == cells ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
         if (r % 50 == 0) {
             std::fprintf(f, "\"..\"%s", end);
         } else if (r % 7 == 0) {
@@ -97,7 +90,88 @@ int generate(const char* path, long long cells) {
         }
     }
     std::fprintf(f, "\r\n");
+}
+
+void write_values(FILE* f, const char* name, const char* prefix, long long n, long long first = 0) {
+    std::fprintf(f, "VALUES(\"%s\")=", name);
+    for (long long i = 0; i < n; ++i) std::fprintf(f, "%s\"%s%lld\"", i ? "," : "", prefix, first + i);
+    std::fprintf(f, ";\r\n");
+}
+
+// Four variables: 100 regions and 100 ages in the stub, 100 years and the
+// rest in the heading; numbers with one decimal, integers and markers.
+int generate(const char* path, long long cells) {
+    long long last = cells / 1'000'000;
+    if (last < 1) last = 1;
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return 1;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
+    write_values(f, "region", "r", 100);
+    write_values(f, "age", "a", 100);
+    write_values(f, "year", "", 100);
+    write_values(f, "kind", "k", last);
+    std::fprintf(f, "DATA=\r\n");
+    write_cells(f, 100LL * 100 * 100 * last, 100 * last);
     return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// Time series: the years 1900-1999 the one HEADING variable.
+int generate_series(const char* path, long long cells) {
+    long long kinds = cells / 1'000'000;
+    if (kinds < 1) kinds = 1;
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return 1;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"SERIES\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"Generated series\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=\"region\",\"age\",\"kind\";\r\nHEADING=\"year\";\r\n");
+    write_values(f, "region", "r", 100);
+    write_values(f, "age", "a", 100);
+    write_values(f, "kind", "k", kinds);
+    write_values(f, "year", "", 100, 1900);
+    std::fprintf(f, "TIMEVAL(\"year\")=TLIST(A1,\"1900\"-\"1999\");\r\nDATA=\r\n");
+    write_cells(f, 100LL * 100 * kinds * 100, 100);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// 10,000 regions on a map by 100 values, and the coordinates file
+// bench-map.txt beside the table.
+int generate_map(const char* path) {
+    constexpr int regions = 10'000;
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return 1;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"MAP\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"Generated map\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=\"region\";\r\nHEADING=\"value\";\r\n");
+    write_values(f, "region", "r", regions);
+    write_values(f, "value", "v", 100);
+    std::fprintf(f, "MAP(\"region\")=\"bench-map\";\r\nDATA=\r\n");
+    write_cells(f, regions * 100LL, 100);
+    if (std::fclose(f) != 0) return 1;
+    std::string coordinates;
+    for (int r = 0; r < regions; ++r) {
+        coordinates += "[r" + std::to_string(r) + "]\r\nLon1=" + std::to_string(r % 360 - 180) + ".25\r\nLat1=" +
+                       std::to_string(r % 180 - 90) + ".5\r\n";
+    }
+    const std::string folder(platform::folder_part(path));
+    return platform::write_file(folder + "bench-map.txt", coordinates) ? 0 : 1;
+}
+
+int run_gesmes(const char* in, const char* out) {
+    return gesmes2003(in, out, "", "SND", "RCV", "IC", "MR", "DS", "STR", "F", "A", "A", "ORG", 0, nullptr, 1, "Q",
+                      nullptr, "name", "mail");
+}
+
+int run_kml2(const char* in, const char* out) {
+    const std::string folder(platform::folder_part(in));
+    return kmlsave2(in, out, folder.empty() ? "." : folder.c_str(), "");
 }
 
 // Reads the cells after DATA= and writes them again: numbers through
@@ -461,6 +535,31 @@ void bench_getvalue(const std::string& self, const std::string& dir, const std::
                 resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
 }
 
+// The exports of time series on a table of one time HEADING variable and
+// the KML points on a map table, each against the floor on its table.
+void bench_series_and_map(const std::string& self, const std::string& dir, long long cells) {
+    const std::string series = dir + "/series.zt";
+    const std::string map = dir + "/map.zt";
+    if (run_child(self, {"generate-series", series, std::to_string(cells)}).code != 0) return;
+    if (run_child(self, {"generate-map", map}).code != 0) return;
+    struct mode {
+        const char* name;
+        const std::string* table;
+        const char* out;
+    };
+    const mode modes[] = {{"floor", &series, "series-floor.zt"}, {"gesmes", &series, "series.gsm"},
+                          {"tsd", &series, "series.tsd"},        {"floor", &map, "map-floor.zt"},
+                          {"kml2", &map, "map.kml"}};
+    double floor_seconds = 0;
+    for (const mode& m : modes) {
+        measured r = run_child(self, {m.name, *m.table, dir + "/" + m.out});
+        if (std::string(m.name) == "floor") floor_seconds = r.seconds;
+        std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s)\n", m.name, r.seconds, r.peak_kib / 1024.0,
+                    floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)",
+                    m.table == &series ? "the series table" : "10,000 regions x 100 values");
+    }
+}
+
 int run_all(long long cells) {
     std::string dir = "/tmp/zenbench." + std::to_string(getpid());
     std::string cmd = "mkdir -p " + dir;
@@ -497,6 +596,7 @@ int run_all(long long cells) {
     }
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
+    bench_series_and_map(self, dir, cells);
     cmd = "rm -rf " + dir;
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
 }
@@ -506,12 +606,17 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue|gesmes|tsd|kml2 IN OUT | "
+                             "aggregate IN OUT AGG | generate-series FILE [cells] | generate-map FILE\n");
         return 2;
     }
     std::string mode = argv[1];
     if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    if (mode == "generate-series" && argc > 2) {
+        return generate_series(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    }
+    if (mode == "generate-map" && argc > 2) return generate_map(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
@@ -523,5 +628,8 @@ int main(int argc, char** argv) {
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);
+    if (mode == "gesmes") return run_gesmes(argv[2], argv[3]);
+    if (mode == "tsd") return arekonv(argv[2], argv[3], 0, "", 0);
+    if (mode == "kml2") return run_kml2(argv[2], argv[3]);
     return 2;
 }

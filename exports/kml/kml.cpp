@@ -389,17 +389,26 @@ int write_points(export_run& run, const coordinates_file& c) {
     w.end();  // Style
     w.line_end();
 
+    // The opening of each number's data, made once.
+    std::vector<std::string> data_open;
+    for (std::int64_t k = 1; k <= per_region; ++k) {
+        data_open.push_back("<Data name=\"number" + std::to_string(k) + "\">\r\n<value>");
+    }
     export_cell cell;
     std::string block;
     for (const zt_value& region : regions.values) {
         const std::string& section = region_section(region);
         const std::string name = markup(region.text);
-        block = "    <Placemark>\r\n  <name>" + name + "</name>\r\n  <styleUrl>#StyleB</styleUrl>\r\n"
-                "<ExtendedData>\r\n  <Data name=\"" + first_name + "\">\r\n  <value>" + name +
-                "</value>\r\n</Data>\r\n";
-        for (std::int64_t k = 1; k <= per_region; ++k) {
+        block.assign("    <Placemark>\r\n  <name>");
+        block += name;
+        block += "</name>\r\n  <styleUrl>#StyleB</styleUrl>\r\n<ExtendedData>\r\n  <Data name=\"";
+        block += first_name;
+        block += "\">\r\n  <value>";
+        block += name;
+        block += "</value>\r\n</Data>\r\n";
+        for (const std::string& open : data_open) {
             if (!next_symbol_token(run, cell)) return export_code::short_input;
-            block += "<Data name=\"number" + std::to_string(k) + "\">\r\n<value>";
+            block += open;
             append_markup(cell.token, block);
             block += "</value>\r\n</Data>\r\n";
         }

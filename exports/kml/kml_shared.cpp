@@ -40,7 +40,23 @@ const std::string& region_section(const zt_value& value) {
     return value.code && !value.code->empty() ? *value.code : value.text;
 }
 
+namespace {
+
+// True for a byte that stands in the markup as it is.
+constexpr bool plain_byte(unsigned char c, bool script) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && (!script || c != '\\');
+}
+
+}  // namespace
+
 void append_markup(std::string_view ansi, std::string& destination, bool script) {
+    // Most texts and every number need nothing done.
+    bool plain = true;
+    for (char c : ansi) plain = plain && plain_byte(static_cast<unsigned char>(c), script);
+    if (plain) {
+        destination.append(ansi);
+        return;
+    }
     thread_local std::string utf8;
     utf8.clear();
     platform::append_utf8(ansi, utf8);
@@ -111,6 +127,9 @@ int run_map_export(const export_road& road, const kml_options& o, const export_b
     run.in = o.in;
     run.out = o.out;
     run.symbols = o.symbols;
+    // kmlsave2 and kmlsave3 write the tokens as read; kmlsave reads their
+    // values in a pass of its own.
+    run.token_values = false;
     return run_export(road, run, body);
 }
 

@@ -69,6 +69,7 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     export_args args;
     if (int code = row->read(q, args); code != 0) return code;
     const int result = row->call(args);
+    end.export_function = q.function;
     if (!q.errorfile.empty()) {
         report(q, q.function, result, end);
         reported = true;
@@ -111,7 +112,9 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
 
 int run_query(const std::string& path, const zenrun_table& table, run_end& end) {
     const int code = run_any_query(path, table, end);
-    end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
+    end.message = code > 0 ? run_code_message(table, end.export_function.empty() ? end.function : end.export_function,
+                                              code)
+                           : nullptr;
     return code;
 }
 
@@ -177,8 +180,8 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
 }  // namespace
 
 const char* run_code_message(const zenrun_table& table, const std::string& function, int code) {
-    if (code > 700 || function == "check") return batch_code_message(code);
-    if (function.empty()) return shared_code_message(code);
+    if (function == "check") return batch_code_message(code);
+    if (function.empty()) return code > 700 ? batch_code_message(code) : shared_code_message(code);
     for (const export_registration* r : table.exports) {
         if (r->message == nullptr) continue;
         auto names = [&](const std::vector<std::string_view>& list) {
@@ -190,6 +193,7 @@ const char* run_code_message(const zenrun_table& table, const std::string& funct
         if (!names(r->functions) && !names(r->steps)) continue;
         if (const char* m = r->message(code)) return m;
     }
+    if (code > 700) return batch_code_message(code);
     for (auto table_of : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
         if (const char* m = table_of(code)) return m;
     }

@@ -31,6 +31,10 @@ int run_query(const std::string& path, const dispatch_rows& rows);
 struct run_end {
     std::string status_line;  // the error line written to the status file, if any
     std::string function;     // the function that line names ("check" for a check)
+    // The function whose export gave the code ("" when none was called): a
+    // code above 700 of an export (the map exports' 701, 702) has its
+    // export's sentence, though its line is the check line.
+    std::string export_function;
     // Else what stands in its place: why no status file was written, or
     // where the outcome went.
     std::string no_status;

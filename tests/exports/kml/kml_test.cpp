@@ -309,8 +309,12 @@ TEST(Kml, ThroughZenrun) {
                               "\n[Query]\nFunction=" + function + "\n[Data]\ncoordinates=" + dir + "\n");
         return path;
     };
-    EXPECT_EQ(run_query(query("kml", dir + "/t.zt")), 701);
+    run_end end;
+    EXPECT_EQ(run_query(query("kml", dir + "/t.zt"), zenrun_functions(), end), 701);
     EXPECT_EQ(read_bytes(status), "Error from check: 701");
+    // The sentence is the map export's, not that of zenrun's own 701.
+    ASSERT_NE(end.message, nullptr);
+    EXPECT_STREQ(end.message, "the first variable has no MAP");
     EXPECT_FALSE(platform::file_exists(dir + "/t.kml"));
     write_bytes(dir + "/m.zt", map_table("", "VALUES(\"year\")=\"2001\";\n", "1 2 3"));
     for (const char* function : {"kml", "KML2", "kml3"}) {

@@ -98,18 +98,28 @@ void write_values(FILE* f, const char* name, const char* prefix, long long n, lo
     std::fprintf(f, ";\r\n");
 }
 
+// A generated table file opened for writing, with the statements every
+// generated table has and its STUB and HEADING; null when it cannot be made.
+FILE* generated_table(const char* path, const char* matrix, const char* title, const char* stub,
+                      const char* heading) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return nullptr;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"%s\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"%s\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=%s;\r\nHEADING=%s;\r\n",
+                 matrix, title, stub, heading);
+    return f;
+}
+
 // Four variables: 100 regions and 100 ages in the stub, 100 years and the
 // rest in the heading; numbers with one decimal, integers and markers.
 int generate(const char* path, long long cells) {
     long long last = cells / 1'000'000;
     if (last < 1) last = 1;
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = generated_table(path, "BENCH", "Generated table", "\"region\",\"age\"", "\"year\",\"kind\"");
     if (f == nullptr) return 1;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    std::fprintf(f,
-                 "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
-                 "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
-                 "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
     write_values(f, "region", "r", 100);
     write_values(f, "age", "a", 100);
     write_values(f, "year", "", 100);
@@ -123,13 +133,8 @@ int generate(const char* path, long long cells) {
 int generate_series(const char* path, long long cells) {
     long long kinds = cells / 1'000'000;
     if (kinds < 1) kinds = 1;
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = generated_table(path, "SERIES", "Generated series", "\"region\",\"age\",\"kind\"", "\"year\"");
     if (f == nullptr) return 1;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    std::fprintf(f,
-                 "CHARSET=\"ANSI\";\r\nMATRIX=\"SERIES\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
-                 "TITLE=\"Generated series\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
-                 "STUB=\"region\",\"age\",\"kind\";\r\nHEADING=\"year\";\r\n");
     write_values(f, "region", "r", 100);
     write_values(f, "age", "a", 100);
     write_values(f, "kind", "k", kinds);
@@ -143,13 +148,8 @@ int generate_series(const char* path, long long cells) {
 // bench-map.txt beside the table.
 int generate_map(const char* path) {
     constexpr int regions = 10'000;
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = generated_table(path, "MAP", "Generated map", "\"region\"", "\"value\"");
     if (f == nullptr) return 1;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    std::fprintf(f,
-                 "CHARSET=\"ANSI\";\r\nMATRIX=\"MAP\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
-                 "TITLE=\"Generated map\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
-                 "STUB=\"region\";\r\nHEADING=\"value\";\r\n");
     write_values(f, "region", "r", regions);
     write_values(f, "value", "v", 100);
     std::fprintf(f, "MAP(\"region\")=\"bench-map\";\r\nDATA=\r\n");

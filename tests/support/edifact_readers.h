@@ -56,17 +56,6 @@ inline std::string package() {
     return dir;
 }
 
-inline std::vector<std::string> split(const std::string& s, char by) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = s.find(by, start);
-        parts.push_back(s.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
 }  // namespace detail
 
 // The segments of the interchange at path, UNA aside, as the reader gives
@@ -91,12 +80,12 @@ inline std::vector<segment> read(const std::string& path, std::string* error = n
         }
         return segments;
     }
-    for (const std::string& line : detail::split(out, '\n')) {
+    for (const std::string& line : testing_support::split_on(out, '\n')) {
         if (line.empty()) continue;
-        std::vector<std::string> parts = detail::split(line, '\x1d');
+        std::vector<std::string> parts = testing_support::split_on(line, '\x1d');
         segment s;
         s.name = parts.front();
-        for (std::size_t i = 1; i < parts.size(); ++i) s.elements.push_back(detail::split(parts[i], '\x1f'));
+        for (std::size_t i = 1; i < parts.size(); ++i) s.elements.push_back(testing_support::split_on(parts[i], '\x1f'));
         segments.push_back(std::move(s));
     }
     return segments;

@@ -68,17 +68,6 @@ while i < len(lines):
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('latin1'))
 )";
 
-inline std::vector<std::string> split(const std::string& s, char by) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = s.find(by, start);
-        parts.push_back(s.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
 }  // namespace detail
 
 // The series of the file; a file the reader cannot take fails the test.
@@ -88,9 +77,9 @@ inline std::vector<series> read(const std::string& path) {
     int rc = testing_support::run_python("tsd", detail::reader_script, testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "the TSD reader failed on " << path << ":\n" << out;
     if (rc != 0) return all;
-    for (const std::string& line : detail::split(out, '\n')) {
+    for (const std::string& line : testing_support::split_on(out, '\n')) {
         if (line.empty()) continue;
-        const std::vector<std::string> f = detail::split(line, '\x1d');
+        const std::vector<std::string> f = testing_support::split_on(line, '\x1d');
         if (f.size() != 9) {
             ADD_FAILURE() << "reader line: " << line;
             continue;
@@ -104,8 +93,8 @@ inline std::vector<series> read(const std::string& path) {
         s.scale = f[5].empty() ? ' ' : f[5][0];
         s.decimals = std::stoi(f[6]);
         if (!f[7].empty()) {
-            for (const std::string& v : detail::split(f[7], '\x1f')) s.values.push_back(std::stod(v));
-            s.fields = detail::split(f[8], '\x1f');
+            for (const std::string& v : testing_support::split_on(f[7], '\x1f')) s.values.push_back(std::stod(v));
+            s.fields = testing_support::split_on(f[8], '\x1f');
         }
         all.push_back(std::move(s));
     }

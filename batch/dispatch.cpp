@@ -92,20 +92,6 @@ int gesmes_settings(ini_query& q, named_args& a) {
     return 0;
 }
 
-// The same as an argument list, for the row of an export not built yet.
-int gesmes_keys(ini_query& q, arg_list& a) {
-    named_args named;
-    if (int code = gesmes_settings(q, named); code != 0) return code;
-    for (named_value& v : named.values) {
-        if (int* n = std::get_if<int>(&v.value)) {
-            a.emplace_back(*n);
-        } else {
-            a.emplace_back(std::get<std::string>(std::move(v.value)));
-        }
-    }
-    return 0;
-}
-
 // vardelete: the values of [Remove] are removed, else those of [Use] are
 // summed.
 int vardelete_keys(ini_query& q, arg_list& a) {
@@ -228,7 +214,6 @@ constexpr arg_row in_row{key::infile}, out_row{key::outfile};
 constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
 constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
-constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
 constexpr arg_row language_row{key::text, "Query", "Language", 10};
@@ -241,9 +226,6 @@ const arg_row xdfsave_rows[] = {
     {key::number, "Query", "IncDtd", 10},
 };
 const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
-const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
-const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
-const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
     {key::text, "Data", "keys", 10, "0"}, {key::text, "Query", "contents", 256},
@@ -329,10 +311,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
         {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
         {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
-        {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
-        {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
-        {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
-        {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5), text_at(a, 6), text_at(a, 7));

@@ -78,6 +78,9 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
         if (int code = check_files(row->inputs(args)); code != 0) return code;
     }
     const int result = row->call(args);
+    // The code's sentence is that of the function that gave it, also
+    // without a status file.
+    end.function = q.function;
     if (!q.errorfile.empty()) {
         report(q, q.function, result, end);
         reported = true;
@@ -202,12 +205,16 @@ const char* run_code_message(const zenrun_table& table, const std::string& funct
     }
     // zenrun's own functions and its checks.
     if (r == nullptr || function == "check") return run_code_message(function, code);
-    // A code above 700 is reported as a check whatever gave it.
+    // The export's own codes first, also those above 700 (the map exports'
+    // 701 and 702), whose line is the check line; then zenrun's checks.
+    const code_table own = r->codes != nullptr ? r->codes() : code_table();
+    for (code_table t : {own, export_code_table()}) {
+        if (const char* m = sentence_of(t, code)) return m;
+    }
     if (code > 700) {
         if (const char* m = batch_code_message(code)) return m;
     }
-    const code_table own = r->codes != nullptr ? r->codes() : code_table();
-    for (code_table t : {own, export_code_table(), shared_code_table(), load_code_table(), reader_code_table()}) {
+    for (code_table t : {shared_code_table(), load_code_table(), reader_code_table()}) {
         if (const char* m = sentence_of(t, code)) return m;
     }
     return nullptr;

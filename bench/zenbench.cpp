@@ -19,6 +19,15 @@
 //   zenbench dbakonv IN OUT       the dBase export, a record per cell
 //   zenbench dbakonv2 IN OUT      the dBase export, a record per stub row
 //   zenbench lotkonv IN OUT       the Lotus worksheet export (OUT .wk1)
+//   zenbench generate-series FILE [cells]
+//                                 a table of time series: 100 regions, 100
+//                                 ages and the rest in the stub, 100 years
+//                                 (TIMEVAL) the one HEADING variable
+//   zenbench gesmes IN OUT        the GESMES/TS message of a series table
+//   zenbench tsd IN OUT           the TSD series of a series table
+//   zenbench generate-map FILE    a map table of 10,000 regions by 100
+//                                 values with its coordinates file beside it
+//   zenbench kml2 IN OUT          the KML points of a map table
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -70,44 +79,29 @@
 #include "exports/html/html_pages.h"
 #include "exports/dbase/dbase.h"
 #include "exports/lotus/lotus.h"
+#include "exports/gesmes/gesmes.h"
+#include "exports/kml/kml.h"
 #include "exports/text/text.h"
+#include "exports/tsd/tsd.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
 #include "opslib/zenops.h"
 #include "opslib/zenops_host.h"
+#include "platform/paths.h"
 
 namespace {
 
 constexpr long long default_cells = 10'000'000;
 
-// Four variables: regions and ages in the stub, years and kinds in the
-// heading; numbers with one decimal, integers and markers.
-int generate_table(const char* path, long long regions, long long ages, long long years, long long last) {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return 1;
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-    auto values = [&](const char* name, const char* prefix, long long n) {
-        std::fprintf(f, "VALUES(\"%s\")=", name);
-        for (long long i = 0; i < n; ++i) std::fprintf(f, "%s\"%s%lld\"", i ? "," : "", prefix, i);
-        std::fprintf(f, ";\r\n");
-    };
-    std::fprintf(f,
-                 "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
-                 "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
-                 "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
-    values("region", "r", regions);
-    values("age", "a", ages);
-    values("year", "", years);
-    values("kind", "k", last);
-    std::fprintf(f, "DATA=\r\n");
-    const long long row = years * last;
-    const long long total = regions * ages * row;
+// The cells of a generated table: numbers with one decimal, integers and
+// markers, rows of `row` cells.
+void write_cells(FILE* f, long long cells, long long row) {
     unsigned state = 12345;
     char buf[64];
-    for (long long i = 0; i < total; ++i) {
+    for (long long i = 0; i < cells; ++i) {
         state = state * 1103515245u + 12345u;
         unsigned r = state >> 8;
-        const char* end = i + 1 == total ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
+        const char* end = i + 1 == cells ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
         if (r % 50 == 0) {
             std::fprintf(f, "\"..\"%s", end);
         } else if (r % 7 == 0) {
@@ -119,6 +113,40 @@ int generate_table(const char* path, long long regions, long long ages, long lon
         }
     }
     std::fprintf(f, "\r\n");
+}
+
+void write_values(FILE* f, const char* name, const char* prefix, long long n, long long first = 0) {
+    std::fprintf(f, "VALUES(\"%s\")=", name);
+    for (long long i = 0; i < n; ++i) std::fprintf(f, "%s\"%s%lld\"", i ? "," : "", prefix, first + i);
+    std::fprintf(f, ";\r\n");
+}
+
+// A generated table file opened for writing, with the statements every
+// generated table has and its STUB and HEADING; null when it cannot be made.
+FILE* generated_table(const char* path, const char* matrix, const char* title, const char* stub,
+                      const char* heading) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return nullptr;
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    std::fprintf(f,
+                 "CHARSET=\"ANSI\";\r\nMATRIX=\"%s\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+                 "TITLE=\"%s\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+                 "STUB=%s;\r\nHEADING=%s;\r\n",
+                 matrix, title, stub, heading);
+    return f;
+}
+
+// Four variables: regions and ages in the stub, years and kinds in the
+// heading; numbers with one decimal, integers and markers.
+int generate_table(const char* path, long long regions, long long ages, long long years, long long last) {
+    FILE* f = generated_table(path, "BENCH", "Generated table", "\"region\",\"age\"", "\"year\",\"kind\"");
+    if (f == nullptr) return 1;
+    write_values(f, "region", "r", regions);
+    write_values(f, "age", "a", ages);
+    write_values(f, "year", "", years);
+    write_values(f, "kind", "k", last);
+    std::fprintf(f, "DATA=\r\n");
+    write_cells(f, regions * ages * years * last, years * last);
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
@@ -134,6 +162,51 @@ int generate_sheet(const char* path) { return generate_table(path, 160, 100, 250
 // The worksheet's table: 8,000 rows (80 regions by 100 ages) of 250 cells
 // (125 years by 2 kinds), what a WK1 worksheet holds.
 int generate_wk1_sheet(const char* path) { return generate_table(path, 80, 100, 125, 2); }
+
+// Time series: the years 1900-1999 the one HEADING variable.
+int generate_series(const char* path, long long cells) {
+    long long kinds = cells / 1'000'000;
+    if (kinds < 1) kinds = 1;
+    FILE* f = generated_table(path, "SERIES", "Generated series", "\"region\",\"age\",\"kind\"", "\"year\"");
+    if (f == nullptr) return 1;
+    write_values(f, "region", "r", 100);
+    write_values(f, "age", "a", 100);
+    write_values(f, "kind", "k", kinds);
+    write_values(f, "year", "", 100, 1900);
+    std::fprintf(f, "TIMEVAL(\"year\")=TLIST(A1,\"1900\"-\"1999\");\r\nDATA=\r\n");
+    write_cells(f, 100LL * 100 * kinds * 100, 100);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// 10,000 regions on a map by 100 values, and the coordinates file
+// bench-map.txt beside the table.
+int generate_map(const char* path) {
+    constexpr int regions = 10'000;
+    FILE* f = generated_table(path, "MAP", "Generated map", "\"region\"", "\"value\"");
+    if (f == nullptr) return 1;
+    write_values(f, "region", "r", regions);
+    write_values(f, "value", "v", 100);
+    std::fprintf(f, "MAP(\"region\")=\"bench-map\";\r\nDATA=\r\n");
+    write_cells(f, regions * 100LL, 100);
+    if (std::fclose(f) != 0) return 1;
+    std::string coordinates;
+    for (int r = 0; r < regions; ++r) {
+        coordinates += "[r" + std::to_string(r) + "]\r\nLon1=" + std::to_string(r % 360 - 180) + ".25\r\nLat1=" +
+                       std::to_string(r % 180 - 90) + ".5\r\n";
+    }
+    const std::string folder(platform::folder_part(path));
+    return platform::write_file(folder + "bench-map.txt", coordinates) ? 0 : 1;
+}
+
+int run_gesmes(const char* in, const char* out) {
+    return gesmes2003(in, out, "", "SND", "RCV", "IC", "MR", "DS", "STR", "F", "A", "A", "ORG", 0, nullptr, 1, "Q",
+                      nullptr, "name", "mail");
+}
+
+int run_kml2(const char* in, const char* out) {
+    const std::string folder(platform::folder_part(in));
+    return kmlsave2(in, out, folder.empty() ? "." : folder.c_str(), "");
+}
 
 // Reads the cells after DATA= and writes them again: numbers through
 // from_chars and to_chars, quoted symbols copied.
@@ -521,6 +594,31 @@ void bench_getvalue(const std::string& self, const std::string& dir, const std::
                 resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
 }
 
+// The exports of time series on a table of one time HEADING variable and
+// the KML points on a map table, each against the floor on its table.
+void bench_series_and_map(const std::string& self, const std::string& dir, long long cells) {
+    const std::string series = dir + "/series.zt";
+    const std::string map = dir + "/map.zt";
+    if (run_child(self, {"generate-series", series, std::to_string(cells)}).code != 0) return;
+    if (run_child(self, {"generate-map", map}).code != 0) return;
+    struct mode {
+        const char* name;
+        const std::string* table;
+        const char* out;
+    };
+    const mode modes[] = {{"floor", &series, "series-floor.zt"}, {"gesmes", &series, "series.gsm"},
+                          {"tsd", &series, "series.tsd"},        {"floor", &map, "map-floor.zt"},
+                          {"kml2", &map, "map.kml"}};
+    double floor_seconds = 0;
+    for (const mode& m : modes) {
+        measured r = run_child(self, {m.name, *m.table, dir + "/" + m.out});
+        if (std::string(m.name) == "floor") floor_seconds = r.seconds;
+        std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s)\n", m.name, r.seconds, r.peak_kib / 1024.0,
+                    floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)",
+                    m.table == &series ? "the series table" : "10,000 regions x 100 values");
+    }
+}
+
 int run_all(long long cells) {
     std::string dir = "/tmp/zenbench." + std::to_string(getpid());
     std::string cmd = "mkdir -p " + dir;
@@ -565,6 +663,7 @@ int run_all(long long cells) {
     }
     bench_excel(self, dir);
     bench_wk1(self, dir);
+    bench_series_and_map(self, dir, cells);
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
@@ -577,7 +676,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | generate-sheet FILE | generate-wk1 FILE | "
                              "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|dbakonv|dbakonv2|lotkonv|floor|csv|"
-                             "selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "selvalues|aggvalues|calcvalues|pivot|getvalue|gesmes|tsd|kml2 IN OUT | aggregate IN OUT AGG | "
+                             "generate-series FILE [cells] | generate-map FILE\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -585,6 +685,10 @@ int main(int argc, char** argv) {
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
     if (mode == "generate-sheet" && argc > 2) return generate_sheet(argv[2]);
     if (mode == "generate-wk1" && argc > 2) return generate_wk1_sheet(argv[2]);
+    if (mode == "generate-series" && argc > 2) {
+        return generate_series(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    }
+    if (mode == "generate-map" && argc > 2) return generate_map(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
@@ -602,6 +706,9 @@ int main(int argc, char** argv) {
     if (mode == "dbakonv") return dbakonv(argv[2], argv[3], "unit", 0, nullptr);
     if (mode == "dbakonv2") return dbakonv2(argv[2], argv[3], 0, nullptr);
     if (mode == "lotkonv") return lotkonv(argv[2], argv[3], nullptr, ".;..;...;....;.....;......;.......;-");
+    if (mode == "gesmes") return run_gesmes(argv[2], argv[3]);
+    if (mode == "tsd") return arekonv(argv[2], argv[3], 0, "", 0);
+    if (mode == "kml2") return run_kml2(argv[2], argv[3]);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

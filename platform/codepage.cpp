@@ -110,6 +110,7 @@ struct code_pages {
     byte_table ansi_oem;
     code_point_table code_points;
     byte_table upper;
+    byte_table ansi_latin1;
 };
 
 // Transliteration follows the character classes of the current locale:
@@ -118,7 +119,8 @@ struct code_pages {
 code_pages build_pages() {
     locale_t fixed = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     locale_t previous = fixed ? uselocale(fixed) : static_cast<locale_t>(0);
-    code_pages p{build("CP1252", "CP850"), build("CP850", "CP1252"), build_code_points(), {}};
+    code_pages p{build("CP1252", "CP850"), build("CP850", "CP1252"), build_code_points(), {},
+                 build("ISO-8859-1", "CP1252")};
     p.upper = build_upper(p.code_points);
     if (fixed) {
         uselocale(previous);
@@ -138,6 +140,33 @@ unsigned char oem_to_ansi(unsigned char c) { return pages().oem_ansi[c]; }
 unsigned char ansi_to_oem(unsigned char c) { return pages().ansi_oem[c]; }
 unsigned char ansi_upper(unsigned char c) { return pages().upper[c]; }
 int ansi_code_point(unsigned char c) { return pages().code_points[c]; }
+unsigned char ansi_to_latin1(unsigned char c) { return pages().ansi_latin1[c]; }
+
+void append_utf8(std::string_view ansi, std::string& destination) {
+    const auto& cp = pages().code_points;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto c = static_cast<unsigned char>(ansi[i]);
+        if (c < 0x80) continue;
+        destination.append(ansi, run, i - run);
+        run = i + 1;
+        const int u = cp[c] >= 0 ? cp[c] : c;
+        if (u < 0x800) {
+            destination += static_cast<char>(0xC0 | (u >> 6));
+        } else {
+            destination += static_cast<char>(0xE0 | (u >> 12));
+            destination += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        }
+        destination += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    destination.append(ansi, run, ansi.size() - run);
+}
+
+std::string ansi_to_utf8(std::string_view ansi) {
+    std::string out;
+    append_utf8(ansi, out);
+    return out;
+}
 
 void oem_to_ansi(char* text, std::size_t n) {
     const auto& t = pages().oem_ansi;

@@ -32,4 +32,16 @@ std::string to_ansi(std::string_view oem);
 std::string to_oem(std::string_view ansi);
 std::string to_upper_ansi(std::string_view ansi);
 
+// Appends an ANSI text as UTF-8. The five bytes that code page 1252 leaves
+// unassigned stand for the code points of the same number (U+0081 ...), as
+// the Windows conversion gives them.
+void append_utf8(std::string_view ansi, std::string& destination);
+std::string ansi_to_utf8(std::string_view ansi);
+
+// The ISO 8859-1 character nearest to an ANSI character: itself where both
+// pages agree (everything but 0x80-0x9F), the transliteration where that is
+// one Latin-1 character (0x93 and 0x94, the typographic double quotes,
+// give '"'), else '?'.
+unsigned char ansi_to_latin1(unsigned char c);
+
 }  // namespace platform

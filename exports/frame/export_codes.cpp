@@ -8,6 +8,20 @@ constexpr code_sentence export_rows[] = {
      "the table does not fit the limits of the output format (a cell beyond the last row or column of a "
      "worksheet, a record or field beyond those of a dBase file)"},
     {export_code::language_too_long, "the language code is longer than 3 characters"},
+    {tsd_code::no_timeval, "the table has no TIMEVAL list (TSD)"},
+    {tsd_code::two_headings, "the table has more than one HEADING variable (TSD)"},
+    {tsd_code::no_time_heading,
+     "the table has no variables (map), or no HEADING variable that is its time variable (TSD)"},
+    {tsd_code::short_quarter, "a quarterly (Q1) period text is shorter than 5 characters (TSD)"},
+    {tsd_code::third_scale, "the TIMEVAL list holds a third time scale (TSD)"},
+    {gesmes_code::no_timeval, "the table has no TIMEVAL list (GESMES/TS)"},
+    {gesmes_code::two_headings, "the table has more than one HEADING variable (GESMES/TS)"},
+    {gesmes_code::no_heading, "the table has no HEADING variable (GESMES/TS)"},
+    {gesmes_code::heading_not_time, "the HEADING variable is not the time variable (GESMES/TS)"},
+    {map_code::no_coordinates,
+     "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist"},
+    {map_code::no_map, "the first variable has no MAP"},
+    {map_code::two_multi_valued, "more than one further variable has more than one value (map)"},
 };
 }  // namespace
 

@@ -26,6 +26,34 @@ inline constexpr int language_too_long = 745;
 // the shared one's).
 code_table export_code_table();
 
+// The checks of the TSD time-series export (arekonv), made before the
+// output exists.
+namespace tsd_code {
+inline constexpr int no_timeval = 600;       // the table has no TIMEVAL list
+inline constexpr int two_headings = 601;     // more than one HEADING variable
+inline constexpr int no_time_heading = 602;  // no HEADING variable, or it is not the time variable
+inline constexpr int short_quarter = 603;    // a "Q1" period text shorter than 5 characters
+inline constexpr int third_scale = 604;      // the TIMEVAL list holds a third time scale
+}  // namespace tsd_code
+
+// The checks of the GESMES/TS export (gesmes2003).
+namespace gesmes_code {
+inline constexpr int no_timeval = 605;        // the table has no TIMEVAL list
+inline constexpr int two_headings = 606;      // more than one HEADING variable
+inline constexpr int no_heading = 607;        // no HEADING variable
+inline constexpr int heading_not_time = 608;  // the HEADING variable is not the time variable
+}  // namespace gesmes_code
+
+// The checks of the map exports (kmlsave, kmlsave2, kmlsave3).
+namespace map_code {
+inline constexpr int no_variables = 602;      // kmlsave: the table has no variables
+// The coordinates file (coordDir, MAP, ".txt") does not exist, or MAP
+// names no file of coordDir (empty, or holding "/", "\", ":" or "..").
+inline constexpr int no_coordinates = 700;
+inline constexpr int no_map = 701;            // the first variable has no MAP
+inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values
+}  // namespace map_code
+
 // The message of an export's code: the shared codes, the loader's and the
 // reader's (core/codes.h), and those of the exports; null for a code no
 // export answers.

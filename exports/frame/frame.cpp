@@ -237,7 +237,7 @@ bool next_cell(export_run& run, export_cell& cell) {
     if (run.input != nullptr) {
         if (!run.tokens.next(cell.token)) return false;
         cell.streamed = true;
-        cell.value = cell_value(cell.token);
+        cell.value = run.token_values ? cell_value(cell.token) : 0;
     } else {
         if (run.cells == nullptr || run.cells_taken >= run.cell_total) return false;
         cell.streamed = false;

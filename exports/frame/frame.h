@@ -287,6 +287,9 @@ struct export_run {
     std::string symbols;               // the symbols string
     int datanote = 1;                  // by_argument markers: 1 writes them
     cell_rule rule;                    // decimal_point, thousand, noteplace and rounding
+    // False for a body that writes streamed tokens as read: next_cell then
+    // leaves their value 0 rather than convert every one.
+    bool token_values = true;
 
     // Set by the road for the body.
     const export_road* road = nullptr;

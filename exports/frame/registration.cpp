@@ -7,6 +7,8 @@
 #include "exports/html/html_pages.h"
 #include "exports/dbase/dbase.h"
 #include "exports/lotus/lotus.h"
+#include "exports/gesmes/gesmes.h"
+#include "exports/kml/kml.h"
 #include "exports/text/text.h"
 
 namespace {
@@ -60,6 +62,10 @@ std::span<const export_registration* const> export_registrations() {
         &dbase3_registration,
         &dbase4_registration,
         &lotus_registration,
+        &kml_registration,
+        &kml2_registration,
+        &kml3_registration,
+        &gesmes_registration,
     };
     return rows;
 }

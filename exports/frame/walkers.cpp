@@ -1,23 +1,35 @@
 #include "exports/frame/walkers.h"
 
 void stub_row_at(const zt_table& table, std::int64_t row, stub_row& r) {
-    const int stubs = stub_count(table);
-    const std::int64_t columns = std::max<std::int64_t>(heading_cells(table), 1);
+    value_row_at(table, 0, stub_count(table), row, r);
+}
+
+std::int64_t value_rows(const zt_table& table, int first, int end) {
+    std::int64_t rows = 1;
+    for (int v = first; v < end; ++v) rows *= table.variables[static_cast<std::size_t>(v)].value_count;
+    return rows;
+}
+
+void value_row_at(const zt_table& table, int first, int end, std::int64_t row, stub_row& r) {
+    const int count = std::max(end - first, 0);
     r.row = row;
-    r.levels.resize(static_cast<std::size_t>(stubs));
-    r.first_start = stubs > 0 ? stubs - 1 : 0;
-    for (int l = stubs - 1; l >= 0; --l) {
-        const zt_variable& var = table.variables[static_cast<std::size_t>(l)];
+    r.levels.resize(static_cast<std::size_t>(count));
+    r.first_start = count > 0 ? count - 1 : 0;
+    // The rows under one value of a level: the combinations of the levels
+    // inside it (from the value counts: the strides are set only once
+    // cells are loaded).
+    std::int64_t span = 1;
+    for (int l = count - 1; l >= 0; --l) {
+        const zt_variable& var = table.variables[static_cast<std::size_t>(first + l)];
         stub_level& level = r.levels[static_cast<std::size_t>(l)];
-        // A variable's stride counts cells; the rows under one of its
-        // values are that many cells over the heading columns.
-        level.variable = l;
-        level.span = std::max<std::int64_t>(var.stride / columns, 1);
-        const std::int64_t cycle = level.span * std::max(var.value_count, 1);
-        level.value = static_cast<int>((row % cycle) / level.span);
-        level.starts = row % level.span == 0;
-        level.ends = (row + 1) % level.span == 0;
+        level.variable = first + l;
+        level.span = span;
+        const std::int64_t cycle = span * std::max(var.value_count, 1);
+        level.value = static_cast<int>((row % cycle) / span);
+        level.starts = row % span == 0;
+        level.ends = (row + 1) % span == 0;
         if (level.starts) r.first_start = l;
+        span = cycle;
     }
 }
 

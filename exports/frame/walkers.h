@@ -40,6 +40,26 @@ struct stub_row {
 // Fills r with the levels of stub row `row` (from 0).
 void stub_row_at(const zt_table& table, std::int64_t row, stub_row& r);
 
+// The same over any run of the chain, the variables first .. end - 1: a
+// row is one combination of their values (the cells of the variables
+// after them lie under it), levels[i] the variable first + i. The rows of
+// the STUB variables are those of variables 0 .. stub_count.
+void value_row_at(const zt_table& table, int first, int end, std::int64_t row, stub_row& r);
+// The number of rows of that run: the product of its value counts (1 for
+// an empty run).
+std::int64_t value_rows(const zt_table& table, int first, int end);
+
+// Calls visit(const stub_row&) for every row of the run in order.
+template <class Visit>
+void walk_value_rows(const zt_table& table, int first, int end, Visit&& visit) {
+    const std::int64_t rows = value_rows(table, first, end);
+    stub_row r;
+    for (std::int64_t row = 0; row < rows; ++row) {
+        value_row_at(table, first, end, row, r);
+        visit(static_cast<const stub_row&>(r));
+    }
+}
+
 // Calls visit(const stub_row&) for every stub row of the table in order; a
 // table without STUB variables has one row without levels. A visit that
 // returns a bool ends the walk by returning false (its cells ran out).

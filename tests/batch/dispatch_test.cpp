@@ -92,9 +92,11 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
          named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"stubtype", 2}, {"symbols", sym}, {"decimalpoint", ","},
                      {"thousand", 4}, {"doublecolumn", 5}, {"completeinfo", 6}, {"nozero", 3}, {"ztlang", "sv"},
                      {"guilang", "fi"}, {"uppercase", "U"}, {"rounding", 1}, {"noteplace", 9}}}},
-        {"kml", "", "", "kmlsave", arg_list{"in.zt", "out.zt", "/maps"}},
-        {"kml2", "", "", "kmlsave2", arg_list{"in.zt", "out.zt", "/maps", sym}},
-        {"kml3", "", "", "kmlsave3", arg_list{"in.zt", "out.zt", "/maps", sym}},
+        {"kml", "", "", "kmlsave", named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"coordinates", "/maps"}}}},
+        {"kml2", "", "", "kmlsave2",
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"coordinates", "/maps"}, {"symbols", sym}}}},
+        {"kml3", "", "", "kmlsave3",
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"coordinates", "/maps"}, {"symbols", sym}}}},
         {"text", "", "", "TextConv",
          named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"rowlength", 70}, {"pagelength", 60},
                      {"marglength", 7}, {"decimalpoint", ","}, {"symbols", sym}, {"doublecolumn", 5},
@@ -329,9 +331,13 @@ TEST(Dispatch, GesmesSettings) {
         "Conf=F\nObsStatus=A\nCodeListOrg=ORG\n";
     auto expected = [](std::string include, std::string code_file, int test, int arr_var,
                        std::string list1, std::string list2, std::string name, std::string email) {
-        return export_args(arg_list{"in.zt", "out.zt", "Region", "S", "R", "I", "M", "D1",
-                                           "DS", "F", "A", include, "ORG", test, code_file, arr_var,
-                                           list1, list2, name, email});
+        return export_args(named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"unitvar", "Region"},
+                                       {"sender", "S"}, {"receiver", "R"}, {"interchangemsg", "I"},
+                                       {"messageref", "M"}, {"dsn", "D1"}, {"datastruct", "DS"}, {"conf", "F"},
+                                       {"obsstatus", "A"}, {"include", include}, {"codelistorg", "ORG"},
+                                       {"test", test}, {"codefile", code_file}, {"arrvar", arr_var},
+                                       {"keys1", list1}, {"keys2", list2}, {"contactname", name},
+                                       {"contactemail", email}}});
     };
     struct gesmes_case {
         std::string keys;

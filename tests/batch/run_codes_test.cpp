@@ -65,16 +65,16 @@ TEST(RunCodes, EveryCodeOfEveryTableIsSaidWithItsSentence) {
         const code_table own = r->codes != nullptr ? r->codes() : code_table();
         for (std::string_view name : r->functions) {
             std::set<int> seen;
-            for (code_table table : {own, export_code_table(), shared_code_table(), load_code_table(),
-                                     reader_code_table()}) {
+            // An export's own codes, those above 700 too, come before
+            // zenrun's checks.
+            for (code_table table : {own, export_code_table(), batch_code_table(), shared_code_table(),
+                                     load_code_table(), reader_code_table()}) {
                 for (const code_sentence& row : table) {
                     if (!seen.insert(row.code).second || row.code <= 0) continue;
                     const std::string fn(name);
-                    const char* check = row.code > 700 ? batch_code_message(row.code) : nullptr;
-                    const char* expected = check != nullptr ? check : row.sentence;
                     EXPECT_EQ(line_for(fn, row.code),
                               "zenrun: " + status_error_line(row.code > 700 ? "check" : fn, row.code) + " (" +
-                                  expected + ")\n")
+                                  row.sentence + ")\n")
                         << name << " " << row.code;
                     ++walked;
                 }

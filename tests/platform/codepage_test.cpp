@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iconv.h>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -127,4 +129,42 @@ TEST(Codepage, AnsiCodePoints) {
     EXPECT_EQ(ansi_code_point(0x9F), 0x178);
     EXPECT_EQ(ansi_code_point(0xE9), 0xE9);
     for (unsigned char unassigned : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(ansi_code_point(unassigned), -1);
+}
+
+// Every ANSI byte becomes the UTF-8 form of its character; a text of them
+// converts as a whole, read back by iconv.
+TEST(Codepage, AnsiToUtf8) {
+    const std::array<long, 256> cp = code_points("CP1252");
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    const std::string utf8 = ansi_to_utf8(all);
+    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string in = utf8;
+    std::vector<unsigned char> out(4 * all.size() + 8);
+    char* ip = in.data();
+    char* op = reinterpret_cast<char*>(out.data());
+    std::size_t il = in.size(), ol = out.size();
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1)) << "not UTF-8";
+    iconv_close(cd);
+    ASSERT_EQ(out.size() - ol, 4 * all.size());
+    for (int c = 1; c < 256; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c - 1) * 4;
+        const long u = out[i] | out[i + 1] << 8 | out[i + 2] << 16 | out[i + 3] << 24;
+        // The five bytes the page leaves unassigned keep their number.
+        EXPECT_EQ(u, cp[c] >= 0 ? cp[c] : c) << c;
+    }
+    EXPECT_EQ(ansi_to_utf8("Z\xf6ne \x80"), "Z\xc3\xb6ne \xe2\x82\xac");
+}
+
+TEST(Codepage, NearestLatin1) {
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 0x80 && c <= 0x9F) continue;
+        EXPECT_EQ(ansi_to_latin1(static_cast<unsigned char>(c)), c) << c;
+    }
+    EXPECT_EQ(ansi_to_latin1(0x93), '"');
+    EXPECT_EQ(ansi_to_latin1(0x94), '"');
+    EXPECT_EQ(ansi_to_latin1(0x8A), 'S');  // S caron
+    EXPECT_EQ(ansi_to_latin1(0x80), '?');  // the euro sign: no Latin-1 character
+    EXPECT_EQ(ansi_to_latin1(0x81), '?');
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -31,6 +32,19 @@ inline int run_python(const std::string& name, const char* script, const std::st
     std::string path = dir + "/script.py";
     write_bytes(path, script);
     return run_command("/usr/bin/python3 " + path + " " + args + " 2>&1", out);
+}
+
+// The pieces of s between the separators `by` (one piece for a text
+// without any).
+inline std::vector<std::string> split_on(const std::string& s, char by) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = s.find(by, start);
+        parts.push_back(s.substr(start, at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
 }
 
 // A path quoted for the shell.

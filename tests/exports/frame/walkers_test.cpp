@@ -114,3 +114,39 @@ TEST(NoteBlocks, TheFixedOrderWithoutAbsentLists) {
 }
 
 }  // namespace
+
+// The rows of any run of the chain: the combinations of its values, each
+// level with the rows one value spans and where a recursive walk opens.
+TEST(ValueRows, AnyRunOfTheChain) {
+    zt_table t = new_table();
+    for (auto [name, n] : {std::pair{"a", 3}, std::pair{"b", 2}, std::pair{"c", 2}, std::pair{"d", 4}}) {
+        zt_variable v;
+        v.name = name;
+        for (int i = 0; i < n; ++i) {
+            zt_value value;
+            value.text = std::string(1, static_cast<char>('0' + i));
+            v.values.push_back(std::move(value));
+        }
+        v.value_count = n;
+        t.variables.push_back(std::move(v));
+    }
+    t.first_heading = 3;
+    EXPECT_EQ(value_rows(t, 1, 3), 4);
+    std::vector<std::string> seen;
+    walk_value_rows(t, 1, 3, [&](const stub_row& r) {
+        std::string s = std::to_string(r.row) + ":" + std::to_string(r.first_start);
+        for (const stub_level& l : r.levels) s += " " + std::to_string(l.variable) + "=" + std::to_string(l.value) +
+                                                  "/" + std::to_string(l.span) + (l.starts ? "s" : "") + (l.ends ? "e" : "");
+        seen.push_back(s);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:0 1=0/2s 2=0/1se", "1:1 1=0/2e 2=1/1se", "2:0 1=1/2s 2=0/1se",
+                                              "3:1 1=1/2e 2=1/1se"}));
+    // The stub rows are the run of the STUB variables.
+    stub_row a, b;
+    for (std::int64_t row = 0; row < stub_cells(t); ++row) {
+        stub_row_at(t, row, a);
+        value_row_at(t, 0, 3, row, b);
+        EXPECT_EQ(a.first_start, b.first_start);
+        EXPECT_EQ(a.levels.size(), 3u);
+    }
+}

@@ -1,0 +1,474 @@
+#include "exports/gesmes/gesmes.h"
+
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "core/format/cellformat.h"
+#include "core/reader/datablock.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "exports/gesmes/edifact.h"
+#include "platform/clock.h"
+#include "platform/profile.h"
+
+namespace {
+
+// The cells are loaded after the checks; the notes are re-flowed to 70
+// columns, the parts of a text element.
+constexpr export_road gesmes_road{
+    .name = "gesmes2003",
+    .input = export_input_kind::path,
+    .reflow = notes_reflow::markup_70,
+    .data = cell_data::streamed,
+    .symbols = symbols_source::none,
+    .markers = datanote_use::none,
+    .table_rounding = false,
+    .output_mode = "w+b",
+};
+
+// A text element holds at most this many characters a segment, in parts
+// of at most part_limit.
+constexpr std::size_t segment_limit = 350;
+constexpr std::size_t part_limit = 70;
+
+// The value a CodeFile gives the key of a value of a variable, or none
+// when it has no entry (an INI file: section the variable's name, key the
+// value's code or text, at most 99 characters).
+std::optional<std::string> codefile_lookup(const std::string& code_file, std::string_view variable,
+                                           std::string_view key) {
+    // No value of an INI file holds a line end: it tells an absent key.
+    static constexpr std::string_view absent = "\n";
+    std::string value = platform::profile_string(variable, key, absent, 100, code_file);
+    if (value == absent) return std::nullopt;
+    return value;
+}
+
+// The one key of a value in every segment: the CodeFile's entry for its
+// code (its text without one) as it stands, else that code or text as a
+// text of the table.
+std::string value_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
+    const std::string& own = value.code && !value.code->empty() ? *value.code : value.text;
+    if (!o.code_file.empty()) {
+        if (std::optional<std::string> found = codefile_lookup(o.code_file, variable_label(var), own)) return *found;
+    }
+    return unoc_text(own);
+}
+
+// The format code of the periods by the time scale of the first TIMEVAL
+// entry.
+std::string_view time_format_code(const zt_table& table) {
+    const std::string& scale = table.time_list.front().scale;
+    if (scale == "A1") return ":702";
+    if (scale == "M1") return ":710";
+    if (scale == "Q1") return ":708";
+    if (scale == "W1") return ":716";
+    return {};
+}
+
+bool digits(std::string_view s) {
+    for (char c : s) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return !s.empty();
+}
+
+// The preparation time CCYYMMDDHHMM: CREATION-DATE when it is written
+// CCYYMMDD HH:MM or CCYY-MM-DD HH:MM, else the clock's.
+std::string preparation_time(const zt_table& table) {
+    std::string_view d = table.creation_date;
+    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    if (d.size() == 14 && digits(d.substr(0, 8)) && d[8] == ' ' && digits(d.substr(9, 2)) && d[11] == ':' &&
+        digits(d.substr(12, 2))) {
+        return std::string(d.substr(0, 8)) + std::string(d.substr(9, 2)) + std::string(d.substr(12, 2));
+    }
+    if (d.size() == 16 && digits(d.substr(0, 4)) && d[4] == '-' && digits(d.substr(5, 2)) && d[7] == '-' &&
+        digits(d.substr(8, 2)) && d[10] == ' ' && digits(d.substr(11, 2)) && d[13] == ':' && digits(d.substr(14, 2))) {
+        return std::string(d.substr(0, 4)) + std::string(d.substr(5, 2)) + std::string(d.substr(8, 2)) +
+               std::string(d.substr(11, 2)) + std::string(d.substr(14, 2));
+    }
+    const platform::local_time t = platform::local_now();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return buf;
+}
+
+// A text element (FTX+ACM+++) written from text lists: parts of at most
+// 70 characters separated by ':' (a line ending in '#' ends its part
+// there), a new segment where the text would pass 350 characters. The
+// element holds at most five parts: a sixth begins a new segment too, so
+// that no reader refuses the message.
+class ftx_writer {
+public:
+    explicit ftx_writer(edifact_writer& e) : e_(e) {}
+
+    void begin() {
+        seg_ = "FTX+ACM+++";
+        head_ = seg_.size();
+        part_ = 0;
+        parts_ = 1;
+        hash_ = false;
+    }
+    void lines(const text_list& list) {
+        for (const std::string& line : list) {
+            text_.clear();
+            append_unoc(line, text_);
+            const bool hash = !text_.empty() && text_.back() == '#';
+            if (hash) text_.pop_back();
+            const std::size_t content = seg_.size() - head_ + (hash_ ? 1 : 0);
+            if (content > 0) {
+                if (content + text_.size() > segment_limit) {
+                    next_segment();
+                } else if (hash_ || part_ + text_.size() > part_limit) {
+                    next_part();
+                }
+            }
+            seg_ += text_;
+            part_ += text_.size();
+            hash_ = hash;
+        }
+    }
+    // Between two texts: ':' and a blank.
+    void separator() {
+        next_part();
+        seg_ += ' ';
+        part_ = 1;
+    }
+    void end() {
+        // A last line ending in '#' keeps its ':' where the element has room.
+        if (hash_ && parts_ < max_parts) seg_ += ':';
+        e_.segment(seg_);
+    }
+
+private:
+    static constexpr int max_parts = 5;
+
+    void next_segment() {
+        e_.segment(seg_);
+        begin();
+    }
+    void next_part() {
+        hash_ = false;
+        if (parts_ == max_parts) {
+            next_segment();
+            return;
+        }
+        seg_ += ':';
+        ++parts_;
+        part_ = 0;
+    }
+
+    edifact_writer& e_;
+    std::string seg_;
+    std::string text_;
+    std::size_t head_ = 0;
+    std::size_t part_ = 0;
+    int parts_ = 1;
+    bool hash_ = false;  // the last line ended in '#': a part ends there
+};
+
+struct message {
+    const gesmes_options& o;
+    export_run& run;
+    const zt_table& table;
+    edifact_writer e;
+    std::string periods;  // the first and the last period text, run together
+    std::string_view code;
+};
+
+// One ARR segment: the key prefix, the periods, the observations of stub
+// row `row` over every period.
+void write_series_row(message& m, std::string& seg, std::int64_t row) {
+    seg += ':';
+    seg += m.o.keys2;
+    seg += m.periods;
+    seg += m.code;
+    seg += ':';
+    const std::int64_t columns = heading_cells(m.table);
+    const double* cells = m.run.cells + row * columns;
+    const precision_strings& precision = *m.run.rule.precision;
+    std::string& number = m.run.rule.number;
+    for (std::int64_t c = 0; c < columns; ++c) {
+        if (c > 0) seg += '+';
+        const double v = cells[c];
+        if (v <= marker_floor) {
+            seg += symbol_slot(v) == 1 ? "-:M:" : "-:L:";
+        } else {
+            // The nil marker is written as the number it is.
+            format_cell(precision, row, c, v, number, m.run.rule.decimals, ".", 0);
+            seg += number;
+            seg += ':';
+            seg += m.o.obs_status;
+            seg += ':';
+        }
+        seg += m.o.conf;
+    }
+    m.e.segment(seg);
+}
+
+std::string series_prefix(const gesmes_options& o) { return "ARR++" + o.keys1; }
+
+// The one series of a table without STUB variables.
+void gesmes_series_nostub(message& m) {
+    std::string seg = series_prefix(m.o);
+    write_series_row(m, seg, 0);
+}
+
+// The series of every stub combination, each key after a ':'.
+void gesmes_series_rec(message& m) {
+    const int stubs = stub_count(m.table);
+    std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));
+    for (int s = 0; s < stubs; ++s) {
+        const zt_variable& var = m.table.variables[static_cast<std::size_t>(s)];
+        for (const zt_value& value : var.values) keys[static_cast<std::size_t>(s)].push_back(value_key(m.o, var, value));
+    }
+    std::string seg = series_prefix(m.o);
+    const std::size_t base = seg.size();
+    // Where the keys up to each level end in seg: a row rewrites the keys
+    // from the level where it opens.
+    std::vector<std::size_t> ends(static_cast<std::size_t>(stubs), base);
+    walk_stub_rows(m.table, [&](const stub_row& row) {
+        const auto first = static_cast<std::size_t>(row.first_start);
+        seg.resize(first == 0 ? base : ends[first - 1]);
+        for (std::size_t l = first; l < row.levels.size(); ++l) {
+            seg += ':';
+            seg += keys[l][static_cast<std::size_t>(row.levels[l].value)];
+            ends[l] = seg.size();
+        }
+        write_series_row(m, seg, row.row);
+    });
+}
+
+bool gesmes_has_notes(const zt_table& table) {
+    bool notes = !table.notex.empty() || !table.note.empty() || !table.cellnote_texts.empty() ||
+                 !table.cellnotex_texts.empty();
+    for (const zt_variable& var : table.variables) {
+        notes = notes || !var.notex.empty() || !var.note.empty();
+        for (const zt_value& value : var.values) notes = notes || !value.valuenotex.empty() || !value.valuenote.empty();
+    }
+    if (!table.contents_list.empty()) {
+        const contents_info& c = table.contents_list.front();
+        notes = notes || !c.reference_period.empty() || !c.base_period.empty();
+    }
+    return notes;
+}
+
+// REL, ARR and IDE of a note, then its text: first, ": " and second.
+void write_note(message& m, std::string_view rel, std::string_view arr, const text_list& first,
+                const text_list& second) {
+    m.e.segment(rel);
+    m.e.segment(arr);
+    m.e.segment("IDE+Z11+FOOTNOTE");
+    ftx_writer ftx(m.e);
+    ftx.begin();
+    ftx.lines(first);
+    if (!first.empty() && !second.empty()) ftx.separator();
+    ftx.lines(second);
+    ftx.end();
+}
+
+// The notes of single cells: every CELLNOTE, then every CELLNOTEX, keyed
+// by the values they name.
+void gesmes_cellnote_attrs(message& m) {
+    const zt_table& table = m.table;
+    auto notes = [&](const text_list& texts, std::vector<cellnote_link> zt_variable::*links) {
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            std::string list;
+            int n = 0;
+            for (std::size_t v = 0; v < table.variables.size(); ++v) {
+                const zt_variable& var = table.variables[v];
+                const std::vector<cellnote_link>& l = var.*links;
+                const int value = k < l.size() ? l[k].value : no_index;
+                if (value != no_index && value < static_cast<int>(var.values.size())) {
+                    list += ':';
+                    list += value_key(m.o, var, var.values[static_cast<std::size_t>(value)]);
+                    ++n;
+                } else if (v + 1 < table.variables.size()) {
+                    list += ':';
+                    ++n;
+                }
+            }
+            if (!list.empty() && list.back() == ':') {
+                list.pop_back();
+                --n;
+            }
+            write_note(m, "REL+Z01+4", "ARR+" + std::to_string(n) + "+" + m.o.keys1 + list, {texts[k]}, {});
+        }
+    };
+    notes(table.cellnote_texts, &zt_variable::cellnote_links);
+    notes(table.cellnotex_texts, &zt_variable::cellnotex_links);
+}
+
+void write_attributes(message& m) {
+    const zt_table& table = m.table;
+    m.e.segment("FNS+Attributes:10");
+    m.e.segment("REL+Z01+1");
+    m.e.segment("ARR+0");
+    m.e.segment("IDE+Z11+TITLE");
+    m.e.segment("FTX+ACM+++" + (table.title.empty() ? std::string() : unoc_text(table.title.front())));
+    if (!gesmes_has_notes(table)) return;
+    if (!table.contents_list.empty() && !table.contents_list.front().reference_period.empty()) {
+        m.e.segment("REL+Z01+1");
+        m.e.segment("ARR+0");
+        m.e.segment("IDE+Z11+REF_PERIOD");
+        m.e.segment("FTX+ACM+++" + unoc_text(table.contents_list.front().reference_period.front()));
+    }
+    if (!table.notex.empty() || !table.note.empty()) write_note(m, "REL+Z01+1", "ARR+0", table.notex, table.note);
+    const int stubs = stub_count(table);
+    const int arr_var = std::max(m.o.arr_var, 0);
+    for (std::size_t i = 0; i < table.variables.size(); ++i) {
+        const zt_variable& var = table.variables[i];
+        if (!var.notex.empty() || !var.note.empty()) write_note(m, "REL+Z01+1", "ARR+0", var.notex, var.note);
+        for (const zt_value& value : var.values) {
+            if (value.valuenotex.empty() && value.valuenote.empty()) continue;
+            std::string arr = "ARR+" + std::to_string(static_cast<std::int64_t>(arr_var) + static_cast<std::int64_t>(i)) + "+";
+            if (i == 0) arr.append(static_cast<std::size_t>(arr_var), ':');
+            arr += ':';
+            for (int s = 0; s < stubs; ++s) {
+                if (static_cast<std::size_t>(s) == i) {
+                    arr += value_key(m.o, var, value);
+                } else {
+                    arr += ':';
+                }
+            }
+            write_note(m, "REL+Z01+4", arr, value.valuenotex, value.valuenote);
+        }
+    }
+    gesmes_cellnote_attrs(m);
+}
+
+int write_message(const gesmes_options& o, export_run& run) {
+    const zt_table& table = *run.table;
+    message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table)};
+    append_unoc(table.time_list.front().period, m.periods);
+    append_unoc(table.time_list.back().period, m.periods);
+    const char include = o.include.empty() ? '\0' : o.include.front();
+    const platform::local_time now = platform::local_now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d:%02d%02d", now.year % 100, now.month, now.day, now.hour,
+                  now.minute);
+
+    edifact_writer& e = m.e;
+    e.advice();
+    e.service("UNB+UNOC:3+" + o.sender + "+" + o.receiver + "+" + stamp + "+" + o.interchange + "++GESMES/TS" +
+              (o.test == 1 ? "++++1" : ""));
+    e.segment("UNH+" + o.message_ref + "+GESMES:2:1:E6");
+    e.segment(include == 'M' ? "BGM+73" : "BGM+74");
+    e.segment("NAD+Z02+" + o.code_list_org);
+    e.segment("NAD+MR+" + o.receiver);
+    e.segment("NAD+MS+" + o.sender);
+    e.segment("IDE+10+" + o.dsn);
+    e.segment("CTA+CC+:" + o.contact_name);
+    e.segment("COM+" + o.contact_email + ":EM");
+    e.segment("DSI+" + o.dsn);
+    e.segment("STS+3+7");
+    e.segment("DTM+242:" + preparation_time(table) + ":203");
+    e.segment("DTM+Z02:" + m.periods + std::string(m.code));
+    e.segment("IDE+5+" + o.datastruct);
+    e.segment("GIS+AR3");
+    e.segment("GIS+1:::-");
+    if (stub_count(table) > 0) {
+        gesmes_series_rec(m);
+    } else {
+        gesmes_series_nostub(m);
+    }
+    if (include == 'A') write_attributes(m);
+    e.segment("UNT+" + std::to_string(e.count() + 1) + "+" + o.message_ref);
+    e.service(std::string("UNZ+") + (include == 'T' ? "2+" : "1+") + o.interchange);
+    return export_code::ok;
+}
+
+// The checks before the output exists, then the cells into memory.
+int check_and_load(export_run& run) {
+    const zt_table& table = *run.table;
+    if (table.time_list.empty()) return gesmes_code::no_timeval;
+    if (table.first_heading == no_index) return gesmes_code::no_heading;
+    if (table.first_heading + 1 < static_cast<int>(table.variables.size())) return gesmes_code::two_headings;
+    if (table.variables[static_cast<std::size_t>(table.first_heading)].time_flag == 0) {
+        return gesmes_code::heading_not_time;
+    }
+    return load_cells(run);
+}
+
+}  // namespace
+
+int gesmes_message(const gesmes_options& o) {
+    try {
+        export_run run(export_globals());
+        run.in = o.in;
+        run.out = o.out;
+        export_body body;
+        body.prepare = check_and_load;
+        body.write = [&o](export_run& r) { return write_message(o, r); };
+        return run_export(gesmes_road, run, body);
+    } catch (...) {
+        // Nothing else is thrown on this road but the failures to get memory.
+        return export_code::no_memory;
+    }
+}
+
+namespace {
+constexpr code_sentence gesmes_rows[] = {
+    {gesmes_code::no_timeval, "the table has no TIMEVAL list"},
+    {gesmes_code::two_headings, "the table has more than one HEADING variable"},
+    {gesmes_code::no_heading, "the table has no HEADING variable"},
+    {gesmes_code::heading_not_time, "the HEADING variable is not the time variable"},
+};
+}  // namespace
+
+code_table gesmes_code_table() { return gesmes_rows; }
+
+const char* gesmes_code_message(int code) {
+    if (const char* m = sentence_of(gesmes_rows, code)) return m;
+    return export_code_message(code);
+}
+
+namespace {
+
+const char* text_of(const char* s) { return s != nullptr ? s : ""; }
+
+int gesmes_call(const named_args& a) {
+    return gesmes_message({a.text("in"), a.text("out"), a.text("unitvar"), a.text("sender"), a.text("receiver"),
+                           a.text("interchangemsg"), a.text("messageref"), a.text("dsn"), a.text("datastruct"),
+                           a.text("conf"), a.text("obsstatus"), a.text("include"), a.text("codelistorg"),
+                           a.number("test"), a.text("codefile"), a.number("arrvar"), a.text("keys1"),
+                           a.text("keys2"), a.text("contactname"), a.text("contactemail")});
+}
+
+using k = key_read;
+
+}  // namespace
+
+// Not offered in XML queries.
+const export_registration gesmes_registration{
+    .export_name = "gesmes2003",
+    .functions = {"gesmes"},
+    .args =
+        {
+            {"in", arg_type::text, {k::infile}},
+            {"out", arg_type::text, {k::outfile}},
+            {"unitvar", arg_type::text, {k::text, "Query", "UnitVar", 260}},
+            // The [Gesmes] keys, by the names gesmes_call takes them.
+            {"gesmes", arg_type::text, {k::gesmes_settings}},
+        },
+    .call = gesmes_call,
+    .codes = gesmes_code_table,
+};
+
+extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, const char* Sender,
+                          const char* Receiver, const char* InterchangeMsg, const char* MessageRef, const char* DSN,
+                          const char* Datastruct, const char* Conf, const char* ObsStatus, const char* Include,
+                          const char* CodeListOrg, int Test, const char* CodeFile, int ARRvar, const char* ARRlist1,
+                          const char* ARRlist2, const char* ContactName, const char* ContactEmail) {
+    if (in == nullptr || out == nullptr) return export_code::file_error;
+    try {
+        return gesmes_message({in, out, text_of(UnitVar), text_of(Sender), text_of(Receiver), text_of(InterchangeMsg),
+                               text_of(MessageRef), text_of(DSN), text_of(Datastruct), text_of(Conf),
+                               text_of(ObsStatus), text_of(Include), text_of(CodeListOrg), Test, text_of(CodeFile),
+                               ARRvar, text_of(ARRlist1), text_of(ARRlist2), text_of(ContactName),
+                               text_of(ContactEmail)});
+    } catch (...) {
+        return export_code::no_memory;
+    }
+}

@@ -1,0 +1,39 @@
+// The TSD time-series export: a table whose one HEADING variable is its
+// time variable as a TSD text file, one series a stub combination (one in
+// all without STUB variables; two a combination when the TIMEVAL list
+// holds two time scales), each as two header lines and its observations
+// five to a line in exponent form. A series INI file beside the input may
+// name the series and leave out those it does not list.
+#pragma once
+
+#include <string>
+
+#include "core/table.h"
+#include "exports/frame/export_codes.h"
+
+// The arguments of arekonv, in their order.
+struct tsd_options {
+    std::string in;          // the table file; its folder also holds the series INI
+    std::string out;         // the TSD file
+    int oem = 0;             // 1: names, texts, MATRIX, CONTENTS and series names in the OEM code page
+    std::string series_ini;  // file name of the series INI in the input's folder; used when longer than one character
+    int write_unmatched = 0; // with a series INI and STUB variables: non-zero writes an unlisted series
+                             // under its default name, 0 leaves it out
+};
+
+// Writes the series. Returns 0; 400 (a file that cannot be opened or
+// created, an output over the input); the reader's or the loader's code
+// (100 a DATA block that ends before the last series is whole); the checks
+// of tsd_code 600 to 604, all made before the output exists. Nothing is
+// written but on 0.
+//
+// With an empty o.in the series are those of `table`, a table the caller
+// read with its cells (it stays the caller's; a series INI is then looked
+// for in the current folder). A TIMEVAL list of two time scales comes only
+// this way: the table reader takes a list of one scale.
+int tsd_series(const tsd_options& o, zt_table* table = nullptr);
+
+// The sentence of a TSD code; null for none.
+const char* tsd_code_message(int code);
+
+extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched);

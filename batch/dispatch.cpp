@@ -230,7 +230,6 @@ constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
 constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
-constexpr arg_row language_row{key::text, "Query", "Language", 10};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};
@@ -238,12 +237,6 @@ const arg_row excel_rows[] = {
     in_row, out_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
     {key::number, "Data", "datanote", 10}, rounding_row, {key::number, "Data", "decimals", 10},
 };
-const arg_row xmlsave_rows[] = {in_row, out_row, {key::number, "Query", "ZTMLtype", 10}};
-const arg_row xdfsave_rows[] = {
-    in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row, rounding_row,
-    {key::number, "Query", "IncDtd", 10},
-};
-const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
 const arg_row asp_rows[] = {
     in_row, out_row, {key::setting, "Data", "stubtype"}, symbols_row, {key::decimal_point},
     {key::setting, "Data", "thousand"}, doublecolumn_row, completeinfo_row, {key::setting, "Data", "nozero"},
@@ -350,9 +343,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
              return chgdecweb(text_at(a, 0), text_at(a, 1), text_at(a, 2));
          })},
         {{"excel"}, "ExcelConv2005", reads(excel_rows), {}},
-        {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
-        {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
-        {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
         {{"asp"}, "AspConv", reads(asp_rows), {}},
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},

@@ -647,8 +647,6 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                     nullptr,
                     nullptr,
                     {}});
-    rows.push_back({{"XMLC1", "XMLC2", "XMLC3"}, plain_options({"<incDtd"}), nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"SDMX"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"dbase1", "dbase2", "dbase3"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"dbase4"}, plain_options({"<doublecolumn", "<completeinfo"}), nullptr, nullptr, nullptr, {}});
     rows.push_back({{"graph", "matrix", "reltable"},

@@ -4,6 +4,10 @@
 //   zenbench generate FILE [cells]
 //   zenbench resave IN OUT        ZtReSave
 //   zenbench text IN OUT          the text page export (when built)
+//   zenbench cube IN OUT          the XML cube, its cells as a CDATA copy
+//   zenbench cubecells IN OUT     the XML cube, one element per cell
+//   zenbench xdfkeys IN OUT       the statistical XML keys document
+//   zenbench xdfcals IN OUT       the statistical XML CALS table
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -48,6 +52,8 @@
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
 #include "exports/text/text.h"
+#include "exports/xml/cube.h"
+#include "exports/xml/xdf.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
 #include "opslib/zenops.h"
@@ -478,6 +484,10 @@ int run_all(long long cells) {
     std::vector<mode> modes = {{"floor", "floor.zt"},
                                {"resave", "resave.zt"},
                                {"text", "text.txt"},
+                               {"cube", "cube.xml"},
+                               {"cubecells", "cubecells.xml"},
+                               {"xdfkeys", "xdfkeys.xml"},
+                               {"xdfcals", "xdfcals.xml"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -506,7 +516,7 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "resave|text|cube|cubecells|xdfkeys|xdfcals|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -520,6 +530,10 @@ int main(int argc, char** argv) {
     if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);
     if (mode == "pivot") return run_pivot(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+    if (mode == "cube") return xmlsave(argv[2], argv[3], 0);
+    if (mode == "cubecells") return xmlsave(argv[2], argv[3], 1);
+    if (mode == "xdfkeys") return xdfsave(argv[2], argv[3], 1, "en", 0, 0);
+    if (mode == "xdfcals") return xdfsave(argv[2], argv[3], 3, "en", 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

@@ -14,6 +14,9 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// sdmxsave: a message type other than 0, the structure message (the other
+// types would be no more than a header left open): nothing is written.
+inline constexpr int sdmx_message_type = 609;
 }  // namespace export_code
 
 // The message of an export's code: the shared codes, the loader's and the

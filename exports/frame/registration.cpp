@@ -1,6 +1,9 @@
 #include "exports/frame/registration.h"
 
 #include "exports/text/text.h"
+#include "exports/xml/cube.h"
+#include "exports/xml/sdmx.h"
+#include "exports/xml/xdf.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &cube_registration,
+        &xdf_registration,
+        &sdmx_registration,
     };
     return rows;
 }

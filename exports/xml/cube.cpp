@@ -1,0 +1,511 @@
+#include "exports/xml/cube.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "core/cellnotes.h"
+#include "core/format/notetext.h"
+#include "core/reader/datablock.h"
+#include "core/writer/data_writer.h"
+#include "exports/xml/table_texts.h"
+
+namespace {
+
+// A CDATA line of the copy ends after the token that makes it this long:
+// the readers of the documents take lines of at most 32767 characters.
+constexpr std::int64_t longest_cdata_line = 32731;
+
+// Text gathered for the writer is handed over in pieces of about this size.
+constexpr std::size_t flush_size = 1 << 16;
+
+bool is_blank_or_line_end(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_token_end(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
+
+// The lines of the CDATA section: a line end after ";", after a line of
+// longest_cdata_line characters and after every row of cells.
+struct cdata_lines {
+    xml_writer& w;
+    std::int64_t row_length;
+    std::int64_t line = 0;    // characters of the line so far, as the input had them
+    std::int64_t tokens = 0;  // cells of the row so far
+    std::string text;
+
+    // One cell as written (with its delimiter) and as long as it was in
+    // the input.
+    void put(std::string_view cell, std::size_t counted, bool semicolon) {
+        text += cell;
+        line += static_cast<std::int64_t>(counted);
+        ++tokens;
+        if (semicolon || line >= longest_cdata_line) new_line();
+        if (tokens == row_length) new_line();
+        if (text.size() >= flush_size) flush();
+    }
+    void new_line() {
+        text += "\r\n";
+        line = 0;
+        tokens = 0;
+    }
+    void flush() {
+        w.cdata_text(text);
+        text.clear();
+    }
+};
+
+// Copies the cells of the streamed block token by token; copied counts the
+// cells written. Input behind the last cell is not read.
+void copy_tokens(platform::stream& in, std::int64_t cells, cdata_lines& lines, std::int64_t& copied) {
+    std::string token;
+    int c = in.get();
+    while (is_blank_or_line_end(c)) c = in.get();
+    while (c != platform::end_of_file && copied < cells) {
+        token.clear();
+        std::size_t counted = 0;
+        while (c != platform::end_of_file && !is_token_end(c)) {
+            // A token holds what the loader would read of it: no line ends,
+            // and no more than its longest token.
+            if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) {
+                token.push_back(static_cast<char>(c));
+                ++counted;
+            }
+            c = in.get();
+        }
+        const int delimiter = c;
+        if (delimiter != platform::end_of_file) ++counted;
+        if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
+            // A symbol in doubled quotes is written in single ones, a blank
+            // in place of its delimiter.
+            token = token.substr(1, token.size() - 2);
+            token += ' ';
+        } else if (delimiter != platform::end_of_file) {
+            token += delimiter == ',' || delimiter == ';' ? ' ' : static_cast<char>(delimiter);
+        }
+        lines.put(token, counted, delimiter == ';');
+        if (++copied == cells) break;
+        c = in.get();
+        while (c == ',' || c == ';' || is_blank_or_line_end(c)) c = in.get();
+    }
+}
+
+}  // namespace
+
+int dsave(export_run& run, xml_writer& w, bool line_after_start) {
+    w.cdata_start();
+    cdata_lines lines{w, run.rule.cells_per_row, 0, 0, {}};
+    if (line_after_start) lines.text += "\r\n";
+    if (run.input != nullptr) {
+        std::int64_t copied = 0;
+        copy_tokens(*run.input, run.cell_total, lines, copied);
+        count_cells(run, copied);
+    } else {
+        // A keyed input was loaded: its cells are written as the table
+        // file's DATA writer writes them, and read back as the same values.
+        export_cell cell;
+        std::string text;
+        while (next_cell(run, cell)) {
+            text.clear();
+            append_cell(text, cell.value, run.rule.decimals);
+            text += ' ';
+            lines.put(text, text.size(), false);
+        }
+    }
+    lines.flush();
+    if (run.cells_taken < run.cell_total) return export_code::short_input;
+    w.cdata_end();
+    return export_code::ok;
+}
+
+namespace {
+
+// The value of a cell element: a marker as its symbol (in quotes, or
+// bare), a cell above 0 and below 1e-24 as "-", a number with decimals.
+void append_element_value(std::string& text, double v, int decimals, bool quoted) {
+    // No marker lies above this: most cells need no look at the windows.
+    constexpr double above_markers = -9e17;
+    const int level = v <= above_markers ? marker_level(v) : 0;
+    if (level > 0 || is_nil_window(v)) {
+        if (quoted) text += '"';
+        text += level > 0 ? marker_symbols[level - 1] : std::string_view("-");
+        if (quoted) text += '"';
+        return;
+    }
+    if (decimals < 0 || decimals > 15) decimals = 6;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    text.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// The elements of the cells first .. first + count - 1, whose values are
+// cells[0 ..], into text.
+struct cell_element_range {
+    const cell_element_form& form;
+    const std::vector<int>& counts;  // values of each variable
+    const std::vector<std::int64_t>& below;  // cells under one value of each variable
+    int decimals;
+
+    void format(const double* cells, std::int64_t first, std::int64_t count, std::string& text) const {
+        const std::size_t n = counts.size();
+        std::vector<int> at(n, 0);
+        for (std::size_t v = 0; v < n; ++v) {
+            at[v] = counts[v] > 0 ? static_cast<int>((first / below[v]) % counts[v]) : 0;
+        }
+        // The head with the pieces of the cell's values; from[v] is where
+        // the piece of variable v starts, so that a change of one value
+        // rebuilds only what follows it.
+        std::string key = form.head;
+        std::vector<std::size_t> from(n + 1, key.size());
+        auto rebuild = [&](std::size_t changed) {
+            key.resize(from[changed]);
+            for (std::size_t v = changed; v < n; ++v) {
+                key += form.pieces[v][static_cast<std::size_t>(at[v])];
+                from[v + 1] = key.size();
+            }
+        };
+        rebuild(0);
+        text.clear();
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double v = cells[i];
+            if (v != 0) {
+                text += key;
+                text += form.close;
+                append_element_value(text, v, decimals, form.quoted_markers);
+                text += "</cell>\r\n";
+            }
+            // The next cell: the last variable varies fastest.
+            std::size_t changed = n;
+            while (changed > 0) {
+                --changed;
+                if (++at[changed] < counts[changed]) break;
+                at[changed] = 0;
+            }
+            rebuild(changed);
+        }
+    }
+};
+
+}  // namespace
+
+void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form& form) {
+    const zt_table& table = *run.table;
+    const std::size_t n = table.variables.size();
+    std::vector<int> counts(n, 0);
+    std::vector<std::int64_t> below(n, 1);
+    for (std::size_t v = n; v-- > 0;) {
+        counts[v] = std::min(table.variables[v].value_count, static_cast<int>(form.pieces[v].size()));
+        if (v + 1 < n) below[v] = below[v + 1] * std::max(counts[v + 1], 1);
+        if (counts[v] <= 0) return;  // a variable without values: no cells
+    }
+    const cell_element_range rule{form, counts, below, run.rule.decimals};
+    // Formatting the numbers is most of the cost: the ranges of a batch are
+    // formatted on several threads at once and written in order.
+    constexpr std::int64_t range = 1 << 15;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = run.cell_total >= 16 * range ? std::min(hardware, 8u) : 1;
+    std::vector<double> batch(static_cast<std::size_t>(range) * workers);
+    std::vector<std::string> texts(workers);
+    export_cell cell;
+    std::int64_t first = 0;
+    for (;;) {
+        std::size_t taken = 0;
+        while (taken < batch.size() && next_cell(run, cell)) batch[taken++] = cell.value;
+        if (taken == 0) break;
+        auto part = [&](std::size_t k) {
+            const std::size_t b = std::min(taken, k * static_cast<std::size_t>(range));
+            const std::size_t e = std::min(taken, b + static_cast<std::size_t>(range));
+            rule.format(batch.data() + b, first + static_cast<std::int64_t>(b), static_cast<std::int64_t>(e - b),
+                        texts[k]);
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t k = 1; k < workers && k * static_cast<std::size_t>(range) < taken; ++k) {
+            helpers.emplace_back(part, k);
+        }
+        part(0);
+        for (std::thread& t : helpers) t.join();
+        for (std::size_t k = 0; k <= helpers.size(); ++k) w.raw(texts[k]);
+        first += static_cast<std::int64_t>(taken);
+    }
+}
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+
+// The cube on the export road: its cells streamed from the input (loaded
+// for the element form, and always for a keyed input), none of the
+// symbols, data-note or rounding steps.
+constexpr export_road cube_road{
+    .name = "xmlsave",
+    .input = export_input_kind::path,
+    .reflow = notes_reflow::none,
+    .data = cell_data::streamed,
+    .symbols = symbols_source::none,
+    .markers = datanote_use::none,
+    .table_rounding = false,
+    .output_mode = "w+b",
+    .file_error = export_code::file_error,
+};
+
+struct cube_writer {
+    xml_writer& w;
+    const zt_table& t;
+
+    void fixed(std::string_view line) {
+        w.raw(line);
+        w.raw(crlf);
+    }
+    void element(std::string_view name, std::string_view text) { w.element(name, text); }
+    void number(std::string_view name, int n) { w.element_raw(name, std::to_string(n)); }
+    void yes(std::string_view name) {
+        w.element_raw(name, "YES");
+    }
+
+    // The metadata of one contents record; with_units for a value's record.
+    void contents(const contents_info& c, bool with_units) {
+        if (!c.last_updated.empty()) element("last-updated", c.last_updated);
+        if (c.stockfa != ' ') element("stockfa", std::string(1, c.stockfa));
+        if (c.cfprices != ' ') element("cfprices", std::string(1, c.cfprices));
+        if (c.dayadj == 1) yes("dayadj");
+        if (c.seasadj == 1) yes("seasadj");
+        if (with_units && !c.units.empty()) element("units", c.units);
+        if (!c.contact.empty()) lines_element(w, "contact", c.contact);
+        if (!c.reference_period.empty()) lines_element(w, "refperiod", c.reference_period);
+        if (!c.base_period.empty()) lines_element(w, "baseperiod", c.base_period);
+    }
+
+    // A note or value note of both kinds, each on one line.
+    void notes(std::string_view name, const text_list& mandatory, const text_list& optional) {
+        if (!mandatory.empty()) lines_element(w, name, mandatory, {{"type", "mandatory"}});
+        if (!optional.empty()) lines_element(w, name, optional, {{"type", "optional"}});
+    }
+
+    void head() {
+        w.declaration("iso-8859-1");
+        fixed("<cube>");
+        fixed("<metadata>");
+        fixed("<charset>ANSI</charset>");
+        // The cube's format version, whatever the table's.
+        fixed("<zentab-version>2004</zentab-version>");
+        if (!t.language.empty()) element("language", t.language);
+        if (!t.creation_date.empty()) element("creation-date", t.creation_date);
+        w.element("subject", t.subject_area, {{"code", t.subject_code}});
+        element("matrix", t.matrix);
+        if (!t.description.empty()) lines_element(w, "description", t.description);
+        element("title", title_line(t));
+        if (!t.contents.empty()) element("contents", t.contents);
+        w.element_raw("aggregallowed", t.aggregation_allowed != 0 ? "YES" : "NO");
+        if (t.autopen == 1) yes("autopen");
+        if (t.description_default == 1 && !t.description.empty()) yes("descriptiondefault");
+        element("units", t.units);
+        number("decimals", t.decimals);
+        number("showdecimals", t.show_decimals);
+        if (!t.confidential.empty()) element("confidential", t.confidential);
+        if (!t.source.empty()) lines_element(w, "source", t.source);
+        if (t.copyright == 1 || t.copyright == 0) w.element_raw("copyright", t.copyright == 1 ? "YES" : "NO");
+        if (!t.database.empty()) lines_element(w, "database", t.database);
+        if (!t.infofile.empty()) lines_element(w, "infofile", t.infofile);
+        if (const contents_info* c = table_contents(t)) contents(*c, false);
+        notes("note", t.notex, t.note);
+    }
+
+    void dimension(std::size_t n, int order, const zt_variable& var) {
+        const std::string code = "d" + std::to_string(n + 1);
+        const bool heading = is_heading(t, static_cast<int>(n));
+        w.start_raw("dimension", {{"code", code}, {"place", heading ? "heading" : "stub"},
+                                  {"order", std::to_string(order)}});
+        w.line_end();
+        if (var.name) {
+            element("name", *var.name);
+        } else {
+            fixed("<name>$$SORT</name>");
+            fixed("<dimtype>unit</dimtype>");
+        }
+        if (var.time_flag != 0) {
+            fixed("<dimtype>time</dimtype>");
+            element("frequency", t.time_list.empty() ? std::string_view() : std::string_view(t.time_list[0].scale));
+        } else if (!var.map.empty()) {
+            fixed("<dimtype>geo</dimtype>");
+            element("map", var.map);
+        } else if (is_contents_variable(t, var)) {
+            fixed("<dimtype>contents</dimtype>");
+        }
+        if (var.double_column == 1) yes("doublecolumn");
+        if (var.prestext != 1) number("prestext", var.prestext);
+        if (!var.domain.empty()) element("domain", var.domain);
+        if (!var.partitions.empty()) {
+            fixed("<partitioned>");
+            int p = 0;
+            for (const partition_item& item : var.partitions) {
+                w.start_raw("part", {{"no", std::to_string(++p)}, {"start", std::to_string(item.start)}});
+                w.line_end();
+                element("name", item.label);
+                if (item.length != 0) number("partlength", item.length);
+                w.end();
+                w.line_end();
+            }
+            fixed("</partitioned>");
+        }
+        if (var.elimination_value >= 0 && static_cast<std::size_t>(var.elimination_value) < var.values.size()) {
+            element("elimination", var.values[static_cast<std::size_t>(var.elimination_value)].text);
+        }
+        if (var.elimination != 0) yes("elimination");
+        notes("note", var.notex, var.note);
+        fixed("<values>");
+        for (const zt_value& value : var.values) {
+            w.start("value", {{"code", code_or_text(value)}});
+            w.line_end();
+            element("name", value.text);
+            if (value.precision > t.show_decimals) number("precision", value.precision);
+            if (!t.contents_variable.empty()) {
+                if (const contents_info* c = contents_named(t, value.text)) contents(*c, true);
+            }
+            notes("valuenote", value.valuenotex, value.valuenote);
+            w.end();
+            w.line_end();
+        }
+        fixed("</values>");
+        w.end();
+        w.line_end();
+    }
+
+    void dimensions() {
+        fixed("<dimensions>");
+        const int stubs = stub_count(t);
+        for (std::size_t n = 0; n < t.variables.size(); ++n) {
+            const int k = static_cast<int>(n) < stubs ? static_cast<int>(n) + 1 : static_cast<int>(n) - stubs + 1;
+            dimension(n, k, t.variables[n]);
+        }
+        fixed("</dimensions>");
+    }
+
+    // The notes of one kind: note k is the k-th text with the k-th link of
+    // every variable.
+    void cellnotes(std::string_view type, const text_list& texts,
+                   std::vector<cellnote_link> zt_variable::*links) {
+        if (t.variables.empty()) return;
+        const std::size_t count = std::min(texts.size(), (t.variables.front().*links).size());
+        std::vector<std::string> codes(t.variables.size());
+        std::vector<xml_attribute> attributes;
+        for (std::size_t k = 0; k < count; ++k) {
+            attributes.assign(1, {"type", type});
+            for (std::size_t n = 0; n < t.variables.size(); ++n) {
+                const zt_variable& var = t.variables[n];
+                const zt_value* value = nullptr;
+                codes[n] = "d" + std::to_string(n + 1);
+                if (!linked_value(var.*links, k, var, value)) {
+                    attributes.push_back({codes[n], ""});
+                } else {
+                    attributes.push_back({codes[n], value != nullptr ? std::string_view(code_or_text(*value)) : "*"});
+                }
+            }
+            w.start("cellnote", attributes);
+            w.line_end();
+            const text_list lines = join_wrap_markup(text_list{texts[k]}, 60);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (i > 0) w.line_end();
+                w.data(lines[i]);
+            }
+            w.line_end();
+            w.end();
+            w.line_end();
+        }
+    }
+};
+
+cell_element_form cube_cell_form(const zt_table& t, const xml_writer& w) {
+    cell_element_form form;
+    form.head = "<cell";
+    form.close = ">";
+    for (std::size_t n = 0; n < t.variables.size(); ++n) {
+        std::vector<std::string>& pieces = form.pieces.emplace_back();
+        const std::string name = " d" + std::to_string(n + 1) + "=\"";
+        for (const zt_value& value : t.variables[n].values) {
+            std::string piece = name;
+            w.escape_attribute(code_or_text(value), piece);
+            piece += '"';
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return form;
+}
+
+int run_cube(const cube_options& o) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    const bool per_cell = o.ztmltype == 1;
+    export_body body;
+    // The element form needs every cell: they are loaded before the output
+    // exists, so that a block that cannot be loaded leaves no document.
+    body.prepare = [per_cell](export_run& r) { return per_cell ? load_cells(r) : export_code::ok; };
+    body.write = [per_cell](export_run& r) {
+        xml_writer w(*r.output);
+        cube_writer cube{w, *r.table};
+        cube.head();
+        cube.dimensions();
+        cube.cellnotes("mandatory", r.table->cellnotex_texts, &zt_variable::cellnotex_links);
+        cube.cellnotes("optional", r.table->cellnote_texts, &zt_variable::cellnote_links);
+        if (per_cell) cube.fixed("<datadefault>0</datadefault>");
+        cube.fixed("</metadata>");
+        cube.fixed("<data>");
+        if (per_cell) {
+            write_cell_elements(r, w, cube_cell_form(*r.table, w));
+        } else {
+            const int code = dsave(r, w, false);
+            if (code != export_code::ok) return code;
+            w.line_end();
+        }
+        cube.fixed("</data>");
+        cube.fixed("</cube>");
+        return export_code::ok;
+    };
+    return run_export(cube_road, run, body);
+}
+
+}  // namespace
+
+int xml_cube_save(const cube_options& o) {
+    try {
+        return run_cube(o);
+    } catch (...) {
+        // Nothing is thrown on this road but the library's failures to get
+        // memory.
+        return export_code::no_memory;
+    }
+}
+
+extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
+    if (in == nullptr || out == nullptr) return export_code::file_error;
+    try {
+        return xml_cube_save({in, out, ZTMLtype});
+    } catch (...) {
+        return export_code::no_memory;  // the paths could not be copied
+    }
+}
+
+namespace {
+
+int cube_call(const named_args& a) {
+    return xml_cube_save({a.text("in"), a.text("out"), a.number("ZTMLtype")});
+}
+
+using k = key_read;
+using s = step_read;
+
+}  // namespace
+
+// zenrun's XML queries do not offer the cube.
+const export_registration cube_registration{
+    .export_name = "xmlsave",
+    .functions = {"ZTML"},
+    .steps = {},
+    .args =
+        {
+            {"in", arg_type::text, {k::infile}, {s::infile}},
+            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            {"ZTMLtype", arg_type::number, {k::number, "Query", "ZTMLtype", 10}, {s::fixed, {}, {}, "0"}},
+        },
+    .call = cube_call,
+    .message = export_code_message,
+};

@@ -10,6 +10,7 @@
 
 #include "batch/zenrun.h"
 #include "platform/stream.h"
+#include "support/failure_support.h"
 #include "support/named_tables.h"
 #include "support/test_support.h"
 #include "support/xml_readers.h"
@@ -228,6 +229,14 @@ TEST(Cube, ZenrunRunsZtml) {
                           output),
               400 % 256);
     EXPECT_EQ(read_bytes(status), "Error from ZTML: 400");
+}
+
+// A write that fails at any byte leaves the old document and no other file
+// (the road of the statistical XML and the SDMX message is the same).
+TEST(Cube, EveryFailedWriteLeavesTheOldFile) {
+    const std::string in = table_file("faults.zt", two_by_two, "1 2 3 4;");
+    const std::string out = scratch_dir("cube_faults") + "/out.xml";
+    testing_support::expect_whole_or_nothing(out, [&] { return xmlsave(in.c_str(), out.c_str(), 1); });
 }
 
 }  // namespace

@@ -17,15 +17,24 @@
 
 namespace xml_export_tests {
 
-// A table file in dir: a plain head (ANSI texts), the statements, the
-// DATA block as given (its ";" included).
+// A table file in dir: CHARSET="ANSI", the statements, after them the keywords of a plain
+// head (ANSI texts) that they do not set, the DATA block as given (its
+// ";" included).
 inline std::string table_file(const std::string& dir, const std::string& name, const std::string& statements,
                               const std::string& data) {
+    static const char* const head[][2] = {
+        {"MATRIX", "\"T\""}, {"SUBJECT-AREA", "\"A\""}, {"SUBJECT-CODE", "\"C\""}, {"TITLE", "\"t\""},
+        {"CONTENTS", "\"c\""}, {"UNITS", "\"u\""},        {"DECIMALS", "0"},
+    };
+    // The texts are read in the ANSI page only after CHARSET: it comes first.
+    std::string text = "CHARSET=\"ANSI\";" + statements;
+    for (const auto& keyword : head) {
+        if ((";" + statements).find(std::string(";") + keyword[0] + "=") == std::string::npos) {
+            text += std::string(keyword[0]) + "=" + keyword[1] + ";";
+        }
+    }
     const std::string path = dir + "/" + name;
-    testing_support::write_bytes(path,
-                                 "CHARSET=\"ANSI\";MATRIX=\"T\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";"
-                                 "CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;" +
-                                     statements + "DATA=\n" + data + "\n");
+    testing_support::write_bytes(path, text + "DATA=\n" + data + "\n");
     return path;
 }
 

@@ -178,4 +178,14 @@ TEST(SdmxStructure, FailuresLeaveNoMessage) {
     EXPECT_STREQ(export_code_message(609), "SDMX: the message type (XMLtype) is not 0, the structure message");
 }
 
+// zenconv offers the three XML exports by their names.
+TEST(SdmxStructure, ZenconvExportsTheXmlExports) {
+    std::string out;
+    ASSERT_EQ(testing_support::run_command("nm -D --defined-only " ZEN_BINARY_DIR "/libzenconv.so 2>&1", out), 0)
+        << out;
+    for (const char* name : {" T xmlsave\n", " T xdfsave\n", " T sdmxsave\n"}) {
+        EXPECT_NE(out.find(name), std::string::npos) << name << out;
+    }
+}
+
 }  // namespace

@@ -465,23 +465,11 @@ int run_cube(const cube_options& o) {
 
 }  // namespace
 
-int xml_cube_save(const cube_options& o) {
-    try {
-        return run_cube(o);
-    } catch (...) {
-        // Nothing is thrown on this road but the library's failures to get
-        // memory.
-        return export_code::no_memory;
-    }
-}
+int xml_cube_save(const cube_options& o) { return guarded([&] { return run_cube(o); }); }
 
 extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return xml_cube_save({in, out, ZTMLtype});
-    } catch (...) {
-        return export_code::no_memory;  // the paths could not be copied
-    }
+    return guarded([&] { return run_cube({in, out, ZTMLtype}); });
 }
 
 namespace {

@@ -235,23 +235,11 @@ int run_sdmx(const sdmx_options& o) {
 
 }  // namespace
 
-int sdmx_save(const sdmx_options& o) {
-    try {
-        return run_sdmx(o);
-    } catch (...) {
-        // Nothing is thrown on this road but the library's failures to get
-        // memory.
-        return export_code::no_memory;
-    }
-}
+int sdmx_save(const sdmx_options& o) { return guarded([&] { return run_sdmx(o); }); }
 
 extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return sdmx_save({in, out, XMLtype, language != nullptr ? language : ""});
-    } catch (...) {
-        return export_code::no_memory;  // the texts could not be copied
-    }
+    return guarded([&] { return run_sdmx({in, out, XMLtype, language != nullptr ? language : ""}); });
 }
 
 namespace {

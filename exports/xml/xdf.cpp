@@ -899,24 +899,12 @@ int run_xdf(const xdf_options& o) {
 
 }  // namespace
 
-int xdf_save(const xdf_options& o) {
-    try {
-        return run_xdf(o);
-    } catch (...) {
-        // Nothing is thrown on this road but the library's failures to get
-        // memory.
-        return export_code::no_memory;
-    }
-}
+int xdf_save(const xdf_options& o) { return guarded([&] { return run_xdf(o); }); }
 
 extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding,
                        int incDtd) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return xdf_save({in, out, XMLtype, language != nullptr ? language : "", rounding, incDtd});
-    } catch (...) {
-        return export_code::no_memory;  // the texts could not be copied
-    }
+    return guarded([&] { return run_xdf({in, out, XMLtype, language != nullptr ? language : "", rounding, incDtd}); });
 }
 
 namespace {

@@ -23,6 +23,7 @@ using testing_support::run_command;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
 using xml_export_tests::expect_cells;
+using xml_export_tests::holds;
 
 std::string dir() {
     static const std::string d = scratch_dir("cube");
@@ -42,8 +43,6 @@ std::string cube_of(const std::string& name, const std::string& statements, cons
     EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
     return read_bytes(out);
 }
-
-bool holds(const std::string& document, const std::string& part) { return document.find(part) != std::string::npos; }
 
 const std::string two_by_two = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
 
@@ -174,13 +173,7 @@ TEST(Cube, HardTexts) {
 TEST(Cube, FailuresLeaveNoDocument) {
     const std::string good = table_file("good.zt", two_by_two, "1 2 3 4;");
     const std::string out = dir() + "/failed.xml";
-    struct failure_case {
-        const char* name;
-        std::string in;
-        int type;
-        int code;
-    };
-    const std::vector<failure_case> cases = {
+    const std::vector<xml_export_tests::failure_case> cases = {
         {"missing input", dir() + "/missing.zt", 0, 400},
         // SHOWDECIMALS above DECIMALS is a warning of the reader.
         {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 0, 138},
@@ -188,12 +181,9 @@ TEST(Cube, FailuresLeaveNoDocument) {
         {"one cell short, elements", table_file("short1.zt", two_by_two, "1 2 3;"), 1, 100},
         {"output over its input", out, 0, 400},
     };
-    for (const failure_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_bytes(out, "old");
-        EXPECT_EQ(xmlsave(c.in.c_str(), out.c_str(), c.type), c.code);
-        EXPECT_EQ(read_bytes(out), "old");
-    }
+    xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
+        return xmlsave(c.in.c_str(), out.c_str(), c.type);
+    });
     platform::remove_file(out);
     EXPECT_EQ(xmlsave(dir().c_str(), out.c_str(), 0), 400);
     EXPECT_FALSE(platform::file_exists(out));

@@ -18,13 +18,12 @@ namespace {
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
+using xml_export_tests::holds;
 
 std::string dir() {
     static const std::string d = scratch_dir("sdmx");
     return d;
 }
-
-bool holds(const std::string& document, const std::string& part) { return document.find(part) != std::string::npos; }
 
 // The message of a table; it must be well formed.
 std::string sdmx_of(const std::string& in, const std::string& name, const char* language = "en") {
@@ -151,25 +150,16 @@ TEST(SdmxStructure, TextsAreEscaped) {
 TEST(SdmxStructure, FailuresLeaveNoMessage) {
     const std::string good = named_tables::write(named_tables::plain, dir());
     const std::string out = dir() + "/failed.xml";
-    struct failure_case {
-        const char* name;
-        std::string in;
-        int type;
-        int code;
-    };
-    const std::vector<failure_case> cases = {
+    const std::vector<xml_export_tests::failure_case> cases = {
         {"missing input", dir() + "/missing.zt", 0, 400},
         {"reader warning", xml_export_tests::table_file(dir(), "warning.zt", "SHOWDECIMALS=2;STUB=\"r\";VALUES(\"r\")=\"a\";", "1;"), 0, 138},
         {"message type 2", good, 2, 609},
         {"message type -1", good, -1, 609},
         {"output over its input", out, 0, 400},
     };
-    for (const failure_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_bytes(out, "old");
-        EXPECT_EQ(sdmxsave(c.in.c_str(), out.c_str(), c.type, "en"), c.code);
-        EXPECT_EQ(read_bytes(out), "old");
-    }
+    xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
+        return sdmxsave(c.in.c_str(), out.c_str(), c.type, "en");
+    });
     platform::remove_file(out);
     EXPECT_EQ(sdmxsave(good.c_str(), out.c_str(), 1, "en"), 609);
     EXPECT_FALSE(platform::file_exists(out));

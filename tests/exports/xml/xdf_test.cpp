@@ -23,6 +23,7 @@ using testing_support::run_command;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
 using xml_export_tests::expect_cells;
+using xml_export_tests::holds;
 
 std::string dir() {
     static const std::string d = scratch_dir("xdf");
@@ -53,8 +54,6 @@ std::string xdf_of(const std::string& name, const std::string& statements, const
     EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
     return read_bytes(out);
 }
-
-bool holds(const std::string& document, const std::string& part) { return document.find(part) != std::string::npos; }
 
 const std::string two_by_two = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
 
@@ -263,15 +262,9 @@ TEST(StatisticalXml, HardTexts) {
 
 TEST(StatisticalXml, FailuresLeaveNoDocument) {
     const std::string out = dir() + "/failed.xml";
-    struct failure_case {
-        const char* name;
-        std::string in;
-        int type;
-        int code;
-    };
     const std::string keyed = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
                               "KEYS(\"r\")=VALUES;";
-    const std::vector<failure_case> cases = {
+    const std::vector<xml_export_tests::failure_case> cases = {
         {"missing input", dir() + "/missing.zt", 2, 400},
         {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 2, 138},
         {"one cell short, keys", table_file("short.zt", two_by_two, "1 2 3;"), 1, 100},
@@ -280,14 +273,11 @@ TEST(StatisticalXml, FailuresLeaveNoDocument) {
         {"a key that names no value", table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
         {"output over its input", out, 2, 400},
     };
-    for (const failure_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_bytes(out, "old");
+    xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         xdf_args a;
         a.type = c.type;
-        EXPECT_EQ(xdf(c.in, out, a), c.code);
-        EXPECT_EQ(read_bytes(out), "old");
-    }
+        return xdf(c.in, out, a);
+    });
     EXPECT_EQ(xdfsave(nullptr, out.c_str(), 1, "en", 0, 0), 400);
     EXPECT_EQ(xdfsave(table_file("good.zt", two_by_two, "1 2 3 4;").c_str(), "/dev/full", 3, nullptr, 0, 0), 400);
 }

@@ -86,4 +86,28 @@ inline int element_count(const std::string& path, const std::string& name) {
     return std::atoi(out.c_str());
 }
 
+inline bool holds(const std::string& document, const std::string& part) {
+    return document.find(part) != std::string::npos;
+}
+
+// A call that must fail with its code and leave the output as it was.
+struct failure_case {
+    const char* name;
+    std::string in;
+    int type;  // the document type of the call
+    int code;
+};
+
+// Runs every case with an old file at out: each returns its code and the
+// old file stays byte for byte.
+template <class Call>
+void expect_failures(const std::string& out, const std::vector<failure_case>& cases, Call call) {
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::write_bytes(out, "old");
+        EXPECT_EQ(call(c), c.code);
+        EXPECT_EQ(testing_support::read_bytes(out), "old");
+    }
+}
+
 }  // namespace xml_export_tests

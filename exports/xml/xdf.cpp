@@ -9,8 +9,8 @@
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
-#include "exports/xml/cube.h"
 #include "exports/xml/table_texts.h"
+#include "exports/xml/xml_data.h"
 #include "exports/xml/xml_writer.h"
 
 namespace {
@@ -469,34 +469,65 @@ struct xdf_writer {
         fixed("</thead>");
     }
 
-    // The cells of one body row, gathered in line and written at once;
-    // false when the input ran out.
-    bool cals_cells(export_run& r, std::int64_t cells, std::string& line) {
+    // The body rows, their cells taken from the road as they come; false
+    // when the input ran out. A row opens at the outermost STUB variable
+    // whose value starts there; each of those values stands over the rows
+    // it spans. The text goes through a pipe, so that a large body is
+    // written while its next rows are made.
+    bool cals_body(export_run& r, std::int64_t j, std::int64_t heading) {
+        text_pipe pipe(w, 1, r.cell_total >= threaded_cells);
+        std::string para_open = "<para xml:lang=\"";
+        w.escape_attribute(lang, para_open);
+        para_open += "\">";
+        auto text = [&pipe]() -> std::string& { return pipe.parts().front(); };
         export_cell cell;
-        line.clear();
+        auto cells = [&] {
+            for (std::int64_t c = 0; c < heading; ++c) {
+                if (!next_cell(r, cell)) return false;
+                std::string& out = text();
+                out += "<entry>";
+                if (cell.quoted()) {
+                    // A symbol is written without its quotes.
+                    std::string_view symbol = std::string_view(cell.token).substr(1);
+                    if (!symbol.empty() && symbol.back() == '"') symbol.remove_suffix(1);
+                    w.escape_data(symbol, out);
+                } else {
+                    out += cell_text(r.rule, r.cells_taken - 1, cell.value);
+                }
+                out += "</entry>\r\n";
+                if (out.size() >= 1 << 20) pipe.send(1);
+            }
+            return true;
+        };
         bool whole = true;
-        for (std::int64_t c = 0; c < cells; ++c) {
-            if (!next_cell(r, cell)) {
-                whole = false;
-                break;
-            }
-            line += "<entry>";
-            if (cell.quoted()) {
-                // A symbol is written without its quotes.
-                std::string_view text = std::string_view(cell.token).substr(1);
-                if (!text.empty() && text.back() == '"') text.remove_suffix(1);
-                w.escape_data(text, line);
-            } else {
-                line += cell_text(r.rule, r.cells_taken - 1, cell.value);
-            }
-            line += "</entry>\r\n";
-            // A row of a wide table is handed over in pieces.
-            if (line.size() >= 1 << 16) {
-                w.raw(line);
-                line.clear();
-            }
+        if (j == 0) {
+            text() += "<row>\r\n";
+            whole = cells();
+            text() += "</row>\r\n";
+        } else {
+            walk_stub_rows(t, [&](const stub_row& row) {
+                if (!whole) return;
+                std::string& head = text();
+                head += "<row>\r\n";
+                for (std::size_t l = static_cast<std::size_t>(row.first_start); l < row.levels.size(); ++l) {
+                    const stub_level& level = row.levels[l];
+                    if (l + 1 < row.levels.size()) {
+                        head += "<entry morerows=\"" + number(level.span - 1) + "\">";
+                    } else {
+                        head += "<entry>";
+                    }
+                    const zt_variable& var = t.variables[static_cast<std::size_t>(level.variable)];
+                    const auto vi = static_cast<std::size_t>(level.value);
+                    head += para_open;
+                    if (vi < var.values.size()) w.escape_data(var.values[vi].text, head);
+                    head += "</para></entry>\r\n";
+                }
+                whole = cells();
+                text() += "</row>\r\n";
+            });
         }
-        w.raw(line);
+        pipe.send(1);
+        pipe.finish();
         return whole;
     }
 
@@ -530,35 +561,7 @@ struct xdf_writer {
         }
         cals_head(j, cols);
         fixed("<tbody>");
-        std::string line;
-        bool whole = true;
-        if (j == 0) {
-            fixed("<row>");
-            whole = cals_cells(r, heading, line);
-            fixed("</row>");
-        } else {
-            // A row opens at the outermost STUB variable whose value starts
-            // there; each of those values stands over the rows it spans.
-            walk_stub_rows(t, [&](const stub_row& row) {
-                if (!whole) return;
-                fixed("<row>");
-                for (std::size_t l = static_cast<std::size_t>(row.first_start); l < row.levels.size(); ++l) {
-                    const stub_level& level = row.levels[l];
-                    if (l + 1 < row.levels.size()) {
-                        w.raw("<entry morerows=\"" + number(level.span - 1) + "\">");
-                    } else {
-                        w.raw("<entry>");
-                    }
-                    const zt_variable& var = t.variables[static_cast<std::size_t>(level.variable)];
-                    const auto vi = static_cast<std::size_t>(level.value);
-                    para(vi < var.values.size() ? std::string_view(var.values[vi].text) : std::string_view());
-                    w.raw("</entry>\r\n");
-                }
-                whole = cals_cells(r, heading, line);
-                fixed("</row>");
-            });
-        }
-        if (!whole) return export_code::short_input;
+        if (!cals_body(r, j, heading)) return export_code::short_input;
         fixed("</tbody>");
         fixed("</tgroup>");
         footnotes();

@@ -216,6 +216,35 @@ TEST_P(XdfNamed, CellsReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(All, XdfNamed, testing::ValuesIn(named_tables::all()), named_tables::test_name);
 
+// A table large enough to be written on threads reads back as one written
+// on one: every cell in its place.
+TEST(StatisticalXml, LargeTablesReadBack) {
+    std::string values;
+    for (int i = 0; i < 600; ++i) values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    std::string data;
+    std::vector<double> cells;
+    for (int i = 0; i < 600 * 500; ++i) {
+        const double v = i % 97 == 0 ? 0 : i % 89 == 0 ? marker_values[1] : (i % 1000) / 10.0;
+        cells.push_back(v);
+        data += v == marker_values[1] ? std::string("\"..\" ") : std::to_string(v) + " ";
+    }
+    std::string columns;
+    for (int i = 0; i < 500; ++i) columns += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    const std::string in = table_file("large.zt",
+                                      "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=" + values +
+                                          ";VALUES(\"c\")=" + columns + ";",
+                                      data + ";");
+    const std::string out = dir() + "/large.xml";
+    xdf_args a;
+    a.type = 1;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    expect_cells(out, "keys", cells, true);
+    a.type = 3;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    expect_cells(out, "cals", cells, false);
+    EXPECT_EQ(xml_readers::cals_grid(out), "grid ok 2 600\n");
+}
+
 // The notes of a table with every kind: the XDF notes with their
 // locations, the CALS footnotes, the table's notes in its metadata.
 TEST(StatisticalXml, Notes) {

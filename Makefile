@@ -47,9 +47,10 @@ install: build
 fuzz:
 	.ci/fuzz
 
-# Times the re-save, the text export and an aggregation (with DuckDB on the
-# same job when node and npm are there) against the floor program on a
-# generated table of BENCH_CELLS cells (default 10 million).
+# Times the re-save, the text, graph, matrix, relational and Excel exports
+# and an aggregation (with DuckDB on the same job when node and npm are
+# there) against the floor program on a generated table of BENCH_CELLS
+# cells (default 10 million; the worksheet has a table of its own).
 bench: build
 	$(BUILD)/bench/zenbench run $(BENCH_CELLS)
 

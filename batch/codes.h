@@ -32,7 +32,8 @@ inline constexpr int no_newvalue = 708;
 // calcvalues subtracting or dividing without an operand order ([Query]
 // Order 0 with operation 12 or 14).
 inline constexpr int no_order = 711;
-// The input and the output are the same file.
+// The output is the input, or another file the query reads (a match,
+// aggregation or value-set file, the input of an earlier XML step).
 inline constexpr int same_in_out = 713;
 // XML query: a variable element names a variable that the table lacks.
 inline constexpr int variable_not_in_table = 714;
@@ -72,12 +73,17 @@ inline constexpr int time_variable_missing = 730;
 // The time split's number of periods ([Query] NoOfPeriods) is not the
 // number of values of the time variable, or not whole years of them.
 inline constexpr int periods_not_whole_years = 731;
+// The time split's variable is the table's contents variable
+// (CONTVARIABLE): the statements of each contents name values of it, which
+// two variables cannot carry.
+inline constexpr int time_variable_is_contents = 735;
 // A name or text that a query sets holds a double quote, which would end
 // its quoted item early in the written table.
 inline constexpr int text_holds_quote = 732;
 // An XML query file is damaged: a NUL byte, a tag longer than 999
 // characters or a value longer than 4999, an element left open at its line
-// end, or a step without its status file.
+// end, a step without its status file, or a step number larger than a
+// number can be.
 inline constexpr int malformed_xml_query = 733;
 // vardelete: the value list marks no value, names a number outside the
 // variable's values, removes every value, or the table has more
@@ -100,9 +106,15 @@ inline constexpr int time_option_outside = 743;
 inline constexpr int time_variable_not_selected = 744;
 // The language code ([Query] ztlang) is longer than 3 characters.
 inline constexpr int language_too_long = 745;
+// aggvalues: an aggregation file names no aggregation ([Aggreg] Name is
+// missing or empty), so the aggregated variable would have no name.
+inline constexpr int aggregation_without_name = 746;
 
 }  // namespace batch_code
 
+// The check codes of the batch program with their sentences (its file
+// and memory codes among them).
+code_table batch_code_table();
 // The message of a check code of the batch program, or of a shared code;
 // null for any other.
 const char* batch_code_message(int code);

@@ -5,8 +5,10 @@
 #include "batch/codes.h"
 #include "batch/edits.h"
 #include "batch/timesplit.h"
+#include "core/op_types.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
+#include "operations/valuesets.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -168,7 +170,7 @@ int calculation_keys(ini_query& q, arg_list& a) {
     if (newvalue.empty() && equal_ignoring_case(inclexcl, "m")) return fail(q, batch_code::no_newvalue);
     std::string betavalue = read_text(q, "Query", "Betavalue", 260);
     const int order = read_number(q, "Query", "Order", 10);
-    if (order == 0 && (op == 12 || op == 14)) return fail(q, batch_code::no_order);
+    if (order == 0 && order_matters(op)) return fail(q, batch_code::no_order);
     a.emplace_back(op);
     a.emplace_back(lower_case(inclexcl));
     a.emplace_back(std::move(keys.selections));
@@ -226,23 +228,12 @@ constexpr arg_row in_row{key::infile}, out_row{key::outfile};
 constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
 constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
-constexpr arg_row noteplace_row{key::number, "Data", "datanoteoptplace", 10};
 constexpr arg_row coordinates_row{key::text, "Data", "coordinates", 500};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};
-const arg_row excel_rows[] = {
-    in_row, out_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
-    {key::number, "Data", "datanote", 10}, rounding_row, {key::number, "Data", "decimals", 10},
-};
-const arg_row asp_rows[] = {
-    in_row, out_row, {key::setting, "Data", "stubtype"}, symbols_row, {key::decimal_point},
-    {key::setting, "Data", "thousand"}, doublecolumn_row, completeinfo_row, {key::setting, "Data", "nozero"},
-    {key::text, "Query", "ztlang", 10}, {key::text, "Query", "guilang", 10}, {key::text, "Query", "Uppercase", 10},
-    rounding_row, noteplace_row,
-};
 const arg_row kmlsave_rows[] = {in_row, out_row, coordinates_row};
 const arg_row kml_symbols_rows[] = {in_row, out_row, coordinates_row, symbols_row};
 const arg_row dbakonv_rows[] = {in_row, out_row, unit_row, zero_row, table_row};
@@ -250,15 +241,7 @@ const arg_row dbase_wide_rows[] = {in_row, out_row, zero_row, table_row};
 const arg_row dbaseconv_rows[] = {
     in_row, out_row, zero_row, table_row, symbols_row, doublecolumn_row, completeinfo_row, {key::label_ini},
 };
-const arg_row graph_rows[] = {
-    in_row, out_row, {key::decimal_point}, {key::text, "Query", "textdelim", 10},
-    {key::number, "Query", "iteration", 10}, symbols_row, rounding_row, zero_row,
-};
 const arg_row lotkonv_rows[] = {in_row, out_row, table_row, symbols_row};
-const arg_row html_rows[] = {in_row, out_row, symbols_row, rounding_row, zero_row};
-const arg_row delimited_rows[] = {
-    in_row, out_row, {key::delimiter}, zero_row, table_row, symbols_row, rounding_row, zero_row,
-};
 const arg_row gesmes_rows[] = {in_row, out_row, unit_row, {.how = key::custom, .custom = gesmes_keys}};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
@@ -342,8 +325,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"decimals"}, "chgdecweb", reads(chgdecweb_rows), call_with<arg_list>([](const arg_list& a) {
              return chgdecweb(text_at(a, 0), text_at(a, 1), text_at(a, 2));
          })},
-        {{"excel"}, "ExcelConv2005", reads(excel_rows), {}},
-        {{"asp"}, "AspConv", reads(asp_rows), {}},
         {{"kml"}, "kmlsave", reads(kmlsave_rows), {}},
         {{"kml2"}, "kmlsave2", reads(kml_symbols_rows), {}},
         {{"kml3"}, "kmlsave3", reads(kml_symbols_rows), {}},
@@ -351,13 +332,7 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"dbase2"}, "dbakonv2", reads(dbase_wide_rows), {}},
         {{"dbase3"}, "dbakonv3", reads(dbase_wide_rows), {}},
         {{"dbase4"}, "dbaseConv", reads(dbaseconv_rows), {}},
-        {{"graph", "matrix"}, "utgraph", reads(graph_rows), {}},
         {{"lotus"}, "lotkonv", reads(lotkonv_rows), {}},
-        {{"html1"}, "htmkonv", reads(html_rows), {}},
-        {{"html2"}, "htmkonv2", reads(html_rows), {}},
-        {{"prnmatrix"}, "asmkonv", reads(delimited_rows), {}},
-        {{"prntable"}, "astkonv", reads(delimited_rows), {}},
-        {{"reltable"}, "RelTable", reads(graph_rows), {}},
         {{"gesmes"}, "gesmes2003", reads(gesmes_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
@@ -378,11 +353,13 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
              return vardeleteweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                                  text_at(a, 5), number_at(a, 6), text_at(a, 7));
          })},
-        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows), call_with<arg_list>([](const arg_list& a) {
+        {{"textcode"}, "ctvaluesweb", reads(ctvalues_rows),
+         call_with<arg_list>([](const arg_list& a) {
              std::string domain;
              return switch_text_codes(text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
                                       text_at(a, 5), domain);
-         })},
+         }),
+         [](const export_args& args) { return valueset_folder_files(text_at(std::get<arg_list>(args), 1)); }},
         {{"chgtextcontents"}, "chgtxtcontdescr", reads(chgtxtcontdescr_rows),
          call_with<arg_list>([](const arg_list& a) {
              return chgtxtcontdescr(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), number_at(a, 4));
@@ -391,13 +368,20 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
              return chgtxtweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5));
          })},
-        {{"filecalc"}, "tabselweb", reads(tabselweb_rows), call_with<arg_list>([](const arg_list& a) {
+        {{"filecalc"}, "tabselweb", reads(tabselweb_rows),
+         call_with<arg_list>([](const arg_list& a) {
              return file_calculation({text_at(a, 0), text_at(a, 1), number_at(a, 2), text_at(a, 3), number_at(a, 4),
                                       text_at(a, 5), text_at(a, 6), text_at(a, 7), text_at(a, 8), text_at(a, 9),
                                       text_at(a, 10), text_at(a, 11)});
-         })},
+         }),
+         [](const export_args& args) {
+             // The match file is read unless the constant is calculated with.
+             const arg_list& a = std::get<arg_list>(args);
+             return number_at(a, 2) == 1 ? std::vector<std::string>{} : std::vector<std::string>{text_at(a, 3)};
+         }},
         {{"selvalues"}, "selvalues", reads(selvalues_rows), call_with<selvalues_args>(select_values)},
-        {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values)},
+        {{"aggvalues"}, "aggvalues", reads(aggvalues_rows), call_with<aggvalues_args>(aggregate_values),
+         [](const export_args& args) { return aggregation_files(std::get<aggvalues_args>(args).selections); }},
         {{"calcvalues"}, "calcvalues", reads(calcvalues_rows), call_with<arg_list>([](const arg_list& a) {
              return calc_values({text_at(a, 0), text_at(a, 1), text_at(a, 2), number_at(a, 3), text_at(a, 4),
                                  std::get<value_selections>(a.at(5)), number_at(a, 6), text_at(a, 7), text_at(a, 8),

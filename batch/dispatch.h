@@ -69,11 +69,16 @@ using export_call = std::function<int(const export_args&)>;
 // that ends the run (nothing is called then).
 using args_reader = std::function<int(ini_query& query, export_args& args)>;
 
+// The files an export reads besides its input, from its filled pack: the
+// run refuses an output (or a status file) that names one of them.
+using input_lister = std::function<std::vector<std::string>(const export_args&)>;
+
 struct dispatch_row {
     std::vector<std::string> functions;  // the Function values of the row
     std::string export_name;
     args_reader read;
     export_call call;  // empty: the export is not part of this build
+    input_lister inputs = {};  // empty: the export reads its input only
 };
 
 using dispatch_rows = std::vector<dispatch_row>;

@@ -7,19 +7,17 @@
 
 #include "batch/ini_query.h"
 #include "batch/selvalues.h"
+#include "core/contents.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/format/titles.h"
 #include "core/table.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
-#include "core/writer/write_options.h"
+#include "core/writer/table_file.h"
 #include "core/tablecopy.h"
 #include "exports/frame/frame.h"
 #include "operations/engine.h"
 #include "operations/oprecord.h"
-#include "platform/atomic_output.h"
 #include "platform/paths.h"
 
 namespace {
@@ -62,17 +60,16 @@ int open_edit(const std::string& in, const std::string& out, edit_input& input) 
 
 // Writes the table (cells in memory) as out.
 int write_edited(zt_table& table, const std::string& out) {
-    auto file = platform::atomic_output::create(out, "w");
-    if (!file) return edit_code::file_error;
-    const write_options options = edit_write_options(0);
-    int code = write_header(table, file->out(), options);
-    if (code == header_quote_in_text) return edit_code::quote_in_text;
-    if (code != 0) return code;
-    std::int64_t cells = cell_count(table);
-    code = write_data(nullptr, file->out(), table, cells, 0, 1, max_precision(table), heading_cells(table), 0, 0,
-                      options);
-    if (code != 0) return code;
-    return file->commit() ? edit_code::ok : edit_code::file_error;
+    table_file_layout layout;
+    layout.row_length = heading_cells(table);
+    layout.options = edit_write_options(0);
+    switch (const int code = write_table_file(table, out, layout)) {
+        case table_file_written: return edit_code::ok;
+        case table_file_quote_in_text: return edit_code::quote_in_text;
+        case table_file_not_created:
+        case table_file_not_written: return edit_code::file_error;
+        default: return code;
+    }
 }
 
 // The value positions (0-based) a selection string marks, by the marking
@@ -176,23 +173,22 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
             if (c_number(text_of(descdefault_c)) == 1) table.description_default = 1;
         }
         if (!subject.empty()) table.subject_area = subject;
-        auto file = platform::atomic_output::create(out, "w");
-        if (!file) return edit_code::resave_file_error;
         if (new_title) make_title(table, title_width, title_words);
-        const write_options options = edit_write_options(keys);
-        code = write_header(table, file->out(), options);
-        if (code == header_quote_in_text) return edit_code::quote_in_text;
-        if (code != 0) return edit_code::resave_file_error;
-        std::int64_t cells = cell_count(table);
-        code = write_data(input.file.get(), file->out(), table, cells, 0, 1, max_precision(table),
-                          heading_cells(table), 0, options.keys_option, options);
-        // A short DATA section or a bad row leaves no output: the temporary
-        // file is removed with `file`.
-        if (code == data_short_input) return edit_code::resave_short_input;
-        if (code == data_bad_keys) return 121;
-        if (code == data_no_memory) return 200;
-        if (code != 0) return edit_code::resave_file_error;
-        return file->commit() ? edit_code::ok : edit_code::resave_file_error;
+        table_file_layout layout;
+        layout.cells_from = input.file.get();
+        layout.row_length = heading_cells(table);
+        layout.options = edit_write_options(keys);
+        layout.suppress = layout.options.keys_option;
+        // A short DATA section or a bad row leaves no output.
+        switch (code = write_table_file(table, out, layout)) {
+            case table_file_written: return edit_code::ok;
+            case table_file_quote_in_text: return edit_code::quote_in_text;
+            case data_short_input: return edit_code::resave_short_input;
+            case data_bad_keys:
+            case data_nul_byte: return code;
+            case data_no_memory: return 200;
+            default: return edit_code::resave_file_error;
+        }
     });
 }
 
@@ -254,6 +250,9 @@ extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decima
         if (decimals < 0) return edit_code::empty_text;
         edit_input input;
         if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        // A table file holds a SHOWDECIMALS of 6 at most; above that it shows
+        // its DECIMALS. Fewer shown decimals than that could not be stored.
+        if (decimals > max_written_showdecimals && decimals < input.table.decimals) return edit_code::empty_text;
         input.table.show_decimals = decimals;
         if (input.table.decimals < decimals) input.table.decimals = decimals;
         return finish_edit(input, text_of(out_c), false, {});
@@ -316,6 +315,13 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         for (int p = 0; p < current->variables[static_cast<std::size_t>(var)].value_count; ++p) all.push_back(p);
         std::unique_ptr<zt_table> result = run_marked(current, var, all, op_sum, code);
         if (!result) return 200;
+        const zt_variable& deleted = current->variables[static_cast<std::size_t>(var)];
+        if (!deleted.name && deleted.values.size() == 1) {
+            // The one value kept of the nameless variable is what the cells
+            // are: its text becomes UNITS, and the contents it has stay.
+            result->units = deleted.values.front().text;
+            keep_contents_of_value(*current, deleted.values.front().text, *result);
+        }
         make_title(*result, title_width, title_words);
         return write_edited(*result, text_of(out_c));
     });

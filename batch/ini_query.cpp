@@ -1,15 +1,11 @@
 #include "batch/ini_query.h"
 
-#include <climits>
-
 #include "batch/codes.h"
 #include "platform/profile.h"
 
 namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Title words and value lists are built in buffers of these sizes: the text
 // holds one character less.
@@ -38,27 +34,6 @@ std::string read_text(ini_query& q, std::string_view section, std::string_view k
 int read_number(ini_query& q, std::string_view section, std::string_view key, std::size_t limit,
                 std::string_view default_value) {
     return c_number(read_text(q, section, key, limit, default_value));
-}
-
-int c_number(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_c_space(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/decimal.h"
+
 struct ini_query {
     std::string path;       // the query file; every key is read from it
     std::string infile;     // [Files] Infile
@@ -37,9 +39,10 @@ std::string read_text(ini_query& q, std::string_view section, std::string_view k
 int read_number(ini_query& q, std::string_view section, std::string_view key, std::size_t limit,
                 std::string_view default_value = {});
 
-// The C library's decimal conversion: leading blanks, an optional sign, the
-// leading digits; 0 without digits. Values beyond int stop at its limits.
-int c_number(std::string_view text);
+// Numbers in query files are read by the C library's rule (leading blanks,
+// an optional sign, the leading digits; 0 without digits; values beyond int
+// stop at its limits).
+using platform::c_number;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 std::string lower_case(std::string_view text);

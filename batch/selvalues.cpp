@@ -10,9 +10,8 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
 #include "operations/engine.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
 
@@ -87,34 +86,30 @@ bool anything_marked(const selection_state& selection) {
     return false;
 }
 
-// Gives the result its title and writes it to out: the header, then the
-// cells from memory. Nothing is created before the result exists. 0, 400,
-// or the data writer's code.
+// Gives the result its title and writes it to out as the operations write
+// theirs. Nothing is created before the result exists, and the output
+// takes its name only once it is whole. 0, 400, 94 (a text of the result,
+// from an aggregation file, holds a double quote), or the data writer's
+// code.
 int write_result(zt_table& result, const std::string& out, const std::string& title_words, int secrecy) {
     make_title(result, title_width, title_words);
-    auto file = platform::stream::open(out, "w");
-    if (!file) return file_error;
-    int code = write_header(result, *file);
-    if (code == header_written) {
-        std::int64_t cells = cell_count(result);
-        code = write_data(nullptr, *file, result, cells, 0, 1, max_precision(result), stub_cells(result), secrecy, 0);
-    } else {
-        code = file_error;
-    }
-    if (!file->close() && code == 0) code = file_error;
-    if (code != 0) {
-        // A half-written table would read as a valid, wrong one.
-        file.reset();
-        platform::remove_file(out);
-    }
-    return code;
+    return write_table_file(result, out, secrecy);
 }
 
+static_assert(valueset_unnamed_aggregation == batch_code::aggregation_without_name);
+
 // The engine's table for the current record and table; null when it builds
-// none (the callers answer with their own code, whatever the reason).
-std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input) {
+// none. The callers answer with their own code, whatever the reason, but
+// for a NUL byte in a cell (the reader's code for it) and an aggregation
+// without a name.
+std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input, int& refused,
+                                       int own_code) {
     int code = engine_ok;
-    return transform_table(*ops.current_table, *ops.current_op, &input, code);
+    std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, &input, code);
+    refused = code == engine_nul_data              ? load_code::nul_byte
+              : code == engine_unnamed_aggregation ? batch_code::aggregation_without_name
+                                                   : own_code;
+    return result;
 }
 
 // Frees the record, the input and the source before the result is written,
@@ -158,8 +153,9 @@ int select_values(const selvalues_args& args) {
         if (!anything_marked(ops.selection)) return batch_code::nothing_selected;
         if (!op_from_selection(ops.selection, ops.selection.variable_count)) return no_memory;
 
-        std::unique_ptr<zt_table> result = build_result(ops, *input);
-        if (!result) return select_failed;
+        int refused = 0;
+        std::unique_ptr<zt_table> result = build_result(ops, *input, refused, select_failed);
+        if (!result) return refused;
         return release_and_write(ops, input, *result, args);
     } catch (const std::bad_alloc&) {
         return no_memory;
@@ -206,10 +202,12 @@ aggregation_choice split_aggregation(const std::string& text) {
 // string and marks the chosen groups against the temporary variable that
 // now stands in its place. 0 or the code that ends the call.
 int register_aggregation(operations_state& ops, agg_registry& registry, std::size_t position,
-                         const std::string& text) {
+                         const std::string& text, const std::string& out) {
     const aggregation_choice choice = split_aggregation(text);
     if (static_cast<int>(position) >= ops.selection.variable_count) return batch_code::selection_outside_values;
     if (!platform::file_exists(choice.path)) return file_error;
+    // Writing over the aggregation file would destroy it.
+    if (platform::same_file(choice.path, out)) return file_error;
     zt_table& table = *ops.current_table;
     const int v = static_cast<int>(position);
     // Members are matched against the texts the user sees.
@@ -218,7 +216,9 @@ int register_aggregation(operations_state& ops, agg_registry& registry, std::siz
     aggreg_def def = sumreg_struct(choice.path);
     def.type = 'V';
     if (agg_set_entry(registry, v, std::move(def)) != valueset_ok) return aggregate_failed;
-    if (sumreg_adm(ops, registry, 0, 0, std::nullopt) != valueset_ok) return aggregate_failed;
+    const int registered = sumreg_adm(ops, registry, 0, 0, std::nullopt);
+    if (registered == valueset_unnamed_aggregation) return registered;
+    if (registered != valueset_ok) return aggregate_failed;
     ++registry.count;
     std::vector<int>& marks = ops.selection.marks[position];
     marks.assign(table.variables[position].values.size(), 0);
@@ -226,6 +226,14 @@ int register_aggregation(operations_state& ops, agg_registry& registry, std::siz
 }
 
 }  // namespace
+
+std::vector<std::string> aggregation_files(const value_selections& selections) {
+    std::vector<std::string> files;
+    for (const auto& text : selections) {
+        if (text && !text->empty() && (*text)[0] == 'A') files.push_back(split_aggregation(*text).path);
+    }
+    return files;
+}
 
 int aggregate_values(const aggvalues_args& args) {
     try {
@@ -249,8 +257,9 @@ int aggregate_values(const aggvalues_args& args) {
         for (std::size_t p = 0; p < args.selections.size(); ++p) {
             const auto& text = args.selections[p];
             if (!text) continue;
-            const int code = !text->empty() && (*text)[0] == 'A' ? register_aggregation(ops, registry, p, *text)
-                                                                 : mark_position(ops.selection, p, *text);
+            const bool aggregated = !text->empty() && (*text)[0] == 'A';
+            const int code = aggregated ? register_aggregation(ops, registry, p, *text, args.out)
+                                        : mark_position(ops.selection, p, *text);
             if (code != 0) return code;
         }
         if (!anything_marked(ops.selection)) return batch_code::nothing_selected;
@@ -262,8 +271,9 @@ int aggregate_values(const aggvalues_args& args) {
             registry.map = ops.current_table->variables[static_cast<std::size_t>(map_variable)].map;
         }
 
-        std::unique_ptr<zt_table> result = build_result(ops, *input);
-        if (!result) return aggregate_failed;
+        int refused = 0;
+        std::unique_ptr<zt_table> result = build_result(ops, *input, refused, aggregate_failed);
+        if (!result) return refused;
         const std::string map = registry.map;
         registry = {};
 

@@ -38,6 +38,10 @@ struct aggvalues_args {
 
 // mark_selection: operations/marking.h.
 
+// The aggregation files that the selection strings name ("A;", the file,
+// ";" and the groups), in slot order.
+std::vector<std::string> aggregation_files(const value_selections& selections);
+
 // Swaps text and code of every value of the variable that has a code and
 // flips its presentation flag (0 becomes 1, anything else 0). Returns 0.
 int swap_text_code(zt_table& table, int variable);

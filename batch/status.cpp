@@ -46,12 +46,18 @@ bool names_one_file(const std::string& a, const std::string& b) {
 }
 
 int check_run_files(const std::string& query, const std::string& in, const std::string& out,
-                    const std::string& status) {
+                    const std::string& status, std::span<const std::string> reads) {
     if (names_one_file(in, out)) return batch_code::same_in_out;
+    for (const std::string& read : reads) {
+        if (names_one_file(read, out)) return batch_code::same_in_out;
+    }
     if (!status.empty()) {
         const std::string notes = notes_path_for(out);
         for (const std::string& other : {query, in, out, notes, notes_text_path(notes)}) {
             if (names_one_file(status, other)) return batch_code::status_names_a_file;
+        }
+        for (const std::string& read : reads) {
+            if (names_one_file(status, read)) return batch_code::status_names_a_file;
         }
     }
     if (names_one_file(out, query)) return batch_code::output_names_query;

@@ -2,6 +2,7 @@
 // every report, so that after the run it holds the last outcome.
 #pragma once
 
+#include <span>
 #include <string>
 
 // The line of a failed run: "Error from ", the function name, ": " and the
@@ -33,10 +34,12 @@ void forget_lost_status();
 bool names_one_file(const std::string& a, const std::string& b);
 
 // The check code of the files one run (or one step of an XML query) names,
-// compared by names_one_file: 713 when the
-// output is the input; 727 when the status file is the query file, the
-// input, the output or the notes index file (or its text side file) that
-// an export writes beside the output; 728 when the output is the query
-// file; 0 when they are all apart. An empty status path names no file.
+// compared by names_one_file: 713 when the output is the input or one of
+// the other files the run reads (`reads`: a match file, aggregation and
+// value-set files, the inputs of earlier steps); 727 when the status file
+// is the query file, one of those files, the output or the notes index
+// file (or its text side file) that an export writes beside the output;
+// 728 when the output is the query file; 0 when they are all apart. An
+// empty status path names no file.
 int check_run_files(const std::string& query, const std::string& in, const std::string& out,
-                    const std::string& status);
+                    const std::string& status, std::span<const std::string> reads = {});

@@ -8,6 +8,7 @@
 #include "batch/codes.h"
 #include "batch/ini_query.h"
 #include "batch/xml_tags.h"
+#include "core/contents.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/table.h"
@@ -160,6 +161,9 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         ansi = core_globals().ansi_input;
         int v = find_variable(table, s.variable);
         if (v == no_index) return batch_code::time_variable_missing;
+        // The per-contents statements name values of the contents variable:
+        // split in two, it would leave them naming none.
+        if (is_contents_variable(table, s.variable)) return batch_code::time_variable_is_contents;
         const int per_year = s.quarters ? 4 : 12;
         // The new variables must describe exactly the cells of the DATA
         // block: whole years of the time variable's periods.
@@ -204,6 +208,9 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
             std::size_t n = 0;
             int c;
             while ((c = input->get()) != platform::end_of_file) {
+                // A table file holds no NUL byte: the split table would
+                // carry it into its DATA block.
+                if (c == 0) return load_code::nul_byte;
                 buffer[n++] = static_cast<char>(c);
                 if (n == sizeof buffer) {
                     output.write(std::string_view(buffer, n));

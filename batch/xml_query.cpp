@@ -1,5 +1,6 @@
 #include "batch/xml_query.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 
@@ -12,7 +13,9 @@
 #include "batch/xml_tags.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
+#include "operations/valuesets.h"
 #include "platform/paths.h"
+#include "core/op_types.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 
@@ -29,10 +32,25 @@ constexpr std::size_t language_size = 3;
 
 // --- Header -----------------------------------------------------------------
 
+// True for a tag that opens a step whose number (the digits after
+// step=") is larger than a step number can be: the file is damaged.
+bool step_number_overflows(const xml_tags& tags) {
+    constexpr std::string_view open = "<ztquery step=\"";
+    if (!tags.is(open)) return false;
+    const std::string& tag = tags.tag();
+    std::size_t end = open.size();
+    while (end < tag.size() && tag[end] >= '0' && tag[end] <= '9') ++end;
+    const std::string_view digits = std::string_view(tag).substr(open.size(), end - open.size());
+    constexpr std::string_view largest = "2147483647";
+    std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    return significant.size() > largest.size() || (significant.size() == largest.size() && significant > largest);
+}
+
 // Reads the header settings up to the first step. Returns 1 at the first
 // step, 0 at the end of the file, or a check code.
 int read_header(xml_run& run, xml_tags& tags) {
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=\"1")) return 1;
         if (tags.is("<ztlangsuffix")) {
             std::string v = tags.value();
@@ -261,7 +279,7 @@ int calculation_end(xml_run& run) {
     if (run.text("includeexclude").empty()) return batch_code::no_inclexcl;
     if (run.text("includeexclude") == "m" && run.text("newvalue").empty()) return batch_code::no_newvalue;
     if (!run.text("newcode").empty()) run.options["newvalue"] += "#" + run.text("newcode");
-    if (run.number("order") == 0 && (run.operation == 12 || run.operation == 14)) return batch_code::no_order;
+    if (run.number("order") == 0 && order_matters(run.operation)) return batch_code::no_order;
     return 0;
 }
 
@@ -413,6 +431,20 @@ int textcode_call(xml_run& run, xml_tags&) {
 
 int split_call(xml_run& run, xml_tags& tags) { return splittimesXml(tags, run.function, run.in, run.out); }
 
+// --- The files a step reads besides its input ---------------------------------------
+
+std::vector<std::string> match_file(const xml_run& run) {
+    if (run.constant_flag == 1) return {};
+    return {run.text("matchfile")};
+}
+
+std::vector<std::string> aggregation_inputs(const xml_run& run) { return aggregation_files(run.slots); }
+
+std::vector<std::string> value_set_inputs(const xml_run& run) {
+    std::string folder(platform::folder_part(run.query_path));
+    return valueset_folder_files(folder.empty() ? "." : folder);
+}
+
 // --- The run --------------------------------------------------------------------------
 
 const xml_row* find_row(const xml_rows& rows, const std::string& function) {
@@ -442,6 +474,7 @@ int read_step_head(xml_run& run, xml_tags& tags) {
     };
     bool any = false;
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=")) return 2;
         if (tags.tag()[0] == '<') any = true;
         bool fits = true;
@@ -466,6 +499,7 @@ int read_step_head(xml_run& run, xml_tags& tags) {
 int read_options(xml_run& run, xml_tags& tags, const xml_row* row, bool& at_next_step) {
     at_next_step = false;
     while (tags.next()) {
+        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
         if (tags.is("<ztquery step=")) {
             at_next_step = true;
             return 0;
@@ -493,11 +527,42 @@ struct language_scope {
     ~language_scope() { core_globals().lang_suffix = saved; }
 };
 
+// The files the steps of a run have read that no earlier step wrote: the
+// user's own files, which no later step may write over.
+struct read_files {
+    std::vector<std::string> given;
+    std::vector<std::string> written;
+
+    bool was_written(const std::string& path) const {
+        for (const std::string& w : written) {
+            if (names_one_file(w, path)) return true;
+        }
+        return false;
+    }
+    void step_reads(const std::string& in, const std::vector<std::string>& others) {
+        if (!was_written(in)) given.push_back(in);
+        for (const std::string& other : others) {
+            if (!other.empty() && !was_written(other)) given.push_back(other);
+        }
+    }
+    // A step that failed wrote nothing: its output stays what it was.
+    void step_ended(const std::string& out, int result) {
+        if (result == 0) written.push_back(out);
+    }
+};
+
 int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_rows& rows,
               std::string& last_errorfile) {
     int at_step = read_header(run, tags);
     if (at_step != 1) return at_step;
     core_globals().lang_suffix = run.language;
+    read_files files;
+    // A status file that names a file of the step is not written.
+    auto check_files = [&](const std::vector<std::string>& reads) {
+        const int code = check_run_files(query, run.in, run.out, run.has_errorfile ? run.errorfile : "", reads);
+        if (code == batch_code::status_names_a_file) last_errorfile.clear();
+        return code;
+    };
     while (true) {
         int head = read_step_head(run, tags);
         last_errorfile = run.has_errorfile ? run.errorfile : std::string();
@@ -509,14 +574,10 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             continue;
         }
         if (head != 1) return head;
-        if (int code = check_run_files(query, run.in, run.out, run.has_errorfile ? run.errorfile : "");
-            code != 0) {
-            // A status file that names a file of the step is not written.
-            if (code == batch_code::status_names_a_file) last_errorfile.clear();
-            return code;
-        }
+        if (int code = check_files(files.given); code != 0) return code;
 
         const xml_row* row = find_row(rows, run.function);
+        std::vector<std::string> others;
         bool at_next_step = false;
         int result = 0;
         if (row == nullptr || !row->call) {
@@ -529,7 +590,9 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             report(run, result);
             run.code = result;
         } else if (row->reads_own_options) {
+            files.step_reads(run.in, others);
             result = row->call(run, tags);
+            files.step_ended(run.out, result);
             report(run, result);
             run.code = result;
             int code = read_options(run, tags, nullptr, at_next_step);
@@ -548,7 +611,15 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
                 report(run, code);
                 return code;
             }
+            if (row->inputs) {
+                others = row->inputs(run);
+                std::vector<std::string> reads = files.given;
+                reads.insert(reads.end(), others.begin(), others.end());
+                if (int checked = check_files(reads); checked != 0) return checked;
+            }
+            files.step_reads(run.in, others);
             result = row->call(run, tags);
+            files.step_ended(run.out, result);
             report(run, result);
             run.code = result;
             if (row->functions.front() == "selection") {
@@ -591,7 +662,9 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                     aggregate_element,
                     selection_begin,
                     nullptr,
-                    aggregation_call});
+                    aggregation_call,
+                    false,
+                    aggregation_inputs});
     rows.push_back({{"pivotmanual"},
                     plain_options({"<stuborder", "<headorder"}),
                     nullptr,
@@ -634,29 +707,9 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                                          run.text("contents").c_str(), run.text("unittext").c_str(),
                                          run.title_words.c_str());
                     }});
-    rows.push_back({{"excel"},
-                    plain_options({"<completeinfo", "<doublecolumn", "<datanote", "<decimals"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    {}});
-    rows.push_back({{"asp"},
-                    plain_options({"<uppercase", "<decimalpoint", "<stubtype", "<nozero", "<thousand", "<guilanguage",
-                                "<completeinfo", "<doublecolumn", "<datanoteoption"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    {}});
     rows.push_back({{"dbase1", "dbase2", "dbase3"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"dbase4"}, plain_options({"<doublecolumn", "<completeinfo"}), nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"graph", "matrix", "reltable"},
-                    plain_options({"<decimalpoint", "<delimiter", "<iteration"}),
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    {}});
-    rows.push_back({{"lotus", "html1", "html2"}, {}, nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"prnmatrix", "prntable"}, {{"<delimiter", "delimiter_prn"}}, nullptr, nullptr, nullptr, {}});
+    rows.push_back({{"lotus"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"ztfile"},
                     {{"<keys", "keys"},
                      {"<descript", "descript"},
@@ -683,14 +736,16 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                                             run.title_words.c_str(), run.number("vardelete_mode"),
                                             run.text("titleadd").c_str());
                     }});
-    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, textcode_call});
+    rows.push_back({{"textcode"}, {}, textcode_element, nullptr, nullptr, textcode_call, false, value_set_inputs});
     rows.push_back({{"filecalculation"},
                     plain_options({"<newvalue1", "<newvalue2", "<newvalue3", "<newcode1", "<newcode2", "<newcode3",
                                 "<newvar"}),
                     filecalc_element,
                     filecalc_begin,
                     filecalc_end,
-                    filecalc_call});
+                    filecalc_call,
+                    false,
+                    match_file});
     for (const export_registration* r : exports) {
         if (!r->steps.empty()) rows.push_back(registered_step(*r));
     }
@@ -747,6 +802,12 @@ std::string_view option_key(const step_source& from) {
 int run_xml_query(const std::string& path) { return run_xml_query(path, xml_dispatch_table()); }
 
 int run_xml_query(const std::string& path, const xml_rows& rows) {
+    std::string function;
+    return run_xml_query(path, rows, function);
+}
+
+int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function) {
+    function.clear();
     platform::stream_ptr file = platform::stream::open(path, "r");
     if (!file) return file_error;
     language_scope language;
@@ -761,5 +822,6 @@ int run_xml_query(const std::string& path, const xml_rows& rows) {
         code = out_of_memory;
     }
     if (code > 700 && !last_errorfile.empty()) write_status_error(last_errorfile, "check", code);
+    function = run.function.empty() && code > 700 ? std::string("check") : run.function;
     return code;
 }

@@ -83,6 +83,9 @@ struct xml_row {
     xml_call call;
     // The step reads its options itself (the time split).
     bool reads_own_options = false;
+    // The files the step reads besides its input, once its options are
+    // read: its output and status file may name none of them.
+    std::vector<std::string> (*inputs)(const xml_run&) = nullptr;
 };
 using xml_rows = std::vector<xml_row>;
 
@@ -103,3 +106,6 @@ std::string_view option_key(const step_source& from);
 // without steps; 400 when it cannot be opened.
 int run_xml_query(const std::string& path);
 int run_xml_query(const std::string& path, const xml_rows& rows);
+// The same, telling in `function` the function of the step that gave the
+// code or ended the chain ("check" for a check before any step).
+int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function);

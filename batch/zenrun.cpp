@@ -2,14 +2,18 @@
 
 #include <filesystem>
 #include <new>
+#include <span>
 #include <system_error>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/run_codes.h"
 #include "batch/status.h"
 #include "batch/xml_query.h"
 #include "core/codes.h"
+#include "batch/run_codes.h"
 #include "exports/frame/export_codes.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -52,13 +56,15 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     if (q.outfile.empty()) return batch_code::no_outfile;
     // No file of the run may be written over another, however the paths
     // are spelled.
-    if (int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile); code != 0) {
+    auto check_files = [&](std::span<const std::string> reads) {
+        const int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile, reads);
         if (code == batch_code::status_names_a_file) {
             q.errorfile.clear();
-            end.no_status = "no status file written: it would name the input, the output or its notes file";
+            end.no_status = "no status file written: it would name a file the query reads, the output or its notes file";
         }
         return code;
-    }
+    };
+    if (int code = check_files({}); code != 0) return code;
 
     q.function = read_text(q, "Query", "Function", 100);
     if (q.failure != 0) return q.failure;
@@ -68,6 +74,9 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
 
     export_args args;
     if (int code = row->read(q, args); code != 0) return code;
+    if (row->inputs) {
+        if (int code = check_files(row->inputs(args)); code != 0) return code;
+    }
     const int result = row->call(args);
     if (!q.errorfile.empty()) {
         report(q, q.function, result, end);
@@ -110,6 +119,9 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
 }  // namespace
 
 int run_query(const std::string& path, const zenrun_table& table, run_end& end) {
+    // What the libraries have to say goes to standard error while the query
+    // runs: standard output stays empty.
+    platform::scoped_message_file messages(stderr);
     const int code = run_any_query(path, table, end);
     end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
     return code;
@@ -128,7 +140,7 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
         end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
                                        : "no status file written: the query file " + path + " cannot be read";
         forget_lost_status();
-        const int code = run_xml_query(path, table.xml);
+        const int code = run_xml_query(path, table.xml, end.function);
         if (!lost_status_file().empty()) {
             end.no_status = status_not_written(lost_status_file());
             end.status_lost = true;
@@ -167,6 +179,9 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
         // line that an earlier run left.
         if (code > 700) {
             report(q, "check", code, end);
+            // The code's sentence is looked up with the function that gave
+            // it, when one ran.
+            if (!q.function.empty()) end.function = q.failed_function.empty() ? q.function : q.failed_function;
         } else if (!reported) {
             report(q, q.failed_function.empty() ? q.function : q.failed_function, code, end);
         }
@@ -177,28 +192,31 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
 }  // namespace
 
 const char* run_code_message(const zenrun_table& table, const std::string& function, int code) {
-    if (code > 700 || function == "check") return batch_code_message(code);
-    if (function.empty()) return shared_code_message(code);
-    for (const export_registration* r : table.exports) {
-        if (r->message == nullptr) continue;
-        auto names = [&](const std::vector<std::string_view>& list) {
-            for (std::string_view f : list) {
-                if (equal_ignoring_case(f, function)) return true;
+    const export_registration* r = nullptr;
+    for (const export_registration* candidate : table.exports) {
+        for (const auto* list : {&candidate->functions, &candidate->steps}) {
+            for (std::string_view f : *list) {
+                if (equal_ignoring_case(f, function)) r = candidate;
             }
-            return false;
-        };
-        if (!names(r->functions) && !names(r->steps)) continue;
-        if (const char* m = r->message(code)) return m;
+        }
     }
-    for (auto table_of : {shared_code_message, load_code_message, reader_code_message, export_code_message}) {
-        if (const char* m = table_of(code)) return m;
+    // zenrun's own functions and its checks.
+    if (r == nullptr || function == "check") return run_code_message(function, code);
+    // A code above 700 is reported as a check whatever gave it.
+    if (code > 700) {
+        if (const char* m = batch_code_message(code)) return m;
+    }
+    const code_table own = r->codes != nullptr ? r->codes() : code_table();
+    for (code_table t : {own, export_code_table(), shared_code_table(), load_code_table(), reader_code_table()}) {
+        if (const char* m = sentence_of(t, code)) return m;
     }
     return nullptr;
 }
 
 void print_run_end(std::FILE* err, int code, const run_end& end) {
     if (code <= 0 && !end.status_lost) return;
-    const char* message = code > 0 ? end.message : nullptr;
+    const char* message = nullptr;
+    if (code > 0) message = end.message != nullptr ? end.message : run_code_message(zenrun_functions(), end.function, code);
     const std::string said = message != nullptr ? std::string(" (") + message + ")" : std::string();
     if (!end.status_line.empty()) {
         std::fprintf(err, "zenrun: %s%s\n", end.status_line.c_str(), said.c_str());

@@ -22,7 +22,7 @@ zenrun_table zenrun_functions(std::span<const export_registration* const> more =
 // Runs the query file at path: an XML query when its name ends in ".xml"
 // (any letter case), else an INI query through the dispatch table. Writes
 // the outcome to the query's status file when it names one and returns the
-// result code.
+// result code. The messages of the libraries it calls go to standard error.
 int run_query(const std::string& path);
 // The same with the given dispatch rows.
 int run_query(const std::string& path, const dispatch_rows& rows);
@@ -30,7 +30,10 @@ int run_query(const std::string& path, const dispatch_rows& rows);
 // What ended a run, for the user who reads no status file.
 struct run_end {
     std::string status_line;  // the error line written to the status file, if any
-    std::string function;     // the function that line names ("check" for a check)
+    // The function that gave the code: the one the line names, or the one
+    // that ran when the line names "check" (empty or "check" for zenrun's
+    // own checks before a function ran).
+    std::string function;
     // Else what stands in its place: why no status file was written, or
     // where the outcome went.
     std::string no_status;

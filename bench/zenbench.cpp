@@ -4,6 +4,16 @@
 //   zenbench generate FILE [cells]
 //   zenbench resave IN OUT        ZtReSave
 //   zenbench text IN OUT          the text page export (when built)
+//   zenbench graph IN OUT.gra     utgraph's graph file
+//   zenbench matrix IN OUT.mtx    utgraph's TAB matrix
+//   zenbench reltable IN OUT      the relational table
+//   zenbench generate-sheet FILE  a table of 16,000 rows of 250 cells
+//   zenbench excel IN OUT         the Excel worksheet (a table of at most
+//                                 16,384 rows and 256 columns)
+//   zenbench html IN OUT          the HTML page (htmkonv), its cells streamed
+//   zenbench asp IN OUT           the HTML fragment (AspConv), stubtype 2,
+//                                 the notes as its ASP block
+//   zenbench prnmatrix IN OUT     the delimited matrix (asmkonv) with ";"
 //   zenbench cube IN OUT          the XML cube, its cells as a CDATA copy
 //   zenbench cubecells IN OUT     the XML cube, one element per cell
 //   zenbench xdfkeys IN OUT       the statistical XML keys document
@@ -37,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <charconv>
@@ -51,6 +62,11 @@
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
+#include "exports/excel/excel.h"
+#include "exports/graph/graph.h"
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 #include "exports/xml/cube.h"
 #include "exports/xml/xdf.h"
@@ -63,11 +79,9 @@ namespace {
 
 constexpr long long default_cells = 10'000'000;
 
-// Four variables: 100 regions and 100 ages in the stub, 100 years and the
-// rest in the heading; numbers with one decimal, integers and markers.
-int generate(const char* path, long long cells) {
-    long long last = cells / 1'000'000;
-    if (last < 1) last = 1;
+// Four variables: regions and ages in the stub, years and kinds in the
+// heading; numbers with one decimal, integers and markers.
+int generate_table(const char* path, long long regions, long long ages, long long years, long long last) {
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 1;
     std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
@@ -80,18 +94,19 @@ int generate(const char* path, long long cells) {
                  "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
                  "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
                  "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n");
-    values("region", "r", 100);
-    values("age", "a", 100);
-    values("year", "", 100);
+    values("region", "r", regions);
+    values("age", "a", ages);
+    values("year", "", years);
     values("kind", "k", last);
     std::fprintf(f, "DATA=\r\n");
-    long long row = 100 * last;
+    const long long row = years * last;
+    const long long total = regions * ages * row;
     unsigned state = 12345;
     char buf[64];
-    for (long long i = 0; i < 100LL * 100 * row; ++i) {
+    for (long long i = 0; i < total; ++i) {
         state = state * 1103515245u + 12345u;
         unsigned r = state >> 8;
-        const char* end = i + 1 == 100LL * 100 * row ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
+        const char* end = i + 1 == total ? ";" : (i + 1) % row == 0 ? " \r\n" : " ";
         if (r % 50 == 0) {
             std::fprintf(f, "\"..\"%s", end);
         } else if (r % 7 == 0) {
@@ -105,6 +120,15 @@ int generate(const char* path, long long cells) {
     std::fprintf(f, "\r\n");
     return std::fclose(f) == 0 ? 0 : 1;
 }
+
+// 100 regions, 100 ages, 100 years and cells / 1,000,000 kinds.
+int generate(const char* path, long long cells) {
+    return generate_table(path, 100, 100, 100, std::max(cells / 1'000'000, 1LL));
+}
+
+// The largest worksheet of the Excel export: 16,000 stub rows (160 regions,
+// 100 ages) of 250 cells (250 years, one kind).
+int generate_sheet(const char* path) { return generate_table(path, 160, 100, 250, 1); }
 
 // Reads the cells after DATA= and writes them again: numbers through
 // from_chars and to_chars, quoted symbols copied.
@@ -459,6 +483,18 @@ void bench_aggregation(const std::string& self, const std::string& dir, const st
     }
 }
 
+// The worksheet of 16,000 rows of 250 cells against the floor on the same
+// table.
+void bench_excel(const std::string& self, const std::string& dir) {
+    const std::string sheet = dir + "/sheet.zt";
+    if (run_child(self, {"generate-sheet", sheet}).code != 0) return;
+    measured floor = run_child(self, {"floor", sheet, dir + "/sheet-floor.zt"});
+    measured r = run_child(self, {"excel", sheet, dir + "/sheet.xls"});
+    std::printf("%-9s %10.2f %12.1f %8.2f%s   (16,000 rows of 250 cells; the floor on them %.2f s)\n", "excel",
+                r.seconds, r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
+                r.code == 0 ? "" : "  (failed)", floor.seconds);
+}
+
 // The dialogue's selection against the re-save of the same table.
 void bench_getvalue(const std::string& self, const std::string& dir, const std::string& table, double resave_seconds) {
     measured r = run_child(self, {"getvalue", table, dir + "/selected.zt"});
@@ -484,6 +520,12 @@ int run_all(long long cells) {
     std::vector<mode> modes = {{"floor", "floor.zt"},
                                {"resave", "resave.zt"},
                                {"text", "text.txt"},
+                               {"graph", "graph.gra"},
+                               {"matrix", "matrix.mtx"},
+                               {"reltable", "reltable.txt"},
+                               {"html", "html.htm"},
+                               {"asp", "asp.htm"},
+                               {"prnmatrix", "prnmatrix.txt"},
                                {"cube", "cube.xml"},
                                {"cubecells", "cubecells.xml"},
                                {"xdfkeys", "xdfkeys.xml"},
@@ -505,6 +547,7 @@ int run_all(long long cells) {
         if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
         std::printf("\n");
     }
+    bench_excel(self, dir);
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
     cmd = "rm -rf " + dir;
@@ -516,12 +559,15 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | "
-                             "resave|text|cube|cubecells|xdfkeys|xdfcals|floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | aggregate IN OUT AGG\n");
+                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|cube|cubecells|xdfkeys|xdfcals|"
+                             "floor|csv|selvalues|aggvalues|calcvalues|pivot|getvalue IN OUT | "
+                             "generate-sheet FILE | aggregate IN OUT AGG\n");
         return 2;
     }
     std::string mode = argv[1];
     if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
+    if (mode == "generate-sheet" && argc > 2) return generate_sheet(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
@@ -530,6 +576,12 @@ int main(int argc, char** argv) {
     if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);
     if (mode == "pivot") return run_pivot(argv[2], argv[3]);
     if (mode == "text") return TextConv(argv[2], argv[3], 132, 60, 0, 0, ".", "", 0, 0, "", 0, 0, 0);
+    if (mode == "graph" || mode == "matrix") return utgraph(argv[2], argv[3], ".", "\"", 1, "", 0, 0);
+    if (mode == "reltable") return RelTable(argv[2], argv[3], ".", "", 1, "", 0, 0);
+    if (mode == "excel") return ExcelConv2005(argv[2], argv[3], nullptr, "", 1, 0, "*", 0, 0, 0);
+    if (mode == "html") return htmkonv(argv[2], argv[3], "", 0, 0);
+    if (mode == "asp") return AspConv(argv[2], argv[3], 2, "", ".", 0, 0, 9, 0, "", "1", "", 0, 0);
+    if (mode == "prnmatrix") return asmkonv(argv[2], argv[3], ";", 0, nullptr, "", 0, 0);
     if (mode == "cube") return xmlsave(argv[2], argv[3], 0);
     if (mode == "cubecells") return xmlsave(argv[2], argv[3], 1);
     if (mode == "xdfkeys") return xdfsave(argv[2], argv[3], 1, "en", 0, 0);

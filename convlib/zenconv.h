@@ -54,6 +54,158 @@ int TextConv(const char* in, const char* out, int rowlength, int pagelength, int
              const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
              const char* textfile, int rounding, int noteplace, int thousand);
 
+/* Writes the table file in as a graph file or a TAB matrix, chosen by the
+ * last three characters of out (letter case counts): "gra" a graph file
+ * (the corner cell, then the labels "a, x" of the data columns; one line
+ * per stub row with its texts joined by "#" and its cells; every symbol
+ * written as 0, no data-note marker); "txt" or "mtx" a matrix (a line per
+ * HEADING variable, each value text after the byte 0xA0 between two
+ * textdelim texts; one line per stub row with a column per STUB variable,
+ * and one more for the code of a variable with DOUBLECOLUMN; the cells
+ * with their data-note markers). Every line ends in CR LF.
+ *   in            the table file; a path starting with '*' is no input
+ *   out           the file to write
+ *   decimalpoint  the decimal point, e.g. "." or ","
+ *   textdelim     written around the matrix's heading texts
+ *   iteration     non-zero: every row label in full; 0: the text of an
+ *                 outer STUB level only on its group's first row
+ *   symbols       the eight data symbols joined with ";" (the table's
+ *                 DATASYMBOLs take their place)
+ *   rounding      0: a half goes to the even digit, else away from zero;
+ *                 the table's ROUNDING overrides it
+ *   noteplace     data-note marker after (0) or before (1) the number, or
+ *                 in its place (other values)
+ * Result: 0 written, also for an input starting with '*' (nothing is
+ * written then); 400 the input cannot be opened, the output cannot be
+ * created or written, or out ends in neither "gra", "txt" nor "mtx";
+ * 100 the DATA section holds fewer cells than the header announces; 200
+ * out of memory; 201 or 801 no memory for the cells; 121 a KEYS row names
+ * no value; else the table reader's code (a warning as well as an error).
+ * Only a result of 0 leaves a file; a file that was there stays as it was
+ * otherwise. */
+int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
+            const char* symbols, int rounding, int noteplace);
+
+/* Writes the table file in as a relational table: a header line of the
+ * STUB variables' names ("Code name" beside the name of a variable with
+ * DOUBLECOLUMN, where its rows write the code) and the first HEADING
+ * variable's value texts (or CONTENTS), each followed by a TAB; then one
+ * line per stub row with every label in full and its cells with their
+ * data-note markers. Every line ends in CR LF. The arguments are those of
+ * utgraph; textdelim and iteration are not read. Result: as utgraph's,
+ * without the check of the output's name. */
+int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
+             const char* symbols, int rounding, int noteplace);
+
+/* A table a caller has read, its cells loaded, for the exports that take
+ * one in place of an input file; it stays the caller's. zenconv makes
+ * none: a C caller passes NULL and a path. */
+struct zt_table;
+
+/* Writes a table as an Excel worksheet in the BIFF2 format: the title (or
+ * the DESCRIPTION that stands as default title) from row 0, the heading
+ * rows two rows below, the stub columns with one row per stub
+ * combination, the numbers as NUMBER cells and the missing-value symbols
+ * as text cells.
+ *   in            the table file; NULL: the table argument
+ *   out           the worksheet
+ *   table         the caller's table with its cells, used when in is NULL
+ *                 (read, never changed)
+ *   symbols       the eight data symbols joined with ";" (the table's own
+ *                 DATASYMBOLs take their place); read, never written
+ *   doublecolumn  1: a code column for every STUB variable with PRESTEXT
+ *                 1 or more whose first value has a code; 2: for those of
+ *                 them with DOUBLECOLUMN; else none
+ *   completeinfo  0: no notes; 1: the mandatory notes, the table's NOTE
+ *                 and the CELLNOTEX texts; 2: every note; 3 or more: also
+ *                 the metadata labels
+ *   labelIni      INI file of the labels (sections Notes, Labels, Global);
+ *                 a file that does not exist gives the built-in labels
+ *   datanote      1: a data-note column beside every cell when the table
+ *                 has DATANOTECELL entries (and "*" in the heading)
+ *   rounding      0: a half goes to the even digit, else away from zero;
+ *                 the table's ROUNDING overrides it
+ *   decimals      0: every number rounded to the decimals it shows; else
+ *                 written as read
+ * Result: 0 written; 400 the input cannot be opened (or in is NULL without
+ * a table), the output cannot be created or written; 401 a cell would
+ * stand beyond row 16383 or column 255 of the sheet; 100 the DATA section
+ * holds fewer cells than the header announces; 200 out of memory; 201 or
+ * 801 no memory for the cells; 121 a KEYS row names no value; else the
+ * table reader's code (a warning as well as an error). Only a result of 0
+ * leaves a file; a file that was there stays as it was otherwise. Texts
+ * longer than 255 bytes are cut to 255. */
+int ExcelConv2005(const char* in, const char* out, struct zt_table* table, const char* symbols, int doublecolumn,
+                  int completeinfo, const char* labelIni, int datanote, int rounding, int decimals);
+
+/* Writes the table file in as an HTML 4.01 page to out: a title row, a row
+ * of column labels per HEADING variable, the data rows, a row with every
+ * note. htmkonv writes every stub level on a row of its own in one label
+ * column; htmkonv2 (with a border) a column per stub level, an outer label
+ * spanning the rows of its inner values. Texts are escaped except the note
+ * markup (<P>, <BR>, <B>, <I>, their end tags, links to http, https or a
+ * relative address).
+ *   symbols    the eight data symbols joined with ";" (the table's own
+ *              DATASYMBOLs take their places)
+ *   rounding   0: a half goes to the even digit, else away from zero; the
+ *              table's ROUNDING overrides it
+ *   noteplace  data-note marker after (0) or before (1) the number, or in
+ *              its place (other values)
+ * Result: 0 written; 400 no input path, the input or the output cannot be
+ * opened, created or written, or the output would overwrite the input;
+ * 100 the DATA block ends before its last cell; 801 no memory for the
+ * cells of a KEYS table; 121 a KEYS row names no value; 200 out of memory;
+ * else the table reader's code (a warning too). Only 0 leaves a
+ * file; any other result leaves an existing out as it was. */
+int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace);
+int htmkonv2(const char* in, const char* out, const char* symbols, int rounding, int noteplace);
+
+/* Writes the table file in as an HTML table fragment with CSS classes to
+ * out, for a page of a web application.
+ *   stubtype      1: one stub column, each outer value on a row of its
+ *                 own; else a column per STUB variable, outer labels
+ *                 spanning their rows
+ *   symbols       the eight data symbols joined with ";"
+ *   decimalpoint  "," gives a decimal comma
+ *   thousand      thousands separator: 0 none, 1 blank, 2 ".", 3 ","
+ *   doublecolumn  not used
+ *   completeinfo  0: no notes; 1: the mandatory notes and CELLNOTEX in a
+ *                 footnote row; 2: also the others and CELLNOTE; 3: also
+ *                 the metadata; 9: a block of ASP markup after the table
+ *   nozero        0: every row; 1: rows without a symbol, "-" or a number
+ *                 other than 0 are left out; 2: also rows of "-"; 3: rows
+ *                 of dot symbols only; 4 and more: rows without a number
+ *                 other than 0 (such rows take one stub column)
+ *   ztlang        language code of the keywords read (at most 3 characters)
+ *   guilang       the ASP language index: its leading sign and digits
+ *   Uppercase     starting with '1': labels start with a capital
+ *   rounding      as for htmkonv
+ *   noteplace     as for htmkonv
+ * Result: as for htmkonv, and 745 ztlang longer than 3 characters. */
+int AspConv(const char* in, const char* out, int stubtype, const char* symbols, const char* decimalpoint,
+            int thousand, int doublecolumn, int completeinfo, int nozero, const char* ztlang,
+            const char* guilang, const char* Uppercase, int rounding, int noteplace);
+
+/* Writes a table as delimited text to out, every line ending in CR LF:
+ * asmkonv the data matrix (per stub row its quoted stub texts and its
+ * cells), astkonv the printable table (quoted title lines, heading lines,
+ * the stub labels on lines of their own, the cells, the notes), cellkonv
+ * the bare cells. A double quote inside a quoted text is doubled.
+ *   in         the table file; null or "": table is used
+ *   delimiter  written between two fields; any length
+ *   oem        1: stub, heading, title and note texts in the OEM code page
+ *   table      a table the caller read with its cells, used without in
+ *   symbols    the eight data symbols joined with ";" (asmkonv, astkonv:
+ *              the table's own DATASYMBOLs replace the whole list)
+ *   rounding   as for htmkonv
+ *   noteplace  as for htmkonv (cellkonv writes no markers)
+ * Result: as for htmkonv; 400 also for neither an input nor a table. */
+int asmkonv(const char* in, const char* out, const char* delimiter, int oem, struct zt_table* table,
+            const char* symbols, int rounding, int noteplace);
+int astkonv(const char* in, const char* out, const char* delimiter, int oem, struct zt_table* table,
+            const char* symbols, int rounding, int noteplace);
+int cellkonv(const char* in, const char* out, const char* delimiter, struct zt_table* table, const char* symbols,
+             int rounding);
 /* Writes the table file in as an XML cube document to out: its header
  * keywords, one dimension per variable, the cell notes and the cells.
  *   ZTMLtype  1: one cell element per cell that is not 0; any other value:

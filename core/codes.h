@@ -23,6 +23,10 @@ inline constexpr int short_block = 100;
 // A KEYS row names a value that its variable lacks, or does not start with
 // its keys.
 inline constexpr int bad_key_row = 121;
+// A cell of the DATA block holds a NUL byte: the block is refused as the
+// header reader refuses a NUL in the header, with its code (180), for a
+// table file holds no NUL byte.
+inline constexpr int nul_byte = 180;
 }  // namespace load_code
 
 // The header reader's codes that callers test by name (the reader's full
@@ -31,12 +35,32 @@ namespace reader_codes {
 // A KEYS= or KEYS( statement is malformed, or the KEYS( statements do not
 // name exactly the STUB variables.
 inline constexpr int bad_keys = 121;
-// End of the file before "DATA=".
+// End of the file before "DATA=", or a NUL byte in the file (the header,
+// or a cell of its DATA block: load_code::nul_byte).
 inline constexpr int no_data = 180;
 // A HIERARCHYLEVELS( value that is not digits: the same number as
 // load_code::no_cell_memory, but from the reader.
 inline constexpr int bad_hierarchy_levels = 201;
 }  // namespace reader_codes
+
+#include <span>
+
+// One row of a code table: a result code and the sentence a status line or
+// a log shows for it.
+struct code_sentence {
+    int code;
+    const char* sentence;
+};
+using code_table = std::span<const code_sentence>;
+
+// The sentence of a code in the table; null when the table has no row for it.
+const char* sentence_of(code_table table, int code);
+
+// The tables of the core: the shared codes, the loader's and the header
+// reader's (errors and warnings).
+code_table shared_code_table();
+code_table load_code_table();
+code_table reader_code_table();
 
 // The message of a shared code; null for any other.
 const char* shared_code_message(int code);

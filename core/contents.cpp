@@ -6,6 +6,19 @@
 
 contents_info new_contents_info() { return contents_info{}; }
 
+int contents_variable_at(const zt_table& table) {
+    if (table.contents_variable.empty()) return no_index;
+    for (std::size_t k = 0; k < table.variables.size(); ++k) {
+        if (variable_label(table.variables[k]) == table.contents_variable) return static_cast<int>(k);
+    }
+    return no_index;
+}
+
+bool is_contents_variable(const zt_table& table, const std::optional<std::string>& name) {
+    const int at = contents_variable_at(table);
+    return at != no_index && table.variables[static_cast<std::size_t>(at)].name == name;
+}
+
 int copy_contents(const zt_table& source, zt_table& target) {
     if (!source.contents_variable.empty()) {
         target.contents_variable = source.contents_variable;
@@ -52,13 +65,8 @@ int merge_contents(const zt_table& a, const zt_table& b, zt_table& result) {
 
 int rebuild_contents(zt_table& table) {
     if (table.contents_variable.empty()) return 0;
-    const zt_variable* variable = nullptr;
-    for (const auto& v : table.variables) {
-        if (v.name && *v.name == table.contents_variable) {
-            variable = &v;
-            break;
-        }
-    }
+    const int at = contents_variable_at(table);
+    const zt_variable* variable = at == no_index ? nullptr : &table.variables[static_cast<std::size_t>(at)];
     if (variable == nullptr) {
         table.contents_variable.clear();
         table.contents_list.assign(1, new_contents_info());
@@ -94,9 +102,20 @@ int rebuild_contents(zt_table& table) {
     return 0;
 }
 
+void keep_contents_of_value(const zt_table& source, std::string_view value, zt_table& result) {
+    if (contents_variable_at(source) == no_index) return;
+    for (const auto& record : source.contents_list) {
+        if (record.name && *record.name == value) {
+            result.contents_variable.clear();
+            result.contents_list.assign(1, record);
+            return;
+        }
+    }
+}
+
 int rename_contents_value(zt_table& table, const std::optional<std::string>& variable_name,
                           std::string_view old_text, std::string_view new_text) {
-    if (!variable_name || table.contents_variable.empty() || *variable_name != table.contents_variable) return 0;
+    if (!is_contents_variable(table, variable_name)) return 0;
     for (auto& record : table.contents_list) {
         if (record.name && *record.name == old_text) {
             record.name = std::string(new_text);

@@ -27,6 +27,14 @@ enum contents_codes : int {
 // A new record with the defaults (no name, blank letters, -1 flags).
 contents_info new_contents_info();
 
+// The chain position of the contents variable: the variable whose label
+// (its name, "$$SORT" for the nameless variable) CONTVARIABLE gives; no_index
+// when the table has none.
+int contents_variable_at(const zt_table& table);
+// True when the variable of that name (absent: the nameless variable) is
+// the table's contents variable.
+bool is_contents_variable(const zt_table& table, const std::optional<std::string>& name);
+
 // The per-contents statements are read by read_contents_keyword
 // (core/note_readers.h), with the other statement readers.
 
@@ -38,7 +46,13 @@ int merge_contents(const zt_table& a, const zt_table& b, zt_table& result);
 // Makes the contents list follow the values of the contents variable after
 // an operation. Returns 0.
 int rebuild_contents(zt_table& table);
-// When `variable_name` is the table's contents variable, the record of
+// After the contents variable of `source` left the result with one value
+// `value` kept (its cells are the result's), the record of that value
+// becomes the result's table-wide record, as it does when one value of a
+// contents variable stays in a result. Nothing when `value` has no record.
+void keep_contents_of_value(const zt_table& source, std::string_view value, zt_table& result);
+// When `variable_name` (absent: the nameless variable) is the table's
+// contents variable, the record of
 // `old_text` is renamed `new_text`: 0, or 1 when no record has `old_text`.
 // 0 also when the variable is not the contents variable.
 int rename_contents_value(zt_table& table, const std::optional<std::string>& variable_name,

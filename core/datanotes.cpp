@@ -1,6 +1,7 @@
 #include "core/datanotes.h"
 
 #include <charconv>
+#include <sys/stat.h>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -66,10 +67,9 @@ std::string decode_ini_key(std::string_view key) {
 int write_datanote_index(const zt_table& table, datanote_index& st) {
     st.datanote_markers.clear();
     st.datanote_cell_notes.clear();
+    drop_datanote_index(st);
     const std::string& notes_path = st.datanote_notes_path;
-    std::string text_path = notes_text_path(notes_path);
-    platform::remove_file(notes_path);
-    platform::remove_file(text_path);
+    const std::string text_path = notes_text_path(notes_path);
 
     const std::size_t nvars = table.variables.size();
     const std::size_t statements = nvars == 0 ? 0 : table.datanote_cells.size() / nvars;
@@ -90,9 +90,21 @@ int write_datanote_index(const zt_table& table, datanote_index& st) {
         for (int& n : note_of) n = n > 0 ? 1 : 0;
     }
 
-    platform::profile_builder text;
-    for (const auto& symbol : st.datanote_markers) text.set("text", encode_ini_key(symbol), "1");
-    if (!st.datanote_markers.empty()) text.write(text_path);
+    // Both files, or an old one that this table does not have, take their
+    // place at the commit.
+    st.pending = true;
+    auto failed = [&] {
+        drop_datanote_index(st);
+        return -1;
+    };
+    if (!st.datanote_markers.empty()) {
+        platform::profile_builder text;
+        for (const auto& symbol : st.datanote_markers) text.set("text", encode_ini_key(symbol), "1");
+        st.text_file = platform::atomic_output::create(text_path, "wb");
+        if (!st.text_file) return failed();
+        text.write_to(st.text_file->out());
+        if (!st.text_file->seal()) return failed();
+    }
 
     // The cells each statement covers, a later statement overwriting an
     // earlier one: the covered combinations are walked directly, so the
@@ -132,24 +144,54 @@ int write_datanote_index(const zt_table& table, datanote_index& st) {
     }
 
     // The index file in one pass, as the INI layer writes sections.
-    auto out = platform::stream::open(notes_path, "wb");
-    if (out) {
-        std::string line;
-        char num[24];
-        for (std::size_t k = 0; k < st.datanote_cell_notes.size(); ++k) {
-            int n = st.datanote_cell_notes[k];
-            if (n == 0) continue;
-            line.assign("[cell");
-            line.append(num, std::to_chars(num, num + sizeof num, k).ptr);
-            line.append("]\r\nnote=");
-            line.append(num, std::to_chars(num, num + sizeof num, n).ptr);
-            line.append("\r\n");
-            out->write(line);
-        }
-        out->close();
+    st.index_file = platform::atomic_output::create(notes_path, "wb");
+    if (!st.index_file) return failed();
+    platform::stream& out = st.index_file->out();
+    std::string line;
+    char num[24];
+    for (std::size_t k = 0; k < st.datanote_cell_notes.size(); ++k) {
+        int n = st.datanote_cell_notes[k];
+        if (n == 0) continue;
+        line.assign("[cell");
+        line.append(num, std::to_chars(num, num + sizeof num, k).ptr);
+        line.append("]\r\nnote=");
+        line.append(num, std::to_chars(num, num + sizeof num, n).ptr);
+        line.append("\r\n");
+        out.write(line);
     }
+    return st.index_file->seal() ? counted : failed();
+}
+
+namespace {
+
+// Removes an old notes file that the table does not write (it would name
+// markers or cells that are not the table's); anything there that is no
+// file, a device say, stays. False when a file stays.
+bool remove_stale(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    return platform::remove_file(path);
+}
+
+}  // namespace
+
+bool commit_datanote_index(datanote_index& st) {
+    if (!st.pending) return true;
+    auto place = [](platform::atomic_output_ptr& file, const std::string& path) {
+        return file ? file->commit() : remove_stale(path);
+    };
+    bool ok = place(st.text_file, notes_text_path(st.datanote_notes_path));
+    ok = place(st.index_file, st.datanote_notes_path) && ok;
+    drop_datanote_index(st);
+    // The INI layer reads these files again by path.
     platform::profile_cache_clear();
-    return counted;
+    return ok;
+}
+
+void drop_datanote_index(datanote_index& st) {
+    st.pending = false;
+    st.index_file.reset();
+    st.text_file.reset();
 }
 
 int datanote_of_cell(const datanote_index& index, long long cell_index) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "platform/atomic_output.h"
 
 // The data notes of the export in progress.
 struct datanote_index {
@@ -15,6 +16,13 @@ struct datanote_index {
     // The note number of every cell as the notes index file holds it (0:
     // none), kept so that the writers need not read the file back per cell.
     std::vector<int> datanote_cell_notes;
+    // The notes index file and its companion as written, until the export
+    // puts them in place with its output (commit_datanote_index); dropped
+    // with it otherwise. A file the table does not need (no markers, no
+    // cells) is null, and its old copy goes at the commit.
+    bool pending = false;
+    platform::atomic_output_ptr index_file;
+    platform::atomic_output_ptr text_file;
 };
 
 // The notes path of an output: the output path up to the last "." of its
@@ -28,11 +36,18 @@ std::string notes_text_path(std::string_view notes_path);
 bool notes_path_conflicts(const std::string& notes_path, const std::string& input_path,
                           const std::string& output_path);
 
-// Rewrites the notes index file (at notes.datanote_notes_path) and its
-// companion for the table, fills the data-note markers and the per-cell
-// note numbers, and returns the number of statements whose symbol is not
-// empty.
+// Writes the notes index file (for notes.datanote_notes_path) and its
+// companion for the table through the whole-or-nothing output, fills the
+// data-note markers and the per-cell note numbers, and returns the number
+// of statements whose symbol is not empty; -1 when a file cannot be
+// created or written (nothing is changed then). The files take their names
+// at commit_datanote_index.
 int write_datanote_index(const zt_table& table, datanote_index& notes);
+// Puts the written files in place (removing an old companion that the
+// table no longer has); true when there were none or both are in place.
+bool commit_datanote_index(datanote_index& notes);
+// Drops what write_datanote_index wrote; the files that were there stay.
+void drop_datanote_index(datanote_index& notes);
 
 // The note number of a cell (0: none).
 int datanote_of_cell(const datanote_index& notes, long long cell_index);

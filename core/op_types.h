@@ -34,6 +34,12 @@ enum op_codes : int {
     op_overlay = 71,      // two tables of equal structure on a new variable
 };
 
+// The calculations between the values of one variable (11-14): their
+// operands are ordered, and a lone operand is combined with a constant.
+constexpr bool is_arithmetic(int code) { return code >= op_add && code <= op_divide; }
+// Of those, the ones whose result depends on the order of the operands.
+constexpr bool order_matters(int code) { return code == op_subtract || code == op_divide; }
+
 // One group of a value-set aggregation: it becomes one value of the
 // aggregated variable.
 struct aggreg_group {

@@ -23,6 +23,10 @@ using text_list = std::vector<std::string>;
 
 inline constexpr int no_index = -1;
 
+// The largest SHOWDECIMALS a table file holds: the reader takes no larger
+// one, and a table that shows more decimals shows its DECIMALS.
+inline constexpr int max_written_showdecimals = 6;
+
 struct zt_value {
     std::string text;                 // at most 255 characters
     std::optional<std::string> code;  // CODES/TEXTS; absent when none
@@ -115,7 +119,7 @@ struct zt_table {
     std::string contents;  // at most 256
     std::string units;     // at most 256; "?" when the file gives none
     int decimals = 0;
-    int show_decimals = 0;
+    int show_decimals = 0;  // as written at most max_written_showdecimals
     // The chain: the STUB variables, then the HEADING variables.
     std::vector<zt_variable> variables;
     int first_heading = no_index;  // index of the first HEADING variable

@@ -213,6 +213,10 @@ public:
                 failure_ = engine_short_data;
                 return false;
             }
+            if (tokens_.held_nul()) {
+                failure_ = engine_nul_data;
+                return false;
+            }
             if (token.size() > token_limit) {
                 failure_ = engine_long_token;
                 return false;
@@ -264,6 +268,7 @@ struct layout {
     std::vector<const var_spec*> specs;  // the spec of each source variable, or null
     bool aggregating = false;
     int units_precision = -1;  // the PRECISION of the value that became UNITS
+    std::string units_value;   // the text of that value
 };
 
 // Steps through the source variables against the specs in chain order.
@@ -276,6 +281,7 @@ int plan(zt_table& table, const op_record& op, layout& out) {
         if (spec == nullptr) {
             out.roles.push_back(has_elimination_value(v) ? role::eliminated_value : role::eliminated_sum);
         } else if (spec->aggreg) {
+            if (spec->aggreg->name.empty()) return engine_unnamed_aggregation;
             out.roles.push_back(role::aggregated);
             out.aggregating = true;
         } else if (spec->values.empty()) {
@@ -300,9 +306,15 @@ int build_structures(zt_table& table, layout& out) {
             case role::aggregated: {
                 std::optional<member_values> m = match_members(v, *spec);
                 if (!m) return engine_no_member;
+                zt_variable groups = aggregated_result(*spec->aggreg);
+                // A group's value holds the digits of its members.
+                for (std::size_t i = 0; i < m->work.values.size(); ++i) {
+                    int& precision = groups.values[static_cast<std::size_t>(m->work.values[i].index)].precision;
+                    precision = std::max(precision, v.values[static_cast<std::size_t>(m->source_of[i])].precision);
+                }
                 out.map.variables.push_back(with_values(v, m->source_of));
                 out.work.variables.push_back(std::move(m->work));
-                out.result.variables.push_back(aggregated_result(*spec->aggreg));
+                out.result.variables.push_back(std::move(groups));
                 break;
             }
             case role::named:
@@ -314,6 +326,7 @@ int build_structures(zt_table& table, layout& out) {
                     out.result.variables.push_back(with_values(v, positions));
                 } else {
                     table.units = spec->values.front();
+                    out.units_value = spec->values.front();
                     if (!kept.values.empty()) out.units_precision = kept.values.front().precision;
                 }
                 out.map.variables.push_back(std::move(kept));
@@ -369,9 +382,11 @@ const char* engine_message(int code) {
         case engine_long_token: return "a cell of the DATA block has more than 29 characters";
         case engine_unknown_operation: return "the operation is not carried out by the transform engine";
         case engine_nameless_values: return "more than one value of the nameless variable is chosen";
+        case engine_unnamed_aggregation: return "an aggregation gives its variable no name";
         case engine_too_many_cells: return "the result would have too many cells";
         case engine_no_cells: return "the cells of the table are not loaded";
         case engine_short_data: return "the DATA block ends before its last cell";
+        case engine_nul_data: return "a cell of the DATA block holds a NUL byte";
         default: return "unknown code";
     }
 }
@@ -477,14 +492,19 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
             code = engine_no_cells;
         } else if (keyed_input(table)) {
             const int r = read_keys_data(table, *input);
-            code = r == 801 ? engine_keys_no_block : r == 121 ? engine_bad_keys : r != 0 ? engine_no_block : engine_ok;
+            code = r == 801                  ? engine_keys_no_block
+                   : r == 121                ? engine_bad_keys
+                   : r == load_code::nul_byte ? engine_nul_data
+                   : r != 0                  ? engine_no_block
+                                             : engine_ok;
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
         } else if (l.aggregating) {
             // A member of several groups is read once per group: the cells
             // are held by position.
-            code = read_data(table, *input) == 0 ? engine_ok : engine_no_block;
+            const int r = read_data(table, *input);
+            code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
             if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
@@ -504,6 +524,9 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
         if (l.aggregating) rename_vars_by_spec(table, op);
         carry_standard(table, *result);
         rebuild_contents(*result);
+        // The nameless contents variable left the result with one value:
+        // that value's contents stay, as they do for a named one.
+        if (l.units_precision >= 0) keep_contents_of_value(table, l.units_value, *result);
         for (std::size_t k = 0; k < table.variables.size(); ++k) {
             if (l.roles[k] != role::whole || !table.variables[k].elimination || !table.variables[k].name) continue;
             const int r = find_variable(*result, table.variables[k].name);

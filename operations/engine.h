@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codes.h"
 #include "core/op_types.h"
 #include "core/table.h"
 #include "platform/stream.h"
@@ -33,6 +34,8 @@ enum engine_code : int {
     engine_too_many_cells = 234,    // the result would have more cells than a table can hold
     engine_no_cells = 235,          // an operation other than 5 on a source without loaded cells
     engine_short_data = 236,        // the DATA block ends before its last cell
+    engine_nul_data = load_code::nul_byte,  // a cell of the DATA block holds a NUL byte
+    engine_unnamed_aggregation = 237,       // an aggregation's definition gives the result variable no name
 };
 
 // The sentence a status line or a log shows for an engine code.

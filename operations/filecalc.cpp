@@ -1,15 +1,16 @@
 #include "operations/filecalc.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablepair.h"
+#include "operations/calculation.h"
 #include "operations/opexports.h"
 #include "operations/opexports_road.h"
 #include "operations/twotable.h"
 #include "operations/valuesets.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -102,9 +103,10 @@ int tabb_meny(operations_state& ops, atber_state& state, const tabselweb_request
             return filecalc_no_result;
         }
     } else {
-        if (r.constant.find_first_not_of(" \t") == std::string::npos) return filecalc_blank;
-        state.constant = std::strtof(r.constant.c_str(), nullptr);
-        state.constant_decimals = count_decimals(r.constant);
+        // A constant that is not a number would calculate with 0, or write
+        // "inf" in every new cell, which no table file holds.
+        if (!read_constant(r.constant, state.constant)) return filecalc_blank;
+        state.constant_decimals = constant_decimals(r.constant);
         state.calc_case = mode == 'm' ? case_constant_keep : case_constant_other;
     }
     const int c = state.calc_case;
@@ -152,6 +154,24 @@ bool offered_option(int option) {
 }
 
 }  // namespace
+
+namespace {
+constexpr code_sentence filecalc_rows[] = {
+    {filecalc_incompatible, "the input has no UNITS, or the match file does not fit it or cannot be read"},
+    {filecalc_blank, "a new variable, a new value text or the constant is empty or blank, or the constant is no "
+                     "number a table holds"},
+    {filecalc_quote, "a new name or text holds a double quote"},
+    {filecalc_equal_texts, "two new value texts are equal"},
+    {filecalc_name_used, "the new variable's name is already a variable of the table"},
+    {filecalc_refused, "an Option outside 41-44, 61 and 71"},
+    {filecalc_no_result,
+     "no result table: a mode other than m and u with a match file, a pair of tables that cannot be combined, "
+     "or memory ran out"},
+    {code::file_error, "the input, the match file or the output cannot be opened, or the output is the match file"},
+};
+}  // namespace
+
+code_table filecalc_code_table() { return filecalc_rows; }
 
 atber_state& filecalc_globals() {
     static atber_state state;
@@ -210,6 +230,8 @@ int file_calculation(const tabselweb_request& r) {
         if (int code = road.open(r.in, r.out); code != 0) return code;
         if (int code = road.load_cells(); code != 0) return code;
         const bool with_match = r.has_constant != 1;
+        // Writing over the match table would destroy it.
+        if (with_match && platform::same_file(r.matchfile, r.out)) return code::file_error;
         if (with_match) {
             if (!has_units(*ops.current_table)) return filecalc_incompatible;
             if (match_file_compatible(r.matchfile, r.option) == 0) return filecalc_incompatible;

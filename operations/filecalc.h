@@ -24,6 +24,9 @@ enum filecalc_code : int {
     filecalc_no_result = code::no_memory,  // a mode other than 'm' and 'u' with a match file, or no result table
 };
 
+// The sentences of these codes.
+code_table filecalc_code_table();
+
 // Calculation cases of the arithmetic (41-44).
 enum filecalc_case : int {
     case_match_keep = 1,       // match file, mode 'm': a new variable with three values

@@ -5,7 +5,7 @@
 
 #include "core/tablecopy.h"
 #include "core/cellwalk.h"
-#include "platform/console.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ int result_precision(const zt_table& table, const op_record& op) {
 void set_value_precision(zt_table& table, const var_spec* spec, std::string_view text, int precision) {
     const int at = find_variable(table, spec != nullptr ? spec->name : std::nullopt);
     if (at == no_index) {
-        platform::console_message_wait("\n\n ERROR in system. Update of precision ");
+        platform::send_message("\n\n ERROR in system. Update of precision ");
         return;
     }
     for (auto& value : table.variables[static_cast<std::size_t>(at)].values) {

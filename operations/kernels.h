@@ -73,8 +73,8 @@ int ratio_cells(const zt_table& a, const zt_table& b, double factor, zt_table& r
 int result_precision(const zt_table& table, const op_record& op);
 // Sets the PRECISION of the value `text` of the spec's variable (null: the
 // first nameless variable). A table without that variable is a fault of the
-// operation's builder: a message on the console (which waits for a key on
-// a terminal) and no change.
+// operation's builder: a message to the thread's message sink (nothing
+// waits for a key) and no change.
 void set_value_precision(zt_table& table, const var_spec* spec, std::string_view text, int precision);
 // The target's DECIMALS := the PRECISION of the first value of source's
 // variable `name` (no change when there is none).

@@ -12,25 +12,20 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablecopy.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
+#include "core/writer/table_file.h"
+#include "operations/calculation.h"
 #include "operations/engine.h"
 #include "operations/marking.h"
 #include "operations/oprecord.h"
 #include "operations/opexports_road.h"
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
-#include "platform/output_file.h"
 #include "platform/stream.h"
 
 namespace {
 
 constexpr int title_width = 72;
 constexpr std::size_t domain_room = 256;
-
-bool is_blank_text(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
 
 void give_title(zt_table& table, const title_source& title) {
     if (!title.ini_path.empty()) {
@@ -55,14 +50,6 @@ bool is_permutation_of(const std::vector<long long>& positions, std::size_t coun
     return true;
 }
 
-// Clears the HIERARCHIES flag of every variable of that name: a changed
-// variable no longer fits the hierarchy it had.
-void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
-    for (zt_variable& v : table.variables) {
-        if (v.name == name) v.has_hierarchies = 0;
-    }
-}
-
 // The order lists into operation 31 on the current table, then the title and
 // the written table.
 int reorder_and_write(operations_state& ops, op_road& road, const std::string& unit, const std::string& out,
@@ -78,25 +65,48 @@ int reorder_and_write(operations_state& ops, op_road& road, const std::string& u
     return write_table_file(*ops.current_table, out);
 }
 
+constexpr code_sentence opexport_rows[] = {
+    {opexport_ok, "done"},
+    {opexport_blank, "a new value, or a constant the calculation needs, is empty or blank, or the constant is no "
+                     "number a table holds"},
+    {new_value_quote, "the new value's text or code, or another text of the result (a value-set text), holds a "
+                      "double quote"},
+    {new_value_used, "the new value's text or code is already a value of the variable (or its UNITS)"},
+    {opexport_refused, "an operation, option or mode outside those offered"},
+    {opexport_bad_order, "the order does not name each member once, or names no variable of the table"},
+    {opexport_choose_set, "a domain has more than one value set: one must be chosen"},
+    {opexport_no_result, "no result table: the operation cannot be carried out on this table, or memory ran out"},
+    {opexport_file_error, "the input or the output cannot be opened"},
+    {marking_outside_values, "a selection names a value the variable does not have"},
+    {marking_too_many_variables, "the table has more variables than a selection holds"},
+    {marking_nothing_chosen, "the selection chooses no value"},
+};
+
 }  // namespace
 
+code_table opexport_code_table() { return opexport_rows; }
+
 const char* opexport_message(int code) {
-    switch (code) {
-        case opexport_ok: return "done";
-        case opexport_blank: return "a needed operand or name is empty or blank";
-        case opexport_refused: return "an operation, option or mode outside those offered";
-        case opexport_bad_order: return "the order does not name each member once, or names no variable of the table";
-        case opexport_choose_set: return "a domain has more than one value set: one must be chosen";
-        case opexport_no_result: return "the operation gave no result table";
-        case opexport_file_error: return "the input or the output cannot be opened";
-        case marking_outside_values: return "a selection names a value the variable does not have";
-        case marking_too_many_variables: return "the table has more variables than a selection holds";
-        case marking_nothing_chosen: return "the selection chooses no value";
-        default: return "";
-    }
+    const char* m = sentence_of(opexport_rows, code);
+    return m != nullptr ? m : "";
 }
 
 // --- The road ------------------------------------------------------------------------
+
+void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
+    for (zt_variable& v : table.variables) {
+        if (v.name == name) v.has_hierarchies = 0;
+    }
+}
+
+int load_cells(zt_table& table, platform::stream& input) {
+    number_values(table);
+    set_strides(table);
+    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
+    if (code == load_code::bad_key_row || code == load_code::nul_byte) return code;
+    return code == 0 ? 0 : opexport_no_result;
+}
 
 op_road::op_road(operations_state& o) : ops(o) { reset(); }
 
@@ -127,25 +137,22 @@ int op_road::open_input(const std::string& in) {
 }
 
 int op_road::load_cells() {
-    zt_table& table = *ops.current_table;
-    number_values(table);
-    set_strides(table);
-    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    const int code = keyed ? read_keys_data(table, *input) : read_data(table, *input);
+    const int code = ::load_cells(*ops.current_table, *input);
     input.reset();
-    if (code == load_code::bad_key_row) return code;
-    return code == 0 ? 0 : opexport_no_result;
+    return code;
 }
 
-int write_table_file(zt_table& table, const std::string& out) {
-    output_file file;
-    if (!open_output(file, out, "w")) return opexport_file_error;
-    if (write_header(table, *file.stream) != header_written) return opexport_file_error;
-    std::int64_t cells = cell_count(table);
-    const int code =
-        write_data(nullptr, *file.stream, table, cells, 0, 1, max_precision(table), stub_cells(table), 0, 0);
-    if (code != 0) return code;
-    return commit_output(file) ? 0 : opexport_file_error;
+int write_table_file(zt_table& table, const std::string& out, int secrecy) {
+    table_file_layout layout;
+    layout.row_length = stub_cells(table);
+    layout.secrecy = secrecy;
+    layout.options = current_write_options();
+    switch (const int code = write_table_file(table, out, layout)) {
+        case table_file_quote_in_text: return opexport_quote;
+        case table_file_not_created:
+        case table_file_not_written: return opexport_file_error;
+        default: return code;
+    }
 }
 
 // --- New values and their codes --------------------------------------------------------
@@ -185,48 +192,21 @@ void set_value_code(zt_table& table, const std::optional<std::string>& name, con
 
 namespace {
 
-bool offered_calculation(int operation) {
-    for (int code : {op_add, op_subtract, op_multiply, op_divide, op_sum, op_percent, op_per_mille, op_remove}) {
-        if (operation == code) return true;
-    }
-    return false;
-}
-
-// The marks of the chosen values: with the arithmetic operations (codes
-// below 15) the running count of choices when Order is 1, else the first
-// choice placed last; 1 otherwise. 0 or a marking code.
-int mark_calculation(operations_state& ops, const calcvalues_request& r) {
+// The marks of the values the selection strings choose (1 each); the
+// table's variables in chain order. 0 or a marking code.
+int mark_choices(operations_state& ops, const selection_strings& selections) {
     const zt_table& table = *ops.current_table;
     selection_state& selection = ops.selection;
     selection = {};
     selection.variable_count = static_cast<int>(table.variables.size());
     for (std::size_t v = 0; v < table.variables.size(); ++v) selection.marks[v].assign(table.variables[v].values.size(), 0);
-    int chosen = 0;
-    int* first_mark = nullptr;
-    for (std::size_t k = 0; k < r.selections.size(); ++k) {
-        if (!r.selections[k]) continue;
-        std::vector<int> marks(k < table.variables.size() ? table.variables[k].values.size() : 0, 0);
-        if (int code = mark_selection(*r.selections[k], marks); code != 0) return code;
-        if (k >= table.variables.size()) continue;
-        std::vector<int>& target = selection.marks[k];
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            if (marks[i] == 0) continue;
-            ++chosen;
-            int mark = 1;
-            if (r.operation < 15) {
-                if (r.order == 1) {
-                    mark = chosen;
-                } else if (chosen == 1) {
-                    mark = 2;
-                }
-            }
-            target[i] = mark;
-            if (chosen == 1) first_mark = &target[i];
-        }
+    for (std::size_t k = 0; k < selections.size(); ++k) {
+        if (!selections[k]) continue;
+        // A string past the table's variables may choose nothing.
+        std::vector<int> none;
+        std::vector<int>& marks = k < table.variables.size() ? selection.marks[k] : none;
+        if (int code = mark_selection(*selections[k], marks); code != 0) return code;
     }
-    if (chosen == 0) return marking_nothing_chosen;
-    // A lone choice placed "last" would be no choice at all.
-    if (chosen == 1 && first_mark != nullptr) *first_mark = 1;
     return 0;
 }
 
@@ -245,55 +225,14 @@ int calc_values(const calcvalues_request& r) {
         if (ops.current_table->variables.size() > static_cast<std::size_t>(selection_capacity)) {
             return marking_too_many_variables;
         }
-        if (int code = mark_calculation(ops, r); code != 0) return code;
-        ops.op_code = r.operation;
-        if (!op_from_selection(ops, ops.selection, ops.selection.variable_count, nullptr)) {
-            return opexport_no_result;
-        }
-        if (!ops.current_op || ops.current_op->specs.empty()) return marking_nothing_chosen;
-        op_record& op = *ops.current_op;
-        op.code = r.operation;
-        op.mode = mode;
-        if (!r.betavalue.empty()) set_base_value(r.betavalue);
-
-        const var_spec& first = op.specs.front();
-        if (r.operation < 15 && first.values.size() == 1) {
-            if (is_blank_text(r.constant)) return opexport_blank;
-            op.constant = std::strtof(r.constant.c_str(), nullptr);
-            op.constant_decimals = count_decimals(r.constant);
-        }
-        const bool sums_away = r.operation == op_sum && mode == 'u' && first.values.empty();
-        if (r.operation != op_remove && !sums_away) {
-            if (int code = check_new_value(nv.text, nv.has_code ? nv.code : nv.text); code != 0) return code;
-            // In a variable without codes every value takes its text as its
-            // code: a new code equal to one of those texts would be a second
-            // value of that code.
-            const int at = find_var(first.name);
-            if (nv.has_code && at != no_index) {
-                const zt_variable& v = ops.current_table->variables[static_cast<std::size_t>(at)];
-                if (!v.values.empty() && !v.values.front().code && value_text_missing(v, nv.code) == '0') {
-                    return new_value_used;
-                }
-            }
-        }
-        op.new_text = nv.text;
-        const std::optional<std::string> operated = first.name;
-
-        if (int code = road.load_cells(); code != 0) return code;
-        int engine = engine_ok;
-        std::unique_ptr<zt_table> result = transform_table(*ops.current_table, op, nullptr, engine);
-        if (!result) return opexport_no_result;
-        if (nv.has_code) {
-            // The code goes to the variable that holds the new value.
-            const int at = find_variable(*result, operated);
-            if (at != no_index) {
-                set_variable_value_code(result->variables[static_cast<std::size_t>(at)], nv.text, nv.code);
-            }
-        }
-        road.reset();
-        give_title(*result, {r.title_words, {}});
-        clear_hierarchies(*result, operated);
-        return write_table_file(*result, r.out);
+        if (int code = mark_choices(ops, r.selections); code != 0) return code;
+        if (int code = order_calculation_marks(ops.selection, r.operation, r.order); code != 0) return code;
+        if (int code = calc_build(ops, {r.operation, mode, r.betavalue, r.constant}); code != 0) return code;
+        if (int code = calc_check(ops, nv); code != 0) return code;
+        if (int code = calc_run(ops, road.input.get(), nv); code != 0) return code;
+        road.input.reset();
+        give_title(*ops.current_table, {r.title_words, {}});
+        return write_table_file(*ops.current_table, r.out);
     } catch (const std::bad_alloc&) {
         return opexport_no_result;
     }
@@ -447,6 +386,10 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
         op_road road(ops);
         ops.op_code = op_text_code;
         if (int code = road.open(in, out); code != 0) return code;
+        // Writing over a value-set file would destroy it.
+        for (const std::string& file : valueset_folder_files(valuesetdir)) {
+            if (platform::same_file(file, out)) return opexport_file_error;
+        }
         zt_table& table = *ops.current_table;
         const op_record op = text_code_record(table, digits);
         const std::size_t n = table.variables.size();

@@ -22,6 +22,7 @@
 enum opexport_code : int {
     opexport_ok = code::ok,
     opexport_blank = 93,           // a needed operand or name is empty or all blanks
+    opexport_quote = 94,           // a text of the result (a value-set text, say) holds a double quote
     opexport_refused = 97,         // an operation, option or mode outside those offered
     opexport_bad_order = 98,       // an order that does not name each member once, or a variable not found
     opexport_choose_set = 99,      // a domain has more than one value set: choose one and call again
@@ -29,6 +30,9 @@ enum opexport_code : int {
     opexport_file_error = code::file_error,  // the input or the output cannot be opened
 };
 
+// The sentences of the exports' codes (the data writer's and the reader's
+// stand in their own tables).
+code_table opexport_code_table();
 const char* opexport_message(int code);
 
 // Where the words of the automatic title come from: the title-words string,
@@ -100,8 +104,9 @@ new_value_parts split_new_value(const std::string& value);
 
 // The result written to out: header, then the cells from memory (precision
 // the largest of DECIMALS and the values' PRECISION, rows of the stub
-// cells). Whole or not at all. The data writer's result, or 400.
-int write_table_file(zt_table& table, const std::string& out);
+// cells, the data writer's secrecy mode). Whole or not at all. The data
+// writer's result, 94 (a text holds a double quote), or 400.
+int write_table_file(zt_table& table, const std::string& out, int secrecy = 0);
 
 // The C forms. Strings are NUL-terminated; NULL counts as empty.
 extern "C" {

@@ -4,6 +4,7 @@
 // the input closed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "operations/oprecord.h"
@@ -25,8 +26,17 @@ struct op_road {
     // The same without an output to tell apart.
     int open_input(const std::string& in);
     // Numbers the values, sets the strides and loads the cells; closes the
-    // input. 0, 121 for a bad KEYS row, or 200.
+    // input. 0, 121 for a bad KEYS row, 180 for a NUL byte in a cell, or
+    // 200.
     int load_cells();
     // Drops the table, record, source, marks and order lists.
     void reset();
 };
+
+// Numbers the values, sets the strides and loads the table's cells from the
+// input, which stands after "DATA=". 0, 121 for a bad KEYS row, or 200.
+int load_cells(zt_table& table, platform::stream& input);
+
+// Clears the HIERARCHIES flag of every variable of that name: a changed
+// variable no longer fits the hierarchy it had.
+void clear_hierarchies(zt_table& table, const std::optional<std::string>& name);

@@ -12,10 +12,9 @@ operations_state& operations_globals() {
 
 namespace {
 
-bool is_arithmetic(int code) {
-    return code == op_add || code == op_subtract || code == op_multiply || code == op_divide || code == op_percent ||
-           code == op_per_mille;
-}
+// The operations in which a one-value variable keeps its value as an
+// operand: the arithmetic, percent and per mille.
+bool takes_lone_values(int code) { return is_arithmetic(code) || code == op_percent || code == op_per_mille; }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 bool has_quote(std::string_view text) { return text.find('"') != std::string_view::npos; }
@@ -44,8 +43,7 @@ bool marks_fit(const selection_state& selection, int n, const zt_table& table) {
 
 // The operated variable's values (or, for percent and per mille, UNITS and
 // the nameless variable) that a new text or code would clash with.
-bool already_used(std::string_view candidate, bool as_code) {
-    const auto& g = operations_globals();
+bool already_used(const operations_state& g, std::string_view candidate, bool as_code) {
     if (!g.current_table) return false;
     const zt_table& table = *g.current_table;
     auto in_values = [&](int variable) {
@@ -121,7 +119,7 @@ int op_from_selection(operations_state& g, const selection_state& selection, int
     g.current_op.reset();
     if (positions != nullptr) positions->clear();
     if (!g.current_table || !marks_fit(selection, n, *g.current_table)) return 0;
-    const bool arithmetic = is_arithmetic(g.op_code);
+    const bool arithmetic = takes_lone_values(g.op_code);
     try {
         op_record record;
         record.code = op_select;
@@ -156,8 +154,9 @@ int op_from_selection(operations_state& g, const selection_state& selection, int
     return 1;
 }
 
-int set_base_value(std::string_view text) {
-    auto& g = operations_globals();
+int set_base_value(std::string_view text) { return set_base_value(operations_globals(), text); }
+
+int set_base_value(operations_state& g, std::string_view text) {
     if (!g.current_op) return 0;
     g.current_op->base = new_spec_value(text);
     return 1;
@@ -293,11 +292,15 @@ int check_no_quote(int n, int flag, std::span<const std::string> texts, std::str
 }
 
 int check_new_value(std::string_view text, std::string_view code) {
+    return check_new_value(operations_globals(), text, code);
+}
+
+int check_new_value(const operations_state& state, std::string_view text, std::string_view code) {
     if (is_blank(text)) return new_value_blank;
     if (has_quote(text)) return new_value_quote;
-    if (already_used(text, false)) return new_value_used;
+    if (already_used(state, text, false)) return new_value_used;
     if (is_blank(code)) return new_value_blank;
     if (has_quote(code)) return new_value_quote;
-    if (already_used(code, true)) return new_value_used;
+    if (already_used(state, code, true)) return new_value_used;
     return 0;
 }

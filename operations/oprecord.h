@@ -66,6 +66,7 @@ int op_from_selection(operations_state& state, const selection_state& selection,
 // Gives the current record a base: a nameless spec with one value name.
 // 1, or 0 when no record is started.
 int set_base_value(std::string_view text);
+int set_base_value(operations_state& state, std::string_view text);
 // A new current record (code 0) with one spec: the variable's name and, as
 // value names, the heading-name list of the order lists, which it takes
 // over; both lists are left empty. 1, or 0 when memory is exhausted.
@@ -119,3 +120,5 @@ int check_not_blank(int n, int flag, std::span<const std::string> texts, std::st
 int check_no_quote(int n, int flag, std::span<const std::string> texts, std::string_view new_variable_name);
 // The new value of a one-table calculation: 0, 93, 94 or 95.
 int check_new_value(std::string_view text, std::string_view code);
+// The same against the given state's table, record and operation code.
+int check_new_value(const operations_state& state, std::string_view text, std::string_view code);

@@ -212,8 +212,13 @@ table_ptr calc_two_tables(const zt_table& a, const zt_table* b, const op_record&
             stacked_values = keep ? text_list{(*given)[0]} : text_list{temp_first};
             arith = stacked_op(op, name, stacked_values, keep ? (*given)[1] : op.new_text);
         }
+        // Each stacked value carries the digits of its table, so that the
+        // computed value's precision counts them and none is rounded away.
+        zt_variable stack = stacking_variable(name, stacked_values);
+        stack.values[0].precision = a.decimals;
+        if (two) stack.values[1].precision = bb->decimals;
         zt_table stacked;
-        if (!stack_tables(a, two ? bb : nullptr, stacking_variable(name, stacked_values), stacked)) return nullptr;
+        if (!stack_tables(a, two ? bb : nullptr, std::move(stack), stacked)) return nullptr;
         copy_table_header(a, stacked);
         relink_elimination(a, two ? bb : nullptr, stacked);
 

@@ -145,6 +145,9 @@ int register_entry(zt_table& table, agg_registry& registry, const std::optional<
         e.def.previous_name = e.def.name;
         e.def.name = *name;
     } else {
+        // Without a name the aggregated variable would be written as a
+        // nameless STUB entry that no table file can hold.
+        if (e.def.name.empty()) return valueset_unnamed_aggregation;
         if (!e.linked) {
             e.source = std::move(table.variables[static_cast<std::size_t>(e.position)]);
             table.variables[static_cast<std::size_t>(e.position)] = group_variable(e.def);
@@ -221,6 +224,7 @@ const char* valueset_message(int code) {
     switch (code) {
         case valueset_ok: return "done";
         case valueset_name_used: return "an earlier aggregated variable already has this name";
+        case valueset_unnamed_aggregation: return "the aggregation file names no aggregation ([Aggreg] Name)";
         case valueset_unfinished:
             return "the aggregation cannot be finished: no record, more than 16 aggregations, or no group chosen";
         case valueset_no_folder: return "the value-set folder cannot be searched";
@@ -346,6 +350,25 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code) {
         }
     }
     return registry;
+}
+
+std::vector<std::string> valueset_folder_files(const std::string& folder) {
+    bool readable = false;
+    std::vector<std::string> files;
+    for (const auto& path : value_set_files(folder, readable)) {
+        files.push_back(path);
+        for (const char* suffix : {"c", "n"}) {
+            if (platform::file_exists(path + suffix)) files.push_back(path + suffix);
+        }
+        for (int m = 1;; ++m) {
+            std::optional<std::string> file = profile_value("Aggreg", key_of(m), vs_limit, path);
+            if (!file) break;
+            if (plain_file_name(*file) && platform::file_exists(in_folder(folder, *file))) {
+                files.push_back(in_folder(folder, *file));
+            }
+        }
+    }
+    return files;
 }
 
 int fetch_valuetext(zt_variable& variable, const std::string& folder) {
@@ -506,7 +529,7 @@ void apply_valueset_texts(zt_table& table, const op_record& op, int digit, const
         }
         std::unordered_set<std::string> texts;
         for (const auto& value : v.values) texts.insert(value.text);
-        const bool contents = v.name && !table.contents_variable.empty() && *v.name == table.contents_variable;
+        const bool contents = is_contents_variable(table, v.name);
         for (auto& value : v.values) {
             if (!value.code || texts.count(*value.code)) continue;
             if (contents) rename_contents_value(table, v.name, value.text, *value.code);

@@ -28,6 +28,10 @@ enum valueset_code : int {
     valueset_unnamed_file = 301,   // varreg_struct: a file without Descr Name was skipped
     valueset_bad_agg_name = 302,   // varreg_struct: an aggregation name that is not a plain file name
     valueset_no_type = 303,        // varreg_struct: a file serving a domain lacks Descr Type
+    // sumreg_adm: the aggregation file names no aggregation (no Aggreg
+    // Name), so the aggregated variable would have no name. The same number
+    // as zenrun's check for it.
+    valueset_unnamed_aggregation = 746,
 };
 
 const char* valueset_message(int code);
@@ -117,6 +121,11 @@ int sumreg_adm(operations_state& ops, agg_registry& registry, int phase, int kin
 // one entry per Domain key. `code` receives valueset_ok or the first
 // problem met (files skipped go on; a missing Type gives no registry).
 std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code);
+
+// Every file of the folder that the value-set functions may read: each
+// value-set file, its paired line files and the aggregation files it
+// names, those that exist. A run compares its output with them.
+std::vector<std::string> valueset_folder_files(const std::string& folder);
 
 // Reads the texts of the variable's values (into their code fields) from
 // the first value-set file of the folder that serves its DOMAIN. 1 when

@@ -2,8 +2,7 @@
 
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
-#include "core/writer/data_writer.h"
-#include "core/writer/header_writer.h"
+#include "core/writer/table_file.h"
 #include "opslib/codes.h"
 #include "platform/paths.h"
 
@@ -89,11 +88,12 @@ bool host_output::create(const std::string& path) {
 }
 
 int write_result(zt_table& table, host_output& output, int secrecy) {
-    if (write_header(table, output.out()) != header_written) return ops_file;
-    std::int64_t cells = cell_count(table);
-    int r = write_data(nullptr, output.out(), table, cells, 0, 1, max_precision(table), stub_cells(table), secrecy, 0);
-    if (r != data_ok) return ops_file;
-    return output.commit() ? ops_ok : ops_file;
+    if (output.file() == nullptr) return ops_file;
+    table_file_layout layout;
+    layout.row_length = stub_cells(table);
+    layout.secrecy = secrecy;
+    layout.options = current_write_options();
+    return write_table_file(table, *output.file(), layout) == table_file_written ? ops_ok : ops_file;
 }
 
 void add_item(platform::window_handle list, const std::string& text) {

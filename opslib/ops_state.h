@@ -98,6 +98,8 @@ public:
     platform::stream& out() { return file_->out(); }
     // False when a write, the close or the rename failed.
     bool commit() { return file_ && file_->commit(); }
+    // The created file (null before create), for the table-file write.
+    platform::atomic_output* file() { return file_.get(); }
 
 private:
     platform::atomic_output_ptr file_;

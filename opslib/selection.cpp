@@ -1,6 +1,7 @@
 #include "opslib/selection.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/state.h"
@@ -323,12 +324,57 @@ void show_unmatched(ops_context ctx) {
     }
 }
 
+// What srvalues' apply changes before its table is written: the chain
+// (the aggregated variables turn back into their sources), the registry of
+// aggregations, the levels and the register of value sets.
+struct aggregation_dialogue {
+    std::vector<zt_variable> variables;
+    std::string units;
+    int first_heading = no_index;
+    agg_registry aggs;
+    std::array<aggregation_level, agg_registry_capacity> levels{};
+    int level = 0;
+    std::vector<varreg_entry> value_sets;
+
+    explicit aggregation_dialogue(ops_context ctx)
+        : variables(ctx.op.current_table->variables),
+          units(ctx.op.current_table->units),
+          first_heading(ctx.op.current_table->first_heading),
+          aggs(ctx.aggs),
+          levels(ctx.ops.levels),
+          level(ctx.ops.level),
+          value_sets(ctx.ops.value_sets) {}
+    void restore(ops_context ctx) {
+        zt_table& t = *ctx.op.current_table;
+        t.variables = std::move(variables);
+        t.units = std::move(units);
+        t.first_heading = first_heading;
+        t.data = nullptr;
+        t.data_handle.reset();
+        ctx.aggs = std::move(aggs);
+        ctx.ops.levels = levels;
+        ctx.ops.level = level;
+        ctx.ops.value_sets = std::move(value_sets);
+    }
+};
+
+// Runs the selection with the aggregations and writes the result. Any
+// failure leaves the dialogue as it was before, so that a repeat (after
+// the host named another output, say) writes what a first apply writes.
 int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     ops_state& s = ctx.ops;
     zt_table& table = *ctx.op.current_table;
     read_marks(table, a.lists, ctx.op.selection);
     const int position = uneliminable_unchosen(table, ctx.op.selection);
     if (position > 0) return position;
+    aggregation_dialogue kept(ctx);
+    auto fail = [&](int why) {
+        if (!ctx.op.current_table) ctx.op.current_table = std::move(ctx.op.previous_table);
+        ctx.op.previous_table.reset();
+        ctx.op.current_op.reset();
+        kept.restore(ctx);
+        return why;
+    };
     const aggregation_level& current = s.levels[static_cast<std::size_t>(s.level)];
     std::string aggregation_name;
     if (current.built && static_cast<std::size_t>(s.level) < ctx.aggs.entries.size()) {
@@ -336,45 +382,37 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     }
     ctx.aggs.count = highest_built(s) + 1;
     const int finished = sumreg_adm(ctx.op, ctx.aggs, 1, 0, std::nullopt);
-    s.levels = {};
-    s.level = 0;
-    if (finished != valueset_ok || !ctx.op.current_op) {
-        ctx.op.current_op.reset();
-        return ops_no_result;
-    }
+    if (finished != valueset_ok || !ctx.op.current_op) return fail(ops_no_result);
+    host_output output;
+    if (!output.create(text_or_empty(a.out))) return fail(ops_file);
+    if (!s.input->seek(s.data_mark)) return fail(ops_no_result);
     show_unmatched(ctx);
     std::string map;
     for (const auto& v : table.variables) {
         if (!v.map.empty()) map = v.map;
     }
-    ctx.op.selection = selection_state{};
-    s.value_sets.clear();
-    if (!s.input->seek(s.data_mark)) {
-        ctx.op.current_op.reset();
-        return ops_no_result;
-    }
     int code = 0;
     ctx.op.previous_table = std::move(ctx.op.current_table);
     std::unique_ptr<zt_table> result = transform_table(*ctx.op.previous_table, *ctx.op.current_op, s.input.get(), code);
-    ctx.op.current_op.reset();
-    s.phase = dialogue_phase::applied;
-    if (!result) {
-        ctx.op.current_table = std::move(ctx.op.previous_table);
-        s.input.reset();
-        return ops_no_result;
-    }
+    if (!result) return fail(ops_no_result);
     if (!aggregation_name.empty()) {
         for (auto& v : result->variables) {
             if (v.name == aggregation_name) v.map = map;
         }
     }
+    make_title_ini(*result, 72, s.ini_path);
+    if (write_result(*result, output, a.secrecy) != ops_ok) return fail(ops_file);
+    // Applied: the result stays as the current table until the end phase.
+    ctx.op.current_op.reset();
     ctx.op.previous_table.reset();
     ctx.op.current_table = std::move(result);
-    make_title_ini(*ctx.op.current_table, 72, s.ini_path);
-    host_output output;
-    int r = output.create(text_or_empty(a.out)) ? write_result(*ctx.op.current_table, output, a.secrecy) : ops_file;
+    ctx.op.selection = selection_state{};
+    s.value_sets.clear();
+    s.levels = {};
+    s.level = 0;
     s.input.reset();
-    return r;
+    s.phase = dialogue_phase::applied;
+    return ops_ok;
 }
 
 int srvalues_call(ops_context ctx, const srvalues_args& a) {

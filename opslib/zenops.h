@@ -67,9 +67,12 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written); the result stays until 8;
+ *     no table, 400 the output cannot be written: each leaves the dialogue
+ *     with its aggregations as it was, for a repeat); the result stays
+ *     until 8;
  *   8: end.
- * 97: the phase lacks its state (no dialogue, after 7 except 8, or 2-6
+ * 97: the phase lacks its state (no dialogue, after a 7 that wrote its
+ * table except 8, or 2-6
  * and 9 at a level without its variable or grouping); 98: hvars has no
  * current item or it names nothing. Both change nothing. 200: memory. */
 int srvalues(const char* out, int phase, zenops_window hvars,
@@ -129,6 +132,21 @@ int valueorder(const char* in, const char* out, const char* positions, const cha
  * together name each variable once, make the new STUB and HEADING. */
 int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
                   const char* UnitVar, const char* tw);
+
+/* utgraph: the table file `in` as a graph file (`out` ending in "gra")
+ * or a TAB matrix ("txt" or "mtx"; letter case counts), as zenconv's
+ * utgraph writes it: decimalpoint the decimal point; textdelim around the
+ * matrix's heading texts; iteration non-zero writes every row label in
+ * full, 0 an outer STUB text only on its group's first row; symbols the
+ * eight data symbols joined with ";"; rounding 0 a half to the even digit,
+ * else away from zero (the table's ROUNDING overrides it); noteplace the
+ * data-note marker after (0) or before (1) the number, or in its place.
+ * Result: 0 (also for an `in` starting with '*': nothing written); 400 a
+ * file cannot be opened or written, or `out` names neither kind; 100 the
+ * DATA section is short of its last cell; 201, 801, 121 the cells cannot
+ * be loaded; 200 memory; else the reader's code. Only 0 leaves a file. */
+int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
+            const char* symbols, int rounding, int noteplace);
 
 #ifdef __cplusplus
 }

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -16,54 +19,166 @@ namespace {
 
 std::atomic<unsigned> temp_counter{0};
 
-// A file name that no other writer uses: a dot (hidden), the output's name
-// cut short enough for any file system, the process and a running number.
-std::string temp_name(const std::string& target) {
-    std::size_t cut = target.find_last_of('/');
-    std::string folder = target.substr(0, cut + 1);
-    std::string_view name = std::string_view(target).substr(cut + 1);
-    if (name.size() > 160) name = name.substr(0, 160);
-    return folder + "." + std::string(name) + "." + std::to_string(::getpid()) + "-" +
+// The first characters of the output's name that its temporary files keep:
+// short enough for any file system together with the rest of their name.
+std::string_view kept_name(std::string_view name) { return name.size() > 160 ? name.substr(0, 160) : name; }
+
+// A temporary file name that no other writer uses: a dot (hidden), the
+// output's name, the process and a running number.
+std::string temp_name(const std::string& folder, std::string_view name) {
+    return folder + "." + std::string(kept_name(name)) + "." + std::to_string(::getpid()) + "-" +
            std::to_string(temp_counter.fetch_add(1)) + ".tmp";
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The process a temporary file of the output belongs to, from its name
+// ("." name "." pid "-" number ".tmp"); 0 for a name that is no such file.
+pid_t temp_owner(std::string_view entry, std::string_view name) {
+    const std::string_view kept = kept_name(name);
+    if (entry.size() < kept.size() + 2 || entry[0] != '.' || entry.substr(1, kept.size()) != kept ||
+        entry[kept.size() + 1] != '.' || !entry.ends_with(".tmp")) {
+        return 0;
+    }
+    std::string_view rest = entry.substr(kept.size() + 2);
+    rest.remove_suffix(4);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)) ||
+        dash > 9) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// Removes the temporary files of this output that processes which are gone
+// left behind (a writer killed before its commit).
+void remove_dead_temporaries(const std::string& folder, std::string_view name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = temp_owner(e->d_name, name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        (void)::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The descriptor a path such as /dev/stdout or /proc/self/fd/1 names,
+// following its links by their text; -1 for any other path.
+int named_descriptor(std::string path) {
+    static const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (int hops = 0; hops < 8; ++hops) {
+        for (const std::string& prefix : {std::string("/proc/self/fd/"), std::string("/dev/fd/"), self}) {
+            if (path.starts_with(prefix) && all_digits(std::string_view(path).substr(prefix.size())) &&
+                path.size() - prefix.size() <= 9) {
+                return std::stoi(path.substr(prefix.size()));
+            }
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (n <= 0) return -1;
+        std::string next(link, static_cast<std::size_t>(n));
+        if (next.front() != '/') next = std::string(folder_part(path)) + next;
+        path = next;
+    }
+    return -1;
+}
+
+// Opens an output that is not a regular file, where it is. A socket cannot
+// be opened by its path; one reached through a descriptor path is written
+// through a copy of that descriptor.
+stream_ptr open_directly(const std::string& path, const char* mode, const struct stat& st) {
+    if (stream_ptr s = stream::open(path, mode)) return s;
+    if (!S_ISSOCK(st.st_mode)) return nullptr;
+    const int fd = named_descriptor(path);
+    if (fd < 0) return nullptr;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return nullptr;
+    return stream::adopt(copy, mode);
+}
+
+// The longest file name the folder takes.
+std::size_t name_limit(const std::string& folder) {
+    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+bool unnamed_files_linkable() {
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    return linkable;
 }
 
 }  // namespace
 
+bool atomic_output::open_temporary(const char* mode, int access, const struct stat* old) {
+    const std::size_t cut = target_.find_last_of('/');
+    const std::string folder = target_.substr(0, cut + 1);
+    const std::string_view name = std::string_view(target_).substr(cut + 1);
+    remove_dead_temporaries(folder, name);
+    int fd = -1;
+#ifdef O_TMPFILE
+    if (unnamed_files_linkable()) fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        unnamed_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (unnamed_ < 0) {
+            ::close(fd);
+            return false;
+        }
+        unnamed_path_ = "/proc/self/fd/" + std::to_string(unnamed_);
+    }
+#endif
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp_ = temp_name(folder, name);
+        fd = ::open(temp_.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temp_.clear();
+        return false;
+    }
+    if (old != nullptr) {
+        // The replacement keeps the owner where the writer may give it
+        // (root, or a group of the writer's), then the permissions, which a
+        // change of owner may clear.
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)::fchown(fd, old->st_uid, old->st_gid);
+        (void)::fchmod(fd, old->st_mode & 07777);
+    }
+    stream_ = stream::adopt(fd, mode);
+    return stream_ != nullptr;
+}
+
 std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, const char* mode) {
     if (path.empty() || mode == nullptr || mode[0] != 'w') return nullptr;
     std::unique_ptr<atomic_output> a(new atomic_output);
-    a->target_ = identify_path(path).canonical;
-    if (a->target_.empty()) return nullptr;
 
+    // What the path reaches, its links followed: a pipe behind /dev/stdout
+    // is a pipe, not a file to make in /proc.
     struct stat st {};
-    bool exists = ::stat(a->target_.c_str(), &st) == 0;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return nullptr;
     if (exists && !S_ISREG(st.st_mode)) {
-        a->stream_ = stream::open(path, mode);
+        a->target_ = path;
+        a->stream_ = open_directly(path, mode, st);
         if (!a->stream_) return nullptr;
         return a;
     }
 
+    a->target_ = identify_path(path).canonical;
+    if (a->target_.empty()) return nullptr;
+    const std::size_t cut = a->target_.find_last_of('/');
+    if (a->target_.size() - cut - 1 > name_limit(a->target_.substr(0, cut + 1))) return nullptr;
+    // A file the writer could not write directly is not replaced behind its
+    // back (a rename needs only the folder's permission).
+    if (exists && ::faccessat(AT_FDCWD, a->target_.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+
     const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        a->temp_ = temp_name(a->target_);
-        fd = ::open(a->temp_.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        a->temp_.clear();
-        return nullptr;
-    }
-    // The replacement keeps the permissions of the file it replaces.
-    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-    a->stream_ = stream::adopt(fd, mode);
-    if (!a->stream_) {
-        ::close(fd);
-        ::unlink(a->temp_.c_str());
-        a->temp_.clear();
-        return nullptr;
-    }
+    if (!a->open_temporary(mode, access, exists ? &st : nullptr)) return nullptr;
     return a;
 }
 
@@ -81,15 +196,34 @@ bool atomic_output::seal() {
 bool atomic_output::commit() {
     if (done_) return false;
     const bool ok = seal();
-    done_ = true;
-    if (temp_.empty()) return ok;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
-        temp_.clear();
-        return true;
+    if (!ok || (temp_.empty() && unnamed_ < 0)) {
+        discard();
+        done_ = true;
+        return ok;
     }
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
+    bool placed = false;
+    if (unnamed_ >= 0) {
+        // Linked straight to the output's name when it is free; over an
+        // existing output through a hidden name and a rename.
+        placed = ::linkat(AT_FDCWD, unnamed_path_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!placed && errno == EEXIST) {
+            const std::size_t cut = target_.find_last_of('/');
+            for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+                temp_ = temp_name(target_.substr(0, cut + 1), std::string_view(target_).substr(cut + 1));
+                if (::linkat(AT_FDCWD, unnamed_path_.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                    const bool taken = errno == EEXIST;
+                    temp_.clear();
+                    if (!taken) break;
+                }
+            }
+        }
+    }
+    if (!placed && !temp_.empty()) {
+        placed = ::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (placed) temp_.clear();
+    }
+    discard();
+    return placed;
 }
 
 void atomic_output::discard() {
@@ -98,6 +232,8 @@ void atomic_output::discard() {
     if (stream_) stream_->abandon();
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    if (unnamed_ >= 0) ::close(unnamed_);
+    unnamed_ = -1;
 }
 
 }  // namespace platform

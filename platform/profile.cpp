@@ -1,11 +1,11 @@
 #include "platform/profile.h"
 
 #include "platform/codepage.h"
+#include "platform/decimal.h"
 #include "platform/stream.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -322,24 +322,6 @@ std::string_view cut(std::string_view s, std::size_t limit) {
     return limit == 0 ? std::string_view() : s.substr(0, std::min(s.size(), limit - 1));
 }
 
-// Decimal reading: leading blanks, a sign, the leading digits; a number
-// beyond the range of int gives INT_MAX or INT_MIN.
-int leading_int(std::string_view s) {
-    std::size_t i = s.find_first_not_of(blanks);
-    if (i == std::string_view::npos) return 0;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-') {
-        negative = s[i] == '-';
-        ++i;
-    }
-    long long magnitude = 0;
-    const long long bound = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        magnitude = std::min(bound, magnitude * 10 + (s[i] - '0'));
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -484,7 +466,7 @@ int get_private_profile_int(const char* section, const char* key, int default_va
         auto p = load(path);
         auto value = lookup(p.get(), section, key);
         if (!value || value->empty()) return default_value;
-        return leading_int(*value);
+        return c_number(*value);
     } catch (const std::bad_alloc&) {
         return default_value;
     }
@@ -611,21 +593,25 @@ std::string profile_builder::get(std::string_view section, std::string_view key)
     return at == std::string_view::npos ? std::string() : sections_[sit->second].entries[at].second;
 }
 
+void profile_builder::write_to(stream& out) const {
+    for (const section_entry& s : sections_) {
+        out.write("[");
+        out.write(s.name);
+        out.write("]\r\n");
+        for (const auto& [key, value] : s.entries) {
+            out.write(key);
+            out.write("=");
+            out.write(value);
+            out.write("\r\n");
+        }
+    }
+}
+
 bool profile_builder::write(const std::string& path) const {
     profile_cache_clear();
     auto out = stream::open(path, "wb");
     if (!out) return false;
-    for (const section_entry& s : sections_) {
-        out->write("[");
-        out->write(s.name);
-        out->write("]\r\n");
-        for (const auto& [key, value] : s.entries) {
-            out->write(key);
-            out->write("=");
-            out->write(value);
-            out->write("\r\n");
-        }
-    }
+    write_to(*out);
     bool ok = out->close();
     profile_cache_clear();
     return ok;

@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class stream;
+
 // Copies the value (or the default) into buffer, cut to size - 1
 // characters, NUL-terminated; returns the number of characters copied.
 // With size 0 nothing is written and 0 is returned.
@@ -34,8 +36,9 @@ std::string profile_string(std::string_view section, std::string_view key,
                            std::string_view default_value, std::size_t limit,
                            const std::string& path);
 
-// The value read as a decimal number (leading blanks, an optional sign,
-// the leading digits); the default for an absent or empty key; 0 for a value
+// The value read as a decimal number by c_number (platform/decimal.h:
+// leading white space, an optional sign, the leading digits, stopped at the
+// limits of int); the default for an absent or empty key; 0 for a value
 // without digits.
 int get_private_profile_int(const char* section, const char* key, int default_value,
                             const char* path);
@@ -59,6 +62,8 @@ public:
     void set(std::string_view section, std::string_view key, std::string_view value);
     // Writes the file (replacing it) and drops its cache entry.
     bool write(const std::string& path) const;
+    // Writes the sections and keys to a stream opened in binary mode.
+    void write_to(stream& out) const;
     bool has(std::string_view section, std::string_view key) const;
     std::string get(std::string_view section, std::string_view key) const;
 

@@ -157,7 +157,7 @@ bool stream::seek(const read_mark& m) {
     return true;
 }
 
-void stream::write(std::string_view s) {
+void stream::write_through(std::string_view s) {
     if (!writable_ || !is_open()) {
         failed_ = true;
         return;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +59,16 @@ public:
         }
         put_raw(c);
     }
-    void write(std::string_view s);
+    void write(std::string_view s) {
+        // Short pieces into a binary stream's buffer, without a call: the
+        // exports write their cells a few bytes at a time.
+        if (!text_ && writable_ && s.size() <= wbuf_size - wpos_ && is_open()) {
+            if (!s.empty()) std::memcpy(wbuf_.get() + wpos_, s.data(), s.size());
+            wpos_ += s.size();
+            return;
+        }
+        write_through(s);
+    }
     void write(const char* s) { write(std::string_view(s)); }
 
     // Writes buffered output; false on a write error.
@@ -105,6 +115,7 @@ private:
     bool flush_memory();
     bool fill();
     void hold_back();
+    void write_through(std::string_view s);
     int after_cr();
     void put_raw(char c) {
         if (!writable_ || !is_open()) {

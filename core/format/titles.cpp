@@ -124,3 +124,7 @@ int rewrap_title(zt_table& table, int width, const std::string& ini_path) {
     wrap_title(text, table.title, width, count);
     return count;
 }
+
+const text_list& shown_title(const zt_table& table) {
+    return table.description_default == 1 && !table.description.empty() ? table.description : table.title;
+}

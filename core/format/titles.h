@@ -28,3 +28,7 @@ int make_title_ini(zt_table& table, int width, const std::string& ini_path);
 // Wraps the existing TITLE lines again at width (joined with one blank); a
 // table without TITLE gets make_title_ini. Returns the number of lines.
 int rewrap_title(zt_table& table, int width, const std::string& ini_path);
+
+// The lines a page shows as its title: the DESCRIPTION when the table has
+// one and DESCRIPTIONDEFAULT is YES, else the TITLE.
+const text_list& shown_title(const zt_table& table);

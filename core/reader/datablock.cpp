@@ -83,6 +83,7 @@ bool cell_tokens::next(std::string_view& token, int& delimiter) {
     int c = c_;
     while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
         if (c != '\r' && c != '\n' && n < token_limit) buf_[n++] = static_cast<char>(c);
+        nul_ = nul_ || c == 0;
         c = file_.get();
     }
     delimiter = c == platform::end_of_file ? 0 : c;
@@ -112,12 +113,15 @@ bool ends_token(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; 
 // The cells of bytes that begin and end between tokens, by the rule of
 // cell_tokens: separators before a token are passed over, a token runs to
 // the next ",", ";", blank or TAB, and CR and LF inside it are dropped.
-void parse_cells(std::string_view bytes, std::vector<double>& result) {
+void parse_cells(std::string_view bytes, std::vector<double>& result, std::size_t& first_nul) {
     // Filled as a vector of this thread's own, for the reason the writer's
     // text is (the vectors of the threads share cache lines).
     std::vector<double> out;
     out.swap(result);
     out.clear();
+    first_nul = SIZE_MAX;
+    // Most slices hold no NUL byte at all: only then are tokens looked at.
+    const bool has_nul = bytes.find('\0') != std::string_view::npos;
     char buf[cell_tokens::token_limit];
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -131,6 +135,7 @@ void parse_cells(std::string_view bytes, std::vector<double>& result) {
             ++i;
         }
         std::string_view token = bytes.substr(start, i - start);
+        if (has_nul && first_nul == SIZE_MAX && token.find('\0') != std::string_view::npos) first_nul = out.size();
         if (line_end || token.size() > cell_tokens::token_limit) {
             std::size_t k = 0;
             for (char c : token)
@@ -151,6 +156,7 @@ constexpr std::int64_t parallel_cells = 1 << 20;
 int read_data_parallel(double* cell, std::int64_t remaining, platform::stream& file) {
     const std::size_t workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
     std::vector<std::vector<double>> parts(workers);
+    std::vector<std::size_t> first_nul(workers, SIZE_MAX);
     std::string buf;
     bool at_end = false;
     while (remaining > 0 && !(at_end && buf.empty())) {
@@ -172,10 +178,14 @@ int read_data_parallel(double* cell, std::int64_t remaining, platform::stream& f
                 std::string token;
                 for (char c : buf)
                     if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) token.push_back(c);
+                bool nul = buf.find('\0') != std::string::npos;
                 int c;
-                while ((c = file.get()) != platform::end_of_file && !ends_token(static_cast<char>(c)))
+                while ((c = file.get()) != platform::end_of_file && !ends_token(static_cast<char>(c))) {
                     if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit)
                         token.push_back(static_cast<char>(c));
+                    nul = nul || c == 0;
+                }
+                if (nul) return load_code::nul_byte;
                 *cell++ = cell_value(token);
                 --remaining;
                 buf.clear();
@@ -194,11 +204,17 @@ int read_data_parallel(double* cell, std::int64_t remaining, platform::stream& f
         starts.push_back(whole.size());
         std::vector<std::thread> helpers;
         for (std::size_t k = 1; k < workers; ++k)
-            helpers.emplace_back([&, k] { parse_cells(whole.substr(starts[k], starts[k + 1] - starts[k]), parts[k]); });
-        parse_cells(whole.substr(0, starts[1]), parts[0]);
+            helpers.emplace_back([&, k] {
+                parse_cells(whole.substr(starts[k], starts[k + 1] - starts[k]), parts[k], first_nul[k]);
+            });
+        parse_cells(whole.substr(0, starts[1]), parts[0], first_nul[0]);
         for (std::thread& t : helpers) t.join();
-        for (const std::vector<double>& part : parts) {
+        for (std::size_t k = 0; k < workers; ++k) {
+            const std::vector<double>& part = parts[k];
             const auto n = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(part.size()));
+            // A NUL in a cell that the table takes; one in tokens after its
+            // last cell is no part of the block.
+            if (first_nul[k] < static_cast<std::size_t>(n)) return load_code::nul_byte;
             std::copy(part.begin(), part.begin() + n, cell);
             cell += n;
             remaining -= n;
@@ -222,6 +238,7 @@ int read_data(zt_table& table, platform::stream& file) {
         *cell++ = cell_value(token);
         --remaining;
     }
+    if (tokens.held_nul()) return load_code::nul_byte;
     // A block cut before its last cell is no table: its missing cells would
     // read as zeros.
     return remaining > 0 ? load_code::short_block : 0;
@@ -233,6 +250,7 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
     for (std::int64_t i = 0; i < count; ++i) {
         std::size_t n = 0;
         while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t' && c != '\n') {
+            if (c == 0) return load_code::nul_byte;
             if (n < token_limit) token[n++] = static_cast<char>(c);
             c = file.get();
         }

@@ -44,10 +44,14 @@ public:
     // The next token (valid until the next call) and the character that
     // ended it (0 at end of file); false when the data has no more tokens.
     bool next(std::string_view& token, int& delimiter);
+    // True once a token given held a NUL byte (which no table file holds:
+    // the reader of the cells refuses the block).
+    bool held_nul() const { return nul_; }
 
 private:
     platform::stream& file_;
     int c_;
+    bool nul_ = false;
     char buf_[token_limit];
 };
 
@@ -58,16 +62,19 @@ int allocate_cells(zt_table& table);
 std::int64_t cell_count(const zt_table& table);
 
 // Loads an ordinary DATA block (the stream stands after "DATA="): 0,
-// load_code::short_block when the block ends before its last cell, or
+// load_code::short_block when the block ends before its last cell,
+// load_code::nul_byte when a cell holds a NUL byte, or
 // load_code::no_cell_memory when the block cannot be allocated or locked.
 int read_data(zt_table& table, platform::stream& file);
 // Loads a DATA block of KEYS rows: 0, load_code::short_block (the file
-// ends inside a row), load_code::bad_key_row (a key that
+// ends inside a row), load_code::nul_byte (a cell holds a NUL byte),
+// load_code::bad_key_row (a key that
 // names no value, or a row that does not start with its keys), or
 // load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
 int read_keys_data(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character
 // of the first cell on entry and the character that ended the last cell on
-// return. 0, or load_code::short_block when the file ends first.
+// return. 0, load_code::short_block when the file ends first, or
+// load_code::nul_byte when a cell holds a NUL byte.
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first);

@@ -1,9 +1,12 @@
 #include "core/reader/keywords.h"
 
 #include <array>
-#include <bitset>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/state.h"
 #include "platform/codepage.h"
@@ -121,7 +124,29 @@ constexpr int row_count = static_cast<int>(sizeof rows / sizeof rows[0]);
 static_assert(row_count == 93);
 
 constexpr int max_row_length = 24;
-using row_set = std::bitset<row_count>;
+// A set of rows, walked in row order by its set bits only: the recogniser
+// tests every character of a header, and most characters start or go on
+// with no row at all.
+struct row_set {
+    std::array<std::uint64_t, 2> words{};
+    void set(std::size_t r) { words[r >> 6] |= std::uint64_t{1} << (r & 63); }
+    void reset(std::size_t r) { words[r >> 6] &= ~(std::uint64_t{1} << (r & 63)); }
+    row_set& operator|=(const row_set& o) {
+        words[0] |= o.words[0];
+        words[1] |= o.words[1];
+        return *this;
+    }
+    // The first row of the set at or after r, or row_count.
+    int next(int r) const {
+        for (std::size_t w = static_cast<std::size_t>(r) >> 6; w < words.size(); ++w) {
+            std::uint64_t bits = words[w];
+            if (w == static_cast<std::size_t>(r) >> 6) bits &= ~std::uint64_t{0} << (r & 63);
+            if (bits != 0) return static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+        return row_count;
+    }
+};
+static_assert(row_count <= 128);
 
 // One recogniser table: the row texts (plain, or with "[" in place of the
 // last character for the language forms), their lengths and, per
@@ -196,6 +221,70 @@ bool guarded(const scan_table& t, int r, const std::array<int, row_count>& count
     return false;
 }
 
+// The recogniser as an automaton over the counters of its rows, built as
+// it is used: a state stands for the counters of the rows under way, and a
+// step for one character that completes no row, so that most characters
+// of a header cost one look-up. A character that completes a row (a
+// keyword, a guarded row, the "[" of a language form) is tested row by
+// row. One per table and thread, of bounded size: past it the states not
+// yet known are tested row by row as well.
+struct scan_automaton {
+    static constexpr std::int32_t unknown = -2;
+    static constexpr std::int32_t completes = -1;
+    static constexpr std::size_t state_limit = 4096;
+
+    const scan_table& t;
+    std::vector<std::array<std::int32_t, 256>> next;
+    std::vector<std::string> counters;  // per state: one counter per row
+    std::unordered_map<std::string, std::int32_t> ids;
+
+    explicit scan_automaton(const scan_table& table) : t(table) { state_of(std::string(row_count, '\0')); }
+
+    // The state of these counters; -1 when the automaton is full.
+    std::int32_t state_of(const std::string& key) {
+        auto it = ids.find(key);
+        if (it != ids.end()) return it->second;
+        if (counters.size() >= state_limit) return -1;
+        const auto id = static_cast<std::int32_t>(counters.size());
+        counters.push_back(key);
+        next.emplace_back();
+        next.back().fill(unknown);
+        ids.emplace(key, id);
+        return id;
+    }
+
+    // The step from `state` on c (a character the recogniser tests): the
+    // next state, `completes`, or -1 past the size bound.
+    std::int32_t step(std::int32_t state, int c) {
+        std::int32_t& cached = next[static_cast<std::size_t>(state)][static_cast<std::size_t>(c)];
+        if (cached != unknown) return cached;
+        std::string k = counters[static_cast<std::size_t>(state)];
+        const int u = upper_ascii(c);
+        row_set candidates;
+        for (int r = 0; r < row_count; ++r)
+            if (k[static_cast<std::size_t>(r)] != 0) candidates.set(static_cast<std::size_t>(r));
+        candidates |= t.starts[static_cast<unsigned char>(u)];
+        for (int r = candidates.next(0); r < row_count; r = candidates.next(r + 1)) {
+            char& n = k[static_cast<std::size_t>(r)];
+            if (static_cast<unsigned char>(t.text[r][static_cast<std::size_t>(n)]) != u) {
+                n = 0;
+                continue;
+            }
+            if (++n == t.length[r]) return cached = completes;
+        }
+        const std::int32_t id = state_of(k);
+        // The reference may have moved with a new state.
+        if (id >= 0) next[static_cast<std::size_t>(state)][static_cast<std::size_t>(c)] = id;
+        return id;
+    }
+};
+
+scan_automaton& automaton_of(const scan_table& t) {
+    thread_local scan_automaton plain(plain_table());
+    thread_local scan_automaton lang(lang_table());
+    return &t == &plain_table() ? plain : lang;
+}
+
 struct scanner {
     const scan_table& t;
     platform::stream& file;
@@ -253,8 +342,7 @@ struct scanner {
         c = upper_ascii(c);
         row_set candidates = active;
         if (c >= 0 && c < 256) candidates |= t.starts[static_cast<unsigned char>(c)];
-        for (int r = first; r < row_count; ++r) {
-            if (!candidates.test(static_cast<std::size_t>(r))) continue;
+        for (int r = candidates.next(first); r < row_count; r = candidates.next(r + 1)) {
             int k = counter[r];
             if (static_cast<unsigned char>(t.text[r][k]) != c) {
                 counter[r] = 0;
@@ -282,14 +370,39 @@ struct scanner {
         return 0;
     }
 
+    // Sets the counters (and the active rows) to those of a state.
+    void load(const std::string& k) {
+        active = {};
+        for (int r = 0; r < row_count; ++r) {
+            counter[static_cast<std::size_t>(r)] = static_cast<unsigned char>(k[static_cast<std::size_t>(r)]);
+            if (counter[static_cast<std::size_t>(r)] != 0) active.set(static_cast<std::size_t>(r));
+        }
+    }
+
     int run() {
+        scan_automaton& a = automaton_of(t);
+        std::int32_t state = 0;  // the counters are the automaton's; -1: they are these
         for (;;) {
             int c = file.get();
             while (c == ' ') c = file.get();
             if (c == platform::end_of_file) return kw_end_of_file;
             if (c == '\t' || c == '"' || c == ';') return kw_none;
+            if (state >= 0) {
+                const std::int32_t n = a.step(state, c);
+                if (n >= 0) {
+                    state = n;
+                    continue;
+                }
+                load(a.counters[static_cast<std::size_t>(state)]);
+                state = -1;
+            }
             int code = test(c, 0);
             if (code != 0) return code;
+            // Back to the automaton with the counters the test left.
+            std::string k(row_count, '\0');
+            for (int r = 0; r < row_count; ++r)
+                k[static_cast<std::size_t>(r)] = static_cast<char>(counter[static_cast<std::size_t>(r)]);
+            state = a.state_of(k);
         }
     }
 };

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/reader/keywords.h"
 #include "core/reader/note_readers.h"
 #include "core/state.h"
 #include "core/tablecopy.h"
 #include "core/value_index.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -64,19 +66,12 @@ number_token read_number(platform::stream& f) {
     return n;
 }
 
-// The decimal value of a text as the C library's atoi reads it (leading
-// blanks, a sign, the leading digits); false when it does not fit an int.
+// The decimal value of a text as the C library's atoi reads it; false when
+// it does not fit an int (a fault of the file, never a different number).
 bool parse_leading_int(std::string_view s, int& out) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        v = v * 10 + (s[i] - '0');
-        if (v > INT_MAX) return false;
-    }
-    out = static_cast<int>(negative ? -v : v);
+    const std::optional<int> n = platform::c_number_within_int(s);
+    if (!n) return false;
+    out = *n;
     return true;
 }
 
@@ -887,7 +882,7 @@ int reader::showdecimals(const statement_row&) {
         return 0;
     }
     t.show_decimals = n.value;
-    if (n.value >= 7) {
+    if (n.value > max_written_showdecimals) {
         warn(138);
     } else {
         valid_showdecimals = true;

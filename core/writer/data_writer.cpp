@@ -214,7 +214,10 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
             same_keys = same_keys && v.input_keys_mode == v.keys_mode && v.keys_mode > 0;
         }
         if (options.copy_data_verbatim == 1 && same_keys) {
-            for (int c = in->get(); c != platform::end_of_file; c = in->get()) out.put(static_cast<char>(c));
+            for (int c = in->get(); c != platform::end_of_file; c = in->get()) {
+                if (c == 0) return data_nul_byte;
+                out.put(static_cast<char>(c));
+            }
             cell_count = 0;
             return data_ok;
         }
@@ -281,6 +284,7 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
                 in_line = line_length = 0;
             }
         }
+        if (tokens.held_nul()) return data_nul_byte;
         return cell_count != 0 ? data_short_input : data_ok;
     }
     if (table.data == nullptr) return data_ok;

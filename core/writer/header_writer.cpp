@@ -94,7 +94,7 @@ public:
         // DECIMALS: a table showing more (its DECIMALS of 7 or more, without
         // a SHOWDECIMALS of its own) writes none, so that it reads back the
         // same and without a warning.
-        if (t_.show_decimals <= 6) number_stmt("SHOWDECIMALS=", t_.show_decimals);
+        if (t_.show_decimals <= max_written_showdecimals) number_stmt("SHOWDECIMALS=", t_.show_decimals);
         if (t_.rounding != -1) number_stmt("ROUNDING=", t_.rounding);
         text_stmt("MATRIX=", t_.matrix);
         if (t_.aggregation_allowed == 0) s_.raw("AGGREGALLOWED=NO;\n");

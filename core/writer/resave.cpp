@@ -4,8 +4,7 @@
 #include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
-#include "core/writer/header_writer.h"
-#include "platform/atomic_output.h"
+#include "core/writer/table_file.h"
 #include "platform/paths.h"
 
 extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi) {
@@ -19,35 +18,29 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
         int code = metain(*in, table);
         if (code != 0) return code;
         table.data = nullptr;
+        // The switches of this write go to the writers, never into the
+        // process-wide state: a later write does not inherit them.
+        table_file_layout layout;
+        layout.cells_from = in.get();
+        layout.row_length = heading_cells(table);
+        layout.options.copy_data_verbatim = 1;
+        layout.options.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
+        layout.options.no_oem_output = ansi == 0 ? 0 : 1;
+        layout.options.input_ansi = core_globals().ansi_input;
+        // Keyed rows that are written again leave out only rows of zeros: a
+        // row of "-" cells left out would read back as zeros.
+        layout.suppress = layout.options.keys_option > 0 ? 1 : 0;
         // The table appears under its name only once it is written whole:
         // a refused header, a short DATA section or a full disk leave no
         // output, and a file that was there stays as it was.
-        auto file = platform::atomic_output::create(output_path, "w");
-        if (!file) return 1;
-        platform::stream& out = file->out();
-        int precision = max_precision(table);
-        std::int64_t rows = stub_cells(table);
-        std::int64_t row_length = heading_cells(table);
-        // The switches of this write go to the writers, never into the
-        // process-wide state: a later write does not inherit them.
-        write_options options;
-        options.copy_data_verbatim = 1;
-        options.keys_option = table.variables.empty() ? 0 : table.variables.front().keys_mode;
-        options.no_oem_output = ansi == 0 ? 0 : 1;
-        options.input_ansi = core_globals().ansi_input;
-        int result = write_header(table, out, options);
-        if (result == 0) {
-            std::int64_t cells = rows * row_length;
-            // Keyed rows that are written again leave out only rows of
-            // zeros: a row of "-" cells left out would read back as zeros.
-            int suppress = options.keys_option > 0 ? 1 : 0;
-            result = write_data(in.get(), out, table, cells, 0, 1, precision, row_length, 0, suppress, options);
-            result = result == data_no_memory ? 5 : result == data_short_input ? 7 : result > 0 ? 6 : 0;
-        } else {
-            result = 6;
+        switch (write_table_file(table, output_path, layout)) {
+            case table_file_written: return 0;
+            case table_file_not_created: return 1;
+            case data_no_memory: return 5;
+            case data_short_input: return 7;
+            case data_nul_byte: return data_nul_byte;
+            default: return 6;
         }
-        if (result == 0 && !file->commit()) result = 6;
-        return result;
     } catch (const std::bad_alloc&) {
         return 5;
     }

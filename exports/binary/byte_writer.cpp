@@ -8,33 +8,9 @@ byte_writer::byte_writer(platform::stream& out, int write_code) : out_(&out), wr
 
 byte_writer::byte_writer(std::vector<std::uint8_t>& block) : block_(&block) {}
 
-void byte_writer::bytes(const void* data, std::size_t n) {
-    if (block_ != nullptr) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        block_->insert(block_->end(), p, p + n);
-        return;
-    }
+void byte_writer::write_out(const void* data, std::size_t n) {
     out_->write(std::string_view(static_cast<const char*>(data), n));
     if (out_->failed()) fail(write_code_);
-}
-
-void byte_writer::u16(std::uint16_t v) {
-    std::uint8_t b[2] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
-    bytes(b, sizeof b);
-}
-
-void byte_writer::u32(std::uint32_t v) {
-    std::uint8_t b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-    bytes(b, sizeof b);
-}
-
-void byte_writer::f64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    std::uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFF);
-    bytes(b, sizeof b);
 }
 
 void byte_writer::fill(std::uint8_t v, std::size_t n) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,13 +26,39 @@ public:
     byte_writer(const byte_writer&) = delete;
     byte_writer& operator=(const byte_writer&) = delete;
 
+    // The fields are written inline: records of a few bytes each, millions
+    // of them, are put together in blocks.
     void u8(std::uint8_t v) { bytes(&v, 1); }
-    void u16(std::uint16_t v);
-    void u32(std::uint32_t v);
+    void u16(std::uint16_t v) {
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+        bytes(b, sizeof b);
+    }
+    void u32(std::uint32_t v) {
+        std::uint8_t b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+        bytes(b, sizeof b);
+    }
     void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f64(double v);  // IEEE 754 binary64
-    void bytes(const void* data, std::size_t n);
+    void f64(double v) {  // IEEE 754 binary64
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        std::uint8_t b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFF);
+        bytes(b, sizeof b);
+    }
+    void bytes(const void* data, std::size_t n) {
+        if (block_ == nullptr) {
+            write_out(data, n);
+            return;
+        }
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        if (n <= 8) {
+            for (std::size_t i = 0; i < n; ++i) block_->push_back(p[i]);
+        } else {
+            block_->insert(block_->end(), p, p + n);
+        }
+    }
     void bytes(std::string_view s) { bytes(s.data(), s.size()); }
     // n bytes of v.
     void fill(std::uint8_t v, std::size_t n);
@@ -46,6 +73,8 @@ public:
     void clear_error() { error_ = 0; }
 
 private:
+    void write_out(const void* data, std::size_t n);
+
     platform::stream* out_ = nullptr;
     std::vector<std::uint8_t>* block_ = nullptr;
     int write_code_ = 0;

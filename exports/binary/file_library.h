@@ -1,26 +1,32 @@
 // What the binary file libraries (dBase files, Lotus worksheets) share:
-// their numbered error lines on standard output, the error kept in the
-// handle, and the size of the blocks they read and write.
+// their numbered errors in one table shape, the error kept in the handle
+// with its line sent to the message sink, and the size of the blocks they
+// read and write.
 #pragma once
 
 #include <cstddef>
 #include <span>
 
-// The text of error n in a library's table of texts, whose entry 0 stands
-// for a number outside the table.
-const char* library_error_text(std::span<const char* const> texts, int n);
-// Prints "\n*** LIBRARY error N - TEXT\n" on standard output at once;
-// returns n.
-int print_library_error(const char* library, int n, const char* text);
+// A library's numbered errors: the name its error lines give and the text
+// of every number, entry 0 standing for a number outside the table.
+struct library_errors {
+    const char* library;
+    std::span<const char* const> texts;
+};
+
+// The text of error n.
+const char* library_error_text(const library_errors& errors, int n);
+// Sends "\n*** LIBRARY error N - TEXT\n" to the thread's message sink
+// (platform/messages.h), never to standard output; returns n.
+int report_library_error(const library_errors& errors, int n);
 
 // Records are collected and written (and files read ahead) in blocks of
 // this many bytes.
 inline constexpr std::size_t library_block_size = std::size_t(1) << 16;
 
-// Keeps error n as the handle's last error and prints its line with the
-// library's printer; returns n.
+// Keeps error n as the handle's last error and reports its line; returns n.
 template <class Handle>
-int keep_error(Handle& h, int n, int (*print)(int)) {
+int keep_error(Handle& h, const library_errors& errors, int n) {
     h.error = n;
-    return print(n);
+    return report_library_error(errors, n);
 }

@@ -55,10 +55,11 @@ constexpr const char* error_texts[] = {
     "dbf_putfield: value of wrong type",
 };
 static_assert(std::size(error_texts) == dbf_err_last + 1);
+constexpr library_errors dbf_errors{"DBF", error_texts};
 
 constexpr char end_mark = 0x1A;
 
-int fail(dbf_file& h, int n) { return keep_error(h, n, dbf_error); }
+int fail(dbf_file& h, int n) { return keep_error(h, dbf_errors, n); }
 
 // Reads n bytes at pos; the number read (less at the end of the file).
 std::size_t read_at(int fd, std::uint64_t pos, void* data, std::size_t n) {
@@ -279,9 +280,9 @@ bool fill_defaults(dbf_file& h, int n, std::size_t b) {
 
 }  // namespace
 
-const char* dbfer(int n) { return library_error_text(error_texts, n); }
+const char* dbfer(int n) { return library_error_text(dbf_errors, n); }
 
-int dbf_error(int n) { return print_library_error("DBF", n, dbfer(n)); }
+int dbf_error(int n) { return report_library_error(dbf_errors, n); }
 
 std::unique_ptr<dbf_file> DBFALLOC(int n, std::size_t b) {
     if (n < 0 || n > dbf_max_fields) {

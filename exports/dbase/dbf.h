@@ -1,6 +1,6 @@
 // dBase III data files: a handle with its field table; creating a file,
 // reading one, updating one in place or copying one; the header and the
-// records; numbered error lines on standard output.
+// records; numbered error lines sent to the message sink.
 //
 // Writing a file takes five steps:
 //
@@ -15,7 +15,8 @@
 //     int rc = DBFCLOSE(*h);                      // 0, or the first error
 //
 // Every failing operation keeps its number in the handle's error field,
-// prints "\n*** DBF error N - TEXT\n" on standard output and returns N
+// sends "\n*** DBF error N - TEXT\n" to the thread's message sink
+// (platform/messages.h; never standard output) and returns N
 // (DBFALLOC and DBFOPEN return null instead).
 //
 // The format's limits are enforced: at most 2046 fields (the header length
@@ -186,7 +187,7 @@ int DBPRINTF(dbf_file& h, std::initializer_list<dbf_value> values);
 int dbscanf(dbf_file& h, std::span<const dbf_target> targets);
 int dbscanf(dbf_file& h, std::initializer_list<dbf_target> targets);
 
-// Prints the error line; returns n.
+// Sends the error line to the message sink; returns n.
 int dbf_error(int n);
 // The text of error n (entry 0 for an unknown number).
 const char* dbfer(int n);

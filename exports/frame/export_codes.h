@@ -14,10 +14,20 @@ inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.
 inline constexpr int short_input = load_code::short_block;
+// The table does not fit the limits of the output format (a cell beyond
+// the last row or column a worksheet can address, a dBase record or field
+// beyond its limits): nothing is written.
+inline constexpr int beyond_format_limits = 401;
+// A language code for the reader longer than 3 characters.
+inline constexpr int language_too_long = 745;
 // sdmxsave: a message type other than 0, the structure message (the other
 // types would be no more than a header left open): nothing is written.
 inline constexpr int sdmx_message_type = 609;
 }  // namespace export_code
+
+// The exports' own sentences (the file code, whose causes are more than
+// the shared one's).
+code_table export_code_table();
 
 // The message of an export's code: the shared codes, the loader's and the
 // reader's (core/codes.h), and those of the exports; null for a code no

@@ -1,5 +1,8 @@
 #include "exports/frame/frame.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/datanotes.h"
 #include "core/format/cellformat.h"
 #include "core/format/notetext.h"
@@ -27,6 +30,22 @@ std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v
         return rule.grouped;
     }
     return rule.number;
+}
+
+// A streamed number token (its value v) by the cell rule, with its
+// data-note marker, counted.
+void write_number_token(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
+    const std::int64_t cell = ex.cell_index;
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
+    place(out, format_number_cell(rule, cell, v), marker, rule.noteplace);
+    ++ex.cell_index;
+}
+
+// text through the rule's escape into scratch.
+std::string_view escaped(const cell_rule& rule, std::string_view text, std::string& scratch) {
+    scratch.clear();
+    rule.escape(text, scratch);
+    return scratch;
 }
 
 }  // namespace
@@ -68,6 +87,8 @@ void begin_export(export_state& ex, std::string_view out_path) {
 void end_export(export_state& ex) {
     ex.precision.column_decimals = std::string();
     ex.precision.row_decimals = std::string();
+    // A notes index not committed with its output goes with the export.
+    drop_datanote_index(ex.notes);
 }
 
 bool output_names_input(const std::string& in, const std::string& out) {
@@ -127,6 +148,10 @@ int write_export_datanotes(export_state& ex, const zt_table& table, const std::s
     if (table.datanote_cells.empty()) return 0;
     if (notes_path_conflicts(ex.notes.datanote_notes_path, in, out)) return file_error;
     markers = write_datanote_index(table, ex.notes);
+    if (markers < 0) {
+        markers = 0;
+        return file_error;
+    }
     return 0;
 }
 
@@ -141,9 +166,76 @@ platform::atomic_output_ptr create_export_output(const std::string& out, const c
     return platform::atomic_output::create(out, mode);
 }
 
+void cell_token_reader::reset(platform::stream* in) {
+    in_ = in;
+    pos_ = end_ = 0;
+}
+
+bool cell_token_reader::fill() {
+    if (in_ == nullptr) return false;
+    if (!block_) block_ = std::make_unique<char[]>(block_size);
+    pos_ = 0;
+    end_ = in_->read_bytes(block_.get(), block_size);
+    return end_ > 0;
+}
+
+namespace {
+
+// What a character is to the cell tokens: 1 ends a token, 2 is a line end
+// (a separator, dropped inside a token), 0 belongs to the token.
+constexpr std::array<unsigned char, 256> token_classes = [] {
+    std::array<unsigned char, 256> t{};
+    t[','] = t[';'] = t['\t'] = t[' '] = 1;
+    t['\r'] = t['\n'] = 2;
+    return t;
+}();
+
+unsigned char token_class(char c) { return token_classes[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+bool cell_token_reader::next(std::string& token) {
+    // As read_cell_token: a token keeps at most this many characters.
+    constexpr std::size_t token_limit = 4096;
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            token.clear();
+            return false;
+        }
+        if (token_class(block_[pos_]) == 0) break;
+        ++pos_;
+    }
+    // Nearly every token lies whole in the block, without a line end.
+    const char* const p = block_.get() + pos_;
+    const char* const e = block_.get() + end_;
+    const char* q = p;
+    bool line_end = false;
+    for (unsigned char k; q != e && (k = token_class(*q)) != 1; ++q) line_end = line_end || k == 2;
+    if (q != e && !line_end && static_cast<std::size_t>(q - p) <= token_limit) {
+        const auto n = static_cast<std::size_t>(q - p);
+        token.resize(n);
+        // A plain loop: tokens are a few bytes, for which the block copy
+        // that the compiler puts in place of a memcpy starts slowly.
+        char* d = token.data();
+        for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+        pos_ = static_cast<std::size_t>(q + 1 - block_.get());
+        return true;
+    }
+    // Else a character at a time, across blocks; line ends inside a token
+    // are dropped (CR LF pairs come as they stand in the file).
+    token.clear();
+    for (;;) {
+        if (pos_ == end_ && !fill()) return true;
+        const char c = block_[pos_++];
+        const unsigned char k = token_class(c);
+        if (k == 1) return true;
+        if (k == 0 && token.size() < token_limit) token.push_back(c);
+    }
+}
+
 bool next_cell(export_run& run, export_cell& cell) {
     if (run.input != nullptr) {
-        if (!read_cell_token(*run.input, cell.token)) return false;
+        if (!run.tokens.next(cell.token)) return false;
         cell.streamed = true;
         cell.value = cell_value(cell.token);
     } else {
@@ -174,9 +266,15 @@ int load_cells(export_run& run) {
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
     export_state& ex = run.state;
     cell_rule& rule = run.rule;
-    if (cell.streamed) {
-        rule.token = cell.token;
-        write_token_cell(ex, out, rule, rule.token, run.symbols);
+    const bool slot_symbols = run.road != nullptr && run.road->symbols == symbols_source::slots;
+    if (cell.streamed && !slot_symbols) {
+        if (cell.quoted()) {
+            rule.token = cell.token;
+            write_token_cell(ex, out, rule, rule.token, run.symbols);
+        } else {
+            // next_cell has its number already.
+            write_number_token(ex, out, rule, cell.value);
+        }
         return;
     }
     const bool string_symbols = run.road != nullptr && (run.road->symbols == symbols_source::replaced ||
@@ -194,9 +292,14 @@ void write_cell(export_run& run, platform::stream& out, const export_cell& cell)
 
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {
     const std::int64_t cell = ex.cell_index;
-    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
-    const std::string_view text = cell_text(rule, cell, v);
-    if (is_symbol_cell(rule, v) && !rule.marks_symbols) {
+    std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
+    std::string_view text = cell_text(rule, cell, v);
+    const bool symbol = is_symbol_cell(rule, v);
+    if (rule.escape != nullptr) {
+        if (symbol) text = escaped(rule, text, rule.escaped_text);
+        if (!marker.empty()) marker = escaped(rule, marker, rule.escaped_marker);
+    }
+    if (symbol && !rule.marks_symbols) {
         out.write(text);
     } else {
         place(out, text, marker, rule.noteplace);
@@ -221,14 +324,13 @@ bool read_cell_token(platform::stream& in, std::string& token) {
 
 void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols) {
-    const std::int64_t cell = ex.cell_index;
-    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, cell) : std::string_view();
-    if (!token.empty() && token.front() == '"') {
-        replace_symbol(token, symbols);
-        place(out, token, marker, rule.noteplace);
-    } else {
-        place(out, format_number_cell(rule, cell, cell_value(token)), marker, rule.noteplace);
+    if (token.empty() || token.front() != '"') {
+        write_number_token(ex, out, rule, cell_value(token));
+        return;
     }
+    const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, ex.cell_index) : std::string_view();
+    replace_symbol(token, symbols);
+    place(out, token, marker, rule.noteplace);
     ++ex.cell_index;
 }
 
@@ -275,6 +377,7 @@ int take_cells(const export_road& road, export_run& run, export_input& input) {
     }
     if (road.data == cell_data::streamed && !keyed_input(table)) {
         run.input = input.file.get();
+        run.tokens.reset(run.input);
         return export_code::ok;
     }
     const int code = load_export_cells(table, *input.file);
@@ -310,13 +413,17 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.cell_total = 0;
     run.output = nullptr;
     run.cells_taken = 0;
+    run.tokens.reset(nullptr);
 
     export_input input;
     int code = open_road_input(road, run, input);
     if (code != export_code::ok) return code;
-    if (run.table != nullptr) {
+    // No input at all ('*'): nothing to show, and no output.
+    if (run.table == nullptr) return export_code::ok;
+    {
         zt_table& table = *run.table;
-        reflow_road_notes(road, table);
+        // A caller's table stays as the caller has it.
+        if (run.table == &input.table) reflow_road_notes(road, table);
         if (road.table_rounding) run.rule.rounding = export_rounding(table, run.rule.rounding);
         code = take_cells(road, run, input);
         if (code != export_code::ok) return code;
@@ -351,8 +458,13 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     }
     run.output = nullptr;
     run.input = nullptr;
+    run.tokens.reset(nullptr);
     run.cells = nullptr;
     if (code != export_code::ok) return code;
+    // The notes index takes its place with the output, and neither without
+    // the other: the output is written whole before either is put in place.
+    if (output && !output->seal()) return road.file_error;
+    if (!commit_datanote_index(ex.notes)) return road.file_error;
     if (output && !output->commit()) return road.file_error;
     return code;
 }

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,8 @@
 enum class export_input_kind {
     path,           // the input path
     path_or_table,  // the input path, or the caller's table when the path is empty
-    path_or_none,   // the input path; one starting with '*' is no input at all
+    path_or_none,   // the input path; one starting with '*' is no input at all: the
+                    // export ends at once with 0 and writes nothing
 };
 
 // How the notes are re-flowed before the cells are taken.
@@ -118,7 +120,11 @@ struct cell_rule {
     std::int64_t cells_per_row = 1;   // the heading cells: a cell number gives its row and column
     const precision_strings* precision = &no_precision;
     const symbol_slots* symbols = &no_symbols;
+    // When set, the texts of symbol cells and data-note markers pass
+    // through it (a page escapes them); numbers need nothing.
+    void (*escape)(std::string_view text, std::string& destination) = nullptr;
     std::string number, grouped, token;  // scratch texts, kept between cells
+    std::string escaped_text, escaped_marker;
 };
 
 // A rule that reads the precision strings and symbol slots of ex.
@@ -207,8 +213,10 @@ int prepare_precision(export_state& ex, const zt_table& table);
 
 // When the table has DATANOTECELL entries, writes the notes index file and
 // its companion and sets markers to the marker count; otherwise markers is
-// 0 and no file is touched. Returns 0, or file_error (nothing written) when
-// the notes files would name the input or the output.
+// 0 and no file is touched. The files take their place when run_export
+// commits its output (commit_datanote_index), never without it. Returns 0,
+// or file_error (nothing written) when the notes files would name the
+// input or the output, or cannot be created or written.
 int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
                            const std::string& out, int file_error, int& markers);
 
@@ -238,6 +246,25 @@ bool read_cell_token(platform::stream& in, std::string& token);
 void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols);
 
+// The cell tokens of a streamed input by the rule of read_cell_token, read
+// from the input in blocks rather than a character at a time. It reads
+// ahead: once it has given a token, the input belongs to it.
+class cell_token_reader {
+public:
+    // Reads from in (none: no tokens).
+    void reset(platform::stream* in);
+    // The next token into token; false when the input ends before one.
+    bool next(std::string& token);
+
+private:
+    bool fill();
+
+    static constexpr std::size_t block_size = 1 << 16;
+    platform::stream* in_ = nullptr;
+    std::unique_ptr<char[]> block_;
+    std::size_t pos_ = 0, end_ = 0;
+};
+
 // --- The whole road -------------------------------------------------------
 
 // One cell as the road hands it to a body, whichever source it came from.
@@ -263,8 +290,9 @@ struct export_run {
 
     // Set by the road for the body.
     const export_road* road = nullptr;
-    zt_table* table = nullptr;           // null only for path_or_none without an input
+    zt_table* table = nullptr;           // the input's table, or the caller's
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
+    cell_token_reader tokens;            // the tokens of input
     const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
     std::int64_t cell_total = 0;         // the table's cells
     std::int64_t cells_taken = 0;        // every cell taken, from either source
@@ -292,7 +320,8 @@ int load_cells(export_run& run);
 // a streamed token by write_token_cell, a cell in memory by
 // write_memory_cell. Where the road's symbols are a string (replaced, as
 // given) a marker in memory is written as its field of that string, with
-// its data-note marker, just as its token would be.
+// its data-note marker, just as its token would be. Where they are slots
+// a streamed cell is written by its value, as it would be from memory.
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell);
 
 // What an export adds to the road.

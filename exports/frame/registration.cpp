@@ -1,5 +1,10 @@
 #include "exports/frame/registration.h"
 
+#include "exports/excel/excel.h"
+#include "exports/graph/graph.h"
+#include "exports/delimited/delimited.h"
+#include "exports/html/asp.h"
+#include "exports/html/html_pages.h"
 #include "exports/text/text.h"
 #include "exports/xml/cube.h"
 #include "exports/xml/sdmx.h"
@@ -43,6 +48,14 @@ std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {
         &text_registration,
+        &graph_registration,
+        &reltable_registration,
+        &excel_registration,
+        &html1_registration,
+        &html2_registration,
+        &asp_registration,
+        &prnmatrix_registration,
+        &prntable_registration,
         &cube_registration,
         &xdf_registration,
         &sdmx_registration,

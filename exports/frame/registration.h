@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/codes.h"
+
 // Where an INI query gives an argument.
 enum class key_read {
     text,           // read_text of section and key within limit (default_value when absent)
@@ -90,6 +92,24 @@ struct export_arg {
     step_source step = {};
 };
 
+// The argument rows that many exports take alike, in both forms of query.
+namespace shared_args {
+inline constexpr export_arg in{"in", arg_type::text, {key_read::infile}, {step_read::infile}};
+inline constexpr export_arg out{"out", arg_type::text, {key_read::outfile}, {step_read::outfile}};
+inline constexpr export_arg symbols{"symbols", arg_type::text, {key_read::symbols}, {step_read::symbols}};
+inline constexpr export_arg rounding{"rounding", arg_type::number, {key_read::rounding}, {step_read::rounding}};
+inline constexpr export_arg decimalpoint{"decimalpoint", arg_type::text, {key_read::decimal_point},
+                                         {step_read::option, "<decimalpoint"}};
+inline constexpr export_arg doublecolumn{"doublecolumn", arg_type::number,
+                                         {key_read::setting, "Data", "doublecolumn"},
+                                         {step_read::option, "<doublecolumn"}};
+inline constexpr export_arg completeinfo{"completeinfo", arg_type::number,
+                                         {key_read::setting, "Data", "completeinfo"},
+                                         {step_read::option, "<completeinfo"}};
+// The label INI file: [Files] textfile, "*" in XML steps.
+inline constexpr export_arg textfile{"textfile", arg_type::text, {key_read::label_ini}, {step_read::label_ini}};
+}  // namespace shared_args
+
 // The arguments of a call, by name, in the order of the rows.
 struct named_value {
     std::string name;
@@ -114,8 +134,9 @@ struct export_registration {
     std::vector<std::string_view> steps = {};      // XML step function values; empty: not offered there
     std::vector<export_arg> args = {};
     int (*call)(const named_args& args) = nullptr;
-    // The sentence of a code the export answers; null for none.
-    const char* (*message)(int code) = nullptr;
+    // The export's own codes with their sentences, before those that every
+    // export shares (export_code_table, the shared, loader and reader codes).
+    code_table (*codes)() = nullptr;
 };
 
 // Every export's row, in the order of the dispatch.

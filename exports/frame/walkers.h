@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/table.h"
@@ -40,14 +41,19 @@ struct stub_row {
 void stub_row_at(const zt_table& table, std::int64_t row, stub_row& r);
 
 // Calls visit(const stub_row&) for every stub row of the table in order; a
-// table without STUB variables has one row without levels.
+// table without STUB variables has one row without levels. A visit that
+// returns a bool ends the walk by returning false (its cells ran out).
 template <class Visit>
 void walk_stub_rows(const zt_table& table, Visit&& visit) {
     const std::int64_t rows = stub_cells(table);
     stub_row r;
     for (std::int64_t row = 0; row < rows; ++row) {
         stub_row_at(table, row, r);
-        visit(static_cast<const stub_row&>(r));
+        if constexpr (std::is_same_v<decltype(visit(static_cast<const stub_row&>(r))), bool>) {
+            if (!visit(static_cast<const stub_row&>(r))) return;
+        } else {
+            visit(static_cast<const stub_row&>(r));
+        }
     }
 }
 

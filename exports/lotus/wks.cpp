@@ -64,10 +64,11 @@ constexpr const char* error_texts[] = {
     "wks_window1: value out of range",
 };
 static_assert(std::size(error_texts) == wks_err_last + 1);
+constexpr library_errors wks_errors{"WKS", error_texts};
 
 constexpr std::size_t max_printf_text = 241;
 
-int fail(wks_file& h, int n) { return keep_error(h, n, wks_error); }
+int fail(wks_file& h, int n) { return keep_error(h, wks_errors, n); }
 
 std::uint8_t cell_format(int format) {
     return format == wks_default_format ? 0xFF : static_cast<std::uint8_t>(format & 0xFF);
@@ -455,9 +456,9 @@ bool store_cell(char letter, bool found, const wks_cell& cell, const wks_target&
 
 }  // namespace
 
-const char* wkser(int n) { return library_error_text(error_texts, n); }
+const char* wkser(int n) { return library_error_text(wks_errors, n); }
 
-int wks_error(int n) { return print_library_error("WKS", n, wkser(n)); }
+int wks_error(int n) { return report_library_error(wks_errors, n); }
 
 wks_file* WKSOPEN(wks_file& h, const std::string& input, const std::string& output) {
     if (input.empty() && output.empty()) {

@@ -1,8 +1,8 @@
 // Lotus worksheet files in the WKS and WK1 record formats: creating a
 // worksheet and writing its records (window settings, column widths,
 // labels, integers, numbers, a printf-like row writer), reading one,
-// updating one in place or copying one, and numbered error lines on
-// standard output.
+// updating one in place or copying one, and numbered error lines sent to
+// the message sink.
 //
 // Writing a worksheet:
 //
@@ -15,7 +15,8 @@
 //     int rc = WKSCLOSE(h);                 // 0, or the first error
 //
 // Every failing operation keeps its number in the handle's error field,
-// prints "\n*** WKS error N - TEXT\n" on standard output and returns N
+// sends "\n*** WKS error N - TEXT\n" to the thread's message sink
+// (platform/messages.h; never standard output) and returns N
 // (WKSOPEN returns null instead).
 //
 // The format's limits are enforced: cells lie in columns 0..255 and rows
@@ -253,7 +254,7 @@ int WSCANF(wks_file& h, int start_col, int start_row, std::string_view format,
 // when absent, 28 when the file cannot be searched.
 int WKSRANG(wks_file& h, std::string_view name, int& col1, int& row1, int& col2, int& row2);
 
-// Prints the error line; returns n.
+// Sends the error line to the message sink; returns n.
 int wks_error(int n);
 // The text of error n (entry 0 for an unknown number).
 const char* wkser(int n);

@@ -335,13 +335,18 @@ int text_conv(text_options o) {
     }
 }
 
+namespace {
+constexpr code_sentence text_rows[] = {
+    {text_code::file_error, "the input cannot be opened, or the output cannot be created or written"},
+    {text_code::page_head_too_tall, "the page head leaves no line of the page for the rows"},
+};
+}  // namespace
+
+code_table text_code_table() { return text_rows; }
+
 const char* text_code_message(int code) {
-    switch (code) {
-        case text_code::file_error:
-            return "the input cannot be opened, or the output cannot be created or written";
-        case text_code::page_head_too_tall: return "the page head leaves no line of the page for the rows";
-        default: return export_code_message(code);
-    }
+    if (const char* m = sentence_of(text_rows, code)) return m;
+    return export_code_message(code);
 }
 
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
@@ -389,20 +394,20 @@ const export_registration text_registration{
     .steps = {"text"},
     .args =
         {
-            {"in", arg_type::text, {k::infile}, {s::infile}},
-            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            shared_args::in,
+            shared_args::out,
             {"rowlength", number, {k::setting, "Data", "rowlength"}, {s::option, "<rowlength"}},
             {"pagelength", number, {k::setting, "Data", "pagelength"}, {s::option, "<pagelength"}},
             {"marglength", number, {k::setting, "Data", "marglength"}, {s::option, "<marglength"}},
-            {"decimalpoint", arg_type::text, {k::decimal_point}, {s::option, "<decimalpoint"}},
-            {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-            {"doublecolumn", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
-            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
-            {"textfile", arg_type::text, {k::label_ini}, {s::label_ini}},
-            {"rounding", number, {k::rounding}, {s::rounding}},
+            shared_args::decimalpoint,
+            shared_args::symbols,
+            shared_args::doublecolumn,
+            shared_args::completeinfo,
+            shared_args::textfile,
+            shared_args::rounding,
             {"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::fixed, {}, {}, "0"}},
             {"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}},
         },
     .call = text_call,
-    .message = text_code_message,
+    .codes = text_code_table,
 };

@@ -24,6 +24,8 @@ inline constexpr int page_head_too_tall = 7;
 inline constexpr int no_memory = export_code::no_memory;
 }  // namespace text_code
 
+// The text page export's own sentences (besides the exports' shared ones).
+code_table text_code_table();
 // The message of a text page code; null for a code of no text page.
 const char* text_code_message(int code);
 

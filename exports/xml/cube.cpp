@@ -270,10 +270,9 @@ const export_registration cube_registration{
     .steps = {},
     .args =
         {
-            {"in", arg_type::text, {k::infile}, {s::infile}},
-            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            shared_args::in,
+            shared_args::out,
             {"ZTMLtype", arg_type::number, {k::number, "Query", "ZTMLtype", 10}, {s::fixed, {}, {}, "0"}},
         },
     .call = cube_call,
-    .message = export_code_message,
 };

@@ -259,11 +259,10 @@ const export_registration sdmx_registration{
     .steps = {"SDMX"},
     .args =
         {
-            {"in", arg_type::text, {k::infile}, {s::infile}},
-            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            shared_args::in,
+            shared_args::out,
             {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::fixed, {}, {}, "0"}},
             {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
         },
     .call = sdmx_call,
-    .message = export_code_message,
 };

@@ -928,13 +928,12 @@ const export_registration xdf_registration{
     .steps = {"XMLC1", "XMLC2", "XMLC3"},
     .args =
         {
-            {"in", arg_type::text, {k::infile}, {s::infile}},
-            {"out", arg_type::text, {k::outfile}, {s::outfile}},
+            shared_args::in,
+            shared_args::out,
             {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::function_digit}},
             {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
-            {"rounding", arg_type::number, {k::rounding}, {s::rounding}},
+            shared_args::rounding,
             {"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}},
         },
     .call = xdf_call,
-    .message = export_code_message,
 };

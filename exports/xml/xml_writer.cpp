@@ -208,26 +208,30 @@ std::span<const xml_attribute> as_span(std::initializer_list<xml_attribute> list
 }
 }  // namespace
 
+void xml_writer::start_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped) {
+    open_tag(name, attributes, escaped);
+    scratch_ += '>';
+    flush_scratch();
+    open_.emplace_back(name);
+}
+
+void xml_writer::empty_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped) {
+    open_tag(name, attributes, escaped);
+    scratch_ += "/>";
+    flush_scratch();
+}
+
 void xml_writer::start(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    start(name, as_span(attributes));
+    start_tag(name, as_span(attributes), true);
 }
-
 void xml_writer::start(std::string_view name, std::span<const xml_attribute> attributes) {
-    open_tag(name, attributes, true);
-    scratch_ += '>';
-    flush_scratch();
-    open_.emplace_back(name);
+    start_tag(name, attributes, true);
 }
-
 void xml_writer::start_raw(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    start_raw(name, as_span(attributes));
+    start_tag(name, as_span(attributes), false);
 }
-
 void xml_writer::start_raw(std::string_view name, std::span<const xml_attribute> attributes) {
-    open_tag(name, attributes, false);
-    scratch_ += '>';
-    flush_scratch();
-    open_.emplace_back(name);
+    start_tag(name, attributes, false);
 }
 
 void xml_writer::end() {
@@ -240,23 +244,16 @@ void xml_writer::end() {
 }
 
 void xml_writer::empty(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    empty(name, as_span(attributes));
+    empty_tag(name, as_span(attributes), true);
 }
-
 void xml_writer::empty(std::string_view name, std::span<const xml_attribute> attributes) {
-    open_tag(name, attributes, true);
-    scratch_ += "/>";
-    flush_scratch();
+    empty_tag(name, attributes, true);
 }
-
 void xml_writer::empty_raw(std::string_view name, std::initializer_list<xml_attribute> attributes) {
-    empty_raw(name, as_span(attributes));
+    empty_tag(name, as_span(attributes), false);
 }
-
 void xml_writer::empty_raw(std::string_view name, std::span<const xml_attribute> attributes) {
-    open_tag(name, attributes, false);
-    scratch_ += "/>";
-    flush_scratch();
+    empty_tag(name, attributes, false);
 }
 
 void xml_writer::empty_spaced(std::string_view name, std::initializer_list<xml_attribute> attributes) {
@@ -279,33 +276,33 @@ void xml_writer::data(std::string_view text) {
     flush_scratch();
 }
 
+// One write per element: the per-cell forms write millions of them.
+void xml_writer::whole_element(std::string_view name, std::string_view text,
+                               std::span<const xml_attribute> attributes, bool escaped) {
+    open_tag(name, attributes, escaped);
+    scratch_ += '>';
+    if (escaped) {
+        append_escaped(text, place::data, latin1_, scratch_);
+    } else {
+        scratch_ += text;
+    }
+    scratch_ += "</";
+    scratch_ += name;
+    scratch_ += '>';
+    scratch_ += line_end_;
+    flush_scratch();
+}
+
 void xml_writer::element(std::string_view name, std::string_view text,
                          std::initializer_list<xml_attribute> attributes) {
-    element(name, text, as_span(attributes));
+    whole_element(name, text, as_span(attributes), true);
 }
-
 void xml_writer::element(std::string_view name, std::string_view text, std::span<const xml_attribute> attributes) {
-    // One write per element: the per-cell forms write millions of them.
-    open_tag(name, attributes, true);
-    scratch_ += '>';
-    append_escaped(text, place::data, latin1_, scratch_);
-    scratch_ += "</";
-    scratch_ += name;
-    scratch_ += '>';
-    scratch_ += line_end_;
-    flush_scratch();
+    whole_element(name, text, attributes, true);
 }
-
 void xml_writer::element_raw(std::string_view name, std::string_view text,
                              std::initializer_list<xml_attribute> attributes) {
-    open_tag(name, as_span(attributes), false);
-    scratch_ += '>';
-    scratch_ += text;
-    scratch_ += "</";
-    scratch_ += name;
-    scratch_ += '>';
-    scratch_ += line_end_;
-    flush_scratch();
+    whole_element(name, text, as_span(attributes), false);
 }
 
 void xml_writer::cdata(std::string_view text) {

@@ -125,6 +125,10 @@ public:
 
 private:
     void open_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped);
+    void start_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped);
+    void empty_tag(std::string_view name, std::span<const xml_attribute> attributes, bool escaped);
+    void whole_element(std::string_view name, std::string_view text, std::span<const xml_attribute> attributes,
+                       bool escaped);
     void flush_scratch();
 
     platform::stream& out_;

@@ -72,10 +72,17 @@ struct row_case {
 TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     const std::string dir = scratch_dir("dispatch_rows");
     const std::string graph_keys = "textdelim=|\r\niteration=14\r\n";
+    const named_args graph_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"decimalpoint", ","}, {"textdelim", "|"},
+                                 {"iteration", 14}, {"symbols", sym}, {"rounding", 1}, {"noteplace", 0}}};
+    const named_args html_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"symbols", sym}, {"rounding", 1}, {"noteplace", 0}}};
+    const named_args delimited_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"delimiter", ";"}, {"oem", 0},
+                                     {"symbols", sym}, {"rounding", 1}, {"noteplace", 0}}};
     const std::vector<row_case> cases = {
         {"decimals", "", "", "chgdecweb", arg_list{"in.zt", "out.zt", "2"}},
         {"excel", "", "", "ExcelConv2005",
-         arg_list{"in.zt", "out.zt", no_table, sym, 5, 6, "lab.ini", 8, 1, 2}},
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"symbols", sym}, {"doublecolumn", 5},
+                     {"completeinfo", 6}, {"textfile", "lab.ini"}, {"datanote", 8}, {"rounding", 1},
+                     {"decimals", 2}}}},
         {"ZTML", "ZTMLtype=11\r\n", "", "xmlsave",
          named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"ZTMLtype", 11}}}},
         {"XMLC", "XMLtype=12\r\nLanguage=en\r\nIncDtd=13\r\n", "", "xdfsave",
@@ -84,7 +91,9 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
         {"SDMX", "XMLtype=12\r\nLanguage=en\r\n", "", "sdmxsave",
          named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"XMLtype", 12}, {"language", "en"}}}},
         {"asp", "ztlang=sv\r\nguilang=fi\r\nUppercase=U\r\n", "", "AspConv",
-         arg_list{"in.zt", "out.zt", 2, sym, ",", 4, 5, 6, 3, "sv", "fi", "U", 1, 9}},
+         named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"stubtype", 2}, {"symbols", sym}, {"decimalpoint", ","},
+                     {"thousand", 4}, {"doublecolumn", 5}, {"completeinfo", 6}, {"nozero", 3}, {"ztlang", "sv"},
+                     {"guilang", "fi"}, {"uppercase", "U"}, {"rounding", 1}, {"noteplace", 9}}}},
         {"kml", "", "", "kmlsave", arg_list{"in.zt", "out.zt", "/maps"}},
         {"kml2", "", "", "kmlsave2", arg_list{"in.zt", "out.zt", "/maps", sym}},
         {"kml3", "", "", "kmlsave3", arg_list{"in.zt", "out.zt", "/maps", sym}},
@@ -99,17 +108,16 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
         {"dbase3", "", "", "dbakonv3", arg_list{"in.zt", "out.zt", 0, no_table}},
         {"dbase4", "", "", "dbaseConv",
          arg_list{"in.zt", "out.zt", 0, no_table, sym, 5, 6, "lab.ini"}},
-        {"graph", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
-        {"matrix", graph_keys, "", "utgraph", arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        {"graph", graph_keys, "", "utgraph", graph_args},
+        {"matrix", graph_keys, "", "utgraph", graph_args},
         {"lotus", "", "", "lotkonv", arg_list{"in.zt", "out.zt", no_table, sym}},
-        {"html1", "", "", "htmkonv", arg_list{"in.zt", "out.zt", sym, 1, 0}},
-        {"html2", "", "", "htmkonv2", arg_list{"in.zt", "out.zt", sym, 1, 0}},
-        {"prnmatrix", "", "", "asmkonv",
-         arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
-        {"prntable", "", "", "astkonv",
-         arg_list{"in.zt", "out.zt", ";", 0, no_table, sym, 1, 0}},
-        {"reltable", graph_keys, "", "RelTable",
-         arg_list{"in.zt", "out.zt", ",", "|", 14, sym, 1, 0}},
+        // The pages and the delimited files take no placement from the
+        // query: the marker follows the number. zenrun passes no table.
+        {"html1", "", "", "htmkonv", html_args},
+        {"html2", "", "", "htmkonv2", html_args},
+        {"prnmatrix", "", "", "asmkonv", delimited_args},
+        {"prntable", "", "", "astkonv", delimited_args},
+        {"reltable", graph_keys, "", "RelTable", graph_args},
         {"ztfile", "descript=D\r\nsubject=S\r\ncontents=C\r\ndescdefault=1\r\n", "", "saveztweb",
          arg_list{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
         {"pivotauto", "PivotAlt=2\r\nUnitVar=Region\r\n", "", "pivot",
@@ -238,8 +246,8 @@ TEST(Dispatch, DefaultsOfTheSharedSettings) {
         recorder r;
         const std::string path = write_query(dir, head + "prnmatrix\n[Data]\nrounding=1x\n" + c.data);
         EXPECT_EQ(run_query(path, recording_rows(r)), 0);
-        EXPECT_EQ(r.args,
-                  export_args(arg_list{"in.zt", "out.zt", c.delimiter, 0, no_table, dots, 1, 0}));
+        EXPECT_EQ(r.args, export_args(named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"delimiter", c.delimiter},
+                                                  {"oem", 0}, {"symbols", dots}, {"rounding", 1}, {"noteplace", 0}}}));
     }
 
     recorder r;

@@ -87,6 +87,26 @@ TEST(BatchEdits, ChangeDecimals) {
         EXPECT_EQ(r.table.title, text_list{"Old title"});  // the title stays
         EXPECT_EQ(r.cells, source_cells(dir));
     }
+    // A table file holds SHOWDECIMALS up to 6; from 7 on a table shows its
+    // DECIMALS, so 7 up to below them cannot be stored.
+    std::string ten = source_table();
+    ten.replace(ten.find("DECIMALS=3;"), 11, "DECIMALS=10;");
+    write_bytes(in, ten);
+    for (const decimals_case& c : {decimals_case{"8", 93, 0, 0}, decimals_case{"7", 93, 0, 0},
+                                   decimals_case{"6", 0, 6, 10}, decimals_case{"10", 0, 10, 10},
+                                   decimals_case{"12", 0, 12, 12}}) {
+        SCOPED_TRACE(std::string("DECIMALS=10, decimals=") + c.value);
+        write_bytes(out, "existing");
+        EXPECT_EQ(run_query(query(dir, "decimals", in, out, std::string("[Data]\ndecimals=") + c.value + "\n")), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(read_bytes(out), "existing");
+            continue;
+        }
+        auto r = read_table(out);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.table.show_decimals, c.show);
+        EXPECT_EQ(r.table.decimals, c.decimals);
+    }
 }
 
 TEST(BatchEdits, ChangeContentsOrDescription) {
@@ -233,6 +253,17 @@ TEST(BatchEdits, DeleteVariable) {
             EXPECT_DOUBLE_EQ(r.cells[static_cast<std::size_t>(f)], sum);
         }
     }
+    // The nameless variable deleted with one value kept: that value's text
+    // is what the cells are, and it becomes UNITS.
+    const std::string nameless = dir + "/nameless.zt";
+    write_bytes(nameless, source_table(true));
+    ASSERT_EQ(run_query(query(dir, "vardelete", nameless, out, "Variable=Units\nUnitVar=Units\n[Use]\nValue1=1\n")), 0);
+    auto r = read_table(out);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(names(r.table), (std::vector<std::string>{"region", "flow"}));
+    EXPECT_EQ(r.table.units, "Value");
+    EXPECT_EQ(r.cells, source_cells(dir, true));
+
     struct refusal {
         const char* name;
         std::string keys;

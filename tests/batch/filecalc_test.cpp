@@ -60,6 +60,17 @@ table_desc nameless_table() {
     std::vector<var_desc> vars = {{"region", {"r1", "r2"}, false}, {"$$SORT", {"men", "women"}, true}};
     return {vars, counting_cells(vars), ""};
 }
+// A table of whole numbers and one of tenths, the same structure.
+table_desc tenths_input() {
+    const std::vector<var_desc> vars = {{"r", {"a", "b"}, false}, {"y", {"1"}, true}};
+    return {vars, {1, 2}, ""};
+}
+table_desc tenths_match() {
+    table_desc d = tenths_input();
+    d.cells = {0.4, 0.6};
+    d.decimals = 1;
+    return d;
+}
 // UNITS of blanks: the reader's table without UNITS.
 table_desc no_units_table() {
     table_desc d = input_table();
@@ -110,6 +121,7 @@ struct calc_case {
     std::function<double(const cell_at&)> cell;
     std::string units = "persons";  // empty: not compared (the contents variable holds them)
     strings new_codes = {};  // codes of the first variable, when given
+    bool exact = false;      // the cells compared unrounded: every digit kept
 };
 void PrintTo(const calc_case& c, std::ostream* os) { *os << c.name; }
 
@@ -142,9 +154,29 @@ std::vector<calc_case> calc_cases() {
          {"region", "year"}, [=](const cell_at& at) { return cell_of(a, at) - 1.25; }},
         {"AddTheConstantReplacing", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=0.5\n", {"region", "year"},
          [=](const cell_at& at) { return cell_of(a, at) + 0.5; }},
+        {"MultiplyByANegativeConstantWithBlanks", a, std::nullopt, "Option=43\nInclExcl=u\nConstant= -0.25 \n",
+         {"region", "year"}, [=](const cell_at& at) { return cell_of(a, at) * -0.25; }},
+        {"AddAConstantWithAnExponent", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=1e3\n", {"region", "year"},
+         [=](const cell_at& at) { return cell_of(a, at) + 1000; }},
         {"MultiplyANamelessTableByTheConstant", nameless_table(), std::nullopt,
          "Option=43\nInclExcl=u\nConstant=2\nNewvar=doubled\n", {"region", "$$SORT"},
          [](const cell_at& at) { return cell_of(nameless_table(), at) * 2; }, "doubled"},
+        // A match table or an input with more decimals keeps its digits,
+        // and the computed value those of the calculation.
+        {"AddAMatchWithMoreDecimalsKeepingBoth", tenths_input(), tenths_match(),
+         "Option=41\nInclExcl=m\nNewvar=src\nNewvalue1=A\nNewvalue2=B\nNewvalue3=A+B\n", {"src", "r", "y"},
+         [](const cell_at& at) {
+             const std::string& v = at.at("src");
+             const double x = cell_of(tenths_input(), at), y = cell_of(tenths_match(), at);
+             return v == "A" ? x : v == "B" ? y : x + y;
+         },
+         "", {}, true},
+        {"MultiplyAMatchWithMoreDecimalsReplacing", tenths_input(), tenths_match(), "Option=43\nInclExcl=u\nNewvar=p\n",
+         {"r", "y"}, [](const cell_at& at) { return cell_of(tenths_input(), at) * cell_of(tenths_match(), at); }, "p",
+         {}, true},
+        {"SubtractAConstantFromATableWithDecimals", tenths_match(), std::nullopt,
+         "Option=42\nInclExcl=u\nConstant=1\n", {"r", "y"},
+         [](const cell_at& at) { return cell_of(tenths_match(), at) - 1; }, "persons", {}, true},
         {"LinkAppendsTheMatchsValues", a, link_table(), "Option=61\n", {"region", "year"},
          [=](const cell_at& at) {
              const std::string& r = at.at("region");
@@ -170,7 +202,11 @@ TEST_P(FileCalc, ResultCellsAreComputedFromBothTables) {
     ASSERT_EQ(back.code, 0);
     const zt_table& t = back.table;
     EXPECT_EQ(names_of(t), c.names);
-    expect_rounded_cells(t, c.cell);
+    if (c.exact) {
+        expect_cells(t, c.cell);
+    } else {
+        expect_rounded_cells(t, c.cell);
+    }
     if (!c.units.empty() && c.names.back() != "$$SORT") {
         EXPECT_EQ(t.units, c.units);
     }
@@ -229,6 +265,12 @@ std::vector<refusal> refusals() {
         {"ModeNotOfferedWithAMatch", a, b, "Option=41\nInclExcl=x\n" + three, 200},
         {"ConstantWithoutANewVariable", a, std::nullopt, "Option=43\nInclExcl=m\nConstant=2\nNewvalue1=a\nNewvalue2=b\n",
          93},
+        {"ConstantOverflows", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=1e40\n", 93},
+        {"ConstantInfinite", a, std::nullopt, "Option=43\nInclExcl=u\nConstant=inf\n", 93},
+        {"ConstantNotANumber", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=nan\n", 93},
+        {"ConstantOfLetters", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=abc\n", 93},
+        {"ConstantWithADecimalComma", a, std::nullopt, "Option=43\nInclExcl=u\nConstant=1,5\n", 93},
+        {"ConstantWithTrailingLetters", a, std::nullopt, "Option=41\nInclExcl=u\nConstant=2.5x\n", 93},
         {"OverlayWithEqualTexts", a, b, "Option=71\nNewvar=source\nNewvalue1=one\nNewvalue2=one\n", 95},
         {"OverlayWithoutANewVariable", a, b, "Option=71\nNewvalue1=one\nNewvalue2=two\n", 93},
         {"OverlayWithoutItsTexts", a, b, "Option=71\nNewvar=source\nNewvalue1=one\n", 93},
@@ -262,6 +304,10 @@ TEST(FileCalc, MissingFilesAndNothingLeftBehind) {
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 0, (dir() + "/none.zt").c_str(), 41, "", "n", "a", "b", "c", "", "m"),
               91);
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 1, "", 43, "", "", "", "", "", " ", "u"), 93);
+    // An output that is the match file would destroy it.
+    const std::string match_bytes = read_bytes(match);
+    EXPECT_EQ(tabselweb(in.c_str(), match.c_str(), 0, match.c_str(), 42, "", "d", "", "", "", "", "u"), 400);
+    EXPECT_EQ(read_bytes(match), match_bytes);
     EXPECT_EQ(tabselweb(in.c_str(), out.c_str(), 0, match.c_str(), 41, "", "calc", "in", "in", "x", "", "m"), 95);
     EXPECT_FALSE(filecalc_globals().match);
     EXPECT_FALSE(platform::file_exists(out));

@@ -34,6 +34,7 @@ struct table_desc {
     std::vector<double> cells;
     std::string extra;
     std::string units = "persons";
+    int decimals = 0;
 };
 
 inline std::string quoted(const std::vector<std::string>& texts) {
@@ -56,7 +57,7 @@ inline std::string table_text(const table_desc& d) {
     std::string t = "MATRIX=\"OPX\";\nSUBJECT-AREA=\"Area\";\nSUBJECT-CODE=\"AC\";\nTITLE=\"Source\";\n"
                     "CONTENTS=\"Population\";\n";
     if (!d.units.empty()) t += "UNITS=\"" + d.units + "\";\n";
-    t += "DECIMALS=0;\n";
+    t += "DECIMALS=" + std::to_string(d.decimals) + ";\n";
     if (!stub.empty()) t += "STUB=" + quoted(stub) + ";\n";
     if (!heading.empty()) t += "HEADING=" + quoted(heading) + ";\n";
     for (const auto& v : d.vars) t += "VALUES(\"" + v.name + "\")=" + quoted(v.values) + ";\n";

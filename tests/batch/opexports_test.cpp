@@ -130,6 +130,25 @@ std::vector<calc_case> calc_cases() {
          [](const table_desc& d, const cell_at& at) {
              return at.at("region") == "half" ? r(d, at, "r2") * 0.5 : source_cell(d, at);
          }},
+        // Constants that are wholly numbers, blanks around them aside.
+        {"MultiplyByANegativeFraction",
+         "Operation=13\nInclExcl=m\nConstant= -0.25 \nNewvalue=q\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n",
+         {"r1", "q", "r2", "r3"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "q" ? r(d, at, "r1") * -0.25 : source_cell(d, at);
+         }},
+        {"AddAConstantWithAnExponent",
+         "Operation=11\nInclExcl=m\nConstant=1e3\nNewvalue=k\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n",
+         {"r1", "k", "r2", "r3"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "k" ? r(d, at, "r1") + 1000 : source_cell(d, at);
+         }},
+        {"DivideByAFractionalConstant",
+         "Operation=14\nInclExcl=m\nOrder=1\nConstant=2.5\nNewvalue=d\n[Data]\nNoOfVar=1\n[Var1]\nValue1=3\n",
+         {"r1", "r2", "r3", "d"},
+         [](const table_desc& d, const cell_at& at) {
+             return at.at("region") == "d" ? r(d, at, "r3") / 2.5 : source_cell(d, at);
+         }},
         // Without an Order a lone choice is still the operand.
         {"AddTheConstantWithoutAnOrder",
          "Operation=11\nInclExcl=m\nConstant=10\nNewvalue=plus\n[Data]\nNoOfVar=1\n[Var1]\nValue1=3\n",
@@ -263,6 +282,9 @@ TEST_P(Refusals, GiveTheirCodeAndNoOutput) {
 
 std::vector<refusal> calc_refusals() {
     const std::string one = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=3\n";
+    auto constant = [](const std::string& text) {
+        return "Operation=13\nInclExcl=m\nConstant=" + text + "\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n";
+    };
     return {
         {"OperationNotOffered", "calcvalues", "Operation=15\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
         {"LinkIsNoCalculation", "calcvalues", "Operation=61\nInclExcl=m\nOrder=1\nNewvalue=n\n" + one, "", 97},
@@ -272,6 +294,14 @@ std::vector<refusal> calc_refusals() {
         {"NewValueWithAQuote", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=a\"b\n" + one, "", 94},
         {"ConstantMissing", "calcvalues",
          "Operation=13\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n", "", 93},
+        // A constant that is no number, or none single precision holds,
+        // would calculate with 0 or write "inf" in every new cell.
+        {"ConstantOverflows", "calcvalues", constant("1e39"), "", 93},
+        {"ConstantInfinite", "calcvalues", constant("inf"), "", 93},
+        {"ConstantNotANumber", "calcvalues", constant("nan"), "", 93},
+        {"ConstantOfLetters", "calcvalues", constant("abc"), "", 93},
+        {"ConstantWithADecimalComma", "calcvalues", constant("1,5"), "", 93},
+        {"ConstantWithTrailingLetters", "calcvalues", constant("2.5x"), "", 93},
         {"NumberBeyondTheValues", "calcvalues",
          "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n[Var1]\nValue1=4\n", "", 740},
         {"NothingChosen", "calcvalues", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=n\n[Data]\nNoOfVar=1\n", "", 742},
@@ -405,6 +435,70 @@ TEST(Reorders, NamelessVariableByTheUnitText) {
     expect_layout(back.table, {"$$SORT"}, {"region"});
     expect_cells(back.table, [&](const cell_at& at) { return source_cell(d, at); });
 }
+
+// The nameless variable as the contents variable: every operation keeps
+// CONTVARIABLE and the UNITS of each contents as it does for a named one.
+// One that keeps a single contents value keeps that value's contents.
+struct contents_case {
+    std::string name;
+    std::string function;
+    std::string keys;
+    std::string sections;
+    strings statements;  // each must stand in the written table
+};
+void PrintTo(const contents_case& c, std::ostream* os) { *os << c.name; }
+
+class NamelessContents : public ::testing::TestWithParam<contents_case> {};
+
+TEST_P(NamelessContents, KeepTheUnitsOfEachContents) {
+    const contents_case& c = GetParam();
+    table_desc d;
+    d.vars = {{"region", {"r1", "r2"}, false}, {"$$SORT", {"pop", "area"}, true}};
+    d.cells = counting_cells(d.vars);
+    d.units = "mixed";
+    d.extra = "CONTVARIABLE=\"$$SORT\";\nUNITS(\"pop\")=\"persons\";\nUNITS(\"area\")=\"km2\";\n";
+    const std::string in = write_source("contents_" + c.name, d);
+    const std::string out = dir() + "/contents_" + c.name + ".out.zt";
+    const std::string status = dir() + "/contents_" + c.name + ".status";
+    const run_outcome run = run_zenrun(
+        write_query("contents_" + c.name + ".ini", ini_query(in, out, status, c.function, c.keys, c.sections)), status);
+    ASSERT_EQ(run.exit_code, 0) << run.status;
+    const std::string written = read_bytes(out);
+    for (const std::string& statement : c.statements) {
+        EXPECT_NE(written.find(statement + ";"), std::string::npos) << statement << " in\n" << written;
+    }
+    read_back back = read_table(out);
+    EXPECT_EQ(back.code, 0);
+}
+
+std::vector<contents_case> contents_cases() {
+    const strings both = {"CONTVARIABLE=\"$$SORT\"", "UNITS(\"pop\")=\"persons\"", "UNITS(\"area\")=\"km2\""};
+    const std::string region = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n";
+    return {
+        {"ValueOrder", "valueorder", "VariableValues=region\n", "[ValueList]\nValue1=2\nValue2=1\n", both},
+        {"ValueOrderOfTheContents", "valueorder", "VariableValues=Units\nUnitVar=Units\n",
+         "[ValueList]\nValue1=2\nValue2=1\n", {"VALUES(\"$$SORT\")=\"area\",\"pop\"", both[0], both[1], both[2]}},
+        {"Sum", "calcvalues", "Operation=18\nInclExcl=m\nNewvalue=all\n" + region, "", both},
+        {"PercentOfABase", "calcvalues", "Operation=21\nInclExcl=m\nNewvalue=share\nBetavalue=pop\n" + region, "",
+         both},
+        {"PivotAuto", "pivotauto", "PivotAlt=1\nUnitVar=Units\n", "", both},
+        {"PivotManual", "pivotmanual", "StubOrder=2\nHeadOrder=1\nUnitVar=Units\n", "", both},
+        {"SelectionOfBoth", "selvalues", "", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\n[Var2]\nValue1=1\nValue2=2\n",
+         both},
+        {"SelectionOfOneContents", "selvalues", "", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\n[Var2]\nValue1=2\n",
+         {"UNITS=\"km2\""}},
+        {"FileCalcWithAConstant", "filecalc", "Option=43\nInclExcl=m\nConstant=2\nNewvar=k\nNewvalue1=a\nNewvalue2=b\n",
+         "", both},
+        {"Decimals", "decimals", "", "[Data]\ndecimals=2\n", both},
+        {"VarDeleteOfTheRegions", "vardelete", "Variable=region\n", "[Use]\nValue1=1\nValue2=2\n", both},
+        // The nameless variable deleted with its second value kept.
+        {"VarDeleteOfTheContents", "vardelete", "Variable=Units\nUnitVar=Units\n", "[Use]\nValue1=2\n",
+         {"UNITS=\"km2\""}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, NamelessContents, ::testing::ValuesIn(contents_cases()),
+                         [](const auto& info) { return info.param.name; });
 
 // --- XML steps --------------------------------------------------------------------------
 
@@ -543,6 +637,25 @@ TEST(TextCode, TextsFromTheQueryFoldersValueSetAndCodesSwitched) {
 // Two value sets for one domain: zenrun cannot ask, so the run ends with 99
 // and writes nothing. Through the library form the repeat with the chosen
 // set reads the table again and the chosen texts reach the written table.
+// A value-set text that holds a double quote could not be read back from
+// the written table: the switch is refused with the code that says so, and
+// an existing output stays as it was.
+TEST(TextCode, AValueSetTextWithAQuoteIsRefused) {
+    const std::string folder = scratch_dir("opexports_textcode_quote");
+    write_value_set(folder, "regions.vs", "REG", {"No\"rth", "South"});
+    const std::string in = folder + "/in.zt";
+    write_bytes(in, table_text(coded_source()));
+    const std::string out = folder + "/out.zt";
+    const std::string status = folder + "/status";
+    const std::string query = folder + "/q.ini";
+    write_bytes(query, ini_query(in, out, status, "textcode", "textcodeoptions=22\n"));
+    write_bytes(out, "the old table");
+    const run_outcome run = run_zenrun(query, status);
+    EXPECT_EQ(run.exit_code, 94);
+    EXPECT_EQ(run.status, "Error from textcode: 94");
+    EXPECT_EQ(read_bytes(out), "the old table");
+}
+
 TEST(TextCode, ADomainWithTwoValueSetsAsksForAChoice) {
     const std::string folder = scratch_dir("opexports_choose");
     write_value_set(folder, "a.vs", "REG", {"North", "South"});

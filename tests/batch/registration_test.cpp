@@ -24,7 +24,8 @@ int probe_call(const named_args& a) {
     return a.number("width") == 13 ? 613 : 0;
 }
 
-const char* probe_message(int code) { return code == 613 ? "the probe found thirteen" : nullptr; }
+constexpr code_sentence probe_rows[] = {{613, "the probe found thirteen"}};
+code_table probe_codes() { return probe_rows; }
 
 using k = key_read;
 using s = step_read;
@@ -43,7 +44,7 @@ const export_registration probe{
             {"place", arg_type::number, {k::zero}, {s::fixed, {}, {}, "2"}},
         },
     .call = probe_call,
-    .message = probe_message,
+    .codes = probe_codes,
 };
 
 const export_registration* const extra[] = {&probe};

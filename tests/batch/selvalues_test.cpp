@@ -527,6 +527,37 @@ TEST(Output, UncreatableOrUnwritableOutputIsRefusedAndLeavesNoFile) {
     EXPECT_FALSE(platform::file_exists(args.out));
     EXPECT_EQ(select_values(args), 0);
     EXPECT_GT(read_bytes(args.out).size(), 300u) << "the limit stops the write midway";
+
+    // An output that is the aggregation file would destroy it.
+    aggvalues_args agg;
+    agg.in = args.in;
+    agg.out = aggregation_file();
+    agg.selections = {"A;" + agg.out + ";1", "1", "1", "1"};
+    const std::string groups = read_bytes(agg.out);
+    EXPECT_EQ(aggregate_values(agg), 400);
+    EXPECT_EQ(read_bytes(agg.out), groups);
+}
+
+// A group's value carries the largest PRECISION of its members, so its
+// sum keeps their digits: 1 + 0.5 is 1.5, not 2.
+TEST(Aggregation, AGroupKeepsTheDigitsOfItsMembers) {
+    const std::string in = dir() + "/digits.zt";
+    write_bytes(in, "MATRIX=\"D\";\nSUBJECT-AREA=\"A\";\nSUBJECT-CODE=\"A\";\nTITLE=\"t\";\nCONTENTS=\"c\";\n"
+                    "UNITS=\"u\";\nDECIMALS=0;\nSTUB=\"r\";\nHEADING=\"y\";\nVALUES(\"r\")=\"a\",\"b\";\n"
+                    "VALUES(\"y\")=\"1\";\nPRECISION(\"r\",\"b\")=1;\nDATA=\n1 0.5;\n");
+    const std::string agg = dir() + "/ab.agg";
+    write_bytes(agg, "[Aggreg]\nName=g\n1=AB\n[Aggtext]\n1=both\n[AB]\n1=a\n2=b\n");
+    const std::string out = dir() + "/digits.out.zt", status = dir() + "/digits.status";
+    const run_outcome run = run_zenrun(
+        query_file(files_section(in, out, status) + "[Query]\nFunction=aggvalues\n" +
+                   var_sections({{"A;" + agg + ";1"}, {"1"}})),
+        status);
+    ASSERT_EQ(run.exit_code, 0) << run.status;
+    read_back back = read_table(out);
+    ASSERT_EQ(back.code, 0);
+    ASSERT_EQ(back.table.variables.front().values.size(), 1u);
+    EXPECT_EQ(back.table.variables.front().values.front().precision, 1);
+    EXPECT_DOUBLE_EQ(back.table.data[0], 1.5);
 }
 
 TEST(Dispatch, SelectionRowsPassTheirKeys) {

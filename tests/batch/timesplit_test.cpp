@@ -192,11 +192,18 @@ TEST(TimeSplit, RefusalsLeaveAnExistingOutputAsItWas) {
         {"no such time variable", "splitquarters", "NoOfPeriods=8\nVariableName=time\n",
          batch_code::time_variable_missing},
         {"a quote in a text", "splitquarters", "NoOfPeriods=8\n[Text]\nQuarter2=Q\"2\n", batch_code::text_holds_quote},
+        {"the contents variable", "splitquarters", "NoOfPeriods=8\n", batch_code::time_variable_is_contents},
     };
+    // The time variable as the contents variable: the input is sound, the
+    // split would leave its contents statements naming no variable.
+    const std::string contents = dir + "/contents.zt";
+    write_bytes(contents, time_table(8, true, "\"region\"", "\"Time\"",
+                                     "CONTVARIABLE=\"Time\";\r\nUNITS(\"2001Q1\")=\"u1\";\r\n"));
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(out, "existing");
-        const int code = run_query(query(dir, c.function, in, out, c.keys));
+        const int code = run_query(query(dir, c.function, c.name == std::string("the contents variable") ? contents : in,
+                                         out, c.keys));
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(read_bytes(dir + "/status.txt"), "Error from check: " + std::to_string(c.code));
         EXPECT_EQ(read_bytes(out), "existing");

@@ -112,12 +112,18 @@ TEST(XmlQuery, MalformedFilesAreRefused) {
         const char* name;
         std::string body;
     };
+    const std::string step_head = "<function>text</function>\n<infile>" + dir + "/in.zt</infile>\n<outfile>" + dir +
+                                  "/out.txt</outfile>\n<errorfile>" + status + "</errorfile>\n</ztquery>\n";
     const bad cases[] = {
         {"a NUL byte", "<?xml version=\"1.0\"?>\n<ztquery step=\"1\">\n<function>te" + std::string(1, '\0') + "xt"},
         {"a 1 MB attribute", "<ztquery step=\"1\">\n<function a=\"" + std::string(1 << 20, 'x') + "\">text</function>\n"},
         {"an element left open", "<ztquery step=\"1\">\n<function\n>text</function>\n"},
         {"a step without its status file",
          "<ztquery step=\"1\">\n<function>text</function>\n<infile>a</infile>\n<outfile>b</outfile>\n"},
+        {"a first step numbered past any number", "<ztquery step=\"99999999999999999999\">\n" + step_head},
+        {"a step 1 numbered past any number", "<ztquery step=\"12147483648\">\n" + step_head},
+        {"a later step numbered past any number",
+         "<ztquery step=\"1\">\n" + step_head + "<ztquery step=\"99999999999999999999\">\n" + step_head},
     };
     for (const bad& c : cases) {
         SCOPED_TRACE(c.name);

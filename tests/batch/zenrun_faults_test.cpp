@@ -1,7 +1,10 @@
 // zenrun under faults and load: the files of a run never overwrite each
 // other however they are spelled, several runs writing one output leave one
 // of their outputs whole, inputs that never end are refused at once, and a
-// status file that cannot be written is said on standard error.
+// status file that cannot be written is said on standard error, a
+// file-size limit ends a run with its write failure, standard output on a
+// pipe is written directly, an output the run could not write is kept,
+// and a NUL byte in a cell refuses the table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include "batch/codes.h"
 #include "batch/zenrun.h"
 #include "exports/text/text.h"
+#include "support/failure_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -124,6 +128,103 @@ TEST(ZenrunFaults, FilesOfARunNeverNameOneFile) {
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Every file a query reads is kept from its output and its status file:
+// match files, aggregation and value-set files, and the inputs of the
+// earlier steps of an XML query. Nothing is written over one; a chain may
+// still write again a file that an earlier step of it made.
+TEST(ZenrunFaults, NoFileAQueryReadsIsWrittenOver) {
+    const std::string dir = scratch_dir("zenrun_reads");
+    const std::string table = read_bytes(fixture("text/pages.zt"));
+    // One region variable is enough for the aggregation and the value set.
+    const std::string regions =
+        "MATRIX=\"R\";\nSUBJECT-AREA=\"A\";\nSUBJECT-CODE=\"A\";\nTITLE=\"t\";\nCONTENTS=\"c\";\nUNITS=\"u\";\n"
+        "DECIMALS=0;\nSTUB=\"region\";\nHEADING=\"year\";\nVALUES(\"region\")=\"a\",\"b\";\nVALUES(\"year\")=\"1\";\n"
+        "CODES(\"region\")=\"A\",\"B\";\nDOMAIN(\"region\")=\"reg\";\nDATA=\n1 2;\n";
+    auto step = [&](int n, const std::string& function, const std::string& in, const std::string& out,
+                    const std::string& options) {
+        return "<ztquery step=\"" + std::to_string(n) + "\">\n<function>" + function + "</function>\n<infile>" + dir +
+               "/" + in + "</infile>\n<outfile>" + dir + "/" + out + "</outfile>\n<errorfile>" + dir + "/s.txt" +
+               "</errorfile>\n" + options + "</ztquery>\n";
+    };
+    const std::string text = "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n";
+    struct read_case {
+        const char* name;
+        std::string query;  // q.ini or q.xml
+        std::string body;
+        int code;
+        std::string status_line;  // "" when no status file may be written
+    };
+    const std::string files = "[Files]\nInfile=" + dir + "/r.zt\nOutfile=";
+    const std::vector<read_case> cases = {
+        {"filecalc output is the match file", "q.ini",
+         files + dir + "/m.zt\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=filecalc\nOption=41\nInclExcl=u\n"
+                 "Newvar=n\nMatchfile=" + dir + "/./m.zt\n",
+         713, "Error from check: 713"},
+        {"filecalc status file is the match file", "q.ini",
+         files + dir + "/o.zt\nErrorfile=" + dir + "/m.zt\n[Query]\nFunction=filecalc\nOption=41\nInclExcl=u\n"
+                 "Newvar=n\nMatchfile=" + dir + "/m.zt\n",
+         727, ""},
+        {"aggvalues output is the aggregation file", "q.ini",
+         files + dir + "/sub/../a.agg\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=aggvalues\n[Data]\nNoOfVar=2\n"
+                 "[Var1]\nValue1=A;" + dir + "/a.agg;1\n[Var2]\nValue1=1\n",
+         713, "Error from check: 713"},
+        {"textcode output is a value-set file", "q.ini",
+         files + dir + "/r.vs\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=textcode\ntextcodeoptions=T\n", 713,
+         "Error from check: 713"},
+        {"textcode output is an aggregation file a value set names", "q.ini",
+         files + dir + "/a.agg\nErrorfile=" + dir + "/s.txt\n[Query]\nFunction=textcode\ntextcodeoptions=T\n", 713,
+         "Error from check: 713"},
+        {"a later step writes the first step's input", "q.xml",
+         step(1, "text", "in.zt", "a.txt", text) + step(2, "ztfile", "in.zt", "b.zt", "") +
+             step(3, "ztfile", "b.zt", "in.zt", ""),
+         713, "Error from check: 713"},
+        {"a step's status file is an earlier step's input", "q.xml",
+         step(1, "ztfile", "in.zt", "b.zt", "") +
+             "<ztquery step=\"2\">\n<function>text</function>\n<infile>" + dir + "/b.zt</infile>\n<outfile>" + dir +
+             "/c.txt</outfile>\n<errorfile>" + dir + "/in.zt</errorfile>\n" + text + "</ztquery>\n",
+         727, "ztfile ended OK "},
+        {"filecalculation output is its match file", "q.xml",
+         step(1, "filecalculation", "r.zt", "m.zt",
+              "<matchfile>" + dir + "/m.zt</matchfile>\n<operation>add</operation>\n<includeexclude>exclude"
+              "</includeexclude>\n<newvar>n</newvar>\n"),
+         713, "Error from check: 713"},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/sub");
+        write_bytes(dir + "/in.zt", table);
+        write_bytes(dir + "/r.zt", regions);
+        write_bytes(dir + "/m.zt", regions);
+        write_bytes(dir + "/a.agg", "[Aggreg]\nName=area\n1=N\n[Aggtext]\n1=North\n[N]\n1=a\n2=b\n");
+        write_bytes(dir + "/r.vs", "[Descr]\nName=R\nType=x\n[Domain]\n1=reg\n[Aggreg]\n1=a.agg\n"
+                                   "[Valuecode]\n1=A\n2=B\n[Valuetext]\n1=a\n2=b\n");
+        write_bytes(dir + "/s.txt", "old status");
+        const std::string query = dir + "/" + c.query;
+        write_bytes(query, c.query == "q.xml" ? "<?xml version=\"1.0\"?>\n<ztquery>\n" + c.body : c.body);
+        auto before = snapshot(dir);
+        EXPECT_EQ(run_query(query), c.code);
+        auto after = snapshot(dir);
+        if (!c.status_line.empty()) {
+            EXPECT_EQ(after[dir + "/s.txt"], c.status_line);
+        }
+        for (const auto& [path, bytes] : before) {
+            if (path != dir + "/s.txt") {
+                EXPECT_EQ(after[path], bytes) << path;
+            }
+        }
+    }
+    // A chain may write again what an earlier step of it wrote.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_bytes(dir + "/in.zt", table);
+    const std::string query = dir + "/q.xml";
+    write_bytes(query, "<?xml version=\"1.0\"?>\n<ztquery>\n" + step(1, "ztfile", "in.zt", "b.zt", "") +
+                           step(2, "ztfile", "b.zt", "c.zt", "") + step(3, "ztfile", "c.zt", "b.zt", ""));
+    EXPECT_EQ(run_query(query), 0);
+    EXPECT_EQ(read_bytes(dir + "/in.zt"), table);
 }
 
 // Eight runs at once, each writing its own table's page to one output:
@@ -240,15 +341,149 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
         }
         std::string said;
         EXPECT_EQ(run_command("'" + program() + "' '" + query + "' 2>&1 >/dev/null", said), c.code % 256);
-        // The sentence of the code: the text pages' for the INI query's
-        // failure, zenrun's for its check; an XML run does not tell which
-        // step's code it ended with.
+        // The sentence of the code: the text pages' for the failure of a
+        // text query or step, zenrun's for its check.
         const char* message = c.code == 713 ? batch_code_message(713)
-                              : c.code != 0 && !c.xml ? text_code_message(c.code)
-                                                      : nullptr;
+                              : c.code != 0 ? text_code_message(c.code)
+                                            : nullptr;
         const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
         EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
                             c.status + " cannot be written\n");
+    }
+}
+
+// The text page of a million cells under a file-size limit (ulimit -f):
+// the write fails, and the run ends with the export's write-failure code in
+// its status file and on standard error, the old output intact and nothing
+// else left; standard output stays empty.
+TEST(ZenrunFaults, AFileSizeLimitEndsWithTheWriteFailure) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string inputs = scratch_dir("zenrun_fsize_in"), dir = scratch_dir("zenrun_fsize");
+    write_bytes(inputs + "/in.zt", testing_support::bench_like_table(1));
+    const std::string out = dir + "/out.txt", query = inputs + "/q.ini", status = inputs + "/s.txt";
+    write_bytes(query, "[Files]\nInfile=" + inputs + "/in.zt\nOutfile=" + out + "\nErrorfile=" + status +
+                           "\n[Query]\nFunction=text\n");
+    write_bytes(out, "the old page\r\n");
+    const testing_support::file_state before = testing_support::state_of(out);
+    std::string printed;
+    const int exit = run_command("ulimit -f 1000; '" + program() + "' '" + query + "' 2>'" + inputs + "/err.txt'",
+                                 printed);
+    EXPECT_EQ(exit, 2);
+    EXPECT_EQ(read_bytes(status), "Error from text: 2");
+    EXPECT_EQ(read_bytes(inputs + "/err.txt"),
+              "zenrun: Error from text: 2 (" + std::string(text_code_message(2)) + ")\n");
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(testing_support::state_of(out), before);
+    // Without the limit the page is far larger than the limit let through.
+    EXPECT_EQ(run_command("'" + program() + "' '" + query + "'", printed), 0);
+    EXPECT_GT(fs::file_size(out), 1000u * 1024);
+}
+
+// An output named /dev/stdout or /proc/self/fd/1 while standard output is a
+// pipe is written into the pipe: the bytes that arrive are the file that
+// the same query writes.
+TEST(ZenrunFaults, StandardOutputOnAPipeIsWrittenDirectly) {
+    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_stdout");
+    write_bytes(dir + "/in.zt", read_bytes(fixture("text/pages.zt")));
+    for (const char* function : {"text", "selvalues"}) {
+        SCOPED_TRACE(function);
+        auto query = [&](const std::string& out) {
+            const std::string q = dir + "/" + function + ".ini";
+            write_bytes(q, "[Files]\nInfile=" + dir + "/in.zt\nOutfile=" + out + "\nErrorfile=" + dir +
+                               "/s.txt\n[Query]\nFunction=" + function +
+                               "\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n");
+            return q;
+        };
+        std::string printed;
+        ASSERT_EQ(run_command("'" + program() + "' '" + query(dir + "/file.out") + "'", printed), 0);
+        const std::string file = read_bytes(dir + "/file.out");
+        for (const char* out : {"/dev/stdout", "/proc/self/fd/1"}) {
+            SCOPED_TRACE(out);
+            EXPECT_EQ(run_command("'" + program() + "' '" + query(out) + "' | cat", printed), 0);
+            EXPECT_EQ(read_bytes(dir + "/s.txt"), std::string(function) + " ended OK ");
+            EXPECT_TRUE(printed == file) << printed.size() << " bytes against " << file.size();
+        }
+    }
+}
+
+// An old output that the run could not write (read-only, of another owner,
+// in a folder the run may write) is not replaced behind its back: the run
+// ends with the export's write-failure code, and the file keeps its bytes,
+// owner, permissions and links. The run is made as a plain user: root may
+// write every file.
+TEST(ZenrunFaults, AnOutputTheRunCouldNotWriteStays) {
+    const std::string dir = scratch_dir("zenrun_readonly"), inputs = scratch_dir("zenrun_readonly_in");
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(inputs.c_str(), 0777), 0);
+    write_bytes(inputs + "/in.zt", read_bytes(fixture("text/pages.zt")));
+    struct readonly_case {
+        const char* function;
+        int code;
+    };
+    for (const readonly_case& c : {readonly_case{"text", 2}, readonly_case{"selvalues", 400}}) {
+        SCOPED_TRACE(c.function);
+        const std::string out = dir + "/out-" + c.function, query = inputs + "/" + c.function + ".ini";
+        write_bytes(query, "[Files]\nInfile=" + inputs + "/in.zt\nOutfile=" + out + "\nErrorfile=" + inputs +
+                               "/s-" + c.function + ".txt\n[Query]\nFunction=" + c.function +
+                               "\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\n");
+        write_bytes(out, "kept\r\n");
+        ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+        int code = -1;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(out.c_str(), testing_support::other_owner, testing_support::other_owner), 0);
+            ASSERT_EQ(::link(out.c_str(), (out + ".link").c_str()), 0);
+            const testing_support::file_state before = testing_support::state_of(out);
+            code = testing_support::run_as(testing_support::plain_user, [&] { return run_query(query) % 256; });
+            EXPECT_EQ(testing_support::state_of(out), before);
+        } else {
+            // Not root: the run's own read-only file.
+            const testing_support::file_state before = testing_support::state_of(out);
+            code = run_query(query) % 256;
+            EXPECT_EQ(testing_support::state_of(out), before);
+        }
+        EXPECT_EQ(code, c.code % 256);
+        EXPECT_EQ(read_bytes(inputs + "/s-" + c.function + ".txt"),
+                  std::string("Error from ") + c.function + ": " + std::to_string(c.code));
+    }
+}
+
+// A NUL byte in a cell of the DATA block refuses the table, as one in its
+// header does (180), in every function that reads the cells: nothing is
+// written.
+TEST(ZenrunFaults, ANulByteInACellIsRefused) {
+    const std::string dir = scratch_dir("zenrun_nul");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+                    "DECIMALS=0;STUB=\"r\";HEADING=\"Time\";VALUES(\"r\")=\"a\",\"b\";"
+                    "VALUES(\"Time\")=\"2001Q1\",\"2001Q2\",\"2001Q3\",\"2001Q4\";DATA=\n1 2 3 4 \n13" +
+                        std::string(1, '\0') + " 42 7 8;\n");
+    struct nul_case {
+        const char* function;
+        std::string keys;
+    };
+    const nul_case cases[] = {
+        {"text", ""},
+        {"selvalues", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=2\n[Var2]\nValue1=1\n"},
+        {"calcvalues", "Operation=18\nInclExcl=m\nNewvalue=both\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n"},
+        {"decimals", "[Data]\ndecimals=2\n"},
+        {"ztfile", "descript=a new description\n"},
+        {"pivotauto", "PivotAlt=1\n"},
+        {"splitquarters", "NoOfPeriods=4\n"},
+    };
+    for (const nul_case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::string out = dir + "/out.zt", status = dir + "/s.txt", query = dir + "/q.ini";
+        std::string keys = c.keys;
+        // Keys of [Query] go before the first section of their own.
+        const std::size_t section = keys.find('[');
+        const std::string query_keys = keys.substr(0, section);
+        const std::string sections = section == std::string::npos ? "" : keys.substr(section);
+        write_bytes(query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + status +
+                               "\n[Query]\nFunction=" + c.function + "\n" + query_keys + sections);
+        EXPECT_EQ(run_query(query), 180);
+        EXPECT_EQ(read_bytes(status), std::string("Error from ") + c.function + ": 180");
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

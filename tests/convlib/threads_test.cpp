@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/writer/data_writer.h"
+#include "exports/excel/excel.h"
+#include "exports/graph/graph.h"
 #include "exports/text/text.h"
 #include "platform/codepage.h"
 #include "support/test_support.h"
@@ -22,14 +24,21 @@ using testing_support::write_bytes;
 struct call {
     std::string name;
     std::string in;
-    int kind;  // 0 ZtReSave, 1 TextConv
-    int flag;  // ZtReSave's ANSI argument, TextConv's OEM argument
+    int kind;  // 0 ZtReSave, 1 TextConv, 2 utgraph, 3 RelTable, 4 ExcelConv2005
+    int flag;  // ZtReSave's ANSI argument, TextConv's OEM argument, the iteration or the data-note column
 };
 
+const char* const extensions[] = {".zt", ".txt", ".mtx", ".tab", ".xls"};
+const char* const dots = ".;..;...;....;.....;......;.......;-";
+
 int run(const call& c, const std::string& out) {
-    if (c.kind == 0) return ZtReSave(c.in.c_str(), out.c_str(), c.flag);
-    return TextConv(c.in.c_str(), out.c_str(), 80, 40, 0, c.flag, ",", ".;..;...;....;.....;......;.......;-", 1, 3,
-                    "*", 0, 0, 1);
+    switch (c.kind) {
+        case 0: return ZtReSave(c.in.c_str(), out.c_str(), c.flag);
+        case 1: return TextConv(c.in.c_str(), out.c_str(), 80, 40, 0, c.flag, ",", dots, 1, 3, "*", 0, 0, 1);
+        case 2: return utgraph(c.in.c_str(), out.c_str(), ",", "'", c.flag, dots, 0, 0);
+        case 3: return RelTable(c.in.c_str(), out.c_str(), ".", "", 1, dots, 1, 1);
+        default: return ExcelConv2005(c.in.c_str(), out.c_str(), nullptr, dots, 1, 3, "*", c.flag, 0, 0);
+    }
 }
 
 // Tables in both code pages, keyed and plain, with notes and data notes.
@@ -52,7 +61,7 @@ TEST(ConvThreads, EightThreadsOfMixedCallsGiveTheOutputsOfSingleCalls) {
     const std::string dir = scratch_dir("threads");
     std::vector<call> calls;
     for (const std::string& in : inputs(dir)) {
-        for (int kind : {0, 1}) {
+        for (int kind : {0, 1, 2, 3, 4}) {
             for (int flag : {0, 1}) {
                 calls.push_back({std::to_string(calls.size()), in, kind, flag});
             }
@@ -61,7 +70,7 @@ TEST(ConvThreads, EightThreadsOfMixedCallsGiveTheOutputsOfSingleCalls) {
     // The outputs of the calls made one after another.
     std::vector<std::pair<int, std::string>> expected;
     for (const call& c : calls) {
-        const std::string out = dir + "/alone" + c.name + (c.kind == 0 ? ".zt" : ".txt");
+        const std::string out = dir + "/alone" + c.name + extensions[c.kind];
         const int code = run(c, out);
         expected.emplace_back(code, code == 0 ? read_bytes(out) : "");
         ASSERT_EQ(code, 0) << c.in << " kind " << c.kind << " flag " << c.flag;
@@ -79,7 +88,7 @@ TEST(ConvThreads, EightThreadsOfMixedCallsGiveTheOutputsOfSingleCalls) {
                 const call& c = calls[static_cast<std::size_t>(i * (2 * t + 1) + t) % calls.size()];
                 const std::size_t k = static_cast<std::size_t>(&c - calls.data());
                 const std::string out =
-                    dir + "/t" + std::to_string(t) + "_" + c.name + (c.kind == 0 ? ".zt" : ".txt");
+                    dir + "/t" + std::to_string(t) + "_" + c.name + extensions[c.kind];
                 const int code = run(c, out);
                 const bool same = code == expected[k].first && (code != 0 || read_bytes(out) == expected[k].second);
                 if (!same && differing++ == 0) {

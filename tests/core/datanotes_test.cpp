@@ -42,6 +42,7 @@ int read_table(const std::string& statements, zt_table& t) {
 std::vector<int> index_for(const zt_table& t, const std::string& name, int& counted) {
     notes().datanote_notes_path = notes_path_for(dir() + "/" + name);
     counted = write_datanote_index(t, notes());
+    EXPECT_TRUE(commit_datanote_index(notes()));
     return notes().datanote_cell_notes;
 }
 
@@ -139,6 +140,7 @@ TEST(NotesIndex, LandsBesideAnOutputInADottedFolder) {
     std::filesystem::create_directories(folder);
     notes().datanote_notes_path = notes_path_for(folder + "/out.htm");
     write_datanote_index(t, notes());
+    EXPECT_TRUE(commit_datanote_index(notes()));
     EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/outnotes.txttext.txt"));
 }

@@ -248,6 +248,32 @@ TEST(Engine, KeyedInputIsReadByPosition) {
     EXPECT_EQ(code, engine_bad_keys);
 }
 
+// A group takes the largest PRECISION of its members, so that writing its
+// sum keeps their digits: 1 + 0.5 is written 1.5, not 2.
+TEST(Engine, AGroupTakesTheLargestPrecisionOfItsMembers) {
+    testing_support::write_bytes(scratch() + "/digits.zt",
+                                 "MATRIX=\"D\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                                 "UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"a\",\"b\",\"c\";"
+                                 "VALUES(\"y\")=\"1\";PRECISION(\"r\",\"b\")=1;DATA=\n1 0.5 2;\n");
+    op_record op;
+    op.code = op_select;
+    op.specs = {spec("r"), spec("y")};
+    aggreg_def def;
+    def.name = "g";
+    def.groups = {{"ab", "G1", {"a", "b"}}, {"c", "G2", {"c"}}, {"none", "G3", {"zz"}}};
+    op.specs[0].aggreg = def;
+    int code = -1;
+    opened o = open_table(scratch() + "/digits.zt");
+    auto result = aggregate_table(o.table, op, o.in.get(), code);
+    ASSERT_TRUE(result) << engine_message(code);
+    EXPECT_EQ(cells_of(*result), (std::vector<double>{1.5, 2, 0}));
+    const zt_variable& g = result->variables.front();
+    EXPECT_EQ(g.values[0].precision, 1);
+    EXPECT_EQ(g.values[1].precision, 0);
+    EXPECT_EQ(g.values[2].precision, 0);
+    EXPECT_EQ(max_precision(*result), 1);
+}
+
 TEST(Engine, MembersByPrefix) {
     zt_variable v;
     v.name = "code";

@@ -10,6 +10,7 @@
 
 #include "core/derive.h"
 #include "core/tablecopy.h"
+#include "support/failure_support.h"
 #include "support/table_builders.h"
 
 namespace {
@@ -251,13 +252,12 @@ TEST(Precision, OfTheNewValue) {
     spec.name = "v";
     set_value_precision(t, &spec, "p0", 4);
     EXPECT_EQ(t.variables[0].values[2].precision, 4);
-    // No nameless variable: the message, no change, and no wait without a
-    // terminal.
-    std::FILE* in = std::freopen("/dev/null", "r", stdin);
-    ASSERT_NE(in, nullptr);
-    testing::internal::CaptureStdout();
-    set_value_precision(t, nullptr, "p0", 7);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n ERROR in system. Update of precision ");
+    // No nameless variable: the message kept for the caller, no change, and
+    // no wait for a key even with a terminal at hand.
+    std::string said;
+    EXPECT_TRUE(testing_support::returns_without_a_key(
+        [&] { said = testing_support::reported([&] { set_value_precision(t, nullptr, "p0", 7); }); }));
+    EXPECT_EQ(said, "\n\n ERROR in system. Update of precision ");
     EXPECT_EQ(t.variables[0].values[2].precision, 4);
 
     zt_table target = new_table();

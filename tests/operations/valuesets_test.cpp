@@ -211,6 +211,32 @@ TEST_F(Aggregation, SecondAggregationOfOneNameIsNumbered) {
     EXPECT_EQ(registry.count, 0);
 }
 
+// An aggregation file without a Name gives no aggregated variable: its
+// registration is refused and the table keeps its own variable; the engine
+// refuses such a definition as well.
+TEST_F(Aggregation, AFileWithoutANameIsRefused) {
+    operations_state& ops = operations_globals();
+    opened o = open_table(source_path);
+    ops.current_table = std::make_unique<zt_table>(std::move(o.table));
+    agg_registry registry;
+    aggreg_def unnamed = sumreg_struct(f.file("unnamed.agg", "[Aggreg]\n1=G1\n[Aggtext]\n1=All\n[G1]\n1=a\n2=b\n"));
+    EXPECT_TRUE(unnamed.name.empty());
+    ASSERT_EQ(agg_set_entry(registry, 0, unnamed), valueset_ok);
+    EXPECT_EQ(sumreg_adm(ops, registry, 0, 0, std::nullopt), valueset_unnamed_aggregation);
+    EXPECT_EQ(ops.current_table->variables[0].name, "region");
+    EXPECT_FALSE(registry.entries[0].linked);
+
+    op_record op;
+    op.code = op_select;
+    var_spec spec;
+    spec.name = "region";
+    spec.aggreg = unnamed;
+    op.specs = {spec};
+    int code = 0;
+    EXPECT_EQ(transform_table(*ops.current_table, op, o.in.get(), code), nullptr);
+    EXPECT_EQ(code, engine_unnamed_aggregation);
+}
+
 TEST(ValueSetFolder, HostileFilesEachWithTheirCode) {
     folder f;
     const std::string outside = testing_support::scratch_dir("valuesets-outside");

@@ -59,6 +59,16 @@ struct folder {
     }
 };
 
+// The user aggregates region by the grouping Area of the loaded table.
+void choose_area(host& h) {
+    ASSERT_EQ(h.srvalues(1), 0);
+    h.pick("region");
+    ASSERT_EQ(h.srvalues(2), 0);
+    ASSERT_EQ(h.srvalues(3), 0);
+    h.pick("Area");
+    ASSERT_EQ(h.srvalues(4), 0);
+}
+
 TEST(GetvalueLoad, ResultsOfTheLoad) {
     folder f;
     const std::string vs = f.value_sets();
@@ -360,6 +370,51 @@ TEST(Srvalues, TheUnmatchedBoxTakesItsWordFromTheMessageFile) {
     EXPECT_EQ(catcher.boxes[0].text, "1 lessreg region") << "no message file: the key's name";
 }
 
+// A failed apply keeps the user's aggregation: the host can name another
+// output and apply again, which writes what a first apply writes. The
+// group of a and b takes b's PRECISION: 1 + 0.5 is 1.5.
+TEST(Srvalues, AFailedApplyKeepsTheAggregationForARepeat) {
+    folder f;
+    const std::string vs = f.value_sets();
+    const std::string table =
+        f.write("tenths.zt", header("\"region\"", "\"year\"",
+                                    "VALUES(\"region\")=\"a\",\"b\",\"d\";\nVALUES(\"year\")=\"2020\",\"2021\";\n"
+                                    "DOMAIN(\"region\")=\"REGION\";\nPRECISION(\"region\",\"b\")=1;\n"
+                                    "DATA=\n1 2 \n0.5 0.5 \n500 600;\n"));
+    auto choose = [&](host& h) {
+        ASSERT_EQ(h.getvalue(table, "", vs, "host.ini", 0), 0);
+        choose_area(h);
+        h.select(0, {0});
+        h.select_all(1);
+    };
+    std::string first;
+    {
+        host h;
+        choose(h);
+        ASSERT_EQ(h.srvalues(7, f.path("first.zt")), 0);
+        first = read_bytes(f.path("first.zt"));
+    }
+    const std::string area = R"([{"source":"region","name":"Area","values":["North"],"feeds":[["a","b"]]},
+                                 {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])";
+    check_table(table, f.path("first.zt"), area);
+    const std::string data = first.substr(first.find("DATA="));
+    EXPECT_NE(data.find("1.5 "), std::string::npos) << data;
+    EXPECT_NE(data.find("2.5;"), std::string::npos) << data;
+
+    host h;
+    choose(h);
+    EXPECT_EQ(h.srvalues(7, f.path("missing/out.zt")), 400);
+    write_bytes(f.path("full.zt"), "old");
+    {
+        testing_support::file_size_limit full(100);
+        EXPECT_EQ(h.srvalues(7, f.path("full.zt")), 400);
+    }
+    EXPECT_EQ(read_bytes(f.path("full.zt")), "old");
+    EXPECT_EQ(h.items(0), std::vector<std::string>{"North"}) << "the aggregated variable is still shown";
+    EXPECT_EQ(h.srvalues(7, f.path("again.zt")), 0);
+    EXPECT_EQ(read_bytes(f.path("again.zt")), first);
+}
+
 // region with codes A, B, D shown as set by PRESTEXT.
 std::string coded_region(int prestext) {
     return header("\"region\"", "\"year\"",
@@ -473,12 +528,7 @@ TEST(Dialogue, NoDescriptorStaysOpen) {
         ASSERT_EQ(h.load(table, vs), 0);
         EXPECT_EQ(h.getvalue("", "", "", "", 3), 0);
         ASSERT_EQ(h.load(table, vs), 0);
-        ASSERT_EQ(h.srvalues(1), 0);
-        h.pick("region");
-        ASSERT_EQ(h.srvalues(2), 0);
-        ASSERT_EQ(h.srvalues(3), 0);
-        h.pick("Area");
-        ASSERT_EQ(h.srvalues(4), 0);
+        choose_area(h);
         h.select(0, {0});
         EXPECT_EQ(h.srvalues(7, f.path("a.zt")), 0);
         EXPECT_EQ(h.srvalues(8), 0);

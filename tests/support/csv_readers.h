@@ -28,20 +28,8 @@ with open(path, newline='', encoding=encoding) as f:
         print('#end')
 )";
 
-}  // namespace detail
-
-// The rows of a delimited file as python's csv module reads them (strict
-// quoting; delimiter one character or "TAB"), the fields in UTF-8 from the
-// file's encoding (a Python codec name such as "cp1252"). A file the
-// module refuses fails the test.
-inline rows python_csv(const std::string& path, const std::string& delimiter, const std::string& encoding) {
-    std::string out;
-    int rc = testing_support::run_python(
-        "csvread", detail::script,
-        testing_support::quoted(path) + " " + testing_support::quoted(delimiter) + " " +
-            testing_support::quoted(encoding),
-        out);
-    EXPECT_EQ(rc, 0) << "python's csv module failed on " << path << ":\n" << out;
+// The rows that a script printed in that form.
+inline rows read_printed(const std::string& out) {
     rows result;
     std::vector<std::string> row;
     std::istringstream lines(out);
@@ -66,6 +54,60 @@ inline rows python_csv(const std::string& path, const std::string& delimiter, co
         row.push_back(std::move(field));
     }
     return result;
+}
+
+}  // namespace detail
+
+// The rows of a delimited file as python's csv module reads them (strict
+// quoting; delimiter one character or "TAB"), the fields in UTF-8 from the
+// file's encoding (a Python codec name such as "cp1252"). A file the
+// module refuses fails the test.
+inline rows python_csv(const std::string& path, const std::string& delimiter, const std::string& encoding) {
+    std::string out;
+    int rc = testing_support::run_python(
+        "csvread", detail::script,
+        testing_support::quoted(path) + " " + testing_support::quoted(delimiter) + " " +
+            testing_support::quoted(encoding),
+        out);
+    EXPECT_EQ(rc, 0) << "python's csv module failed on " << path << ":\n" << out;
+    return detail::read_printed(out);
+}
+
+namespace detail {
+
+// Splits the bytes at every CR LF and every delimiter (one of any length)
+// and prints each field as csv_readers::python_csv does, the bytes as
+// Latin-1 so that none is changed.
+inline constexpr const char* split_script = R"(import sys
+sys.stdout.reconfigure(encoding='utf-8', newline='\n')
+data = open(sys.argv[1], 'rb').read()
+delimiter = bytes.fromhex(sys.argv[2])
+lines = data.split(b'\r\n')
+if lines and lines[-1] == b'':
+    lines.pop()
+for line in lines:
+    for field in line.split(delimiter) if line else []:
+        print(repr(field.decode('latin-1')))
+    print('#end')
+)";
+
+}  // namespace detail
+
+// The lines and fields of a file as python's bytes.split gives them, for a
+// delimiter too long for the csv module: quotes stay, in UTF-8 from
+// Latin-1.
+inline rows python_split(const std::string& path, const std::string& delimiter) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : delimiter) {
+        h += hex[c >> 4];
+        h += hex[c & 15];
+    }
+    std::string out;
+    int rc = testing_support::run_python("split", detail::split_script,
+                                         testing_support::quoted(path) + " " + testing_support::quoted(h), out);
+    EXPECT_EQ(rc, 0) << "python's bytes.split failed on " << path << ":\n" << out;
+    return detail::read_printed(out);
 }
 
 // The fields of a CSV text, trailing empty fields of each row dropped;

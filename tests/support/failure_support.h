@@ -1,29 +1,96 @@
-// Helpers for tests of failures: what a call prints on standard output, a
-// file-size limit that stands in for a full disk and an address-space
-// limit for memory running out.
+// Helpers for tests of failures: what a call reports to the message sink,
+// a file-size limit that stands in for a full disk, an address-space limit
+// for memory running out, a call made as another user, and the state of a
+// file before and after a call.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
+#include <thread>
+#include <vector>
 
+#include "platform/messages.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
 
 namespace testing_support {
 
-// Runs f with standard output captured; returns what it printed.
+// Runs f and returns the messages it sent to this thread's message sink.
+// A library says nothing on standard output or standard error while it
+// runs: both are checked to stay empty.
 template <class F>
-std::string printed(F f) {
+std::string reported(F f) {
+    platform::take_messages();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     f();
-    return testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a library wrote to standard error";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a library wrote to standard output";
+    return platform::take_messages();
+}
+
+// Runs f on this thread with standard input a terminal that nobody types
+// on (a pseudo-terminal), so that a call waiting for a key would hang.
+// Returns true when f returned by itself; a call still running after
+// `seconds` is freed by a key and a line end typed on the terminal and false is
+// returned, so that the test fails instead of hanging.
+template <class F>
+bool returns_without_a_key(F f, int seconds = 5) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0) << "no pseudo-terminal";
+    if (master < 0) return false;
+    int terminal = -1;
+    if (grantpt(master) == 0 && unlockpt(master) == 0) terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0) << "the pseudo-terminal does not open";
+    const int saved = dup(STDIN_FILENO);
+    if (terminal < 0 || saved < 0 || dup2(terminal, STDIN_FILENO) < 0) {
+        close(master);
+        return false;
+    }
+    close(terminal);
+    EXPECT_EQ(isatty(STDIN_FILENO), 1);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool key_typed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+            key_typed = write(master, "x\n", 2) == 2;
+        }
+    });
+    f();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(master);
+    return !key_typed;
 }
 
 // While it lives, a limit of the process's resources stands (SIGXFSZ is
@@ -74,6 +141,106 @@ class address_space_limit : public resource_limit {
 public:
     explicit address_space_limit(rlim_t room) : resource_limit(RLIMIT_AS, address_space_in_use() + room) {}
 };
+
+// The user that owns the files a test makes "of another owner", and the
+// user a test writes as when it must not be root (root may write every
+// file, so a permission check would never show under it).
+inline constexpr uid_t other_owner = 65534;
+inline constexpr uid_t plain_user = 1000;
+
+// Runs f in a child process as the user uid (with that number as its only
+// group) and returns f's result (0 to 255), or -1 when the child could not
+// become that user or did not end normally. The caller must be root.
+inline int run_as(uid_t uid, const std::function<int()>& f) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 || ::geteuid() != uid) {
+            ::_exit(255);
+        }
+        ::_exit(f() & 0xff);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+// What a test compares of a file before and after a call: its kind, bytes,
+// owner, permissions and number of links, and the names in its folder (so
+// that a temporary file left behind shows).
+struct file_state {
+    mode_t kind = 0;
+    std::string bytes;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    std::vector<std::string> folder;
+    bool operator==(const file_state&) const = default;
+};
+
+inline std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The state of path (its links not followed for the kind; the bytes only
+// of a regular file).
+inline file_state state_of(const std::string& path) {
+    file_state s;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return s;
+    s.kind = st.st_mode & S_IFMT;
+    s.owner = st.st_uid;
+    s.mode = st.st_mode & 07777;
+    s.links = st.st_nlink;
+    if (S_ISREG(st.st_mode)) s.bytes = read_bytes(path);
+    s.folder = names_in(std::filesystem::path(path).parent_path().string());
+    return s;
+}
+
+inline std::ostream& operator<<(std::ostream& o, const file_state& s) {
+    o << "kind " << std::oct << s.kind << " mode " << s.mode << std::dec << " owner " << s.owner << " links "
+      << s.links << " bytes " << s.bytes.size() << " folder";
+    for (const auto& n : s.folder) o << " " << n;
+    return o;
+}
+
+// A table laid out as the bench program's: 100 regions and 100 ages in the
+// stub, 100 years and `kinds` kinds in the heading (a million cells per
+// kind), numbers with one decimal, whole numbers and ".." markers.
+inline std::string bench_like_table(int kinds) {
+    std::string t =
+        "CHARSET=\"ANSI\";\r\nMATRIX=\"BENCH\";\r\nSUBJECT-AREA=\"Benchmark\";\r\nSUBJECT-CODE=\"BE\";\r\n"
+        "TITLE=\"Generated table\";\r\nCONTENTS=\"Count\";\r\nUNITS=\"number\";\r\nDECIMALS=1;\r\n"
+        "STUB=\"region\",\"age\";\r\nHEADING=\"year\",\"kind\";\r\n";
+    auto values = [&](const char* name, const char* prefix, int n) {
+        t += std::string("VALUES(\"") + name + "\")=";
+        for (int i = 0; i < n; ++i) t += std::string(i ? ",\"" : "\"") + prefix + std::to_string(i) + "\"";
+        t += ";\r\n";
+    };
+    values("region", "r", 100);
+    values("age", "a", 100);
+    values("year", "", 100);
+    values("kind", "k", kinds);
+    t += "DATA=\r\n";
+    const std::int64_t row = 100LL * kinds, cells = 100LL * 100 * row;
+    unsigned state = 12345;
+    for (std::int64_t i = 0; i < cells; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
+        if (r % 50 == 0) {
+            t += "\"..\"";
+        } else if (r % 7 == 0) {
+            t += std::to_string(r % 100000);
+        } else {
+            t += std::to_string((r % 10000000) / 10) + "." + std::to_string(r % 10);
+        }
+        t += i + 1 == cells ? ";\r\n" : (i + 1) % row == 0 ? " \r\n" : " ";
+    }
+    return t;
+}
 
 // Runs a call that writes the file out, once cleanly and then with the
 // fault hook failing its writes after n bytes, for every n below the clean

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -267,5 +269,36 @@ inline std::string test_name(const testing::TestParamInfo<const named_table*>& i
 }
 
 inline void PrintTo(const named_table* nt, std::ostream* os) { *os << nt->name; }
+
+// The data-note marker of cell k ("" for none): the notes table's
+// DATANOTECELL statements mark West in 2023 (cells 5 and 7) with "a)" and
+// East women (cells 2 and 3) with "b)"; no other table has any.
+inline std::string datanote_marker(const named_table& nt, std::size_t k) {
+    if (!nt.notes) return {};
+    if (k == 5 || k == 7) return "a)";
+    if (k == 2 || k == 3) return "b)";
+    return {};
+}
+
+// True when text is what an export shows for cell k of nt with the marker
+// placed after the number: a marker cell's symbol (symbols[slot - 1], no
+// data-note marker), else the cell's number (at any decimals that give it
+// exactly) and its data-note marker.
+inline bool shows_cell(const named_table& nt, std::size_t k, const std::string& text,
+                       const std::vector<std::string>& symbols) {
+    const double v = nt.cells.at(k);
+    if (v <= -1e19 || v == nil_marker) {
+        const int slot = v == nil_marker ? 8 : static_cast<int>(std::lround(std::log10(-v))) - 18;
+        return text == symbols.at(static_cast<std::size_t>(slot - 1));
+    }
+    const std::string marker = datanote_marker(nt, k);
+    if (text.size() < marker.size() || text.compare(text.size() - marker.size(), marker.size(), marker) != 0) {
+        return false;
+    }
+    const std::string number = text.substr(0, text.size() - marker.size());
+    char* end = nullptr;
+    const double got = std::strtod(number.c_str(), &end);
+    return !number.empty() && *end == '\0' && std::fabs(got - v) < 1e-9;
+}
 
 }  // namespace named_tables

@@ -36,12 +36,15 @@ inline rows ssconvert_csv(const std::string& path, bool shown) {
 
 // Converts every path in one LibreOffice run (the paths need distinct file
 // names) to CSV as shown, or to flat ODS; returns the output per path.
-inline std::map<std::string, std::string> soffice_convert(const std::vector<std::string>& paths, bool fods) {
+// infilter, when given, names the import filter (and its options).
+inline std::map<std::string, std::string> soffice_convert(const std::vector<std::string>& paths, bool fods,
+                                                          const std::string& infilter = {}) {
     std::map<std::string, std::string> result;
     EXPECT_TRUE(have_tool("soffice")) << "LibreOffice (soffice) is missing";
     std::string dir = testing_support::scratch_dir("soffice_out");
     std::string home = testing_support::scratch_dir("soffice_home");
-    std::string cmd = "HOME='" + home + "' soffice --headless --convert-to '" +
+    std::string cmd = "HOME='" + home + "' soffice --headless " +
+                      (infilter.empty() ? std::string() : "--infilter='" + infilter + "' ") + "--convert-to '" +
                       std::string(fods ? "fods" : "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true") +
                       "' --outdir '" + dir + "'";
     for (const auto& p : paths) cmd += " '" + p + "'";

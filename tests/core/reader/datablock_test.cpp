@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/codes.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "platform/memstream.h"
@@ -91,6 +92,45 @@ TEST(ReadData, SeparatorsMarkersAndShortBlocks) {
         zt_table s;
         EXPECT_EQ(load(header(2, 3) + cut, s), 100) << cut;
     }
+}
+
+// A NUL byte in a cell refuses the block with the header reader's code for
+// a NUL (180), plain or keyed, small or loaded in slices; one after the
+// last cell is no part of the block.
+TEST(ReadData, ANulByteInACellIsRefused) {
+    const std::string nul(1, '\0');
+    struct nul_case {
+        const char* name;
+        std::string text;
+        bool keyed;
+        int code;
+    };
+    const nul_case cases[] = {
+        {"inside a cell", header(1, 2) + "DATA=\n13" + nul + " 42;", false, load_code::nul_byte},
+        {"a cell of its own", header(1, 2) + "DATA=\n13 " + nul + " 42;", false, load_code::nul_byte},
+        {"in the last cell", header(1, 2) + "DATA=\n13 42" + nul + ";", false, load_code::nul_byte},
+        {"after the last cell", header(1, 2) + "DATA=\n13 42;" + nul, false, 0},
+        {"in a keyed row", header(2, 2, "KEYS(\"r\")=VALUES;") + "DATA= \n\"r0\",1 2" + nul + "3 \n\"r1\",4 5;",
+         true, load_code::nul_byte},
+    };
+    for (const nul_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt_table t;
+        EXPECT_EQ(load(c.text, t, c.keyed), c.code);
+    }
+    // A block loaded in slices on several threads.
+    const int rows = 1100, cols = 1000;
+    std::string data;
+    for (int i = 0; i < rows * cols; ++i) data += std::to_string(i % 1000) + " ";
+    for (const std::size_t at : {std::size_t{5}, data.size() / 2 + 1, data.size() - 2}) {
+        SCOPED_TRACE(at);
+        std::string cut = data;
+        cut[at] = '\0';
+        zt_table t;
+        EXPECT_EQ(load(header(rows, cols) + "DATA=" + cut + ";", t), load_code::nul_byte);
+    }
+    zt_table t;
+    EXPECT_EQ(load(header(rows, cols) + "DATA=" + data + "; " + nul + " 1 2", t), 0);
 }
 
 TEST(ReadData, LockFailureGives201) {

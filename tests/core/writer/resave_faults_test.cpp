@@ -59,11 +59,17 @@ TEST(ZtReSaveFaults, RefusedTablesAndFullDisksWriteNothing) {
         std::string input;
         int code;
     };
+    const std::string nul(1, '\0');
     const refused_case cases[] = {
         {"DATA block cut before its last cell", head + "DATA=\n1 2 3 4 5;", 7},
         {"file ends inside the DATA block", head + "DATA=\n1 2 3", 7},
         {"a reader warning", head + "DESCRIPTION=\"a\";DESCRIPTION=\"b\";DATA=1 2 3 4 5 6;", 105},
         {"a NUL byte in the header", head + std::string("NOTE=\"\0\";DATA=1 2 3 4 5 6;", 25), 180},
+        {"a NUL byte in a cell", head + "DATA=1 2 3" + nul + " 4 5 6;", 180},
+        {"a NUL byte in a keyed row read again",
+         head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 3" + nul + "\n\"b\",4 5 6;", 180},
+        {"a NUL byte in a keyed row copied as it stands",
+         "CHARSET=\"ANSI\";" + head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 3 \n\"b\",4 5" + nul + " 6;", 180},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +82,9 @@ TEST(ZtReSaveFaults, RefusedTablesAndFullDisksWriteNothing) {
     // A full disk.
     write_bytes(in, head + "DATA=1 2 3 4 5 6;");
     EXPECT_EQ(ZtReSave(in.c_str(), "/dev/full", 1), 6);
+    // An output name longer than the folder takes cannot be opened.
+    EXPECT_EQ(ZtReSave(in.c_str(), (dir + "/" + std::string(1000, 'o')).c_str(), 1), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 }  // namespace
@@ -116,7 +125,11 @@ TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
     std::thread writer([&] {
         int fd = ::open(endless.c_str(), O_WRONLY);
         connected = true;
-        const std::string chunk = head + std::string(1 << 16, ' ');
+        // Statements the reader does not know, which its recogniser still
+        // reads character by character: they too reach the size bound
+        // within seconds.
+        std::string chunk = head;
+        while (chunk.size() < (1u << 16)) chunk += "NOSUCH=\"abcdefghij\";\n";
         ::signal(SIGPIPE, SIG_IGN);
         while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) sent += chunk.size();
         if (fd >= 0) ::close(fd);

@@ -13,7 +13,7 @@
 namespace {
 
 using testing_support::fixture;
-using testing_support::printed;
+using testing_support::reported;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
@@ -48,7 +48,7 @@ TEST(DbfRead, FieldsAndRecordsOfAForeignFile) {
     EXPECT_EQ(h.fields[4].format, "%6.1lf");
 
     std::vector<person> got;
-    std::string out = printed([&] {
+    std::string out = reported([&] {
         for (;;) {
             person p;
             int n = dbscanf(h, {&p.name, &p.born, &p.member, &p.score, &p.note});
@@ -120,7 +120,7 @@ TEST(DbfRead, BrokenHeadersAreRefused) {
         std::string path = dir + "/broken.dbf";
         write_bytes(path, c.bytes);
         dbf_file h;
-        std::string out = printed([&] { EXPECT_EQ(DBFOPEN(h, path, ""), nullptr) << c.what; });
+        std::string out = reported([&] { EXPECT_EQ(DBFOPEN(h, path, ""), nullptr) << c.what; });
         EXPECT_EQ(h.error, c.rc) << c.what;
         EXPECT_NE(out.find("*** DBF error " + std::to_string(c.rc) + " - "), std::string::npos) << c.what << out;
         EXPECT_FALSE(h.fd.is_open()) << c.what;
@@ -211,7 +211,7 @@ TEST(DbfPrintf, FormsRecordsAndRefusesShortValueLists) {
     ASSERT_TRUE(DBFOPEN(*h, "", path));
     EXPECT_EQ(DBPRINTF(*h, {"first", '\1', 1.25}), 0);
     std::uint64_t offset = h->offset;
-    std::string out = printed([&] { EXPECT_EQ(DBPRINTF(*h, {"short", '\0'}), dbf_err_printf_form); });
+    std::string out = reported([&] { EXPECT_EQ(DBPRINTF(*h, {"short", '\0'}), dbf_err_printf_form); });
     EXPECT_EQ(out, "\n*** DBF error 26 - DBPRINTF: error forming record\n");
     EXPECT_EQ(h->offset, offset);
     // With the deletion-field switch the flag comes first and survives field 1.

@@ -15,7 +15,7 @@
 namespace {
 
 using testing_support::file_size_limit;
-using testing_support::printed;
+using testing_support::reported;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 
@@ -159,7 +159,7 @@ TEST(DbfWrite, DecimalsForTextFieldArePrintedAndIgnored) {
     ASSERT_TRUE(h);
     DBFLDSET(*h, 1, "T", 'C', 4, 0);
     int rc = -1;
-    std::string out = printed([&] { rc = DBFLDSET(*h, 1, "", 0, -1, 2); });
+    std::string out = reported([&] { rc = DBFLDSET(*h, 1, "", 0, -1, 2); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "\n*** DBF error 9 - DBFLDSET: dec_pos not valid for field, ignored\n");
     EXPECT_EQ(h->fields[1].decimals, 0);
@@ -167,7 +167,7 @@ TEST(DbfWrite, DecimalsForTextFieldArePrintedAndIgnored) {
 
 // Every limit of the format, with the result each case gives.
 TEST(DbfLimits, DefinitionsBeyondTheFormatAreRefused) {
-    std::string out = printed([] { EXPECT_EQ(DBFALLOC(dbf_max_fields + 1, 10), nullptr); });
+    std::string out = reported([] { EXPECT_EQ(DBFALLOC(dbf_max_fields + 1, 10), nullptr); });
     EXPECT_EQ(out, error_line(dbf_err_too_many_fields));
     auto wide = DBFALLOC(dbf_max_fields, 10);
     ASSERT_TRUE(wide);
@@ -190,7 +190,7 @@ TEST(DbfLimits, DefinitionsBeyondTheFormatAreRefused) {
     };
     for (const auto& c : cases) {
         std::uint32_t length = h->record_length;
-        out = printed([&] { EXPECT_EQ(DBFLDSET(*h, c.field, "", 'N', c.width, c.decimals), c.rc) << c.what; });
+        out = reported([&] { EXPECT_EQ(DBFLDSET(*h, c.field, "", 'N', c.width, c.decimals), c.rc) << c.what; });
         EXPECT_EQ(out, error_line(c.rc)) << c.what;
         EXPECT_EQ(h->error, c.rc);
         EXPECT_EQ(h->record_length, length) << c.what;
@@ -199,7 +199,7 @@ TEST(DbfLimits, DefinitionsBeyondTheFormatAreRefused) {
     int i = 2;
     for (; h->record_length + 255 <= dbf_max_record_length; ++i) ASSERT_EQ(DBFLDSET(*h, i, "", 'C', 255, 0), 0);
     std::uint32_t room = dbf_max_record_length - h->record_length;
-    out = printed([&] { EXPECT_EQ(DBFLDSET(*h, i, "", 'C', static_cast<int>(room) + 1, 0), dbf_err_record_too_long); });
+    out = reported([&] { EXPECT_EQ(DBFLDSET(*h, i, "", 'C', static_cast<int>(room) + 1, 0), dbf_err_record_too_long); });
     EXPECT_EQ(out, error_line(dbf_err_record_too_long));
     EXPECT_EQ(h->fields[static_cast<std::size_t>(i)].width, 0u);
     EXPECT_EQ(DBFLDSET(*h, i, "", 'C', static_cast<int>(room), 0), 0);
@@ -233,14 +233,14 @@ TEST(DbfLimits, ValuesThatDoNotFitKeepTheFieldValid) {
         ASSERT_TRUE(h);
         DBFLDSET(*h, 1, "F", c.type, c.width, c.type == 'N' ? c.decimals : 0);
         std::memset(h->record.data(), 'x', h->record_length);
-        std::string out = printed([&] { EXPECT_EQ(dbf_putfield(*h, 1, 1, c.value), c.rc) << c.what; });
+        std::string out = reported([&] { EXPECT_EQ(dbf_putfield(*h, 1, 1, c.value), c.rc) << c.what; });
         EXPECT_EQ(std::string(h->record.data() + 1, static_cast<std::size_t>(c.width)), c.field) << c.what;
         EXPECT_EQ(h->record[0], ' ') << c.what;
         EXPECT_EQ(out, c.rc ? error_line(c.rc) : "") << c.what;
     }
     auto h = DBFALLOC(1, 16);
     ASSERT_TRUE(h);
-    std::string out = printed([&] { EXPECT_EQ(dbf_putfield(*h, 0, 2, "x"), dbf_err_put_range); });
+    std::string out = reported([&] { EXPECT_EQ(dbf_putfield(*h, 0, 2, "x"), dbf_err_put_range); });
     EXPECT_EQ(out, error_line(dbf_err_put_range));
 }
 
@@ -253,7 +253,7 @@ TEST(DbfLimits, TooWideNumbersReadBackWithTheirMagnitude) {
     DBFLDSET(*h, 1, "TABCELL", 'N', 10, 2);
     ASSERT_TRUE(DBFOPEN(*h, "", path));
     const double values[] = {12345678.999, 1234567890.4, 12345678901.0, -123456789.5};
-    printed([&] {
+    reported([&] {
         for (double v : values) {
             dbf_putfield(*h, 1, 1, v);
             DBFWREC(*h);
@@ -273,14 +273,14 @@ TEST(DbfFailures, FileThatCannotBeCreatedIsReportedAndNeverWritten) {
     ASSERT_TRUE(h);
     DBFLDSET(*h, 1, "F", 'C', 4, 0);
     std::string path = scratch_dir("dbf_nodir") + "/missing/x.dbf";
-    std::string out = printed([&] { EXPECT_EQ(DBFOPEN(*h, "", path), nullptr); });
+    std::string out = reported([&] { EXPECT_EQ(DBFOPEN(*h, "", path), nullptr); });
     EXPECT_EQ(out, error_line(dbf_err_open));
     EXPECT_EQ(h->error, dbf_err_open);
-    out = printed([&] { EXPECT_EQ(DBFWREC(*h), dbf_err_write); });
+    out = reported([&] { EXPECT_EQ(DBFWREC(*h), dbf_err_write); });
     EXPECT_EQ(out, error_line(dbf_err_write));
     EXPECT_EQ(DBFCLOSE(*h), dbf_err_write);
 
-    out = printed([&] {
+    out = reported([&] {
         dbf_file none;
         EXPECT_EQ(DBFOPEN(none, "", ""), nullptr);
         EXPECT_EQ(none.error, dbf_err_open_names);
@@ -297,7 +297,7 @@ TEST(DbfFailures, FullDiskIsReportedByCloseAndRecordWrites) {
         std::string path = dir + "/full" + std::to_string(records) + ".dbf";
         int failed_writes = 0;
         int close_rc = 0;
-        std::string out = printed([&] {
+        std::string out = reported([&] {
             file_size_limit limit(4096);
             ASSERT_TRUE(DBFOPEN(*h, "", path));
             for (int k = 0; k < records; ++k) {
@@ -340,7 +340,7 @@ TEST(DbfErrors, TextsAndLine) {
     EXPECT_STREQ(dbfer(dbf_err_last + 1), "dbfer: invalid error value");
     EXPECT_STREQ(dbfer(-3), "dbfer: invalid error value");
     int rc = 0;
-    std::string out = printed([&] { rc = dbf_error(13); });
+    std::string out = reported([&] { rc = dbf_error(13); });
     EXPECT_EQ(rc, 13);
     EXPECT_EQ(out, "\n*** DBF error 13 - DBFOPEN: Error opening file\n");
 }

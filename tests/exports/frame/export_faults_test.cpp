@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "exports/frame/frame.h"
 #include "exports/text/text.h"
+#include "platform/stream.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -103,6 +106,61 @@ TEST(ExportFaults, TheNotesIndexNeverNamesTheOutputOrTheInput) {
         if (c.output_exists) {
             EXPECT_EQ(read_bytes(dir + "/t.txt"), "old page");
         }
+    }
+}
+
+// The notes index file and its companion take their place with the output
+// and never without it: a write that fails anywhere in the three files
+// leaves all three as they were, and no temporary file.
+TEST(ExportFaults, TheNotesIndexIsWrittenWithItsOutputOrNotAtAll) {
+    const std::string dir = scratch_dir("export_notes_whole");
+    const std::string in = scratch_dir("export_notes_whole_in") + "/in.zt";
+    write_bytes(in, read_bytes(fixture("text/notes.zt")));
+    const std::string out = dir + "/t.txt", notes = dir + "/tnotes.txt", text = dir + "/tnotes.txttext.txt";
+    ASSERT_EQ(text_page(in, out), 0);
+    const std::size_t total = read_bytes(out).size() + read_bytes(notes).size() + read_bytes(text).size();
+    ASSERT_GT(read_bytes(notes).size(), 0u);
+    for (const std::string& f : {out, notes, text}) write_bytes(f, "old " + f);
+    const auto before = testing_support::names_in(dir);
+    for (std::size_t n = 0; n < total; n += 7) {
+        platform::fail_writes_after(static_cast<std::int64_t>(n));
+        const int code = text_page(in, out);
+        platform::fail_writes_after(-1);
+        ASSERT_EQ(code, 2) << "writes failing after " << n << " bytes";
+        for (const std::string& f : {out, notes, text}) ASSERT_EQ(read_bytes(f), "old " + f) << n;
+        ASSERT_EQ(testing_support::names_in(dir), before) << n;
+    }
+}
+
+// A notes index path that is a folder fails the export and leaves the
+// output; one that is, or links to, a character device is written where it
+// is and stays a device.
+TEST(ExportFaults, ANotesIndexThatIsNoFileIsNotReplaced) {
+    const std::string dir = scratch_dir("export_notes_odd");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, read_bytes(fixture("text/notes.zt")));
+    const std::string out = dir + "/t.txt", notes = dir + "/tnotes.txt";
+    fs::create_directory(notes);
+    write_bytes(out, "old page");
+    EXPECT_EQ(text_page(in, out), 2);
+    EXPECT_EQ(read_bytes(out), "old page");
+    EXPECT_TRUE(fs::is_directory(notes));
+    fs::remove(notes);
+
+    fs::create_symlink("/dev/null", notes);
+    EXPECT_EQ(text_page(in, out), 0);
+    EXPECT_TRUE(fs::is_symlink(notes));
+    EXPECT_NE(read_bytes(out), "old page");
+    fs::remove(notes);
+    if (::geteuid() == 0) {
+        // A device node of its own (the null device's numbers).
+        ASSERT_EQ(::mknod(notes.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        write_bytes(out, "old page");
+        EXPECT_EQ(text_page(in, out), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(notes.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, ::makedev(1, 3));
     }
 }
 

@@ -416,14 +416,17 @@ TEST(FrameRoad, InputsAndFailures) {
     EXPECT_EQ(read_bytes(out), "7|");
     EXPECT_EQ(caller.table.data[0], 7);
 
-    // A '*' input is no input at all where the road allows it.
+    // A '*' input is no input at all where the road allows it: 0, and no
+    // output is written.
     export_road no_input = road;
     no_input.input = export_input_kind::path_or_none;
     export_run star(export_globals());
     star.in = "*";
-    star.out = out;
+    star.out = dir() + "/road_star.txt";
+    const int before = prepared;
     EXPECT_EQ(run_export(no_input, star, cell_body(prepared)), 0);
-    EXPECT_EQ(read_bytes(out), "");
+    EXPECT_FALSE(fs::exists(star.out));
+    EXPECT_EQ(prepared, before);
 
     // A failed preparation, a missing input and an output that cannot be
     // created: the road's code, and no output written.

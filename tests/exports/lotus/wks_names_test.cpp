@@ -10,7 +10,7 @@
 
 namespace {
 
-using testing_support::printed;
+using testing_support::reported;
 
 TEST(WksColumns, LettersAndCellTexts) {
     EXPECT_EQ(wks_column_name(0), "A");
@@ -25,7 +25,7 @@ TEST(WksColumns, LettersAndCellTexts) {
     EXPECT_EQ(WKSACOL(t, 27), 0);
     EXPECT_EQ(WKSAROW(t, 4096), 0);
     EXPECT_EQ(t, "AB4097");
-    std::string out = printed([&] {
+    std::string out = reported([&] {
         EXPECT_EQ(WKSACOL(t, 256), wks_err_acol);
         EXPECT_EQ(WKSAROW(t, 4097), wks_err_arow);
     });
@@ -36,7 +36,7 @@ TEST(WksColumns, LettersAndCellTexts) {
     EXPECT_EQ(WKSSUMT(f, 2, 0, 2, 0), 0);
     EXPECT_EQ(WKSSUMT(f, 0, 4, 3, 9), 0);
     EXPECT_EQ(f, "@SUM(A1,C1,A5..D10");
-    printed([&] {
+    reported([&] {
         EXPECT_EQ(WKSSUMT(f, 256, 0, 0, 0), wks_err_sumt_col);
         EXPECT_EQ(WKSSUMT(f, 0, 0, 0, 5000), wks_err_sumt_row);
         std::string full(wks_max_formula_text - 3, 'x');
@@ -135,15 +135,15 @@ TEST(WksFormulaText, DecodesOperatorsFunctionsAndReferences) {
     };
     for (const auto& c : cases) {
         std::string text;
-        std::string out = printed([&] { EXPECT_EQ(wks_formula_text(c.code, 3, 2, text), c.rc) << c.what; });
+        std::string out = reported([&] { EXPECT_EQ(wks_formula_text(c.code, 3, 2, text), c.rc) << c.what; });
         EXPECT_EQ(text, c.text) << c.what;
         EXPECT_EQ(out.empty(), c.rc == 0) << c.what;
     }
     std::vector<std::uint8_t> deep;
     for (int i = 0; i < 65; ++i) deep.insert(deep.end(), {0x05, 1, 0});
     std::string text;
-    printed([&] { EXPECT_EQ(wks_formula_text(deep, 0, 0, text), wks_err_eval_overflow); });
-    printed([&] {
+    reported([&] { EXPECT_EQ(wks_formula_text(deep, 0, 0, text), wks_err_eval_overflow); });
+    reported([&] {
         EXPECT_EQ(wks_formula_text(bytes({0x06, 'l', 'o', 'n', 'g', 0, 0x03}), 0, 0, text, 4), wks_err_decode_space);
     });
 }
@@ -153,13 +153,13 @@ TEST(WksFormulaCode, BytesAndWordsUpToTheLimit) {
     EXPECT_EQ(formula_put_word(code, 0x1234), 0);
     EXPECT_EQ(code.bytes, bytes({0x34, 0x12}));
     while (code.bytes.size() < wks_max_formula_code) ASSERT_EQ(formula_put_byte(code, 0x03), 0);
-    std::string out = printed([&] {
+    std::string out = reported([&] {
         EXPECT_EQ(formula_put_byte(code, 0x03), wks_err_code_space);
         EXPECT_EQ(formula_put_word(code, 1), wks_err_code_space);
     });
     EXPECT_EQ(code.bytes.size(), wks_max_formula_code);
     EXPECT_EQ(out, "\n*** WKS error 16 - Out of space in output buffer\n\n*** WKS error 16 - Out of space in output buffer\n");
-    out = printed([] { EXPECT_EQ(formula_syntax_error(), wks_err_syntax); });
+    out = reported([] { EXPECT_EQ(formula_syntax_error(), wks_err_syntax); });
     EXPECT_EQ(out, "\n*** WKS error 14 - Syntax error\n");
 }
 

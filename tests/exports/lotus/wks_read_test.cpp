@@ -13,7 +13,7 @@
 namespace {
 
 using testing_support::fixture;
-using testing_support::printed;
+using testing_support::reported;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
@@ -131,25 +131,25 @@ TEST(WksRead, ForeignAndBrokenFilesAreRefused) {
     for (const auto& c : cases) {
         write_bytes(dir + "/x.wk1", c.bytes);
         wks_file h;
-        std::string out = printed([&] { EXPECT_EQ(WKSOPEN(h, dir + "/x.wk1", ""), nullptr) << c.what; });
+        std::string out = reported([&] { EXPECT_EQ(WKSOPEN(h, dir + "/x.wk1", ""), nullptr) << c.what; });
         EXPECT_EQ(h.error, c.rc) << c.what;
         EXPECT_NE(out.find("*** WKS error " + std::to_string(c.rc) + " - "), std::string::npos) << c.what;
         EXPECT_FALSE(h.fd.is_open());
     }
     wks_file h;
-    std::string out = printed([&] { EXPECT_EQ(WKSOPEN(h, dir + "/none.wk1", ""), nullptr); });
+    std::string out = reported([&] { EXPECT_EQ(WKSOPEN(h, dir + "/none.wk1", ""), nullptr); });
     EXPECT_EQ(out, "\n*** WKS error 38 - WKSOPEN: Error opening file\n");
 
     write_bytes(dir + "/unsorted.wk1", bof + number(0, 1) + number(0, 0) + rec(1, ""));
     ASSERT_TRUE(WKSOPEN(h, dir + "/unsorted.wk1", ""));
     EXPECT_EQ(WKSNEXTC(h), 0);
-    out = printed([&] { EXPECT_EQ(WKSNEXTC(h), wks_err_unsorted); });
+    out = reported([&] { EXPECT_EQ(WKSNEXTC(h), wks_err_unsorted); });
     EXPECT_EQ(out, "\n*** WKS error 36 - WKSNEXTC: Lotus Worksheet Unsorted\n");
     WKSCLOSE(h);
 
     write_bytes(dir + "/cut.wk1", bof + number(0, 0).substr(0, 9));
     ASSERT_TRUE(WKSOPEN(h, dir + "/cut.wk1", ""));
-    out = printed([&] { EXPECT_EQ(WKSNEXTR(h), wks_err_next_read); });
+    out = reported([&] { EXPECT_EQ(WKSNEXTR(h), wks_err_next_read); });
     EXPECT_EQ(out, "\n*** WKS error 27 - WKSNEXTR: Read Error\n");
     WKSCLOSE(h);
 }
@@ -225,7 +225,7 @@ TEST(WksNames, NameRecordsAreWrittenAndLookedUp) {
     wks_file h;
     ASSERT_TRUE(WKSOPEN(h, "", path));
     EXPECT_EQ(wks_name(h, "DATA", 1, 2, 3, 40), 0);
-    std::string out = printed([&] {
+    std::string out = reported([&] {
         EXPECT_EQ(wks_name(h, "DATA", 0, 0, 0, 0), wks_err_duplicate_name);
         EXPECT_EQ(wks_name(h, "", 0, 0, 0, 0), wks_err_bad_name);
         EXPECT_EQ(wks_name(h, "SIXTEEN_LETTERSX", 0, 0, 0, 0), wks_err_bad_name);

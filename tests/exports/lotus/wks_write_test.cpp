@@ -15,7 +15,7 @@
 namespace {
 
 using testing_support::file_size_limit;
-using testing_support::printed;
+using testing_support::reported;
 using testing_support::read_bytes;
 using testing_support::scratch_dir;
 using wks_readers::records_of;
@@ -269,11 +269,11 @@ TEST(WksPrintf, UnknownConversionEndsTheRowAndBadArgumentsAreRefused) {
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(label_of(cells[1]), "'x: UNRECOGNIZED TYPE");
 
-    std::string out = printed([&] { cells = cells_of(path, "%d%s%d", {1, 2, 3}, false, &rc); });
+    std::string out = reported([&] { cells = cells_of(path, "%d%s%d", {1, 2, 3}, false, &rc); });
     EXPECT_EQ(rc, wks_err_printf_arg);
     EXPECT_EQ(out, error_line(wks_err_printf_arg));
     EXPECT_EQ(cells.size(), 1u);
-    out = printed([&] { cells = cells_of(path, "%d%d", {1}, false, &rc); });
+    out = reported([&] { cells = cells_of(path, "%d%d", {1}, false, &rc); });
     EXPECT_EQ(rc, wks_err_printf_arg);
     EXPECT_EQ(cells.size(), 1u);
 }
@@ -299,13 +299,13 @@ TEST(WksLimits, CellsOutsideTheSheetAndValuesThatDoNotFit) {
             {"row 8192", 0, 8192, wks_err_cell_row},
         };
         for (const auto& c : cases) {
-            std::string out = printed([&] { EXPECT_EQ(wks_number(h, 0x20, c.col, c.row, 1.0), c.rc) << c.what; });
+            std::string out = reported([&] { EXPECT_EQ(wks_number(h, 0x20, c.col, c.row, 1.0), c.rc) << c.what; });
             EXPECT_EQ(out, c.rc ? error_line(c.rc) : "") << c.what;
-            out = printed([&] { EXPECT_EQ(wks_label(h, 0x20, c.col, c.row, "x"), c.rc) << c.what; });
+            out = reported([&] { EXPECT_EQ(wks_label(h, 0x20, c.col, c.row, "x"), c.rc) << c.what; });
         }
         // A row writer going past the last column keeps the error and goes on.
         int c = 254, r = 3;
-        std::string out = printed([&] { EXPECT_EQ(wks_printf(h, c, r, 0, "%d%d%d", {1, 2, 3}), 0); });
+        std::string out = reported([&] { EXPECT_EQ(wks_printf(h, c, r, 0, "%d%d%d", {1, 2, 3}), 0); });
         EXPECT_EQ(h.error, wks_err_cell_col);
         EXPECT_EQ(c, 257);
         // Integers beyond 16 bits keep their magnitude as numbers.
@@ -314,7 +314,7 @@ TEST(WksLimits, CellsOutsideTheSheetAndValuesThatDoNotFit) {
         EXPECT_EQ(wks_integer(h, 0x7F, 2, 4, -40000), 0);
         EXPECT_EQ(wks_integer(h, 0x7F, 3, 4, -32768), 0);
         // Column widths and window values.
-        out = printed([&] {
+        out = reported([&] {
             EXPECT_EQ(WPARM11(h, 256, 10), wks_err_parm_col);
             EXPECT_EQ(WPARM11(h, -1, 10), wks_err_parm_col);
             EXPECT_EQ(WPARM11(h, 1, 241), wks_err_parm_width);
@@ -349,14 +349,14 @@ TEST(WksLimits, CellsOutsideTheSheetAndValuesThatDoNotFit) {
 TEST(WksFailures, WorksheetThatCannotBeCreatedIsReported) {
     wks_file h;
     std::string path = scratch_dir("wks_nodir") + "/missing/x.wk1";
-    std::string out = printed([&] { EXPECT_EQ(WKSOPEN(h, "", path), nullptr); });
+    std::string out = reported([&] { EXPECT_EQ(WKSOPEN(h, "", path), nullptr); });
     EXPECT_EQ(out, error_line(wks_err_open));
     EXPECT_EQ(h.error, wks_err_open);
     int c = 0, r = 0;
-    out = printed([&] { wks_printf(h, c, r, 0, "%d", {1}); });
+    out = reported([&] { wks_printf(h, c, r, 0, "%d", {1}); });
     EXPECT_EQ(out, error_line(wks_err_write));
     EXPECT_EQ(WKSCLOSE(h), wks_err_write);
-    out = printed([&] { EXPECT_EQ(WKSOPEN(h, "", ""), nullptr); });
+    out = reported([&] { EXPECT_EQ(WKSOPEN(h, "", ""), nullptr); });
     EXPECT_EQ(out, error_line(wks_err_open_names));
 }
 
@@ -366,7 +366,7 @@ TEST(WksFailures, FullDiskIsReportedByClose) {
         wks_file h;
         std::string path = dir + "/full" + std::to_string(cells) + ".wk1";
         int close_rc = 0;
-        std::string out = printed([&] {
+        std::string out = reported([&] {
             file_size_limit limit(2048);
             ASSERT_TRUE(WKSOPEN(h, "", path));
             int c = 0, r = 0;
@@ -390,7 +390,7 @@ TEST(WksErrors, TextsAndLine) {
     EXPECT_STREQ(wkser(41), "WKSOPEN: lseek Error");
     EXPECT_STREQ(wkser(wks_err_last + 1), "wkser: invalid error value");
     int rc = 0;
-    std::string out = printed([&] { rc = wks_error(33); });
+    std::string out = reported([&] { rc = wks_error(33); });
     EXPECT_EQ(rc, 33);
     EXPECT_EQ(out, "\n*** WKS error 33 - WPARM11: column out of range\n");
 }

@@ -11,30 +11,39 @@ using testing_support::write_bytes;
 
 namespace {
 
-// A document with every character that needs escaping, in text and in
-// attributes, and the ANSI bytes of "é" (E9) and, in windows-1252 only,
-// "€" (80).
-std::string document(const char* encoding, std::string_view high) {
+// The bytes a writer leaves on a memory stream.
+template <class F>
+std::string written(F f) {
     std::string bytes;
     auto out = platform::open_memory(bytes, "wb");
     xml_writer w(*out);
-    w.declaration(encoding);
-    w.start("cube", {{"id", "a&b \"q\" <1>"}, {"lang", "it's"}});
-    w.line_end();
-    w.element("name", "A&B <1> it's \"x\"");
-    w.element("text", high, {{"v", high}});
-    w.empty("blank", {{"code", ">"}});
-    w.line_end();
-    w.start("cell", {{"d1", "01"}});
-    w.data("1 > 0");
-    EXPECT_EQ(w.depth(), 2u);
-    w.end();
-    w.end();
-    w.end();  // nothing open: no tag
-    w.line_end();
+    f(w);
     EXPECT_FALSE(w.failed());
     EXPECT_TRUE(out->close());
     return bytes;
+}
+
+// A document with every character that needs escaping, in text and in
+// attributes, and the ANSI bytes of "é" (E9) and, in windows-1252 only,
+// "€" (80).
+
+std::string document(const char* encoding, std::string_view high) {
+    return written([&](xml_writer& w) {
+        w.declaration(encoding);
+        w.start("cube", {{"id", "a&b \"q\" <1>"}, {"lang", "it's"}});
+        w.line_end();
+        w.element("name", "A&B <1> it's \"x\"");
+        w.element("text", high, {{"v", high}});
+        w.empty("blank", {{"code", ">"}});
+        w.line_end();
+        w.start("cell", {{"d1", "01"}});
+        w.data("1 > 0");
+        EXPECT_EQ(w.depth(), 2u);
+        w.end();
+        w.end();
+        w.end();  // nothing open: no tag
+        w.line_end();
+    });
 }
 
 }  // namespace
@@ -101,18 +110,6 @@ TEST(XmlWriter, ReadBackByElementTreeAndXmllintUnderTheDeclaredEncoding) {
 }
 
 namespace {
-
-// The bytes a writer leaves on a memory stream.
-template <class F>
-std::string written(F f) {
-    std::string bytes;
-    auto out = platform::open_memory(bytes, "wb");
-    xml_writer w(*out);
-    f(w);
-    EXPECT_FALSE(w.failed());
-    EXPECT_TRUE(out->close());
-    return bytes;
-}
 
 // A document of every form the dialects write, with the texts that need
 // care: markup characters, a quote, a control character, TAB and line ends

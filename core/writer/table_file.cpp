@@ -1,0 +1,20 @@
+#include "core/writer/table_file.h"
+
+#include "core/reader/datablock.h"
+
+int write_table_file(zt_table& table, platform::atomic_output& file, const table_file_layout& layout) {
+    platform::stream& out = file.out();
+    if (write_header(table, out, layout.options) != header_written) return table_file_quote_in_text;
+    std::int64_t cells = cell_count(table);
+    const int code = write_data(layout.cells_from, out, table, cells, 0, 1, max_precision(table), layout.row_length,
+                                layout.secrecy, layout.suppress, layout.options);
+    // Without a commit the temporary file goes with `file`.
+    if (code != data_ok) return code;
+    return file.commit() ? table_file_written : table_file_not_written;
+}
+
+int write_table_file(zt_table& table, const std::string& out, const table_file_layout& layout) {
+    platform::atomic_output_ptr file = platform::atomic_output::create(out, "w");
+    if (!file) return table_file_not_created;
+    return write_table_file(table, *file, layout);
+}

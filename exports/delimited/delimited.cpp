@@ -1,0 +1,310 @@
+#include "exports/delimited/delimited.h"
+
+#include <new>
+#include <string>
+
+#include "core/format/titles.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+// The field that stands where a label has no text: a quoted blank.
+constexpr std::string_view filler = "\" \"";
+
+// The three on the export road: the caller's table or the input's, the
+// cells streamed, the table's ROUNDING. The matrix and the table take the
+// table's own symbols over the caller's string and write data-note
+// markers; the table re-flows its notes to 70 columns; the bare cells use
+// the caller's symbols as given and write no markers.
+constexpr export_road matrix_road{
+    .name = "asmkonv",
+    .input = export_input_kind::path_or_table,
+    .reflow = notes_reflow::none,
+    .data = cell_data::streamed,
+    .symbols = symbols_source::replaced,
+    .markers = datanote_use::always,
+    .table_rounding = true,
+    .output_mode = "w+b",
+    .file_error = export_code::file_error,
+};
+constexpr export_road table_road = [] {
+    export_road road = matrix_road;
+    road.name = "astkonv";
+    road.reflow = notes_reflow::markup_70;
+    return road;
+}();
+constexpr export_road cells_road = [] {
+    export_road road = matrix_road;
+    road.name = "cellkonv";
+    road.symbols = symbols_source::as_given;
+    road.markers = datanote_use::none;
+    return road;
+}();
+
+const export_road& road_of(delimited_form form) {
+    switch (form) {
+        case delimited_form::matrix: return matrix_road;
+        case delimited_form::table: return table_road;
+        case delimited_form::cells: break;
+    }
+    return cells_road;
+}
+
+struct delimited_writer {
+    export_run& run;
+    platform::stream& out;
+    const std::string& delimiter;
+    int oem = 0;
+    std::string scratch = {};
+    export_cell cell = {};
+
+    void raw(std::string_view s) { out.write(s); }
+    void delimit() { out.write(delimiter); }
+    // A text between double quotes, a quote in it doubled; in the OEM code
+    // page with oem 1.
+    void quoted(std::string_view text) {
+        scratch.assign(1, '"');
+        for (char c : text) {
+            scratch += c;
+            if (c == '"') scratch += '"';
+        }
+        if (oem == 1) platform::ansi_to_oem(scratch.data() + 1, scratch.size() - 1);
+        scratch += '"';
+        out.write(scratch);
+    }
+    // One line of a title or note: a trailing "#" (a forced break) as a
+    // blank.
+    void quoted_line(std::string_view line) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '#') text.back() = ' ';
+        quoted(text);
+        raw(crlf);
+    }
+    // The lines quoted, then an empty line.
+    void quoted_lines(const text_list& lines) {
+        for (const std::string& line : lines) quoted_line(line);
+        raw(crlf);
+    }
+    // The next cell; false when the input ran out.
+    bool next() {
+        if (!next_cell(run, cell)) return false;
+        write_cell(run, out, cell);
+        return true;
+    }
+    // The cells of a row, each after the delimiter.
+    bool delimited_cells(std::int64_t columns) {
+        for (std::int64_t k = 0; k < columns; ++k) {
+            delimit();
+            if (!next()) return false;
+        }
+        return true;
+    }
+    // The cells of a row with the delimiter between them, and the line end.
+    bool plain_row(std::int64_t columns) {
+        for (std::int64_t k = 0; k < columns; ++k) {
+            if (k > 0) delimit();
+            if (!next()) return false;
+        }
+        raw(crlf);
+        return true;
+    }
+};
+
+const std::string& value_text(const zt_table& t, int variable, int value) {
+    return t.variables[static_cast<std::size_t>(variable)].values[static_cast<std::size_t>(value)].text;
+}
+
+// The matrix: per stub row its stub texts and its cells.
+bool matrix_rows(delimited_writer& w, const zt_table& t, int stubs, std::int64_t columns) {
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        for (int l = 0; l < stubs; ++l) {
+            if (l > 0) w.delimit();
+            w.quoted(value_text(t, l, row.levels[static_cast<std::size_t>(l)].value));
+        }
+        whole = w.delimited_cells(columns);
+        w.raw(crlf);
+        return whole;
+    });
+    return whole;
+}
+
+void heading_lines(delimited_writer& w, const zt_table& t, int stubs) {
+    for (const heading_level& level : heading_levels(t)) {
+        for (int s = 0; s < stubs; ++s) {
+            w.raw(filler);
+            w.delimit();
+        }
+        const zt_variable& var = t.variables[static_cast<std::size_t>(level.variable)];
+        bool first = true;
+        for (std::int64_t k = 0; k < level.repeat; ++k) {
+            for (const zt_value& value : var.values) {
+                if (!first) w.delimit();
+                first = false;
+                w.quoted(value.text);
+                for (std::int64_t c = 1; c < level.stride; ++c) {
+                    w.delimit();
+                    w.raw(filler);
+                }
+            }
+        }
+        w.raw(crlf);
+    }
+}
+
+// The printable table's rows: every label on a line of its own, moved in
+// by a filler per outer level; the last level's line holds the cells.
+bool table_rows(delimited_writer& w, const zt_table& t, int stubs, std::int64_t columns) {
+    bool whole = true;
+    walk_stub_rows(t, [&](const stub_row& row) {
+        for (int l = row.first_start; l < stubs; ++l) {
+            for (int d = 0; d < l; ++d) {
+                w.raw(filler);
+                w.delimit();
+            }
+            w.quoted(value_text(t, l, row.levels[static_cast<std::size_t>(l)].value));
+            if (l + 1 < stubs) w.raw(crlf);
+        }
+        whole = w.delimited_cells(columns);
+        w.raw(crlf);
+        return whole;
+    });
+    return whole;
+}
+
+int write_delimited(export_run& r, const delimited_options& o, delimited_form form) {
+    const zt_table& t = *r.table;
+    delimited_writer w{r, *r.output, o.delimiter, form == delimited_form::cells ? 0 : o.oem};
+    const int stubs = stub_count(t);
+    const std::int64_t columns = heading_cells(t);
+    r.state.cell_index = 0;
+    bool whole = true;
+    if (form == delimited_form::table) {
+        w.quoted_lines(shown_title(t));
+        heading_lines(w, t, stubs);
+    }
+    if (form == delimited_form::cells || stubs == 0) {
+        const std::int64_t rows = stub_cells(t);
+        for (std::int64_t row = 0; row < rows && whole; ++row) whole = w.plain_row(columns);
+    } else if (form == delimited_form::matrix) {
+        whole = matrix_rows(w, t, stubs, columns);
+    } else {
+        whole = table_rows(w, t, stubs, columns);
+    }
+    if (!whole) return export_code::short_input;
+    if (form == delimited_form::table) {
+        w.raw(crlf);
+        walk_note_blocks(t, [&](const note_block& b) {
+            if (b.lines != nullptr) {
+                w.quoted_lines(*b.lines);
+            } else {
+                w.quoted_lines(text_list{*b.text});
+            }
+        });
+    }
+    return export_code::ok;
+}
+
+int run_delimited(const delimited_options& o, delimited_form form) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.caller_table = o.table;
+    run.symbols = o.symbols;
+    run.rule.rounding = o.rounding;
+    run.rule.noteplace = form == delimited_form::cells ? 0 : o.noteplace;
+    export_body body;
+    body.write = [&o, form](export_run& r) { return write_delimited(r, o, form); };
+    return run_export(road_of(form), run, body);
+}
+
+int delimited_call(const named_args& a, delimited_form form) {
+    return delimited_export({.in = a.text("in"),
+                             .out = a.text("out"),
+                             .delimiter = a.text("delimiter"),
+                             .oem = a.number("oem"),
+                             .table = nullptr,
+                             .symbols = a.text("symbols"),
+                             .rounding = a.number("rounding"),
+                             .noteplace = a.number("noteplace")},
+                            form);
+}
+
+int prnmatrix_call(const named_args& a) { return delimited_call(a, delimited_form::matrix); }
+int prntable_call(const named_args& a) { return delimited_call(a, delimited_form::table); }
+
+int delimited_adapter(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
+                      const char* symbols, int rounding, int noteplace, delimited_form form) {
+    if (out == nullptr) return export_code::file_error;
+    try {
+        return delimited_export({in != nullptr ? in : "", out, delimiter != nullptr ? delimiter : "", oem, table,
+                                 symbols != nullptr ? symbols : "", rounding, noteplace},
+                                form);
+    } catch (...) {
+        return export_code::no_memory;  // the options' texts could not be copied
+    }
+}
+
+using k = key_read;
+using s = step_read;
+
+// zenrun passes no OEM conversion, no table and the placement 0 (the
+// marker after the number); the XML steps hold their delimiter apart from
+// the one of the graph files.
+const std::vector<export_arg> delimited_args = {
+    {"in", arg_type::text, {k::infile}, {s::infile}},
+    {"out", arg_type::text, {k::outfile}, {s::outfile}},
+    {"delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}},
+    {"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
+    {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
+    {"rounding", arg_type::number, {k::rounding}, {s::rounding}},
+    {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
+};
+
+}  // namespace
+
+int delimited_export(const delimited_options& o, delimited_form form) {
+    try {
+        return run_delimited(o, form);
+    } catch (...) {
+        // Nothing else is thrown on this road but the library's own
+        // failures to get memory.
+        return export_code::no_memory;
+    }
+}
+
+const char* delimited_code_message(int code) { return export_code_message(code); }
+
+extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
+                       const char* symbols, int rounding, int noteplace) {
+    return delimited_adapter(in, out, delimiter, oem, table, symbols, rounding, noteplace, delimited_form::matrix);
+}
+
+extern "C" int astkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
+                       const char* symbols, int rounding, int noteplace) {
+    return delimited_adapter(in, out, delimiter, oem, table, symbols, rounding, noteplace, delimited_form::table);
+}
+
+extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, zt_table* table, const char* symbols,
+                        int rounding) {
+    return delimited_adapter(in, out, delimiter, 0, table, symbols, rounding, 0, delimited_form::cells);
+}
+
+const export_registration prnmatrix_registration{
+    .export_name = "asmkonv",
+    .functions = {"prnmatrix"},
+    .steps = {"prnmatrix"},
+    .args = delimited_args,
+    .call = prnmatrix_call,
+};
+
+const export_registration prntable_registration{
+    .export_name = "astkonv",
+    .functions = {"prntable"},
+    .steps = {"prntable"},
+    .args = delimited_args,
+    .call = prntable_call,
+};

@@ -1,0 +1,672 @@
+#include "exports/excel/excel.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/format/cellformat.h"
+#include "core/format/notetext.h"
+#include "core/table.h"
+#include "exports/excel/biff2.h"
+#include "exports/excel/sheet_number.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "exports/text/text_layout.h"
+#include "platform/profile.h"
+
+namespace {
+
+// The worksheet on the export road: the input's path or the caller's table,
+// the notes re-flowed to 70 columns (a caller's table stays as it is), the
+// cells streamed from the input, the table's symbols list over the caller's
+// string, data-note markers when the caller asks for them, the table's
+// ROUNDING, the output created whole or not at all.
+constexpr export_road excel_road{
+    .name = "ExcelConv2005",
+    .input = export_input_kind::path_or_table,
+    .reflow = notes_reflow::markup_70,
+    .data = cell_data::streamed,
+    .symbols = symbols_source::replaced,
+    .markers = datanote_use::by_argument,
+    .table_rounding = true,
+    .output_mode = "w+b",
+    .file_error = excel_code::file_error,
+};
+
+// A label text of the INI file holds at most this many characters.
+constexpr std::size_t label_limit = 81;
+// The lines of a cell note are at most this wide.
+constexpr int cell_note_width = 60;
+
+const std::string no_code;
+
+const std::string& code_of(const zt_value& value) { return value.code ? *value.code : no_code; }
+
+// A STUB variable has a code column when the caller asks for codes (all, or
+// those with DOUBLECOLUMN), its PRESTEXT shows codes and its first value has
+// one. The same rule counts the stub columns, sets their widths and writes
+// their labels, so the heading stays over its data.
+bool has_code_column(const zt_variable& var, int doublecolumn) {
+    const bool asked = doublecolumn == 1 || (doublecolumn == 2 && var.double_column == 1);
+    return asked && var.prestext >= 1 && !var.values.empty() && !code_of(var.values.front()).empty();
+}
+
+// A value's label where it has no code column of its own: the code before
+// (PRESTEXT 2) or after (3) the text, else the text.
+std::string value_label(const zt_variable& var, const zt_value& value) {
+    const std::string& code = code_of(value);
+    if (code.empty()) return value.text;
+    if (var.prestext == 2) return code + " " + value.text;
+    if (var.prestext == 3) return value.text + " " + code;
+    return value.text;
+}
+
+// YYYYMMDD as YYYY-MM-DD, and a blank and the rest of a longer text.
+std::string date_form(std::string_view d) {
+    std::string s;
+    s.append(d.substr(0, 4)).append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
+    if (d.size() > 8) s.append(" ").append(d.substr(8));
+    return s;
+}
+
+// The writing of one sheet: the row and column counters of the layout, the
+// cell source and the options.
+struct excel_sheet {
+    excel_sheet(export_run& run, const excel_options& o, biff2_sheet& sheet) : run(run), o(o), sheet(sheet) {}
+    export_run& run;
+    const excel_options& o;
+    biff2_sheet& sheet;
+    std::int64_t r = 0;
+    std::int64_t c = 0;
+    bool datanote_column = false;
+    std::vector<char> coded;  // per STUB variable: a code column
+    std::string text;         // scratch
+    export_cell cell;         // scratch
+    std::string nameless;     // the label of the nameless variable, read once
+    bool nameless_read = false;
+
+    const zt_table& table() const { return *run.table; }
+    bool full() const { return sheet.beyond; }
+
+    void label(std::int64_t row, std::int64_t column, std::string_view t) { biff2_label(sheet, row, column, t); }
+    // One LABEL of a text at the current row and column.
+    void excel_label(std::string_view t) { label(r, c, t); }
+    // A LABEL per line in the column, a row each; a line's closing '#' is
+    // shown as a blank.
+    void excel_label_list(const text_list& lines, std::int64_t column) {
+        for (const std::string& line : lines) {
+            if (!line.empty() && line.back() == '#') {
+                text.assign(line, 0, line.size() - 1);
+                text += ' ';
+                label(r, column, text);
+            } else {
+                label(r, column, line);
+            }
+            ++r;
+        }
+    }
+    std::string ini(std::string_view section, std::string_view key, std::string_view fallback) const {
+        return platform::profile_string(section, key, fallback, label_limit, o.labelini);
+    }
+    std::string name_label(const zt_variable& var) {
+        if (var.name) return *var.name + ":";
+        if (!nameless_read) {
+            nameless = nameless_label(o.labelini);
+            nameless_read = true;
+        }
+        return nameless + ":";
+    }
+};
+
+// --- Heading, stub and data ---------------------------------------------------
+
+// The heading rows from row h: one per HEADING variable, a label where each
+// of its values starts over the data columns (two columns a cell with the
+// data-note column, whose "*" stands beside every cell's label in the last
+// row). Returns the deepest row.
+std::int64_t excel_heading(excel_sheet& x, std::int64_t h, std::int64_t s) {
+    const zt_table& table = x.table();
+    const std::vector<heading_level> levels = heading_levels(table);
+    const std::int64_t columns = heading_cells(table);
+    const std::int64_t per_cell = x.datanote_column ? 2 : 1;
+    for (std::size_t l = 0; l < levels.size() && !x.full(); ++l) {
+        const zt_variable& var = table.variables[static_cast<std::size_t>(levels[l].variable)];
+        const bool last = l + 1 == levels.size();
+        const std::int64_t row = h + static_cast<std::int64_t>(l);
+        walk_heading_labels(levels[l], 0, columns, [&](int value, std::int64_t first, std::int64_t) {
+            if (x.full()) return;
+            const std::int64_t column = s + first * per_cell;
+            x.label(row, column, value_label(var, var.values[static_cast<std::size_t>(value)]));
+            if (last && x.datanote_column) x.label(row, column + 1, "*");
+        });
+    }
+    return h + static_cast<std::int64_t>(levels.size()) - 1;
+}
+
+// The cells of one row at row r from column c: a NUMBER per number (rounded
+// to its shown decimals when decimals is 0), a LABEL of its symbol text per
+// missing-value symbol (a quoted token that is none is the number 0), and
+// with the data-note column a LABEL of the cell's marker beside each.
+// False when the cells ran out or the sheet is full.
+bool excel_data_row(excel_sheet& x) {
+    export_run& run = x.run;
+    export_state& ex = run.state;
+    cell_rule& rule = run.rule;
+    const std::int64_t columns = heading_cells(x.table());
+    for (std::int64_t k = 0; k < columns; ++k) {
+        if (!next_cell(run, x.cell)) return false;
+        const export_cell& cell = x.cell;
+        const std::int64_t index = ex.cell_index;
+        const bool symbol = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+        if (symbol) {
+            int known;
+            if (cell.streamed) {
+                x.text = cell.token;
+                known = replace_symbol(x.text, run.symbols);
+            } else {
+                known = list_field(run.symbols, symbol_slot(cell.value), x.text);
+            }
+            if (known == 1) {
+                biff2_label(x.sheet, x.r, x.c, x.text, biff2_cell::symbol);
+            } else {
+                biff2_number(x.sheet, x.r, x.c, 0);
+            }
+        } else {
+            double v = cell.value;
+            if (x.o.decimals == 0) {
+                const std::int64_t h = std::max<std::int64_t>(rule.cells_per_row, 1);
+                v = shown_number(*rule.precision, index / h, index % h, v, cell.streamed ? cell.token : "",
+                                 rule.decimals, rule.rounding, x.text);
+            }
+            biff2_number(x.sheet, x.r, x.c, v);
+        }
+        ++ex.cell_index;
+        if (x.datanote_column) {
+            ++x.c;
+            biff2_label(x.sheet, x.r, x.c, datanote_marker(ex, index));
+        }
+        ++x.c;
+        if (x.full()) return false;
+    }
+    return true;
+}
+
+// The stub columns, one row per stub combination with its cells: a value's
+// label (and code) on the first row of its group, a COLWIDTH each time a
+// level is entered.
+void excel_stub_rows(excel_sheet& x) {
+    const zt_table& table = x.table();
+    const int stubs = stub_count(table);
+    std::vector<std::int64_t> first_column(static_cast<std::size_t>(stubs));
+    std::vector<int> longest(static_cast<std::size_t>(stubs));
+    std::int64_t column = 0;
+    for (int v = 0; v < stubs; ++v) {
+        const zt_variable& var = table.variables[static_cast<std::size_t>(v)];
+        first_column[static_cast<std::size_t>(v)] = column;
+        column += x.coded[static_cast<std::size_t>(v)] != 0 ? 2 : 1;
+        int n = 0;
+        for (const zt_value& value : var.values) n = std::max(n, static_cast<int>(value.text.size()));
+        longest[static_cast<std::size_t>(v)] = n;
+    }
+    bool more = true;
+    walk_stub_rows(table, [&](const stub_row& row) {
+        if (!more) return;
+        for (int l = row.first_start; l < stubs; ++l) {
+            const std::size_t i = static_cast<std::size_t>(l);
+            const zt_variable& var = table.variables[i];
+            const zt_value& value = var.values[static_cast<std::size_t>(row.levels[i].value)];
+            const bool coded = x.coded[i] != 0;
+            x.c = first_column[i];
+            if (l > row.first_start || row.row == 0) {
+                const int width = longest[i] == 0 ? 6 : coded ? 10 : longest[i] + 2;
+                biff2_colwidth(x.sheet, x.c, width);
+            }
+            if (coded) {
+                x.excel_label(code_of(value));
+                ++x.c;
+                biff2_colwidth(x.sheet, x.c, longest[i] + 2);
+            }
+            x.excel_label(coded ? value.text : value_label(var, value));
+            ++x.c;
+        }
+        more = excel_data_row(x);
+        ++x.r;
+    });
+}
+
+// --- Notes -------------------------------------------------------------------
+
+// The value label of a note: the value's text and ':'.
+std::string value_colon(const zt_variable& var, int value) {
+    return var.values[static_cast<std::size_t>(value)].text + ":";
+}
+
+// A cell note: a name and a value label for each variable whose link names
+// a value, then the text in lines of at most 60 characters.
+void cell_note(excel_sheet& x, const std::string& text, int k, bool mandatory) {
+    for (const zt_variable& var : x.table().variables) {
+        const std::vector<cellnote_link>& links = mandatory ? var.cellnotex_links : var.cellnote_links;
+        if (static_cast<std::size_t>(k) >= links.size() || links[static_cast<std::size_t>(k)].value == no_index) {
+            continue;
+        }
+        ++x.r;
+        x.label(x.r, 0, x.name_label(var));
+        ++x.r;
+        x.label(x.r, 0, value_colon(var, links[static_cast<std::size_t>(k)].value));
+    }
+    const text_list lines = join_wrap_markup(text_list{text}, cell_note_width);
+    ++x.r;
+    x.excel_label_list(lines, 0);
+    ++x.r;
+}
+
+// The notes after the data, in column 0: the table's NOTEX and NOTE; per
+// variable its NOTEX (NOTE from completeinfo 2) and its values' VALUENOTEX
+// (VALUENOTE from 2); the CELLNOTEX texts (CELLNOTE from 2).
+void excel_notes(excel_sheet& x) {
+    const zt_table& table = x.table();
+    const bool all = x.o.completeinfo >= 2;
+    x.c = 0;
+    ++x.r;
+    int valuenotex_of = no_index;  // the variable whose name stands over its value notes
+    walk_note_blocks(table, [&](const note_block& b) {
+        if (x.full()) return;
+        const zt_variable* var =
+            b.variable != no_index ? &table.variables[static_cast<std::size_t>(b.variable)] : nullptr;
+        switch (b.kind) {
+            case note_block_kind::table_notex:
+            case note_block_kind::table_note:
+                ++x.r;
+                x.excel_label_list(*b.lines, 0);
+                ++x.r;
+                return;
+            case note_block_kind::variable_notex:
+                ++x.r;
+                x.label(x.r, 0, x.name_label(*var));
+                ++x.r;
+                x.excel_label_list(*b.lines, 0);
+                return;
+            case note_block_kind::variable_note:
+                if (!all) return;
+                ++x.r;
+                x.label(x.r, 0, x.name_label(*var));
+                ++x.r;
+                x.excel_label_list(*b.lines, 0);
+                ++x.r;
+                return;
+            case note_block_kind::value_notex:
+                ++x.r;
+                if (valuenotex_of != b.variable) {
+                    x.label(x.r, 0, x.name_label(*var));
+                    ++x.r;
+                    valuenotex_of = b.variable;
+                }
+                x.label(x.r, 0, value_colon(*var, b.value));
+                ++x.r;
+                x.excel_label_list(*b.lines, 0);
+                return;
+            case note_block_kind::value_note:
+                if (!all) return;
+                ++x.r;
+                x.label(x.r, 0, value_colon(*var, b.value));
+                ++x.r;
+                x.excel_label_list(*b.lines, 0);
+                ++x.r;
+                return;
+            case note_block_kind::cellnotex: cell_note(x, *b.text, b.cellnote, true); return;
+            case note_block_kind::cellnote:
+                if (all) cell_note(x, *b.text, b.cellnote, false);
+                return;
+        }
+    });
+}
+
+// --- Metadata ----------------------------------------------------------------
+
+struct metadata {
+    excel_sheet& x;
+    const zt_table& table;
+    bool per_contents;  // CONTVARIABLE: one record per contents value
+    const contents_info* first;
+
+    std::string label(std::string_view section, std::string_view key, std::string_view fallback) const {
+        return x.ini(section, key, fallback);
+    }
+    void at(std::int64_t column, std::string_view t) { x.label(x.r, column, t); }
+    void contents_label(const contents_info& info) { at(0, (info.name ? *info.name : std::string()) + ":"); }
+    std::string stock_text(char k) const {
+        switch (k) {
+            case 'A': return label("Notes", "StockA", "Average");
+            case 'F': return label("Notes", "StockF", "Flow");
+            case 'S': return label("Notes", "StockS", "Stock");
+            default: return {};
+        }
+    }
+    std::string prices_text(char k) const {
+        if (k == 'C') return label("Notes", "Cprices", "Cprices");
+        if (k == 'F') return label("Notes", "Fprices", "Fprices");
+        return {};
+    }
+    // The label alone on its row, the first time a per-contents item has
+    // anything to show.
+    void head_once(bool& first, const std::string& l) {
+        if (!first) return;
+        first = false;
+        ++x.r;
+        at(0, l);
+        ++x.r;
+    }
+
+    void last_updated() {
+        const std::string l = label("Notes", "Lastupdated", "LAST-UPDATED");
+        if (!per_contents) {
+            if (first->last_updated.size() >= 8) {
+                ++x.r;
+                at(0, l);
+                at(1, date_form(first->last_updated));
+                ++x.r;
+            }
+            ++x.r;
+            return;
+        }
+        bool once = true;
+        for (const contents_info& info : table.contents_list) {
+            if (info.last_updated.empty()) continue;
+            head_once(once, l);
+            contents_label(info);
+            if (info.last_updated.size() >= 8) {
+                at(1, date_form(info.last_updated));
+                ++x.r;
+            }
+        }
+        ++x.r;
+    }
+    void lines_beside(const std::string& l, const text_list& lines) {
+        if (lines.empty()) return;
+        ++x.r;
+        at(0, l);
+        x.excel_label_list(lines, 1);
+        ++x.r;
+    }
+    void contact() {
+        const std::string l = label("Notes", "Contact", "CONTACT:");
+        if (!per_contents) {
+            if (first->contact.empty()) return;
+            ++x.r;
+            at(0, l);
+            ++x.r;
+            x.excel_label_list(first->contact, 0);
+            ++x.r;
+            return;
+        }
+        ++x.r;
+        at(0, l);
+        ++x.r;
+        for (const contents_info& info : table.contents_list) {
+            if (info.contact.empty()) continue;
+            contents_label(info);
+            ++x.r;
+            x.excel_label_list(info.contact, 0);
+            ++x.r;
+        }
+        ++x.r;
+    }
+    void copyright() {
+        if (table.copyright != 1) return;
+        at(0, label("Notes", "Copyright", "COPYRIGHT"));
+        ++x.r;
+    }
+    void units() {
+        const std::string l = label("Labels", "Unit", "UNIT:");
+        if (!per_contents) {
+            if (!table.units.empty() && table.units != "?") {
+                ++x.r;
+                at(0, l);
+                at(1, table.units);
+                ++x.r;
+            }
+            ++x.r;
+            return;
+        }
+        bool once = true;
+        for (const contents_info& info : table.contents_list) {
+            if (info.units.empty()) continue;
+            head_once(once, l);
+            contents_label(info);
+            at(1, info.units);
+            ++x.r;
+        }
+        ++x.r;
+    }
+    void stockfa() {
+        const std::string l = label("Notes", "StockFA", "STOCKFA:");
+        if (!per_contents) {
+            const std::string t = stock_text(first->stockfa);
+            if (!t.empty()) {
+                ++x.r;
+                at(0, l);
+                at(1, t);
+                ++x.r;
+            }
+            ++x.r;
+            return;
+        }
+        if (first->stockfa == ' ') return;
+        bool once = true;
+        for (const contents_info& info : table.contents_list) {
+            if (info.stockfa == ' ') continue;
+            head_once(once, l);
+            contents_label(info);
+            at(1, stock_text(info.stockfa));
+            ++x.r;
+        }
+        ++x.r;
+    }
+    // REFPERIOD and BASEPERIOD: the lines beside the label, or per contents
+    // beside each contents label (BASEPERIOD then a row more).
+    void period(text_list contents_info::*field, std::string_view key, std::string_view fallback, bool row_after) {
+        const std::string l = label("Notes", key, fallback);
+        if (!per_contents) {
+            lines_beside(l, first->*field);
+            return;
+        }
+        if ((first->*field).empty()) return;
+        ++x.r;
+        at(0, l);
+        ++x.r;
+        for (const contents_info& info : table.contents_list) {
+            if ((info.*field).empty()) continue;
+            contents_label(info);
+            x.excel_label_list(info.*field, 1);
+        }
+        if (row_after) ++x.r;
+    }
+    void cfprices() {
+        if (!per_contents) {
+            const std::string t = prices_text(first->cfprices);
+            if (!t.empty()) {
+                ++x.r;
+                at(0, t);
+                ++x.r;
+            }
+            ++x.r;
+            return;
+        }
+        if (first->cfprices == ' ') return;
+        for (const contents_info& info : table.contents_list) {
+            if (info.cfprices == ' ') continue;
+            contents_label(info);
+            at(1, prices_text(info.cfprices));
+            ++x.r;
+        }
+        ++x.r;
+    }
+    // DAYADJ and SEASADJ.
+    void adjusted(int contents_info::*field, std::string_view key) {
+        const std::string t = label("Notes", key, key);
+        if (!per_contents) {
+            if (first->*field == 1) {
+                ++x.r;
+                at(0, t);
+                ++x.r;
+            }
+            ++x.r;
+            return;
+        }
+        for (const contents_info& info : table.contents_list) {
+            if (info.*field != 1) continue;
+            contents_label(info);
+            at(1, t);
+            ++x.r;
+        }
+        ++x.r;
+    }
+    void database() {
+        lines_beside(label("Notes", "Database", "Database:"), table.database);
+        ++x.r;
+    }
+    void matrix() {
+        at(0, label("Notes", "Refkod", "MATRIX:"));
+        at(1, table.matrix);
+    }
+};
+
+// The metadata labels (completeinfo 3 or more), from the table's record or,
+// with CONTVARIABLE, from each contents value's record.
+void excel_metadata(excel_sheet& x) {
+    const zt_table& table = x.table();
+    if (table.contents_list.empty()) return;
+    metadata m{x, table, !table.contents_variable.empty(), &table.contents_list.front()};
+    m.last_updated();
+    m.lines_beside(m.label("Notes", "Source", "SOURCE:"), table.source);
+    m.contact();
+    m.copyright();
+    m.units();
+    m.stockfa();
+    m.period(&contents_info::reference_period, "Refperiod", "REFPERIOD:", false);
+    m.period(&contents_info::base_period, "Baseperiod", "BASEPERIOD:", true);
+    m.cfprices();
+    m.adjusted(&contents_info::dayadj, "Dayadj");
+    m.adjusted(&contents_info::seasadj, "Seasadj");
+    m.database();
+    m.matrix();
+}
+
+// --- The sheet ----------------------------------------------------------------
+
+int write_sheet(export_run& run, const excel_options& o) {
+    biff2_sheet sheet(*run.output, excel_code::file_error);
+    excel_sheet x(run, o, sheet);
+    const zt_table& table = *run.table;
+    x.datanote_column = run.rule.markers > 0;
+    const int stubs = stub_count(table);
+    std::int64_t s = 0;
+    for (int v = 0; v < stubs; ++v) {
+        const bool coded = has_code_column(table.variables[static_cast<std::size_t>(v)], o.doublecolumn);
+        x.coded.push_back(coded ? 1 : 0);
+        s += coded ? 2 : 1;
+    }
+
+    biff2_bof(sheet);
+    const bool description = !table.description.empty() && table.description_default == 1;
+    x.excel_label_list(description ? table.description : table.title, 0);
+    x.r += 2;
+    if (table.first_heading != no_index) {
+        x.r = excel_heading(x, x.r, s) + 1;
+    } else {
+        x.r += 1;
+    }
+    run.state.cell_index = 0;
+    if (stubs == 0) {
+        x.c = 0;
+        excel_data_row(x);
+    } else {
+        excel_stub_rows(x);
+    }
+    if (o.completeinfo > 0 && !x.full()) excel_notes(x);
+    if (o.completeinfo >= 3 && !x.full()) excel_metadata(x);
+    biff2_eof(sheet);
+    if (sheet.beyond) return excel_code::beyond_format_limits;
+    return sheet.file.error();
+}
+
+int run_excel(const excel_options& o) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.caller_table = o.table;
+    run.symbols = o.symbols;
+    run.datanote = o.datanote;
+    run.rule.decimal_point = ".";
+    run.rule.rounding = o.rounding;
+    export_body body;
+    body.write = [&o](export_run& r) { return write_sheet(r, o); };
+    return run_export(excel_road, run, body);
+}
+
+std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+}  // namespace
+
+int excel_conv(const excel_options& o) {
+    try {
+        return run_excel(o);
+    } catch (...) {
+        // Nothing but a lack of memory is thrown on this road.
+        return excel_code::no_memory;
+    }
+}
+
+const char* excel_code_message(int code) { return export_code_message(code); }
+
+extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, const char* symbols, int doublecolumn,
+                             int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {
+    if (out == nullptr) return excel_code::file_error;
+    try {
+        return excel_conv({text_of(in), out, in == nullptr ? table : nullptr, text_of(symbols), doublecolumn,
+                           completeinfo, text_of(labelIni), datanote, rounding, decimals});
+    } catch (...) {
+        return excel_code::no_memory;
+    }
+}
+
+namespace {
+
+int excel_call(const named_args& a) {
+    return excel_conv({.in = a.text("in"),
+                       .out = a.text("out"),
+                       .table = nullptr,
+                       .symbols = a.text("symbols"),
+                       .doublecolumn = a.number("doublecolumn"),
+                       .completeinfo = a.number("completeinfo"),
+                       .labelini = a.text("textfile"),
+                       .datanote = a.number("datanote"),
+                       .rounding = a.number("rounding"),
+                       .decimals = a.number("decimals")});
+}
+
+using k = key_read;
+using s = step_read;
+constexpr arg_type number = arg_type::number;
+
+}  // namespace
+
+const export_registration excel_registration{
+    .export_name = "ExcelConv2005",
+    .functions = {"excel"},
+    .steps = {"excel"},
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            shared_args::symbols,
+            shared_args::doublecolumn,
+            shared_args::completeinfo,
+            shared_args::textfile,
+            {"datanote", number, {k::number, "Data", "datanote", 10}, {s::option, "<datanote"}},
+            shared_args::rounding,
+            {"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}},
+        },
+    .call = excel_call,
+};

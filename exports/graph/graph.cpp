@@ -1,0 +1,421 @@
+#include "exports/graph/graph.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/table.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+constexpr char tab = '\t';
+// Every heading text of the matrix starts with this byte (a no-break
+// space), so that a spreadsheet reads a year or a code as a text.
+constexpr char heading_mark = '\xA0';
+
+enum class graph_kind { graph, matrix, relational, none };
+
+// The file that an output name asks utgraph for: by its last three
+// characters, letter case included.
+graph_kind kind_of(std::string_view out) {
+    if (out.size() < 3) return graph_kind::none;
+    const std::string_view end = out.substr(out.size() - 3);
+    if (end == "gra") return graph_kind::graph;
+    if (end == "txt" || end == "mtx") return graph_kind::matrix;
+    return graph_kind::none;
+}
+
+// The road of the three files: the cells streamed from the input (loaded
+// only for KEYS rows), or the caller's table in memory; one symbol slot per
+// marker; the table's ROUNDING; the data-note markers everywhere but in the
+// graph file; the output created whole or not at all.
+export_road graph_road(graph_kind kind, bool callers_table) {
+    return export_road{
+        .name = kind == graph_kind::relational ? "RelTable" : "utgraph",
+        .input = callers_table ? export_input_kind::path_or_table : export_input_kind::path_or_none,
+        .reflow = notes_reflow::none,
+        .data = cell_data::streamed,
+        .symbols = symbols_source::slots,
+        .markers = kind == graph_kind::matrix || kind == graph_kind::relational ? datanote_use::always
+                                                                                : datanote_use::none,
+        .table_rounding = true,
+        .output_mode = "w+b",
+        .file_error = graph_code::file_error,
+    };
+}
+
+const std::string no_code;
+
+const std::string& code_of(const zt_value& value) { return value.code ? *value.code : no_code; }
+
+// True when the STUB variable gets its code in a column of its own: the
+// option is 1, the variable has DOUBLECOLUMN, and it is named among the
+// STUB variables before the first nameless one.
+bool is_code_column(const zt_table& table, int variable, int codecolumn) {
+    const zt_variable& var = table.variables[static_cast<std::size_t>(variable)];
+    if (codecolumn != 1 || var.double_column != 1 || !var.name) return false;
+    const int stubs = stub_count(table);
+    for (int v = 0; v < stubs; ++v) {
+        const zt_variable& stub = table.variables[static_cast<std::size_t>(v)];
+        if (!stub.name) return false;
+        if (*stub.name == *var.name) return true;
+    }
+    return false;
+}
+
+// What the rows of one file are written with.
+struct graph_rows {
+    export_run& run;
+    std::string_view separator;  // between the labels of two STUB levels
+    bool full_labels = true;     // every row label in full
+    std::vector<char> coded;     // per STUB level: is_code_column
+    std::string label;           // scratch
+    export_cell cell;            // scratch
+};
+
+graph_rows rows_of(export_run& run, std::string_view separator, bool full_labels, int codecolumn) {
+    graph_rows g{run, separator, full_labels, {}, {}, {}};
+    const zt_table& table = *run.table;
+    for (int v = 0; v < stub_count(table); ++v) g.coded.push_back(is_code_column(table, v, codecolumn) ? 1 : 0);
+    return g;
+}
+
+// One STUB level's part of a row label: the text, or text and code (code
+// and text unless PRESTEXT is 0) with a TAB between them. A level that is
+// not shown keeps the TAB of its code column.
+void append_level(std::string& label, const zt_variable& var, int value, bool coded, bool shown) {
+    const zt_value& v = var.values[static_cast<std::size_t>(value)];
+    if (!coded) {
+        if (shown) label += v.text;
+        return;
+    }
+    if (!shown) {
+        label += tab;
+        return;
+    }
+    const bool text_first = var.prestext == 0;
+    label += text_first ? v.text : code_of(v);
+    label += tab;
+    label += text_first ? code_of(v) : v.text;
+}
+
+// The label of the single row of a table without STUB variables.
+void graph_row_nostub(std::string& label, const zt_table& table) { label = table.contents; }
+
+// Every stub row: its label, a TAB and a cell per heading column, CR LF.
+// The cells are taken from the run as they come, so a streamed input is
+// written as it is read.
+void graph_rows_rec(graph_rows& g) {
+    export_run& run = g.run;
+    platform::stream& out = *run.output;
+    const zt_table& table = *run.table;
+    const std::int64_t columns = heading_cells(table);
+    bool cells_left = true;
+    walk_stub_rows(table, [&](const stub_row& r) {
+        if (!cells_left) return;
+        g.label.clear();
+        if (r.levels.empty()) graph_row_nostub(g.label, table);
+        for (std::size_t l = 0; l < r.levels.size(); ++l) {
+            const stub_level& level = r.levels[l];
+            if (l > 0) g.label += g.separator;
+            append_level(g.label, table.variables[static_cast<std::size_t>(level.variable)], level.value,
+                         g.coded[l] != 0, g.full_labels || level.starts);
+        }
+        out.write(g.label);
+        for (std::int64_t k = 0; k < columns; ++k) {
+            if (!next_cell(run, g.cell)) {
+                cells_left = false;
+                return;
+            }
+            out.put(tab);
+            write_memory_cell(run.state, out, run.rule, g.cell.value);
+        }
+        out.write(crlf);
+    });
+}
+
+// The STUB part of a heading line: per STUB variable its name (named
+// lines only), a TAB, and a TAB more for its code column. A table without
+// STUB variables keeps one empty column, where its rows write CONTENTS.
+void stub_heads(platform::stream& out, const zt_table& table, const graph_rows& g, bool named) {
+    const int stubs = stub_count(table);
+    if (stubs == 0) out.put(tab);
+    for (int v = 0; v < stubs; ++v) {
+        if (named) out.write(variable_label(table.variables[static_cast<std::size_t>(v)]));
+        out.put(tab);
+        if (g.coded[static_cast<std::size_t>(v)] != 0) out.put(tab);
+    }
+}
+
+// The first line of the graph file after its corner cell: per heading
+// column the texts of its values, outermost first, joined by ", ", the
+// labels TAB-separated.
+void heading_combo_labels(platform::stream& out, const zt_table& table) {
+    const std::vector<heading_level> levels = heading_levels(table);
+    if (levels.empty()) return;
+    const std::int64_t columns = heading_cells(table);
+    for (std::int64_t k = 0; k < columns; ++k) {
+        if (k > 0) out.put(tab);
+        for (std::size_t l = 0; l < levels.size(); ++l) {
+            if (l > 0) out.write(", ");
+            const zt_variable& var = table.variables[static_cast<std::size_t>(levels[l].variable)];
+            out.write(var.values[static_cast<std::size_t>(heading_value(levels[l], k))].text);
+        }
+    }
+}
+
+// The graph file: a TAB (the corner), the column labels, CR LF; then the
+// rows, their STUB texts joined by "#", no code columns, every symbol "0".
+int write_gra(export_run& run, const graph_options& o) {
+    platform::stream& out = *run.output;
+    out.put(tab);
+    heading_combo_labels(out, *run.table);
+    out.write(crlf);
+    graph_rows g = rows_of(run, "#", o.iteration != 0, 0);
+    graph_rows_rec(g);
+    return graph_code::ok;
+}
+
+// The TAB matrix: one line per HEADING variable (outermost first) with the
+// STUB variables' names on the first; each value text between the text
+// delimiters, after the 0xA0 byte, followed by a TAB per further column it
+// spans; then the rows.
+int write_tab_matrix(export_run& run, const graph_options& o, int codecolumn) {
+    platform::stream& out = *run.output;
+    const zt_table& table = *run.table;
+    graph_rows g = rows_of(run, "\t", o.iteration != 0, codecolumn);
+    const std::vector<heading_level> levels = heading_levels(table);
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        const heading_level& level = levels[l];
+        const zt_variable& var = table.variables[static_cast<std::size_t>(level.variable)];
+        stub_heads(out, table, g, l == 0);
+        const std::int64_t labels = level.repeat * level.values;
+        for (std::int64_t i = 0; i < labels; ++i) {
+            if (i > 0) out.put(tab);
+            out.write(o.textdelim);
+            out.put(heading_mark);
+            out.write(var.values[static_cast<std::size_t>(i % level.values)].text);
+            out.write(o.textdelim);
+            for (std::int64_t k = 1; k < level.stride; ++k) out.put(tab);
+        }
+        out.write(crlf);
+    }
+    graph_rows_rec(g);
+    return graph_code::ok;
+}
+
+// The relational table: the header (per STUB variable its name, with
+// "Code " and the name beside it where its rows write a code, on the side
+// the code stands; then the first HEADING variable's value texts, or
+// CONTENTS; every item followed by a TAB), then the rows in full.
+int write_rel_table(export_run& run) {
+    platform::stream& out = *run.output;
+    const zt_table& table = *run.table;
+    graph_rows g = rows_of(run, "\t", true, 1);
+    const int stubs = stub_count(table);
+    if (stubs == 0) out.put(tab);
+    for (int v = 0; v < stubs; ++v) {
+        const zt_variable& var = table.variables[static_cast<std::size_t>(v)];
+        const std::string_view name = variable_label(var);
+        const bool coded = g.coded[static_cast<std::size_t>(v)] != 0;
+        if (coded && var.prestext != 0) {
+            out.write("Code ");
+            out.write(name);
+            out.put(tab);
+        }
+        out.write(name);
+        out.put(tab);
+        if (coded && var.prestext == 0) {
+            out.write("Code ");
+            out.write(name);
+            out.put(tab);
+        }
+    }
+    if (table.first_heading != no_index) {
+        for (const zt_value& value : table.variables[static_cast<std::size_t>(table.first_heading)].values) {
+            out.write(value.text);
+            out.put(tab);
+        }
+    } else {
+        out.write(table.contents);
+        out.put(tab);
+    }
+    out.write(crlf);
+    graph_rows_rec(g);
+    return graph_code::ok;
+}
+
+// One of the three files on its road. kind none: the table is read (its
+// codes come first) and then refused with file_error, nothing written.
+int run_graph(export_run& run, graph_kind kind, const graph_options& o, int codecolumn) {
+    const bool callers_table = run.caller_table != nullptr;
+    const export_road road = graph_road(kind, callers_table);
+    export_body body;
+    body.prepare = [kind](export_run& r) {
+        if (kind == graph_kind::none) return graph_code::file_error;
+        // A graph file shows every missing value as a zero.
+        if (kind == graph_kind::graph) {
+            for (std::string& slot : r.state.export_symbols) slot.assign(1, '0');
+        }
+        return graph_code::ok;
+    };
+    body.write = [kind, &o, codecolumn](export_run& r) {
+        switch (kind) {
+            case graph_kind::graph: return write_gra(r, o);
+            case graph_kind::matrix: return write_tab_matrix(r, o, codecolumn);
+            case graph_kind::relational: return write_rel_table(r);
+            case graph_kind::none: break;
+        }
+        return graph_code::file_error;
+    };
+    return run_export(road, run, body);
+}
+
+export_run run_of(export_state& ex, const graph_options& o) {
+    export_run run(ex);
+    run.in = o.in;
+    run.out = o.out;
+    run.symbols = o.symbols;
+    run.rule.decimal_point = o.decimalpoint;
+    run.rule.rounding = o.rounding;
+    run.rule.noteplace = o.noteplace;
+    return run;
+}
+
+template <class F>
+int guarded(F f) {
+    try {
+        return f();
+    } catch (...) {
+        // Nothing but a lack of memory is thrown on this road.
+        return graph_code::no_memory;
+    }
+}
+
+std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+}  // namespace
+
+int utgraph_conv(const graph_options& o) {
+    return guarded([&] {
+        export_run run = run_of(export_globals(), o);
+        return run_graph(run, kind_of(o.out), o, 1);
+    });
+}
+
+int rel_table_conv(const graph_options& o) {
+    return guarded([&] {
+        export_run run = run_of(export_globals(), o);
+        return run_graph(run, graph_kind::relational, o, 1);
+    });
+}
+
+int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o) {
+    return guarded([&] {
+        export_run run = run_of(ex, o);
+        run.in.clear();
+        run.caller_table = &table;
+        const graph_kind kind = kind_of(o.out);
+        // The graph file has no code columns.
+        return run_graph(run, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
+    });
+}
+
+namespace {
+constexpr code_sentence graph_rows[] = {
+    {graph_code::file_error,
+     "the input cannot be opened, the output cannot be created or written, or its name ends in neither gra, txt "
+     "nor mtx"},
+};
+}  // namespace
+
+code_table graph_code_table() { return graph_rows; }
+
+const char* graph_code_message(int code) {
+    if (const char* m = sentence_of(graph_rows, code)) return m;
+    return export_code_message(code);
+}
+
+namespace {
+
+// A C caller's arguments as the options of conv.
+int c_call(int (*conv)(const graph_options&), const char* in, const char* out, const char* decimalpoint,
+           const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
+    if (in == nullptr || out == nullptr) return graph_code::file_error;
+    return guarded([&] {
+        return conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols), rounding,
+                     noteplace});
+    });
+}
+
+}  // namespace
+
+extern "C" int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
+                       int iteration, const char* symbols, int rounding, int noteplace) {
+    return c_call(utgraph_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
+}
+
+extern "C" int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
+                        int iteration, const char* symbols, int rounding, int noteplace) {
+    return c_call(rel_table_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
+}
+
+namespace {
+
+graph_options options_of(const named_args& a) {
+    return {.in = a.text("in"),
+            .out = a.text("out"),
+            .decimalpoint = a.text("decimalpoint"),
+            .textdelim = a.text("textdelim"),
+            .iteration = a.number("iteration"),
+            .codecolumn = 1,
+            .symbols = a.text("symbols"),
+            .rounding = a.number("rounding"),
+            .noteplace = a.number("noteplace")};
+}
+
+int graph_call(const named_args& a) { return utgraph_conv(options_of(a)); }
+int reltable_call(const named_args& a) { return rel_table_conv(options_of(a)); }
+
+using k = key_read;
+using s = step_read;
+constexpr arg_type number = arg_type::number;
+
+// The arguments of both rows: the same keys and the same option elements
+// (the delimiter of these steps is held apart from the delimited files').
+std::vector<export_arg> graph_args() {
+    return {
+        shared_args::in,
+        shared_args::out,
+        shared_args::decimalpoint,
+        {"textdelim", arg_type::text, {k::text, "Query", "textdelim", 10}, {s::option, "<delimiter"}},
+        {"iteration", number, {k::number, "Query", "iteration", 10}, {s::option, "<iteration"}},
+        shared_args::symbols,
+        shared_args::rounding,
+        {"noteplace", number, {k::zero}, {s::fixed, {}, {}, "0"}},
+    };
+}
+
+}  // namespace
+
+const export_registration graph_registration{
+    .export_name = "utgraph",
+    .functions = {"graph", "matrix"},
+    .steps = {"graph", "matrix"},
+    .args = graph_args(),
+    .call = graph_call,
+    .codes = graph_code_table,
+};
+
+const export_registration reltable_registration{
+    .export_name = "RelTable",
+    .functions = {"reltable"},
+    .steps = {"reltable"},
+    .args = graph_args(),
+    .call = reltable_call,
+    .codes = graph_code_table,
+};

@@ -1,0 +1,590 @@
+#include "exports/html/asp_notes.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "exports/frame/walkers.h"
+
+namespace {
+
+constexpr std::string_view footnote_open = "<td class=\"footnote\" colspan=\"";
+
+// The lines of a text list with their breaks: a line ending in "#" (a
+// forced break) loses it and ends in "<BR>"; two lines are parted by
+// "<BR>" and a line end unless the first, as written, holds "<", "R" and
+// ">" (a break of its own).
+void br_lines(html_writer& w, const text_list& lines) {
+    std::string written;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        const bool forced = !line.empty() && line.back() == '#';
+        if (forced) line.remove_suffix(1);
+        written.clear();
+        html_text(line, written);
+        if (forced) written += "<BR>";
+        w.raw(written);
+        const bool has_break = written.find('<') != std::string::npos && written.find('R') != std::string::npos &&
+                               written.find('>') != std::string::npos;
+        if (i + 1 < lines.size() && !has_break) w.raw("<BR>\r\n");
+    }
+}
+
+// The contents records the notes speak of: every record of a table with a
+// contents variable (per contents), else the first alone (single).
+struct contents_records {
+    bool per_contents = false;
+    std::vector<const contents_info*> records;
+    const contents_info* first = nullptr;
+};
+
+contents_records records_of(const zt_table& table) {
+    contents_records c;
+    c.per_contents = !table.contents_variable.empty();
+    for (const contents_info& r : table.contents_list) {
+        c.records.push_back(&r);
+        if (!c.per_contents) break;
+    }
+    c.first = c.records.empty() ? nullptr : c.records.front();
+    return c;
+}
+
+std::string_view name_of(const contents_info* r) { return r->name ? std::string_view(*r->name) : std::string_view(); }
+
+bool is_blank_kind(char k) { return k == ' ' || k == '\0'; }
+
+// YYYYMMDD as YYYY-MM-DD; what follows the eighth character after a blank.
+std::string shown_date(std::string_view d) {
+    std::string out;
+    out.append(d.substr(0, 4)).append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
+    if (d.size() > 8) out.append(" ").append(d.substr(8));
+    return out;
+}
+
+// A date is shown only when it is longer than 7 characters.
+bool shown_date_length(const std::string& d) { return d.size() > 7; }
+
+// The table's UNITS; "?" is the reader's mark of none.
+bool has_units(const std::string& units) { return !units.empty() && units != "?"; }
+
+// The value that variable v's link of cell note k names (no_index: every
+// value, or none).
+int linked_value(const zt_variable& v, note_block_kind kind, int k) {
+    const std::vector<cellnote_link>& links =
+        kind == note_block_kind::cellnotex ? v.cellnotex_links : v.cellnote_links;
+    return k >= 0 && static_cast<std::size_t>(k) < links.size() ? links[static_cast<std::size_t>(k)].value : no_index;
+}
+
+// --- The footnote row ----------------------------------------------------------
+
+struct footnote_row {
+    html_writer& w;
+    std::int64_t span;
+    int n = 0;
+
+    // Counts an item; the first opens the row.
+    void item() {
+        if (++n != 1) return;
+        w.raw("<tr>\r\n");
+        w.raw(footnote_open);
+        w.number(span);
+        w.raw(asp_attribute_end);
+        w.raw("Footnotetext");
+    }
+    void br_text(const text_list& lines) {
+        w.raw("<BR>\r\n");
+        br_lines(w, lines);
+    }
+    void br() { w.raw("<br>"); }
+    void label(std::string_view l) {
+        item();
+        br();
+        w.raw(l);
+    }
+};
+
+void footnote_notes(footnote_row& row, const zt_table& t, int completeinfo) {
+    html_writer& w = row.w;
+    walk_note_blocks(t, [&](const note_block& b) {
+        if (!is_mandatory(b.kind) && completeinfo < 2) return;
+        switch (b.kind) {
+            case note_block_kind::table_notex:
+            case note_block_kind::table_note:
+                row.item();
+                row.br_text(*b.lines);
+                row.br();
+                return;
+            case note_block_kind::variable_notex:
+            case note_block_kind::variable_note:
+                row.item();
+                row.br();
+                w.text(variable_label(t.variables[static_cast<std::size_t>(b.variable)]));
+                row.br_text(*b.lines);
+                row.br();
+                return;
+            case note_block_kind::value_notex:
+            case note_block_kind::value_note: {
+                const zt_variable& var = t.variables[static_cast<std::size_t>(b.variable)];
+                row.item();
+                row.br();
+                w.text(variable_label(var));
+                row.br();
+                w.text(var.values[static_cast<std::size_t>(b.value)].text);
+                row.br_text(*b.lines);
+                row.br();
+                return;
+            }
+            case note_block_kind::cellnotex:
+            case note_block_kind::cellnote:
+                for (const zt_variable& var : t.variables) {
+                    const int value = linked_value(var, b.kind, b.cellnote);
+                    if (value == no_index) continue;
+                    row.item();
+                    row.br();
+                    w.text(variable_label(var));
+                    row.br();
+                    w.text(var.values[static_cast<std::size_t>(value)].text);
+                }
+                // A note of "*" alone still needs the row open.
+                if (row.n == 0) row.item();
+                row.br_text(text_list{*b.text});
+                row.br();
+                return;
+        }
+    });
+}
+
+// The kinds of STOCKFA and CFPRICES: the label of a footnote and the ASP
+// expression of the block.
+struct kind_text {
+    char kind;
+    std::string_view label;
+    std::string_view expression;
+};
+constexpr kind_text data_types[] = {
+    {'A', "Average", "<%=strAverage(langIndex)%>"},
+    {'F', "Flow", "<%=strFlow(langIndex)%>"},
+    {'S', "Stock", "<%=strStock(langIndex)%>"},
+};
+constexpr kind_text price_kinds[] = {
+    {'C', "Cprices", "<%=strCurPrice(langIndex)%>"},
+    {'F', "Fprices", "<%=strFixPrice(langIndex)%>"},
+};
+
+// The text of kind k (empty for a kind none of them is).
+template <std::size_t n>
+std::string_view kind_of(const kind_text (&kinds)[n], char k, bool expression) {
+    for (const kind_text& t : kinds) {
+        if (t.kind == k) return expression ? t.expression : t.label;
+    }
+    return {};
+}
+
+std::string_view data_type_label(char k) { return kind_of(data_types, k, false); }
+std::string_view prices_label(char k) { return kind_of(price_kinds, k, false); }
+std::string_view data_type_expression(char k) { return kind_of(data_types, k, true); }
+std::string_view prices_expression(char k) { return kind_of(price_kinds, k, true); }
+
+// A period list (REFPERIOD, BASEPERIOD) of the records.
+void footnote_periods(footnote_row& row, const contents_records& c, text_list contents_info::*field,
+                      std::string_view label) {
+    if (c.first == nullptr || (c.first->*field).empty()) return;
+    row.label(label);
+    if (!c.per_contents) {
+        row.br_text(c.first->*field);
+        row.br();
+        return;
+    }
+    row.br();
+    for (const contents_info* r : c.records) {
+        if ((r->*field).empty()) continue;
+        row.w.text(name_of(r));
+        row.br_text(r->*field);
+        row.br();
+    }
+}
+
+// DAYADJ or SEASADJ=YES of the records.
+void footnote_adjustment(footnote_row& row, const contents_records& c, int contents_info::*field,
+                         std::string_view label) {
+    if (!c.per_contents) {
+        if (c.first == nullptr || c.first->*field != 1) return;
+        row.label(label);
+        row.br();
+        return;
+    }
+    bool any = false;
+    for (const contents_info* r : c.records) any = any || r->*field == 1;
+    if (!any) return;
+    row.item();
+    for (const contents_info* r : c.records) {
+        if (r->*field != 1) continue;
+        row.br();
+        row.w.text(name_of(r));
+        row.br();
+        row.w.raw(label);
+    }
+    row.br();
+}
+
+void footnote_metadata(footnote_row& row, const zt_table& t) {
+    html_writer& w = row.w;
+    const contents_records c = records_of(t);
+
+    if (c.per_contents) {
+        bool any = false;
+        for (const contents_info* r : c.records) {
+            if (r->last_updated.empty()) continue;
+            if (!any) row.label("LAST-UPDATED");
+            any = true;
+            row.br();
+            w.text(name_of(r));
+            if (shown_date_length(r->last_updated)) {
+                row.br();
+                w.text(shown_date(r->last_updated));
+            }
+        }
+        if (any) row.br();
+    } else if (c.first != nullptr && shown_date_length(c.first->last_updated)) {
+        row.label("LAST-UPDATED");
+        row.br();
+        w.text(shown_date(c.first->last_updated));
+        row.br();
+    }
+
+    if (!t.source.empty()) {
+        row.label("SOURCE:");
+        row.br_text(t.source);
+        row.br();
+    }
+
+    if (c.per_contents) {
+        bool any = false;
+        for (const contents_info* r : c.records) any = any || !r->contact.empty();
+        if (any) {
+            row.label("CONTACT:");
+            for (const contents_info* r : c.records) {
+                if (r->contact.empty()) continue;
+                row.br();
+                w.text(name_of(r));
+                row.br_text(r->contact);
+            }
+            row.br();
+        }
+    } else if (c.first != nullptr && !c.first->contact.empty()) {
+        row.label("CONTACT:");
+        row.br_text(c.first->contact);
+        row.br();
+    }
+
+    if (t.copyright == 1) {
+        row.label("COPYRIGHT");
+        row.br();
+    }
+
+    if (c.per_contents) {
+        bool any = false;
+        for (const contents_info* r : c.records) {
+            if (r->units.empty()) continue;
+            if (!any) {
+                row.label("UNIT:");
+                row.br();
+            }
+            any = true;
+            w.text(name_of(r));
+            row.br();
+            w.text(r->units);
+            row.br();
+        }
+    } else if (has_units(t.units)) {
+        row.label("UNIT:");
+        row.br();
+        w.text(t.units);
+        row.br();
+    }
+
+    if (c.per_contents) {
+        if (c.first != nullptr && !is_blank_kind(c.first->stockfa)) {
+            row.label("STOCKFA:");
+            row.br();
+            for (const contents_info* r : c.records) {
+                if (is_blank_kind(r->stockfa)) continue;
+                w.text(name_of(r));
+                row.br();
+                w.raw(data_type_label(r->stockfa));
+                row.br();
+            }
+        }
+    } else if (c.first != nullptr && !data_type_label(c.first->stockfa).empty()) {
+        row.label("STOCKFA:");
+        row.br();
+        w.raw(data_type_label(c.first->stockfa));
+        row.br();
+    }
+
+    footnote_periods(row, c, &contents_info::reference_period, "REFPERIOD:");
+    footnote_periods(row, c, &contents_info::base_period, "BASEPERIOD:");
+
+    if (c.per_contents) {
+        if (c.first != nullptr && !is_blank_kind(c.first->cfprices)) {
+            row.item();
+            for (const contents_info* r : c.records) {
+                if (is_blank_kind(r->cfprices)) continue;
+                row.br();
+                w.text(name_of(r));
+                row.br();
+                w.raw(prices_label(r->cfprices));
+            }
+            row.br();
+        }
+    } else if (c.first != nullptr && !prices_label(c.first->cfprices).empty()) {
+        row.label(prices_label(c.first->cfprices));
+        row.br();
+    }
+
+    footnote_adjustment(row, c, &contents_info::dayadj, "Dayadj");
+    footnote_adjustment(row, c, &contents_info::seasadj, "Seasadj");
+
+    if (!t.database.empty()) {
+        row.label("Database:");
+        row.br_text(t.database);
+        row.br();
+    }
+    if (!t.matrix.empty()) {
+        row.label("MATRIX:");
+        row.br();
+        w.text(t.matrix);
+    }
+}
+
+// --- The ASP block ------------------------------------------------------------------
+
+struct asp_block {
+    html_writer& w;
+
+    void open(std::string_view cls) {
+        w.raw("<span class=\"");
+        w.raw(cls);
+        w.raw("\">");
+    }
+    void close() { w.raw("</span>\r\n"); }
+    // A span holding a text of the table.
+    void text(std::string_view cls, std::string_view content) {
+        open(cls);
+        w.text(content);
+        close();
+    }
+    // A span holding a text list of the table.
+    void lines(std::string_view cls, const text_list& content) {
+        open(cls);
+        br_lines(w, content);
+        close();
+    }
+    // A span holding an ASP expression of the export's own.
+    void expression(std::string_view cls, std::string_view content) {
+        open(cls);
+        w.raw(content);
+        close();
+    }
+    void record(const contents_info* r) { text("variable_value", name_of(r)); }
+};
+
+void asp_block_notes(asp_block& b, const zt_table& t) {
+    walk_note_blocks(t, [&](const note_block& n) {
+        switch (n.kind) {
+            case note_block_kind::table_notex: b.lines("notex_value", *n.lines); return;
+            case note_block_kind::table_note: b.lines("note_value", *n.lines); return;
+            case note_block_kind::variable_notex:
+            case note_block_kind::variable_note: {
+                const bool x = n.kind == note_block_kind::variable_notex;
+                b.text(x ? "notevx_key" : "notev_key", variable_label(t.variables[static_cast<std::size_t>(n.variable)]));
+                b.lines(x ? "notevx_value" : "notev_value", *n.lines);
+                return;
+            }
+            case note_block_kind::value_notex:
+            case note_block_kind::value_note: {
+                const bool x = n.kind == note_block_kind::value_notex;
+                const zt_variable& var = t.variables[static_cast<std::size_t>(n.variable)];
+                const std::string_view key = x ? "valuenotex_key" : "valuenote_key";
+                b.text(key, variable_label(var));
+                b.text(key, var.values[static_cast<std::size_t>(n.value)].text);
+                b.lines(x ? "valuenotex_value" : "valuenote_value", *n.lines);
+                return;
+            }
+            case note_block_kind::cellnotex:
+            case note_block_kind::cellnote: {
+                const bool x = n.kind == note_block_kind::cellnotex;
+                const std::string_view key = x ? "cellnotex_key" : "cellnote_key";
+                for (const zt_variable& var : t.variables) {
+                    const int value = linked_value(var, n.kind, n.cellnote);
+                    if (value == no_index) continue;
+                    b.text(key, variable_label(var));
+                    b.text(key, var.values[static_cast<std::size_t>(value)].text);
+                }
+                b.text(x ? "cellnotex_value" : "cellnote_value", *n.text);
+                return;
+            }
+        }
+    });
+}
+
+// A list of the records, per contents: the key once, then the name and
+// the value of each record that has one.
+template <class Has, class Value>
+void asp_records(asp_block& b, const contents_records& c, std::string_view key_class, std::string_view key,
+                 Has has, Value value) {
+    bool any = false;
+    for (const contents_info* r : c.records) {
+        if (!has(*r)) continue;
+        if (!any) b.expression(key_class, key);
+        any = true;
+        b.record(r);
+        value(*r);
+    }
+}
+
+void asp_periods(asp_block& b, const contents_records& c, text_list contents_info::*field, std::string_view name,
+                 std::string_view key) {
+    if (c.first == nullptr || (c.first->*field).empty()) return;
+    const std::string key_class = std::string(name) + "_key";
+    const std::string value_class = std::string(name) + "_value";
+    if (!c.per_contents) {
+        b.expression(key_class, key);
+        b.lines(value_class, c.first->*field);
+        return;
+    }
+    asp_records(b, c, key_class, key, [&](const contents_info& r) { return !(r.*field).empty(); },
+                [&](const contents_info& r) { b.lines(value_class, r.*field); });
+}
+
+void asp_adjustment(asp_block& b, const contents_records& c, int contents_info::*field, std::string_view name,
+                    std::string_view key, std::string_view per_contents_end) {
+    const std::string key_class = std::string(name) + "_key";
+    const std::string value_class = std::string(name) + "_value";
+    const std::string yes = std::string("<%=strYes(langIndex)%>") + std::string(per_contents_end);
+    if (!c.per_contents) {
+        if (c.first == nullptr || c.first->*field != 1) return;
+        b.expression(key_class, key);
+        b.expression(value_class, "<%=strYes(langIndex)%>");
+        return;
+    }
+    asp_records(b, c, key_class, key, [&](const contents_info& r) { return r.*field == 1; },
+                [&](const contents_info&) { b.expression(value_class, yes); });
+}
+
+void asp_block_metadata(asp_block& b, const zt_table& t) {
+    const contents_records c = records_of(t);
+    html_writer& w = b.w;
+
+    if (c.per_contents) {
+        bool any = false;
+        for (const contents_info* r : c.records) {
+            if (!shown_date_length(r->last_updated)) continue;
+            if (!any) b.expression("lastupdated_key", "<%=strLastUpdate(langIndex)%>");
+            any = true;
+            w.raw("\r\n");
+            b.record(r);
+            b.text("lastupdated_value", shown_date(r->last_updated));
+        }
+    } else if (c.first != nullptr && shown_date_length(c.first->last_updated)) {
+        b.expression("lastupdated_key", "<%=strLastUpdate(langIndex)%>");
+        b.text("lastupdated_value", shown_date(c.first->last_updated));
+    }
+
+    if (!t.source.empty()) {
+        b.expression("source_key", "<%=strSource(langIndex)%>");
+        b.lines("source_value", t.source);
+    }
+    if (t.copyright == 1) {
+        b.expression("copyright_key", "<%=strCopyright(langIndex)%>");
+        w.raw("<span class=\"copyright_value\"><%=strYes(LangIndex)%>");
+        b.close();
+    }
+    if (!t.database.empty()) {
+        b.expression("database_key", "<%=strDatabase(langIndex)%>");
+        b.lines("database_value", t.database);
+    }
+
+    if (c.per_contents) {
+        asp_records(b, c, "contact_key", "<%=strContact(langIndex)%>",
+                    [](const contents_info& r) { return !r.contact.empty(); },
+                    [&](const contents_info& r) { b.lines("contact_value", r.contact); });
+    } else if (c.first != nullptr && !c.first->contact.empty()) {
+        b.expression("contact_key", "<%=strContact(langIndex)%>");
+        b.lines("contact_value", c.first->contact);
+    }
+
+    if (c.per_contents) {
+        asp_records(b, c, "unit_key", "<%=strUnit(langIndex)%>", [](const contents_info& r) { return !r.units.empty(); },
+                    [&](const contents_info& r) { b.text("unit_value", r.units); });
+    } else if (has_units(t.units)) {
+        b.expression("unit_key", "<%=strUnit(langIndex)%>");
+        b.text("unit_value", t.units);
+    }
+
+    if (c.per_contents) {
+        if (c.first != nullptr && !is_blank_kind(c.first->stockfa)) {
+            asp_records(b, c, "stockfa_key", "<%=strDatatype(langIndex)%>",
+                        [](const contents_info& r) { return !data_type_expression(r.stockfa).empty(); },
+                        [&](const contents_info& r) { b.expression("stockfa_value", data_type_expression(r.stockfa)); });
+        }
+    } else if (c.first != nullptr && !data_type_expression(c.first->stockfa).empty()) {
+        b.expression("stockfa_key", "<%=strDatatype(langIndex)%>");
+        b.expression("stockfa_value", data_type_expression(c.first->stockfa));
+    }
+
+    asp_periods(b, c, &contents_info::reference_period, "refperiod", "<%=strRefPeriod(langIndex)%>");
+    asp_periods(b, c, &contents_info::base_period, "baseperiod", "<%=strBasePeriod(langIndex)%>");
+
+    if (c.per_contents) {
+        if (c.first != nullptr && !is_blank_kind(c.first->cfprices)) {
+            asp_records(b, c, "cfprices_key", "<%=strPricetype(LangIndex)%>",
+                        [](const contents_info& r) { return !prices_expression(r.cfprices).empty(); },
+                        [&](const contents_info& r) { b.expression("cfprices_value", prices_expression(r.cfprices)); });
+        }
+    } else if (c.first != nullptr && !prices_expression(c.first->cfprices).empty()) {
+        b.expression("cfprices_key", "<%=strPricetype(LangIndex)%>");
+        b.expression("cfprices_value", prices_expression(c.first->cfprices));
+    }
+
+    asp_adjustment(b, c, &contents_info::dayadj, "dayadj", "<%=strDayadj(LangIndex)%>", "<br>");
+    asp_adjustment(b, c, &contents_info::seasadj, "seasadj", "<%=strSeasadj(LangIndex)%>", "");
+
+    if (!t.matrix.empty()) {
+        b.expression("matrix_key", "<%=strMatrixlbl(langIndex)%>");
+        b.text("matrix_value", t.matrix);
+    }
+}
+
+}  // namespace
+
+int leading_number(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        any = true;
+        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    if (!any) return 0;
+    if (negative) return static_cast<int>(-value);
+    return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
+}
+
+int write_footnote_items(html_writer& w, const zt_table& table, int completeinfo, std::int64_t span) {
+    footnote_row row{w, span};
+    footnote_notes(row, table, completeinfo);
+    if (completeinfo >= 3) footnote_metadata(row, table);
+    return row.n;
+}
+
+void write_asp_notes(html_writer& w, const zt_table& table, std::string_view guilang) {
+    w.raw("<!-- #include file=\"../dialog/includes/Global1.asp\" -->\r\n<%langIndex = ");
+    w.number(leading_number(guilang));
+    w.raw("%>\r\n");
+    asp_block b{w};
+    asp_block_notes(b, table);
+    asp_block_metadata(b, table);
+}

@@ -1,0 +1,219 @@
+#include "exports/html/html_pages.h"
+
+#include <new>
+#include <string>
+
+#include "core/format/notetext.h"
+#include "core/format/titles.h"
+#include "exports/frame/frame.h"
+#include "exports/frame/walkers.h"
+#include "exports/html/html_road.h"
+#include "exports/html/html_text.h"
+
+namespace {
+
+constexpr export_road htmkonv_road = html_road("htmkonv");
+constexpr export_road htmkonv2_road = html_road("htmkonv2");
+
+// One text list in the cell that all notes share: list n opens the cell
+// (n = 1) or follows the lists before it (n above 1) after a break; the
+// title lines (n = 0) stand alone.
+void html_notes(html_writer& w, const text_list& lines, int n, std::int64_t span) {
+    if (n == 1) {
+        w.raw("<TD COLSPAN=");
+        w.number(span);
+        w.raw(">");
+    } else if (n > 1) {
+        w.raw("<BR>\r\n");
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) w.raw("<BR>\r\n");
+        w.line(lines[i]);
+    }
+}
+
+// The H cells of one row, as they stream; false when the input ran out.
+bool html_cells(export_run& r, html_writer& w, std::int64_t cells, export_cell& cell) {
+    for (std::int64_t k = 0; k < cells; ++k) {
+        if (!next_cell(r, cell)) return false;
+        w.raw("<td nowrap>");
+        write_cell(r, w.out, cell);
+        w.raw("</td>");
+    }
+    return true;
+}
+
+int write_page(export_run& r, html_stub_layout layout) {
+    const zt_table& t = *r.table;
+    html_writer w{*r.output};
+    const int stubs = stub_count(t);
+    const std::int64_t columns = heading_cells(t);
+    const std::int64_t span = layout == html_stub_layout::label_rows ? columns + (stubs > 0 ? 1 : 0)
+                                                                     : columns + stubs;
+    const text_list& title = shown_title(t);
+
+    w.raw("<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN'><HTML>\r\n<HEAD>\r\n<TITLE>");
+    html_notes(w, title, 0, span);
+    w.raw("</TITLE>\r\n</HEAD>\r\n<BODY>\r\n");
+    w.raw(layout == html_stub_layout::label_rows ? "<TABLE>\r\n" : "<TABLE BORDER>\r\n");
+    w.raw("<TR ALIGN=LEFT>\r\n<TH COLSPAN=");
+    w.number(span);
+    w.raw(">");
+    html_notes(w, title, 0, span);
+    w.raw("</TH>\r\n</TR>\r\n");
+
+    for (const heading_level& level : heading_levels(t)) {
+        w.raw("<TR ALIGN=LEFT>\r\n");
+        if (stubs > 0) {
+            if (layout == html_stub_layout::label_rows) {
+                w.raw("<TH> </TH>\r\n");
+            } else {
+                w.raw("<TH COLSPAN=");
+                w.number(stubs);
+                w.raw("> </TH>\r\n");
+            }
+        }
+        const zt_variable& var = t.variables[static_cast<std::size_t>(level.variable)];
+        for (std::int64_t k = 0; k < level.repeat; ++k) {
+            for (const zt_value& value : var.values) {
+                w.raw("<TH VALIGN=TOP COLSPAN=");
+                w.number(level.stride);
+                w.raw(">");
+                w.text(value.text);
+                w.raw("</TH>\r\n");
+            }
+        }
+        w.raw("</TR>\r\n");
+    }
+
+    r.state.cell_index = 0;
+    export_cell cell;
+    bool whole = true;
+    if (stubs == 0) {
+        w.raw("<TR ALIGN=RIGHT>\r\n");
+        whole = html_cells(r, w, columns, cell);
+        w.raw("</TR>\r\n");
+    } else {
+        walk_stub_rows(t, [&](const stub_row& row) {
+            if (layout == html_stub_layout::row_spans) w.raw("<TR ALIGN=RIGHT>\r\n");
+            for (int l = row.first_start; l < stubs; ++l) {
+                const stub_level& level = row.levels[static_cast<std::size_t>(l)];
+                const bool last = l == stubs - 1;
+                if (layout == html_stub_layout::label_rows) {
+                    w.raw("<TR ALIGN=RIGHT>\r\n<TH ALIGN=LEFT VALIGN=TOP>");
+                } else if (!last) {
+                    w.raw("<TH ALIGN=LEFT VALIGN=TOP ROWSPAN=");
+                    w.number(level.span);
+                    w.raw(">");
+                } else {
+                    w.raw("<TH ALIGN=LEFT>");
+                }
+                w.text(t.variables[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(level.value)].text);
+                w.raw("</TH>\r\n");
+                if (layout == html_stub_layout::label_rows && !last) w.raw("</TR>\r\n");
+            }
+            whole = html_cells(r, w, columns, cell);
+            w.raw("</TR>\r\n");
+            return whole;
+        });
+    }
+    if (!whole) return export_code::short_input;
+
+    // Every note shares the one cell of the last row; a table without notes
+    // leaves that row without a cell.
+    w.raw("<TR ALIGN=LEFT>\r\n");
+    int n = 0;
+    walk_note_blocks(t, [&](const note_block& b) {
+        ++n;
+        if (b.lines != nullptr) {
+            html_notes(w, *b.lines, n, span);
+        } else {
+            html_notes(w, join_wrap(text_list{*b.text}, 1000), n, span);
+        }
+    });
+    if (n > 0) w.raw("\r\n</TD>");
+    w.raw("\r\n</TR>\r\n</TABLE>\r\n</BODY>\r\n</HTML>");
+    r.state.cell_index = 0;
+    return export_code::ok;
+}
+
+int run_html_page(const html_options& o, html_stub_layout layout) {
+    export_run run(export_globals());
+    run.in = o.in;
+    run.out = o.out;
+    run.symbols = o.symbols;
+    run.rule.rounding = o.rounding;
+    run.rule.noteplace = o.noteplace;
+    run.rule.escape = html_text;
+    export_body body;
+    body.write = [layout](export_run& r) { return write_page(r, layout); };
+    return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, run, body);
+}
+
+int html_call(const named_args& a, html_stub_layout layout) {
+    return html_page({a.text("in"), a.text("out"), a.text("symbols"), a.number("rounding"), a.number("noteplace")},
+                     layout);
+}
+
+int html1_call(const named_args& a) { return html_call(a, html_stub_layout::label_rows); }
+int html2_call(const named_args& a) { return html_call(a, html_stub_layout::row_spans); }
+
+int html_adapter(const char* in, const char* out, const char* symbols, int rounding, int noteplace,
+                 html_stub_layout layout) {
+    if (in == nullptr || out == nullptr) return export_code::file_error;
+    try {
+        return html_page({in, out, symbols != nullptr ? symbols : "", rounding, noteplace}, layout);
+    } catch (...) {
+        return export_code::no_memory;  // the options' texts could not be copied
+    }
+}
+
+using k = key_read;
+using s = step_read;
+
+// zenrun passes the placement 0: the marker after the number.
+const std::vector<export_arg> html_args = {
+    {"in", arg_type::text, {k::infile}, {s::infile}},
+    {"out", arg_type::text, {k::outfile}, {s::outfile}},
+    {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
+    {"rounding", arg_type::number, {k::rounding}, {s::rounding}},
+    {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
+};
+
+}  // namespace
+
+int html_page(const html_options& o, html_stub_layout layout) {
+    try {
+        return run_html_page(o, layout);
+    } catch (...) {
+        // Nothing else is thrown on this road but the library's own
+        // failures to get memory.
+        return export_code::no_memory;
+    }
+}
+
+const char* html_code_message(int code) { return export_code_message(code); }
+
+extern "C" int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
+    return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::label_rows);
+}
+
+extern "C" int htmkonv2(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
+    return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::row_spans);
+}
+
+const export_registration html1_registration{
+    .export_name = "htmkonv",
+    .functions = {"html1"},
+    .steps = {"html1"},
+    .args = html_args,
+    .call = html1_call,
+};
+
+const export_registration html2_registration{
+    .export_name = "htmkonv2",
+    .functions = {"html2"},
+    .steps = {"html2"},
+    .args = html_args,
+    .call = html2_call,
+};

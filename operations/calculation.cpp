@@ -1,0 +1,161 @@
+#include "operations/calculation.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "operations/engine.h"
+#include "operations/marking.h"
+#include "operations/opexports_road.h"
+#include "operations/valuesets.h"
+
+namespace {
+
+std::string_view without_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// An optional sign, digits with at most one '.', at least one digit, and
+// an optional exponent of digits.
+bool is_decimal_number(std::string_view t) {
+    std::size_t i = 0;
+    auto digits = [&]() {
+        const std::size_t from = i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        return i - from;
+    };
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == t.size();
+}
+
+// The variable of the record's first spec in the table, or no_index.
+int operated_variable(const operations_state& ops) {
+    if (!ops.current_op || ops.current_op->specs.empty() || !ops.current_table) return no_index;
+    return find_variable(*ops.current_table, ops.current_op->specs.front().name);
+}
+
+}  // namespace
+
+bool offered_calculation(int operation) {
+    return is_arithmetic(operation) || operation == op_sum || operation == op_percent ||
+           operation == op_per_mille || operation == op_remove;
+}
+
+int order_calculation_marks(selection_state& selection, int operation, int order) {
+    int chosen = 0;
+    int* first = nullptr;
+    for (int k = 0; k < selection.variable_count; ++k) {
+        for (int& mark : selection.marks[static_cast<std::size_t>(k)]) {
+            if (mark == 0) continue;
+            ++chosen;
+            mark = 1;
+            if (is_arithmetic(operation)) {
+                if (order == 1) {
+                    mark = chosen;
+                } else if (chosen == 1) {
+                    mark = 2;
+                }
+            }
+            if (chosen == 1) first = &mark;
+        }
+    }
+    if (chosen == 0) return marking_nothing_chosen;
+    // A lone choice placed "last" would be no choice at all.
+    if (chosen == 1) *first = 1;
+    return 0;
+}
+
+bool read_constant(std::string_view text, float& value) {
+    const std::string number(without_blanks(text));
+    if (!is_decimal_number(number)) return false;
+    value = std::strtof(number.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+int constant_decimals(std::string_view text) { return count_decimals(without_blanks(text)); }
+
+int calc_build(operations_state& ops, const calc_choice& choice) {
+    ops.op_code = choice.operation;
+    if (!op_from_selection(ops, ops.selection, ops.selection.variable_count, nullptr)) {
+        ops.current_op.reset();
+        return opexport_no_result;
+    }
+    if (!ops.current_op || ops.current_op->specs.empty()) return marking_nothing_chosen;
+    op_record& op = *ops.current_op;
+    op.code = choice.operation;
+    op.mode = choice.mode;
+    if (!choice.betavalue.empty()) set_base_value(ops, choice.betavalue);
+    if (is_arithmetic(choice.operation) && op.specs.front().values.size() == 1) {
+        // A constant that is not a number would calculate with 0 (or write
+        // "inf" in every new cell, which no table file holds).
+        if (!read_constant(choice.constant, op.constant)) {
+            ops.current_op.reset();
+            return opexport_blank;
+        }
+        op.constant_decimals = constant_decimals(choice.constant);
+    }
+    return 0;
+}
+
+int calc_check(const operations_state& ops, const new_value_parts& nv) {
+    if (!ops.current_op || ops.current_op->specs.empty()) return marking_nothing_chosen;
+    const op_record& op = *ops.current_op;
+    const bool sums_away = op.code == op_sum && op.mode == 'u' && op.specs.front().values.empty();
+    if (op.code == op_remove || sums_away) return 0;
+    if (int code = check_new_value(ops, nv.text, nv.has_code ? nv.code : nv.text); code != 0) return code;
+    // In a variable without codes every value takes its text as its code:
+    // a new code equal to one of those texts would be a second value of
+    // that code.
+    const int at = operated_variable(ops);
+    if (nv.has_code && at != no_index) {
+        const zt_variable& v = ops.current_table->variables[static_cast<std::size_t>(at)];
+        if (!v.values.empty() && !v.values.front().code && value_text_missing(v, nv.code) == '0') {
+            return new_value_used;
+        }
+    }
+    return 0;
+}
+
+int calc_run(operations_state& ops, platform::stream* input, const new_value_parts& nv) {
+    if (!ops.current_op || !ops.current_table) return opexport_no_result;
+    op_record& op = *ops.current_op;
+    op.new_text = nv.text;
+    const std::optional<std::string> operated = op.specs.empty() ? std::nullopt : op.specs.front().name;
+    if (ops.current_table->data == nullptr) {
+        if (input == nullptr) return opexport_no_result;
+        if (int code = load_cells(*ops.current_table, *input); code != 0) return code;
+    }
+    ops.previous_table = std::move(ops.current_table);
+    int engine = engine_ok;
+    std::unique_ptr<zt_table> result = transform_table(*ops.previous_table, op, nullptr, engine);
+    if (!result) {
+        ops.current_table = std::move(ops.previous_table);
+        return opexport_no_result;
+    }
+    if (nv.has_code) {
+        // The code goes to the variable that holds the new value.
+        const int at = find_variable(*result, operated);
+        if (at != no_index) {
+            set_variable_value_code(result->variables[static_cast<std::size_t>(at)], nv.text, nv.code);
+        }
+    }
+    clear_hierarchies(*result, operated);
+    ops.previous_table.reset();
+    ops.current_table = std::move(result);
+    return 0;
+}

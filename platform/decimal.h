@@ -1,0 +1,21 @@
+// Decimal numbers at the start of a text, read as the C library's atoi and
+// strtol read them: white space skipped (blank, TAB, LF, VT, FF, CR), an
+// optional sign, then the digits up to the first other character; what
+// follows is left alone, and a text without digits is 0. The query files,
+// the INI files and the number fields of the table files all use it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// The number, stopped at INT_MIN or INT_MAX when it lies beyond int (the
+// query and INI files' rule: a huge value is the largest one).
+int c_number(std::string_view text);
+
+// The number, or nullopt when it lies beyond int (the table files' rule: a
+// number that does not fit is a fault of the file, never a different one).
+std::optional<int> c_number_within_int(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "platform/messages.h"
+
+namespace platform {
+
+namespace {
+
+struct message_sink {
+    std::FILE* file = nullptr;  // null: kept
+    std::string kept;
+    std::size_t dropped = 0;
+};
+
+message_sink& sink() {
+    thread_local message_sink s;
+    return s;
+}
+
+}  // namespace
+
+void send_message(std::string_view text) {
+    message_sink& s = sink();
+    if (s.file != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), s.file);
+        std::fflush(s.file);
+        return;
+    }
+    if (s.kept.size() + text.size() > kept_messages_limit) {
+        ++s.dropped;
+        return;
+    }
+    s.kept.append(text);
+}
+
+std::string take_messages() {
+    message_sink& s = sink();
+    std::string kept = std::move(s.kept);
+    s.kept.clear();
+    s.dropped = 0;
+    return kept;
+}
+
+std::size_t dropped_messages() { return sink().dropped; }
+
+scoped_message_file::scoped_message_file(std::FILE* file) : saved_(sink().file) { sink().file = file; }
+
+scoped_message_file::~scoped_message_file() { sink().file = saved_; }
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+[Descr]
+Name=regions
+Type=C
+[Domain]
+1=REG
+2=reg
+[Aggreg]
+1=regions.agg
+[Valuecode]
+1=01
+2=02
+3=03
+[Valuetext]
+1=North
+2=Mid
+3=South

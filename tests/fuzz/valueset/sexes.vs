@@ -1,0 +1,11 @@
+[Descr]
+Name=sexes
+Type=T
+[Domain]
+1=SEX
+[Valuecode]
+1=M
+2=F
+[Valuetext]
+1=men
+2=women

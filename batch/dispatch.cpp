@@ -216,16 +216,9 @@ constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
 constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
 constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
-constexpr arg_row language_row{key::text, "Query", "Language", 10};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};
-const arg_row xmlsave_rows[] = {in_row, out_row, {key::number, "Query", "ZTMLtype", 10}};
-const arg_row xdfsave_rows[] = {
-    in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row, rounding_row,
-    {key::number, "Query", "IncDtd", 10},
-};
-const arg_row sdmxsave_rows[] = {in_row, out_row, {key::number, "Query", "XMLtype", 10}, language_row};
 const arg_row saveztweb_rows[] = {
     in_row, out_row, title_row, {key::text, "Query", "descript", 256}, {key::text, "Query", "subject", 256},
     {key::text, "Data", "keys", 10, "0"}, {key::text, "Query", "contents", 256},
@@ -308,9 +301,6 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
         {{"decimals"}, "chgdecweb", reads(chgdecweb_rows), call_with<arg_list>([](const arg_list& a) {
              return chgdecweb(text_at(a, 0), text_at(a, 1), text_at(a, 2));
          })},
-        {{"ZTML"}, "xmlsave", reads(xmlsave_rows), {}},
-        {{"XMLC"}, "xdfsave", reads(xdfsave_rows), {}},
-        {{"SDMX"}, "sdmxsave", reads(sdmxsave_rows), {}},
         {{"ztfile"}, "saveztweb", reads(saveztweb_rows), call_with<arg_list>([](const arg_list& a) {
              return saveztweb(text_at(a, 0), text_at(a, 1), text_at(a, 2), text_at(a, 3), text_at(a, 4),
                               text_at(a, 5), text_at(a, 6), text_at(a, 7));

@@ -707,8 +707,6 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
                                          run.text("contents").c_str(), run.text("unittext").c_str(),
                                          run.title_words.c_str());
                     }});
-    rows.push_back({{"XMLC1", "XMLC2", "XMLC3"}, plain_options({"<incDtd"}), nullptr, nullptr, nullptr, {}});
-    rows.push_back({{"SDMX"}, {}, nullptr, nullptr, nullptr, {}});
     rows.push_back({{"ztfile"},
                     {{"<keys", "keys"},
                      {"<descript", "descript"},

@@ -28,6 +28,10 @@
 //   zenbench generate-map FILE    a map table of 10,000 regions by 100
 //                                 values with its coordinates file beside it
 //   zenbench kml2 IN OUT          the KML points of a map table
+//   zenbench cube IN OUT          the XML cube, its cells as a CDATA copy
+//   zenbench cubecells IN OUT     the XML cube, one element per cell
+//   zenbench xdfkeys IN OUT       the statistical XML keys document
+//   zenbench xdfcals IN OUT       the statistical XML CALS table
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -83,6 +87,8 @@
 #include "exports/kml/kml.h"
 #include "exports/text/text.h"
 #include "exports/tsd/tsd.h"
+#include "exports/xml/cube.h"
+#include "exports/xml/xdf.h"
 #include "operations/engine.h"
 #include "operations/valuesets.h"
 #include "opslib/zenops.h"
@@ -644,6 +650,10 @@ int run_all(long long cells) {
                                {"prnmatrix", "prnmatrix.txt"},
                                {"dbakonv", "dbakonv.dbf"},
                                {"dbakonv2", "dbakonv2.dbf"},
+                               {"cube", "cube.xml"},
+                               {"cubecells", "cubecells.xml"},
+                               {"xdfkeys", "xdfkeys.xml"},
+                               {"xdfcals", "xdfcals.xml"},
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
@@ -675,7 +685,8 @@ int run_all(long long cells) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | generate-sheet FILE | generate-wk1 FILE | "
-                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|dbakonv|dbakonv2|lotkonv|floor|csv|"
+                             "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|cube|cubecells|xdfkeys|xdfcals|dbakonv|dbakonv2|"
+                             "lotkonv|floor|csv|"
                              "selvalues|aggvalues|calcvalues|pivot|getvalue|gesmes|tsd|kml2 IN OUT | aggregate IN OUT AGG | "
                              "generate-series FILE [cells] | generate-map FILE\n");
         return 2;
@@ -709,6 +720,10 @@ int main(int argc, char** argv) {
     if (mode == "gesmes") return run_gesmes(argv[2], argv[3]);
     if (mode == "tsd") return arekonv(argv[2], argv[3], 0, "", 0);
     if (mode == "kml2") return run_kml2(argv[2], argv[3]);
+    if (mode == "cube") return xmlsave(argv[2], argv[3], 0);
+    if (mode == "cubecells") return xmlsave(argv[2], argv[3], 1);
+    if (mode == "xdfkeys") return xdfsave(argv[2], argv[3], 1, "en", 0, 0);
+    if (mode == "xdfcals") return xdfsave(argv[2], argv[3], 3, "en", 0, 0);
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);

@@ -208,6 +208,39 @@ int astkonv(const char* in, const char* out, const char* delimiter, int oem, str
             const char* symbols, int rounding, int noteplace);
 int cellkonv(const char* in, const char* out, const char* delimiter, struct zt_table* table, const char* symbols,
              int rounding);
+/* Writes the table file in as an XML cube document to out: its header
+ * keywords, one dimension per variable, the cell notes and the cells.
+ *   ZTMLtype  1: one cell element per cell that is not 0; any other value:
+ *             the DATA block as one CDATA section
+ * Result: 0 written; 400 the input or the output cannot be opened or
+ * created, or the output would overwrite the input; 100 the DATA section
+ * holds fewer cells than the header announces; 200 out of memory; 201 or
+ * 801 no memory for the cells; 121 a KEYS row names no value; else the
+ * table reader's code (a warning as well as an error). Nothing is written
+ * unless the result is 0. */
+int xmlsave(const char* in, const char* out, int ZTMLtype);
+
+/* Writes the table file in as statistical XML to out.
+ *   XMLtype   1 keys document, 2 XDF document, 3 CALS table; any other
+ *             value: the CALS root around the XDF data part
+ *   language  the xml:lang of the texts, e.g. "en"; the table's LANGUAGE
+ *             replaces it
+ *   rounding  of the CALS cells: 0 a half goes to the even digit, else
+ *             away from zero; the table's ROUNDING overrides it
+ *   incDtd    1: the DOCTYPE line is written
+ * Result: as xmlsave. */
+int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding, int incDtd);
+
+/* Writes an SDMX-ML 2.0 structure message of the table file in to out
+ * (no cells).
+ *   XMLtype   0: the structure message (the only type written)
+ *   language  the xml:lang of the header names and the variables' code
+ *             lists
+ * Result: 0 written; 400 the input or the output cannot be opened or
+ * created, or the output would overwrite the input; 609 XMLtype is not 0;
+ * 200 out of memory; else the table reader's code. Nothing is written
+ * unless the result is 0. */
+int sdmxsave(const char* in, const char* out, int XMLtype, const char* language);
 
 /* The dBase exports write the table as a dBase III file out (the texts in
  * the OEM code page 850, a missing-value cell as the number 0).

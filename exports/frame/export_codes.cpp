@@ -22,6 +22,7 @@ constexpr code_sentence export_rows[] = {
      "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist"},
     {map_code::no_map, "the first variable has no MAP"},
     {map_code::two_multi_valued, "more than one further variable has more than one value (map)"},
+    {export_code::sdmx_message_type, "SDMX: the message type (XMLtype) is not 0, the structure message"},
 };
 }  // namespace
 

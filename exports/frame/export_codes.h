@@ -20,6 +20,9 @@ inline constexpr int short_input = load_code::short_block;
 inline constexpr int beyond_format_limits = 401;
 // A language code for the reader longer than 3 characters.
 inline constexpr int language_too_long = 745;
+// sdmxsave: a message type other than 0, the structure message (the other
+// types would be no more than a header left open): nothing is written.
+inline constexpr int sdmx_message_type = 609;
 }  // namespace export_code
 
 // The exports' own sentences (the file code, whose causes are more than

@@ -10,6 +10,9 @@
 #include "exports/gesmes/gesmes.h"
 #include "exports/kml/kml.h"
 #include "exports/text/text.h"
+#include "exports/xml/cube.h"
+#include "exports/xml/sdmx.h"
+#include "exports/xml/xdf.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ std::span<const export_registration* const> export_registrations() {
         &kml2_registration,
         &kml3_registration,
         &gesmes_registration,
+        &cube_registration,
+        &xdf_registration,
+        &sdmx_registration,
     };
     return rows;
 }

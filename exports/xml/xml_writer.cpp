@@ -256,6 +256,20 @@ void xml_writer::empty_raw(std::string_view name, std::span<const xml_attribute>
     empty_tag(name, attributes, false);
 }
 
+void xml_writer::empty_spaced(std::string_view name, std::initializer_list<xml_attribute> attributes) {
+    open_tag(name, as_span(attributes), true);
+    scratch_ += " />";
+    flush_scratch();
+}
+
+void xml_writer::escape_data(std::string_view text, std::string& destination) const {
+    append_escaped(text, place::data, latin1_, destination);
+}
+
+void xml_writer::escape_attribute(std::string_view text, std::string& destination) const {
+    append_escaped(text, place::attribute, latin1_, destination);
+}
+
 void xml_writer::data(std::string_view text) {
     scratch_.clear();
     append_escaped(text, place::data, latin1_, scratch_);

@@ -82,6 +82,9 @@ public:
     void empty(std::string_view name, std::span<const xml_attribute> attributes);
     void empty_raw(std::string_view name, std::initializer_list<xml_attribute> attributes);
     void empty_raw(std::string_view name, std::span<const xml_attribute> attributes);
+    // `<name a="v" />`: the empty tag with a blank before the slash, the
+    // form some dialects fix in their documents.
+    void empty_spaced(std::string_view name, std::initializer_list<xml_attribute> attributes);
     // Escaped character data; texts written one after another run together.
     void data(std::string_view text);
     // One line: start tag, escaped text, end tag, line end.
@@ -103,6 +106,12 @@ public:
     void cdata_text(std::string_view text);
     void cdata_end();
     bool in_cdata() const { return in_cdata_; }
+
+    // Appends text as data() or an attribute value would write it, under
+    // the declared encoding: for pieces that a writer joins itself before
+    // it writes them with raw() (the keys of millions of cells).
+    void escape_data(std::string_view text, std::string& destination) const;
+    void escape_attribute(std::string_view text, std::string& destination) const;
 
     // Bytes as they stand: fixed markup and lines of a format, indentation.
     // The caller answers for their being well formed.

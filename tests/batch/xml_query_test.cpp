@@ -198,16 +198,17 @@ TEST(XmlQuery, StepsOfUnknownAndUnbuiltFunctions) {
     const std::string dir = scratch_dir("xml_unknown");
     const std::string in = dir + "/in.zt";
     write_bytes(in, table_with_cells());
-    // An unknown function and one whose export this build lacks run
-    // nothing and say so; a step missing its status file is skipped and
-    // the step after it still runs.
+    // An unknown function and one that XML queries do not offer (ZTML, an
+    // INI function) run nothing and say so; a step missing its status file
+    // is skipped and the step after it still runs.
     std::string body = xml_file("", {{"nosuch", in, dir + "/a", dir + "/s1.txt", "<x>1</x>\n"},
-                                     {"SDMX", in, dir + "/b", dir + "/s2.txt", ""},
+                                     {"ZTML", in, dir + "/b", dir + "/s2.txt", ""},
                                      {"text", in, dir + "/c.txt", "", ""},
                                      {"text", in, dir + "/d.txt", dir + "/s4.txt", "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n"}});
     EXPECT_EQ(run_query(write_query(dir, body)), 0);
     EXPECT_EQ(read_bytes(dir + "/s1.txt"), "Error from nosuch: 704");
-    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from SDMX: 704");
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from ZTML: 704");
+    EXPECT_FALSE(platform::file_exists(dir + "/b"));
     EXPECT_FALSE(platform::file_exists(dir + "/c.txt"));
     EXPECT_EQ(read_bytes(dir + "/s4.txt"), "text ended OK ");
 }

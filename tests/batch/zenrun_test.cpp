@@ -67,7 +67,6 @@ TEST(ZenrunStatus, OutcomesOfInitialChecksAndExports) {
         {"empty Infile", "Infile=\nOutfile=x\n", "excel", 0, 702, "Error from check: 702", 0},
         {"missing Function", both, "", 0, 704, "Error from check: 704", 0},
         {"unknown Function", both, "nosuch", 0, 704, "Error from check: 704", 0},
-        {"Function of a row without its export", both, "SDMX", 0, 704, "Error from check: 704", 0},
         {"equal paths in other case", "Infile=" + dir + "/a.zt\nOutfile=" + dir + "/A.ZT\n", "excel", 0,
          713, "Error from check: 713", 0},
         {"output through a symbolic link", "Infile=" + in + "\nOutfile=" + dir + "/link.zt\n", "excel",

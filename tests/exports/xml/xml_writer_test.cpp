@@ -268,3 +268,26 @@ TEST(XmlWriter, AFailedStreamShows) {
     w.raw(std::string(1 << 17, ' '));
     EXPECT_TRUE(w.failed());
 }
+
+// The empty tag with a blank before its slash, and the escaping forms for
+// pieces joined before they are written, under the declared encoding.
+TEST(XmlWriter, SpacedEmptyTagsAndEscapedPieces) {
+    EXPECT_EQ(written([](xml_writer& w) {
+                  w.declaration("ISO-8859-1");
+                  w.empty_spaced("cfprices", {{"type", "a\"<\x80"}});
+                  std::string piece;
+                  w.escape_attribute("R&D \"x\"\t\x80", piece);
+                  piece += '|';
+                  w.escape_data("R&D \"x\"\r\x01", piece);
+                  w.raw(piece);
+              }),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+              "<cfprices type=\"a&quot;&lt;&#8364;\" />"
+              "R&amp;D &quot;x&quot;&#9;&#8364;|R&amp;D \"x\"&#13; ");
+    std::string piece;
+    written([&](xml_writer& w) {
+        w.declaration("windows-1252");
+        w.escape_data("\x80", piece);
+    });
+    EXPECT_EQ(piece, "\x80");
+}

@@ -1,0 +1,255 @@
+#include "exports/xml/xml_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <thread>
+
+#include "core/reader/datablock.h"
+#include "core/writer/data_writer.h"
+
+namespace {
+
+// A CDATA line of the copy ends after the token that makes it this long:
+// the readers of the documents take lines of at most 32767 characters.
+constexpr std::int64_t longest_cdata_line = 32731;
+
+// Text gathered for the writer is handed over in pieces of about this size.
+constexpr std::size_t flush_size = 1 << 16;
+
+bool is_blank_or_line_end(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_token_end(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
+
+// The lines of the CDATA section: a line end after ";", after a line of
+// longest_cdata_line characters and after every row of cells.
+struct cdata_lines {
+    xml_writer& w;
+    std::int64_t row_length;
+    std::int64_t line = 0;    // characters of the line so far, as the input had them
+    std::int64_t tokens = 0;  // cells of the row so far
+    std::string text;
+
+    // One cell as written (with its delimiter) and as long as it was in
+    // the input.
+    void put(std::string_view cell, std::size_t counted, bool semicolon) {
+        text += cell;
+        line += static_cast<std::int64_t>(counted);
+        ++tokens;
+        if (semicolon || line >= longest_cdata_line) new_line();
+        if (tokens == row_length) new_line();
+        if (text.size() >= flush_size) flush();
+    }
+    void new_line() {
+        text += "\r\n";
+        line = 0;
+        tokens = 0;
+    }
+    void flush() {
+        w.cdata_text(text);
+        text.clear();
+    }
+};
+
+// Copies the cells of the streamed block token by token; copied counts the
+// cells written. Input behind the last cell is not read.
+void copy_tokens(platform::stream& in, std::int64_t cells, cdata_lines& lines, std::int64_t& copied) {
+    std::string token;
+    int c = in.get();
+    while (is_blank_or_line_end(c)) c = in.get();
+    while (c != platform::end_of_file && copied < cells) {
+        token.clear();
+        std::size_t counted = 0;
+        while (c != platform::end_of_file && !is_token_end(c)) {
+            // A token holds what the loader would read of it: no line ends,
+            // and no more than its longest token.
+            if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) {
+                token.push_back(static_cast<char>(c));
+                ++counted;
+            }
+            c = in.get();
+        }
+        const int delimiter = c;
+        if (delimiter != platform::end_of_file) ++counted;
+        if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
+            // A symbol in doubled quotes is written in single ones, a blank
+            // in place of its delimiter.
+            token = token.substr(1, token.size() - 2);
+            token += ' ';
+        } else if (delimiter != platform::end_of_file) {
+            token += delimiter == ',' || delimiter == ';' ? ' ' : static_cast<char>(delimiter);
+        }
+        lines.put(token, counted, delimiter == ';');
+        if (++copied == cells) break;
+        c = in.get();
+        while (c == ',' || c == ';' || is_blank_or_line_end(c)) c = in.get();
+    }
+}
+
+}  // namespace
+
+int dsave(export_run& run, xml_writer& w, bool line_after_start) {
+    w.cdata_start();
+    cdata_lines lines{w, run.rule.cells_per_row, 0, 0, {}};
+    if (line_after_start) lines.text += "\r\n";
+    if (run.input != nullptr) {
+        std::int64_t copied = 0;
+        copy_tokens(*run.input, run.cell_total, lines, copied);
+        count_cells(run, copied);
+    } else {
+        // A keyed input was loaded: its cells are written as the table
+        // file's DATA writer writes them, and read back as the same values.
+        export_cell cell;
+        std::string text;
+        while (next_cell(run, cell)) {
+            text.clear();
+            append_cell(text, cell.value, run.rule.decimals);
+            text += ' ';
+            lines.put(text, text.size(), false);
+        }
+    }
+    lines.flush();
+    if (run.cells_taken < run.cell_total) return export_code::short_input;
+    w.cdata_end();
+    return export_code::ok;
+}
+
+namespace {
+
+// The value of a cell element: a marker as its symbol (in quotes, or
+// bare), a cell above 0 and below 1e-24 as "-", a number with decimals.
+void append_element_value(std::string& text, double v, int decimals, bool quoted) {
+    // No marker lies above this: most cells need no look at the windows.
+    constexpr double above_markers = -9e17;
+    const int level = v <= above_markers ? marker_level(v) : 0;
+    if (level > 0 || is_nil_window(v)) {
+        if (quoted) text += '"';
+        text += level > 0 ? marker_symbols[level - 1] : std::string_view("-");
+        if (quoted) text += '"';
+        return;
+    }
+    if (decimals < 0 || decimals > 15) decimals = 6;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    text.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// The elements of the cells first .. first + count - 1, whose values are
+// cells[0 ..], into text.
+struct cell_element_range {
+    const cell_element_form& form;
+    const std::vector<int>& counts;  // values of each variable
+    const std::vector<std::int64_t>& below;  // cells under one value of each variable
+    int decimals;
+
+    void format(const double* cells, std::int64_t first, std::int64_t count, std::string& text) const {
+        const std::size_t n = counts.size();
+        std::vector<int> at(n, 0);
+        for (std::size_t v = 0; v < n; ++v) {
+            at[v] = counts[v] > 0 ? static_cast<int>((first / below[v]) % counts[v]) : 0;
+        }
+        // The head with the pieces of the cell's values; from[v] is where
+        // the piece of variable v starts, so that a change of one value
+        // rebuilds only what follows it.
+        std::string key = form.head;
+        std::vector<std::size_t> from(n + 1, key.size());
+        auto rebuild = [&](std::size_t changed) {
+            key.resize(from[changed]);
+            for (std::size_t v = changed; v < n; ++v) {
+                key += form.pieces[v][static_cast<std::size_t>(at[v])];
+                from[v + 1] = key.size();
+            }
+        };
+        rebuild(0);
+        text.clear();
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double v = cells[i];
+            if (v != 0) {
+                text += key;
+                text += form.close;
+                append_element_value(text, v, decimals, form.quoted_markers);
+                text += "</cell>\r\n";
+            }
+            // The next cell: the last variable varies fastest.
+            std::size_t changed = n;
+            while (changed > 0) {
+                --changed;
+                if (++at[changed] < counts[changed]) break;
+                at[changed] = 0;
+            }
+            rebuild(changed);
+        }
+    }
+};
+
+}  // namespace
+
+void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form& form) {
+    const zt_table& table = *run.table;
+    const std::size_t n = table.variables.size();
+    std::vector<int> counts(n, 0);
+    std::vector<std::int64_t> below(n, 1);
+    for (std::size_t v = n; v-- > 0;) {
+        counts[v] = std::min(table.variables[v].value_count, static_cast<int>(form.pieces[v].size()));
+        if (v + 1 < n) below[v] = below[v + 1] * std::max(counts[v + 1], 1);
+        if (counts[v] <= 0) return;  // a variable without values: no cells
+    }
+    const cell_element_range rule{form, counts, below, run.rule.decimals};
+    // Formatting the numbers and writing the text are most of the cost: the
+    // ranges of a batch are formatted on several threads at once while the
+    // text of the batch before is written.
+    constexpr std::int64_t range = 1 << 14;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const bool large = run.cell_total >= threaded_cells;
+    const std::size_t workers = large ? std::min(hardware, 8u) : 1;
+    std::vector<double> batch(static_cast<std::size_t>(range) * workers);
+    text_pipe pipe(w, workers, large);
+    export_cell cell;
+    std::int64_t first = 0;
+    for (;;) {
+        std::size_t taken = 0;
+        while (taken < batch.size() && next_cell(run, cell)) batch[taken++] = cell.value;
+        if (taken == 0) break;
+        std::vector<std::string>& parts = pipe.parts();
+        auto part = [&](std::size_t k) {
+            const std::size_t b = std::min(taken, k * static_cast<std::size_t>(range));
+            const std::size_t e = std::min(taken, b + static_cast<std::size_t>(range));
+            rule.format(batch.data() + b, first + static_cast<std::int64_t>(b), static_cast<std::int64_t>(e - b),
+                        parts[k]);
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t k = 1; k < workers && k * static_cast<std::size_t>(range) < taken; ++k) {
+            helpers.emplace_back(part, k);
+        }
+        part(0);
+        for (std::thread& t : helpers) t.join();
+        pipe.send(helpers.size() + 1);
+        first += static_cast<std::int64_t>(taken);
+    }
+    pipe.finish();
+}
+
+text_pipe::text_pipe(xml_writer& w, std::size_t parts, bool threaded)
+    : w_(w), threaded_(threaded), filling_(parts), writing_(parts) {}
+
+text_pipe::~text_pipe() { finish(); }
+
+void text_pipe::send(std::size_t count) {
+    count = std::min(count, filling_.size());
+    if (!threaded_) {
+        for (std::size_t k = 0; k < count; ++k) {
+            w_.raw(filling_[k]);
+            filling_[k].clear();
+        }
+        return;
+    }
+    finish();
+    filling_.swap(writing_);
+    for (std::string& part : filling_) part.clear();
+    writer_ = std::thread([this, count] {
+        for (std::size_t k = 0; k < count; ++k) w_.raw(writing_[k]);
+    });
+}
+
+void text_pipe::finish() {
+    if (writer_.joinable()) writer_.join();
+}

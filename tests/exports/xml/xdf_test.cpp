@@ -1,0 +1,347 @@
+// The statistical XML: the roots and document types, the dates, the CALS
+// head and grid, the rounding of the CALS cells, the named tables read back
+// in all three documents, the hard texts, the failures that leave no
+// document, and the XMLC functions of zenrun.
+#include "exports/xml/xdf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "batch/zenrun.h"
+#include "platform/stream.h"
+#include "support/named_tables.h"
+#include "support/test_support.h"
+#include "support/xml_readers.h"
+#include "xml_export_support.h"
+
+namespace {
+
+using testing_support::read_bytes;
+using testing_support::run_command;
+using testing_support::scratch_dir;
+using testing_support::write_bytes;
+using xml_export_tests::expect_cells;
+using xml_export_tests::holds;
+
+std::string dir() {
+    static const std::string d = scratch_dir("xdf");
+    return d;
+}
+
+std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
+    return xml_export_tests::table_file(dir(), name, statements, data);
+}
+
+struct xdf_args {
+    int type = 3;
+    std::string language = "en";
+    int rounding = 0;
+    int incdtd = 0;
+};
+
+int xdf(const std::string& in, const std::string& out, const xdf_args& a) {
+    return xdfsave(in.c_str(), out.c_str(), a.type, a.language.c_str(), a.rounding, a.incdtd);
+}
+
+// The document of a table made for the test; it must be well formed.
+std::string xdf_of(const std::string& name, const std::string& statements, const std::string& data,
+                   const xdf_args& a = {}) {
+    const std::string in = table_file(name + ".zt", statements, data);
+    const std::string out = dir() + "/" + name + ".xml";
+    EXPECT_EQ(xdf(in, out, a), 0) << name;
+    EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
+    return read_bytes(out);
+}
+
+const std::string two_by_two = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+
+TEST(StatisticalXml, RootsAndDocumentTypes) {
+    struct root_case {
+        int type;
+        const char* root;
+        const char* data;  // the element that holds the data part
+    };
+    const root_case cases[] = {
+        {1, "quentar_keys", "statkeys"},
+        {2, "quentar_xdf", "xdf"},
+        {3, "quentar_cals", "tgroup"},
+        {4, "quentar_cals", "xdf"},
+    };
+    for (const root_case& c : cases) {
+        for (int incdtd : {0, 1}) {
+            SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(incdtd));
+            xdf_args a;
+            a.type = c.type;
+            a.incdtd = incdtd;
+            const std::string doc = xdf_of("root", two_by_two, "1 2 3 4;", a);
+            std::string upper = c.root;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const std::string doctype = std::string("<!DOCTYPE ") + c.root + " PUBLIC \"-//TALVO//DTD " + upper +
+                                        " 1.0//EN\" \"" + c.root + ".dtd\">\r\n";
+            const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n" +
+                                     (incdtd == 1 ? doctype : std::string()) + "<" + c.root +
+                                     ">\r\n<tabletitlegrp tableIdRef=\"meta\">\r\n";
+            EXPECT_EQ(doc.substr(0, head.size()), head);
+            EXPECT_EQ(doc.substr(doc.size() - std::string(c.root).size() - 5), std::string("</") + c.root + ">\r\n");
+            EXPECT_EQ(xml_export_tests::element_count(dir() + "/root.xml", c.data), 1);
+        }
+    }
+    // The table's CODEPAGE is declared in capitals.
+    EXPECT_TRUE(holds(xdf_of("codepage", "CODEPAGE=\"iso-8859-15\";" + two_by_two, "1 2 3 4;"),
+                      "<?xml version=\"1.0\" encoding=\"ISO-8859-15\" ?>\r\n"));
+}
+
+TEST(StatisticalXml, Dates) {
+    struct date_case {
+        const char* creation;
+        const char* updated;
+        std::string lines;
+    };
+    const std::vector<date_case> cases = {
+        {"20071231 10:45", "2007-12-31 10:45",
+         "<date>\r\n<published>\r\n<day>2007-12-31</day>\r\n<time>10:45</time>\r\n</published>\r\n"
+         "<modified>\r\n<day>2007-12-31</day>\r\n<time>10:45</time></modified>\r\n</date>\r\n"},
+        {"2007-12-31", "2007-12-31",
+         "<date>\r\n<published>\r\n<day>2007-12-31</day>\r\n</published>\r\n"
+         "<modified>\r\n<day>2007-12-31</day>\r\n</modified>\r\n</date>\r\n"},
+        {"2007", "", "<date>\r\n<published>\r\n<day>2007</day>\r\n</published>\r\n</date>\r\n"},
+        // A time needs its five characters.
+        {"20071231 10", "", "<date>\r\n<published>\r\n<day>2007-12-31</day>\r\n</published>\r\n</date>\r\n"},
+    };
+    for (const date_case& c : cases) {
+        SCOPED_TRACE(c.creation);
+        std::string statements = std::string("CREATION-DATE=\"") + c.creation + "\";";
+        if (*c.updated) statements += std::string("LAST-UPDATED=\"") + c.updated + "\";";
+        const std::string doc = xdf_of("dates", statements + two_by_two, "1 2 3 4;");
+        EXPECT_TRUE(holds(doc, "</subjectgrp>\r\n" + c.lines + "<typegrp>")) << doc;
+    }
+    EXPECT_FALSE(holds(xdf_of("no-date", two_by_two, "1 2 3 4;"), "<date>"));
+}
+
+// One STUB variable and HEADING variables of 3 and 2 values.
+TEST(StatisticalXml, CalsHeadAndGrid) {
+    const std::string statements = "STUB=\"r\";HEADING=\"h1\",\"h2\";VALUES(\"r\")=\"r1\",\"r2\";"
+                                   "VALUES(\"h1\")=\"a\",\"b\",\"c\";VALUES(\"h2\")=\"x\",\"y\";";
+    const std::string doc = xdf_of("cals", statements, "1 2 3 4 5 6 7 8 9 10 11 12;");
+    auto para = [](const std::string& text) { return "<para xml:lang=\"en\">" + text + "</para>"; };
+    auto ref = [](int n) {
+        return "<metadataref linkend=\"var" + std::to_string(n) + "\" procmetaIdRef=\"ztvar" + std::to_string(n) +
+               "\">*</metadataref>";
+    };
+    auto span = [](int first, int last) {
+        return "<entry colname=\"" + std::to_string(first) + "\" namest=\"" + std::to_string(first) +
+               "\" nameend=\"" + std::to_string(last) + "\">";
+    };
+    std::string head = "<tgroup cols=\"7\">\r\n<colspec colname=\"1\" colnum=\"1\" hierarchylevel=\"0\" />\r\n";
+    for (int c = 2; c <= 7; ++c) {
+        head += "<colspec colname=\"" + std::to_string(c) + "\" colnum=\"" + std::to_string(c) + "\" />\r\n";
+    }
+    head += "<thead>\r\n<row hierarchylevel=\"0\">\r\n<entry colname=\"1\" morerows=\"3\">" + para("r") + ref(1) +
+            "</entry>\r\n" + span(2, 7) + para("h1") + ref(2) + "</entry>\r\n</row>\r\n<row hierarchylevel=\"1\">\r\n";
+    const char* h1[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) head += span(2 + 2 * k, 3 + 2 * k) + para(h1[k]) + "</entry>\r\n";
+    head += "</row>\r\n<row hierarchylevel=\"2\">\r\n";
+    for (int k = 0; k < 3; ++k) head += span(2 + 2 * k, 3 + 2 * k) + para("h2") + ref(3) + "</entry>\r\n";
+    head += "</row>\r\n<row hierarchylevel=\"3\">\r\n";
+    for (int k = 0; k < 6; ++k) head += "<entry colname=\"" + std::to_string(2 + k) + "\">" + para(k % 2 ? "y" : "x") + "</entry>\r\n";
+    head += "</row>\r\n</thead>\r\n<tbody>\r\n<row>\r\n<entry>" + para("r1") + "</entry>\r\n<entry>1</entry>\r\n";
+    EXPECT_TRUE(holds(doc, head)) << doc;
+    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals.xml"), "grid ok 4 2\n");
+
+    // Three STUB variables: the outer labels span the rows below them.
+    const std::string deep = "STUB=\"s1\",\"s2\",\"s3\";HEADING=\"c\";VALUES(\"s1\")=\"a\",\"b\";"
+                             "VALUES(\"s2\")=\"c\",\"d\",\"e\";VALUES(\"s3\")=\"f\",\"g\";VALUES(\"c\")=\"x\";";
+    std::string cells;
+    for (int i = 1; i <= 12; ++i) cells += std::to_string(i) + " ";
+    const std::string body = xdf_of("cals-deep", deep, cells + ";");
+    EXPECT_TRUE(holds(body, "<row>\r\n<entry morerows=\"5\">" + para("a") + "</entry>\r\n<entry morerows=\"1\">" +
+                                para("c") + "</entry>\r\n<entry>" + para("f") +
+                                "</entry>\r\n<entry>1</entry>\r\n</row>\r\n<row>\r\n<entry>" + para("g") +
+                                "</entry>\r\n<entry>2</entry>\r\n</row>\r\n<row>\r\n<entry morerows=\"1\">" + para("d")))
+        << body;
+    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals-deep.xml"), "grid ok 2 12\n");
+    // Without STUB variables one row holds the cells.
+    EXPECT_TRUE(holds(xdf_of("cals-nostub", "HEADING=\"c\";VALUES(\"c\")=\"x\",\"y\";", "1 2;"),
+                      "<tbody>\r\n<row>\r\n<entry>1</entry>\r\n<entry>2</entry>\r\n</row>\r\n</tbody>"));
+    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals-nostub.xml"), "grid ok 2 1\n");
+}
+
+// 2.45 shown at one decimal: to the even digit, or away from zero with the
+// rounding 1 of the caller or of the table's ROUNDING, which wins.
+TEST(StatisticalXml, CalsCellsRoundByTheTable) {
+    struct rounding_case {
+        const char* rounding_statement;
+        int rounding;
+        const char* cell;
+    };
+    const rounding_case cases[] = {
+        {"", 0, "2.4"}, {"", 1, "2.5"}, {"ROUNDING=1;", 0, "2.5"}, {"ROUNDING=0;", 1, "2.4"},
+    };
+    for (const rounding_case& c : cases) {
+        SCOPED_TRACE(std::string(c.rounding_statement) + std::to_string(c.rounding));
+        xdf_args a;
+        a.rounding = c.rounding;
+        const std::string doc = xdf_of("rounding",
+                                       std::string("DECIMALS=2;SHOWDECIMALS=1;") + c.rounding_statement +
+                                           "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";VALUES(\"c\")=\"x\",\"y\";",
+                                       "2.45 \"..\";", a);
+        EXPECT_TRUE(holds(doc, std::string("<entry>") + c.cell + "</entry>\r\n<entry>..</entry>\r\n")) << doc;
+    }
+}
+
+class XdfNamed : public testing::TestWithParam<const named_tables::named_table*> {};
+
+TEST_P(XdfNamed, CellsReadBack) {
+    const named_tables::named_table& nt = *GetParam();
+    const std::string in = named_tables::write(nt, dir());
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        const std::string out = dir() + "/" + nt.name + std::to_string(type) + ".xml";
+        xdf_args a;
+        a.type = type;
+        ASSERT_EQ(xdf(in, out, a), 0);
+        ASSERT_EQ(xml_readers::xmllint_errors(out), "");
+        switch (type) {
+            case 1: expect_cells(out, "keys", nt.cells, true); break;
+            case 2: expect_cells(out, "xdf", nt.cells, false); break;
+            default:
+                // The cells are shown at their decimals.
+                expect_cells(out, "cals", nt.cells, false, 0.5 + 1e-9);
+                EXPECT_EQ(xml_readers::cals_grid(out).substr(0, 7), "grid ok");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, XdfNamed, testing::ValuesIn(named_tables::all()), named_tables::test_name);
+
+// A table large enough to be written on threads reads back as one written
+// on one: every cell in its place.
+TEST(StatisticalXml, LargeTablesReadBack) {
+    std::string values;
+    for (int i = 0; i < 600; ++i) values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    std::string data;
+    std::vector<double> cells;
+    for (int i = 0; i < 600 * 500; ++i) {
+        const double v = i % 97 == 0 ? 0 : i % 89 == 0 ? marker_values[1] : (i % 1000) / 10.0;
+        cells.push_back(v);
+        data += v == marker_values[1] ? std::string("\"..\" ") : std::to_string(v) + " ";
+    }
+    std::string columns;
+    for (int i = 0; i < 500; ++i) columns += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    const std::string in = table_file("large.zt",
+                                      "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=" + values +
+                                          ";VALUES(\"c\")=" + columns + ";",
+                                      data + ";");
+    const std::string out = dir() + "/large.xml";
+    xdf_args a;
+    a.type = 1;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    expect_cells(out, "keys", cells, true);
+    a.type = 3;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    expect_cells(out, "cals", cells, false);
+    EXPECT_EQ(xml_readers::cals_grid(out), "grid ok 2 600\n");
+}
+
+// The notes of a table with every kind: the XDF notes with their
+// locations, the CALS footnotes, the table's notes in its metadata.
+TEST(StatisticalXml, Notes) {
+    const std::string in = named_tables::write(named_tables::notes, dir());
+    const std::string out = dir() + "/notes-xdf.xml";
+    xdf_args a;
+    a.type = 2;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    const std::string doc = read_bytes(out);
+    EXPECT_TRUE(holds(doc, "<location>2  *  2 </location>\r\n<notegrp forcedNote=\"yes\">\r\n"
+                           "<note xml:lang=\"en\">Revised after the census.</note>\r\n</notegrp>\r\n"
+                           "<location>*  1  * </location>\r\n<notegrp forcedNote=\"no\">\r\n"))
+        << doc;
+    EXPECT_EQ(xml_export_tests::element_count(out, "location"), 4);
+    EXPECT_EQ(xml_readers::xpath(out, "string(//notegrp[@dataNote='1'][2]/note)"), "b)");
+    EXPECT_EQ(xml_readers::xpath(out, "string(/quentar_xdf/tablemeta/notegrp[@forcedNote='no']/note)"),
+              "Figures for 2023 are preliminary.");
+    a.type = 3;
+    ASSERT_EQ(xdf(in, out, a), 0);
+    EXPECT_EQ(xml_readers::xpath(out, "string(//footnotes/footnote[@id='note2']/notegrp/note)"), "b)");
+}
+
+// Markup characters, a quote in the language, "]]>" in a DATA token, the
+// euro sign (0x80 of the ANSI page) and a control character: well formed
+// in every document, and read back as they were.
+TEST(StatisticalXml, HardTexts) {
+    const std::string statements = "SUBJECT-AREA=\"R&D <x>\";SOURCE=\"S\x01 \x80\";" + two_by_two;
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        xdf_args a;
+        a.type = type;
+        a.language = "a\"b";
+        const std::string doc = xdf_of("hard", statements, "1 \"]]>\" 3 \"\x80\";", a);
+        const std::string out = dir() + "/hard.xml";
+        EXPECT_TRUE(holds(doc, "<subject xml:lang=\"a&quot;b\">R&amp;D &lt;x&gt;</subject>")) << doc;
+        EXPECT_EQ(xml_readers::xpath(out, "string(//sourcegrp/source)"), "S  \u20ac");
+        if (type == 2) {
+            EXPECT_EQ(xml_readers::elementtree_cells(out, "xdf"), "0 1\n1 \"]]>\"\n2 3\n3 \"\u20ac\"\n");
+        } else if (type == 3) {
+            EXPECT_EQ(xml_readers::elementtree_cells(out, "cals"), "0 1\n1 ]]>\n2 3\n3 \u20ac\n");
+        }
+    }
+}
+
+TEST(StatisticalXml, FailuresLeaveNoDocument) {
+    const std::string out = dir() + "/failed.xml";
+    const std::string keyed = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
+                              "KEYS(\"r\")=VALUES;";
+    const std::vector<xml_export_tests::failure_case> cases = {
+        {"missing input", dir() + "/missing.zt", 2, 400},
+        {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 2, 138},
+        {"one cell short, keys", table_file("short.zt", two_by_two, "1 2 3;"), 1, 100},
+        {"one cell short, XDF", table_file("short.zt", two_by_two, "1 2 3;"), 2, 100},
+        {"one cell short, CALS", table_file("short.zt", two_by_two, "1 2 3;"), 3, 100},
+        {"a key that names no value", table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
+        {"output over its input", out, 2, 400},
+    };
+    xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
+        xdf_args a;
+        a.type = c.type;
+        return xdf(c.in, out, a);
+    });
+    EXPECT_EQ(xdfsave(nullptr, out.c_str(), 1, "en", 0, 0), 400);
+    EXPECT_EQ(xdfsave(table_file("good.zt", two_by_two, "1 2 3 4;").c_str(), "/dev/full", 3, nullptr, 0, 0), 400);
+}
+
+TEST(StatisticalXml, ZenrunRunsXmlcAndItsSteps) {
+    const std::string d = scratch_dir("xdf_zenrun");
+    const std::string status = d + "/status.txt";
+    write_bytes(d + "/in.zt", read_bytes(table_file("zenrun.zt", "LANGUAGE=\"sv\";" + two_by_two, "1 2 3 4;")));
+    const std::string missing = d + "/missing.ini";
+    write_bytes(missing, "[Files]\r\nInfile=" + d + "/missing.zt\r\nOutfile=" + d + "/x.xml\r\nErrorfile=" + status +
+                             "\r\n[Query]\r\nFunction=XMLC\r\nXMLtype=3\r\nLanguage=en\r\n");
+    EXPECT_EQ(run_query(missing), 400);
+    EXPECT_EQ(read_bytes(status), "Error from XMLC: 400");
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    std::string output;
+    EXPECT_EQ(run_command(std::string("'") + program + "' '" + missing + "' 2>/dev/null", output), 144);
+    EXPECT_EQ(read_bytes(status), "Error from XMLC: 400");
+
+    const std::string xml = d + "/steps.xml";
+    // The run's language is empty: the document takes the table's, the
+    // structure message none.
+    write_bytes(xml, "<ztqueries>\n<ztquery step=\"1\">\n<function>XMLC2</function>\n"
+                     "<infile>" + d + "/in.zt</infile>\n<outfile>" + d + "/xdf.xml</outfile>\n<errorfile>" + d +
+                     "/s1.txt</errorfile>\n<incDtd>1</incDtd>\n</ztquery>\n<ztquery step=\"2\">\n"
+                     "<function>SDMX</function>\n<infile>" + d + "/in.zt</infile>\n<outfile>" + d +
+                     "/sdmx.xml</outfile>\n<errorfile>" + d + "/s2.txt</errorfile>\n</ztquery>\n</ztqueries>\n");
+    EXPECT_EQ(run_query(xml), 0);
+    EXPECT_EQ(read_bytes(d + "/s1.txt"), "XMLC2 ended OK ");
+    EXPECT_EQ(read_bytes(d + "/s2.txt"), "SDMX ended OK ");
+    EXPECT_EQ(xml_readers::xmllint_errors(d + "/xdf.xml"), "");
+    EXPECT_TRUE(holds(read_bytes(d + "/xdf.xml"), "<!DOCTYPE quentar_xdf PUBLIC"));
+    EXPECT_EQ(xml_readers::xpath(d + "/xdf.xml", "string(//main_language)"), "sv");
+    EXPECT_EQ(xml_readers::xmllint_errors(d + "/sdmx.xml"), "");
+    EXPECT_TRUE(holds(read_bytes(d + "/sdmx.xml"), "<Name xml:lang=\"\">nn</Name>"));
+}
+
+}  // namespace

@@ -169,6 +169,7 @@ platform::atomic_output_ptr create_export_output(const std::string& out, const c
 void cell_token_reader::reset(platform::stream* in) {
     in_ = in;
     pos_ = end_ = 0;
+    nul_ = false;
 }
 
 bool cell_token_reader::fill() {
@@ -182,11 +183,13 @@ bool cell_token_reader::fill() {
 namespace {
 
 // What a character is to the cell tokens: 1 ends a token, 2 is a line end
-// (a separator, dropped inside a token), 0 belongs to the token.
+// (a separator, dropped inside a token), 3 a NUL byte (which no table
+// holds), 0 belongs to the token.
 constexpr std::array<unsigned char, 256> token_classes = [] {
     std::array<unsigned char, 256> t{};
     t[','] = t[';'] = t['\t'] = t[' '] = 1;
     t['\r'] = t['\n'] = 2;
+    t[0] = 3;
     return t;
 }();
 
@@ -202,16 +205,18 @@ bool cell_token_reader::next(std::string& token) {
             token.clear();
             return false;
         }
-        if (token_class(block_[pos_]) == 0) break;
+        const unsigned char k = token_class(block_[pos_]);
+        if (k == 0) break;
+        if (k == 3) nul_ = true;
         ++pos_;
     }
     // Nearly every token lies whole in the block, without a line end.
     const char* const p = block_.get() + pos_;
     const char* const e = block_.get() + end_;
     const char* q = p;
-    bool line_end = false;
-    for (unsigned char k; q != e && (k = token_class(*q)) != 1; ++q) line_end = line_end || k == 2;
-    if (q != e && !line_end && static_cast<std::size_t>(q - p) <= token_limit) {
+    bool special = false;  // a line end or a NUL inside the token
+    for (unsigned char k; q != e && (k = token_class(*q)) != 1; ++q) special = special || k >= 2;
+    if (q != e && !special && static_cast<std::size_t>(q - p) <= token_limit) {
         const auto n = static_cast<std::size_t>(q - p);
         token.resize(n);
         // A plain loop: tokens are a few bytes, for which the block copy
@@ -229,17 +234,21 @@ bool cell_token_reader::next(std::string& token) {
         const char c = block_[pos_++];
         const unsigned char k = token_class(c);
         if (k == 1) return true;
+        if (k == 3) nul_ = true;
         if (k == 0 && token.size() < token_limit) token.push_back(c);
     }
 }
 
 bool next_cell(export_run& run, export_cell& cell) {
+    // What stands after the table's last cell is no cell.
+    if (run.cells_taken >= run.cell_total) return false;
     if (run.input != nullptr) {
-        if (!run.tokens.next(cell.token)) return false;
+        // A NUL byte ends the cells: the road refuses the block.
+        if (!run.tokens.next(cell.token) || run.tokens.held_nul()) return false;
         cell.streamed = true;
         cell.value = run.token_values ? cell_value(cell.token) : 0;
     } else {
-        if (run.cells == nullptr || run.cells_taken >= run.cell_total) return false;
+        if (run.cells == nullptr) return false;
         cell.streamed = false;
         cell.token.clear();
         cell.value = run.cells[run.cells_taken];
@@ -469,9 +478,11 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         run.output_path = output->written_path();
     }
     code = body.write(run);
-    // Streamed cells that ran out before the table's last cell are no
-    // table, like a short block loaded into memory.
-    if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
+    // Streamed cells that ran out before the table's last cell, or that
+    // held a NUL byte, are no table, like such a block loaded into memory.
+    if (code == export_code::ok && run.input != nullptr && run.tokens.held_nul()) {
+        code = load_code::nul_byte;
+    } else if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;
     }
     run.output = nullptr;

@@ -255,6 +255,8 @@ public:
     void reset(platform::stream* in);
     // The next token into token; false when the input ends before one.
     bool next(std::string& token);
+    // True once a token held a NUL byte: such a block is no table.
+    bool held_nul() const { return nul_; }
 
 private:
     bool fill();
@@ -263,6 +265,7 @@ private:
     platform::stream* in_ = nullptr;
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0, end_ = 0;
+    bool nul_ = false;
 };
 
 // --- The whole road -------------------------------------------------------

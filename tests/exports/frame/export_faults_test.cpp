@@ -185,7 +185,13 @@ TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
         std::string data;
         int code;
     };
-    for (const streamed_case& c : {streamed_case{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100}}) {
+    // A NUL byte inside a cell refuses the block as the loader does; after
+    // the last cell it is no cell.
+    const std::string nul_inside = std::string("1 1") + '\0' + "3 2 3;";
+    const std::string nul_between = std::string("1 ") + '\0' + " 2 3;";
+    const std::string nul_after = std::string("1 2 3;") + '\0';
+    for (const streamed_case& c : {streamed_case{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100},
+                                   {nul_inside, 180}, {nul_between, 180}, {nul_after, 0}}) {
         SCOPED_TRACE(c.data);
         write_bytes(dir + "/in.zt", head + c.data);
         write_bytes(dir + "/out.txt", "old");

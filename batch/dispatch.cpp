@@ -209,13 +209,10 @@ const option_row<aggvalues_args> aggvalues_rows[] = {
     {key::text, "Query", "Classcat", 1000, {}, &aggvalues_args::classcat},
 };
 
-// The rows of the argument lists that several exports share.
+// The rows of the argument lists that several functions share.
 constexpr arg_row in_row{key::infile}, out_row{key::outfile};
-constexpr arg_row symbols_row{key::symbols}, rounding_row{key::rounding}, table_row{key::no_table};
 constexpr arg_row zero_row{key::zero}, title_row{key::title_words};
 constexpr arg_row unit_row{key::text, "Query", "UnitVar", 260};
-constexpr arg_row doublecolumn_row{key::setting, "Data", "doublecolumn"};
-constexpr arg_row completeinfo_row{key::setting, "Data", "completeinfo"};
 
 const arg_row splittimes_rows[] = {{key::query_path}};
 const arg_row chgdecweb_rows[] = {in_row, out_row, {key::text, "Data", "decimals", 10}};

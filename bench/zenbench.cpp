@@ -602,16 +602,22 @@ void bench_excel(const std::string& self, const std::string& dir) {
                 r.code == 0 ? "" : "  (failed)", floor.seconds);
 }
 
-// The worksheet export on a table a WK1 worksheet holds, against the floor
-// on the same table.
+// A mode on a table of its own, made by the generating mode `generate`,
+// against the floor on the same table; `what` tells the table.
+void bench_on_own_table(const std::string& self, const std::string& dir, const char* generate, const char* mode,
+                        const std::string& out, const char* what) {
+    const std::string table = dir + "/" + mode + ".zt";
+    if (run_child(self, {generate, table}).code != 0) return;
+    const measured floor = run_child(self, {"floor", table, dir + "/" + mode + "-floor.zt"});
+    const measured r = run_child(self, {mode, table, dir + "/" + out});
+    std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s; its floor %.2f s)\n", mode, r.seconds, r.peak_kib / 1024.0,
+                floor.seconds > 0 ? r.seconds / floor.seconds : 0.0, r.code == 0 ? "" : "  (failed)", what,
+                floor.seconds);
+}
+
+// The worksheet export on a table a WK1 worksheet holds.
 void bench_wk1(const std::string& self, const std::string& dir) {
-    const std::string table = dir + "/wk1.zt";
-    if (run_child(self, {"generate-wk1", table}).code != 0) return;
-    const measured floor = run_child(self, {"floor", table, dir + "/wk1-floor.zt"});
-    const measured r = run_child(self, {"lotkonv", table, dir + "/wk1.wk1"});
-    std::printf("%-9s %10.2f %12.1f %8.2f%s   (8,000 x 250 cells; its floor %.2f s)\n", "lotkonv", r.seconds,
-                r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
-                r.code == 0 ? "" : "  (failed)", floor.seconds);
+    bench_on_own_table(self, dir, "generate-wk1", "lotkonv", "wk1.wk1", "8,000 x 250 cells");
 }
 
 // The dialogue's selection against the re-save of the same table.
@@ -622,16 +628,9 @@ void bench_getvalue(const std::string& self, const std::string& dir, const std::
                 resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
 }
 
-// The data file on 100,000 keys by 100 years against the floor on the
-// same table.
+// The data file on 100,000 keys by 100 years.
 void bench_keyed(const std::string& self, const std::string& dir) {
-    const std::string table = dir + "/keyed.zt";
-    if (run_child(self, {"generate-keyed", table}).code != 0) return;
-    const measured floor = run_child(self, {"floor", table, dir + "/keyed-floor.zt"});
-    const measured r = run_child(self, {"nsdkonv", table, dir + "/keyed.dat"});
-    std::printf("%-9s %10.2f %12.1f %8.2f%s   (100,000 keys x 100 cells; its floor %.2f s)\n", "nsdkonv", r.seconds,
-                r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
-                r.code == 0 ? "" : "  (failed)", floor.seconds);
+    bench_on_own_table(self, dir, "generate-keyed", "nsdkonv", "keyed.dat", "100,000 keys x 100 cells");
 }
 
 // The exports of time series on a table of one time HEADING variable and

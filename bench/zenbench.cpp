@@ -32,6 +32,12 @@
 //   zenbench cubecells IN OUT     the XML cube, one element per cell
 //   zenbench xdfkeys IN OUT       the statistical XML keys document
 //   zenbench xdfcals IN OUT       the statistical XML CALS table
+//   zenbench savezt IN OUT        savezt: a new DESCRIPTION and SUBJECT-AREA,
+//                                 the cells copied
+//   zenbench generate-keyed FILE  a table of 100,000 whole-number keys (the
+//                                 one STUB variable) by 100 years
+//   zenbench nsdkonv IN OUT.dat   the data file with its .VAR and .DOK
+//                                 files of a keyed table
 //   zenbench floor IN OUT         the floor: the same cells read with
 //                                 from_chars and written with to_chars
 //   zenbench selvalues IN OUT     a zenrun query keeping every other value
@@ -72,6 +78,8 @@
 #include <vector>
 
 #include "batch/zenrun.h"
+#include "convlib/nsdkonv.h"
+#include "convlib/zenconv.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
@@ -181,6 +189,20 @@ int generate_series(const char* path, long long cells) {
     write_values(f, "year", "", 100, 1900);
     std::fprintf(f, "TIMEVAL(\"year\")=TLIST(A1,\"1900\"-\"1999\");\r\nDATA=\r\n");
     write_cells(f, 100LL * 100 * kinds * 100, 100);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// 100,000 keys 1000, 1007, ... by the years 1900-1999.
+int generate_keyed(const char* path) {
+    constexpr long long keys = 100'000;
+    FILE* f = generated_table(path, "KEYED", "Generated keys", "\"nr\"", "\"year\"");
+    if (f == nullptr) return 1;
+    std::fprintf(f, "VALUES(\"nr\")=");
+    for (long long i = 0; i < keys; ++i) std::fprintf(f, "%s\"%lld\"", i ? "," : "", 1000 + 7 * i);
+    std::fprintf(f, ";\r\n");
+    write_values(f, "year", "", 100, 1900);
+    std::fprintf(f, "DATA=\r\n");
+    write_cells(f, keys * 100, 100);
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
@@ -580,16 +602,22 @@ void bench_excel(const std::string& self, const std::string& dir) {
                 r.code == 0 ? "" : "  (failed)", floor.seconds);
 }
 
-// The worksheet export on a table a WK1 worksheet holds, against the floor
-// on the same table.
+// A mode on a table of its own, made by the generating mode `generate`,
+// against the floor on the same table; `what` tells the table.
+void bench_on_own_table(const std::string& self, const std::string& dir, const char* generate, const char* mode,
+                        const std::string& out, const char* what) {
+    const std::string table = dir + "/" + mode + ".zt";
+    if (run_child(self, {generate, table}).code != 0) return;
+    const measured floor = run_child(self, {"floor", table, dir + "/" + mode + "-floor.zt"});
+    const measured r = run_child(self, {mode, table, dir + "/" + out});
+    std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s; its floor %.2f s)\n", mode, r.seconds, r.peak_kib / 1024.0,
+                floor.seconds > 0 ? r.seconds / floor.seconds : 0.0, r.code == 0 ? "" : "  (failed)", what,
+                floor.seconds);
+}
+
+// The worksheet export on a table a WK1 worksheet holds.
 void bench_wk1(const std::string& self, const std::string& dir) {
-    const std::string table = dir + "/wk1.zt";
-    if (run_child(self, {"generate-wk1", table}).code != 0) return;
-    const measured floor = run_child(self, {"floor", table, dir + "/wk1-floor.zt"});
-    const measured r = run_child(self, {"lotkonv", table, dir + "/wk1.wk1"});
-    std::printf("%-9s %10.2f %12.1f %8.2f%s   (8,000 x 250 cells; its floor %.2f s)\n", "lotkonv", r.seconds,
-                r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
-                r.code == 0 ? "" : "  (failed)", floor.seconds);
+    bench_on_own_table(self, dir, "generate-wk1", "lotkonv", "wk1.wk1", "8,000 x 250 cells");
 }
 
 // The dialogue's selection against the re-save of the same table.
@@ -598,6 +626,11 @@ void bench_getvalue(const std::string& self, const std::string& dir, const std::
     std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save; half of each variable's values)\n", "getvalue",
                 r.seconds, r.peak_kib / 1024.0, "", r.code == 0 ? "" : "  (failed)",
                 resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
+}
+
+// The data file on 100,000 keys by 100 years.
+void bench_keyed(const std::string& self, const std::string& dir) {
+    bench_on_own_table(self, dir, "generate-keyed", "nsdkonv", "keyed.dat", "100,000 keys x 100 cells");
 }
 
 // The exports of time series on a table of one time HEADING variable and
@@ -641,6 +674,7 @@ int run_all(long long cells) {
     };
     std::vector<mode> modes = {{"floor", "floor.zt"},
                                {"resave", "resave.zt"},
+                               {"savezt", "savezt.zt"},
                                {"text", "text.txt"},
                                {"graph", "graph.gra"},
                                {"matrix", "matrix.mtx"},
@@ -673,6 +707,7 @@ int run_all(long long cells) {
     }
     bench_excel(self, dir);
     bench_wk1(self, dir);
+    bench_keyed(self, dir);
     bench_series_and_map(self, dir, cells);
     bench_getvalue(self, dir, table, resave_seconds);
     bench_aggregation(self, dir, table, resave_seconds);
@@ -688,7 +723,7 @@ int main(int argc, char** argv) {
                              "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|cube|cubecells|xdfkeys|xdfcals|dbakonv|dbakonv2|"
                              "lotkonv|floor|csv|"
                              "selvalues|aggvalues|calcvalues|pivot|getvalue|gesmes|tsd|kml2 IN OUT | aggregate IN OUT AGG | "
-                             "generate-series FILE [cells] | generate-map FILE\n");
+                             "generate-series FILE [cells] | generate-map FILE | generate-keyed FILE | savezt|nsdkonv IN OUT\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -700,9 +735,12 @@ int main(int argc, char** argv) {
         return generate_series(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
     }
     if (mode == "generate-map" && argc > 2) return generate_map(argv[2]);
+    if (mode == "generate-keyed" && argc > 2) return generate_keyed(argv[2]);
     if (argc < 4) return 2;
     if (mode == "floor") return floor_copy(argv[2], argv[3]);
     if (mode == "resave") return ZtReSave(argv[2], argv[3], 1);
+    if (mode == "savezt") return savezt(argv[2], argv[3], nullptr, nullptr, "Re-saved", "Benchmark", 1, 1, 0, 1);
+    if (mode == "nsdkonv") return nsdkonv(argv[2], argv[3], "unit", nullptr);
     if (mode == "selvalues") return run_selvalues(argv[2], argv[3]);
     if (mode == "aggvalues") return run_aggvalues(argv[2], argv[3]);
     if (mode == "calcvalues") return run_calcvalues(argv[2], argv[3]);

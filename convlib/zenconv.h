@@ -398,6 +398,62 @@ int gesmes2003(const char* in, const char* out, const char* UnitVar, const char*
  * table reader's code. Nothing is written but on 0. */
 int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched);
 
+/* Writes a table whose one STUB variable has whole numbers as value texts
+ * (the keys) as three text files, every line ending in CR LF: the data
+ * file out (one line a key: the key as a number, e.g. "0042" as 42, then
+ * every heading cell after a blank, a missing-value cell as 999999999 and
+ * "-" as 0), its .VAR file (the key variable and its values, then per
+ * heading cell its codes, texts, the lower and upper bound of the numbers
+ * written and DECIMALS) and its .DOK file (per heading cell its texts, the
+ * title, the notes and the units). The .VAR and .DOK files are out with
+ * what follows the last '.' of its file name replaced; the current folder
+ * is not changed.
+ *   in      the table file; NULL (or "") takes table
+ *   out     the data file; its file name must hold a '.'
+ *   noname  the name written for a nameless variable
+ *   table   used when in is NULL; left as it is
+ * Result: 0 the three files written; 191 the caller's table, 192 the
+ * input table does not have exactly one STUB variable; 193 (the caller's
+ * table), 194 (the input table) a value text of the STUB variable is
+ * empty, longer than 18 characters or holds a character other than 0 to
+ * 9; 300 the output's folder has not enough free space; 400 a file cannot
+ * be opened or created, one of the three files would be written over the
+ * input or over another of them, or out's file name has no '.'; 100 the
+ * DATA section holds fewer cells than the header announces; 200 out of
+ * memory; 201 or 801 no memory for the cells; 121 a KEYS row names no
+ * value; else the table reader's code (a warning as well as an error).
+ * The three files take their names together and only on 0; files that
+ * were there stay as they were otherwise. */
+int nsdkonv(const char* in, const char* out, const char* noname, struct zt_table* table);
+
+/* Re-saves the table file in as out with a new DESCRIPTION: the old one
+ * is removed, description (when longer than 2 characters) becomes the
+ * new one; the cells are copied from the input.
+ *   ignored      not read
+ *   name         not read
+ *   subject      with setsubject 1 (and subject not NULL) the new
+ *                SUBJECT-AREA, also when empty; else it stays
+ *   ansi         1: every text in the ANSI code page under
+ *                CHARSET="ANSI"; 0: the whole table in the OEM code page
+ *                without CHARSET
+ *   keys         the KEYS form written: 0 none, 1 VALUES, 2 CODES
+ *   verbatim     1: a keyed DATA section copied unchanged where it can be
+ *                (a first variable keyed by VALUES stays so)
+ * Result: 0 written; 1 in is NULL or empty, the input or the output cannot
+ * be opened, or both name one file; 6 the header would not read back (a
+ * double quote in a new text) or the output could not be written; 7 the
+ * DATA section holds fewer cells than the header announces; 121 a KEYS
+ * row names no value; 180 a NUL byte in the DATA section; 200 out of
+ * memory; else the table reader's code (a warning as well as an error).
+ * Only 0 leaves a file; a file that was there stays as it was otherwise. */
+int savezt(const char* in, const char* out, const char* ignored, const char* name, const char* description,
+           const char* subject, int setsubject, int ansi, int keys, int verbatim);
+
+/* The space of the current folder's file system: the high 32 bits hold
+ * its total bytes, the low 32 bits its total bytes (which 1) or its free
+ * bytes (any other which), each modulo 2^32; 0 when it cannot be asked. */
+uint64_t SpaceSpec(int which);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 // The public header beside the exports' own declarations, so that the two
 // cannot differ.
 #include "convlib/zenconv.h"
+#include "convlib/nsdkonv.h"
 #include "exports/dbase/dbase.h"
 #include "exports/lotus/lotus.h"
 #include "exports/text/text.h"

@@ -22,6 +22,15 @@ constexpr code_sentence export_rows[] = {
      "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist"},
     {map_code::no_map, "the first variable has no MAP"},
     {map_code::two_multi_valued, "more than one further variable has more than one value (map)"},
+    {datafile_code::caller_stubs, "the caller's table does not have exactly one STUB variable (data file)"},
+    {datafile_code::input_stubs, "the input table does not have exactly one STUB variable (data file)"},
+    {datafile_code::caller_key_text,
+     "a value text of the caller's table's STUB variable is empty, longer than 18 characters or holds a character "
+     "other than 0 to 9 (data file)"},
+    {datafile_code::input_key_text,
+     "a value text of the input table's STUB variable is empty, longer than 18 characters or holds a character "
+     "other than 0 to 9 (data file)"},
+    {datafile_code::no_space, "the output's folder has not enough free space (data file)"},
     {export_code::sdmx_message_type, "SDMX: the message type (XMLtype) is not 0, the structure message"},
 };
 }  // namespace

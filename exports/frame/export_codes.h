@@ -57,6 +57,16 @@ inline constexpr int no_map = 701;            // the first variable has no MAP
 inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values
 }  // namespace map_code
 
+// The checks of the data file with its description files (nsdkonv) and
+// its budget of free space.
+namespace datafile_code {
+inline constexpr int caller_stubs = 191;      // the caller's table has not exactly one STUB variable
+inline constexpr int input_stubs = 192;       // the input table has not exactly one STUB variable
+inline constexpr int caller_key_text = 193;   // a value text of the caller's STUB variable is no key
+inline constexpr int input_key_text = 194;    // the same for the input table
+inline constexpr int no_space = 300;          // the output's folder has not enough free space
+}  // namespace datafile_code
+
 // The message of an export's code: the shared codes, the loader's and the
 // reader's (core/codes.h), and those of the exports; null for a code no
 // export answers.

@@ -1,0 +1,51 @@
+// The data file with its description files: a table whose one STUB
+// variable has whole numbers as value texts (the keys) as three text files
+// (every line ended by CR LF):
+//
+//   the data file     one line a key: the key as a number, then every
+//                     heading cell after a blank (a missing-value cell
+//                     as 999999999, "-" as 0)
+//   its .VAR file     the key variable with its values, then every heading
+//                     cell with its codes, texts, the bounds of the values
+//                     written and DECIMALS
+//   its .DOK file     the key variable's name, then every heading cell with
+//                     its texts, the title and the notes of the table
+//
+// The .VAR and .DOK files take the data file's name with what follows its
+// last '.' replaced. The free space of the data file's folder is checked
+// before and while the files are written; the three appear together or not
+// at all.
+#pragma once
+
+#include <string>
+
+#include "core/table.h"
+#include "exports/frame/export_codes.h"
+
+// The arguments of nsdkonv, in their order.
+struct datafile_options {
+    std::string in;          // the table file; empty: `table`
+    std::string out;         // the data file; its file name holds a '.'
+    std::string noname;      // the name written for a nameless variable
+    zt_table* table = nullptr;  // a table the caller read with its cells, used when in is empty; left as it is
+};
+
+// The paths of the three files, and the folder whose free space counts.
+struct datafile_paths {
+    std::string data, var, dok;
+    std::string folder;  // where the files are made ("." for the current folder)
+};
+
+// The paths of out: false when its file name (after the last '/' or '\')
+// has no '.'.
+bool datafile_paths_of(const std::string& out, datafile_paths& paths);
+
+// Writes the three files. 0; 400 a file that cannot be opened or created,
+// an output over the input or over another of the three, a file name
+// without '.'; 191 to 194 and 300 (datafile_code); 100 a DATA block that
+// ends before its last cell; 200 no memory; the reader's or the loader's
+// code (a reader warning too). Only 0 leaves the files, and on any other
+// result the files that were there stay as they were.
+int datafile_export(const datafile_options& o);
+
+extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table);

@@ -1,0 +1,88 @@
+// savezt: a table file written again with a new DESCRIPTION and, on
+// request, a new SUBJECT-AREA, in the code page, KEYS form and data copy
+// the caller asks for; SpaceSpec: the space of the current folder.
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "convlib/zenconv.h"
+#include "core/reader/reader.h"
+#include "core/writer/table_file.h"
+#include "platform/disk_space.h"
+#include "platform/paths.h"
+
+namespace {
+
+// savezt's codes besides the reader's and the writer's 121: those of
+// ZtReSave, and 200 for no memory.
+constexpr int file_error = 1;       // no input path, a file that cannot be opened, an output over the input
+constexpr int not_written = 6;      // a header that would not read back, or a failed write
+constexpr int short_input = 7;      // the DATA section holds fewer cells than the header announces
+constexpr int no_memory = code::no_memory;
+
+int savezt_code(int written) {
+    switch (written) {
+        case table_file_written: return 0;
+        case table_file_not_created: return file_error;
+        case data_short_input: return short_input;
+        case data_bad_keys: return data_bad_keys;
+        case data_nul_byte: return data_nul_byte;
+        case data_no_memory:
+        case load_code::no_cell_memory:
+        case load_code::no_keyed_cell_memory: return no_memory;
+        default: return not_written;
+    }
+}
+
+}  // namespace
+
+extern "C" int savezt(const char* in, const char* out, const char*, const char*, const char* description,
+                      const char* subject, int setsubject, int ansi, int keys, int verbatim) {
+    try {
+        // Without an input there is no table to write.
+        if (in == nullptr || *in == '\0' || out == nullptr || *out == '\0') return file_error;
+        // Writing over the input would destroy it before it is read.
+        if (platform::same_target(in, out)) return file_error;
+        auto input = platform::stream::open(in, "r");
+        if (!input) return file_error;
+        zt_table table = new_table();
+        if (int code = metain(*input, table); code != 0) return code;
+        table.data = nullptr;
+        table.description.clear();
+        if (description != nullptr && std::strlen(description) > 2) table.description = {description};
+        if (setsubject == 1 && subject != nullptr) table.subject_area = subject;
+
+        // The switches of this write go to the writers alone: nothing of
+        // them stays for a later write.
+        table_file_layout layout;
+        layout.cells_from = input.get();
+        layout.row_length = heading_cells(table);
+        write_options& o = layout.options;
+        o.keys_option = keys;
+        o.copy_data_verbatim = verbatim;
+        if (verbatim == 1 && !table.variables.empty() && table.variables.front().keys_mode == 1) o.keys_option = 1;
+        o.no_oem_output = ansi == 0 ? 0 : 1;
+        o.input_ansi = table.ansi;
+        // Keyed rows written again leave out only rows of zeros: a row of
+        // "-" cells left out would read back as zeros.
+        layout.suppress = o.keys_option > 0 ? 1 : 0;
+        return savezt_code(write_table_file(table, out, layout));
+    } catch (const std::bad_alloc&) {
+        return no_memory;
+    } catch (...) {
+        return not_written;
+    }
+}
+
+extern "C" uint64_t SpaceSpec(int which) {
+    try {
+        platform::disk_space space;
+        if (!platform::folder_space(".", space)) return 0;
+        // Each count modulo 2^32, as a 32-bit host reads it.
+        const auto total = static_cast<std::uint32_t>(space.total_blocks * space.block_size);
+        const auto free = static_cast<std::uint32_t>(space.free_blocks * space.block_size);
+        return static_cast<std::uint64_t>(total) << 32 | (which == 1 ? total : free);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -22,6 +22,11 @@ typedef void* zenops_window;
  * terminating NUL included); a longer text is cut. */
 #define ZENOPS_ELIMOUT_SIZE 8192
 #define ZENOPS_ZOOMVAR_SIZE 256
+#define ZENOPS_INFO_SIZE 256      /* utbild, utbild2: info */
+#define ZENOPS_INFOFILE_SIZE 260  /* utbild: infofile */
+#define ZENOPS_DECBUF_SIZE 12     /* chgdec: decbuf (read: at most 11 characters) */
+#define ZENOPS_CONTENTS_SIZE 257  /* chgtxt: contentsbuf and unitsbuf */
+#define ZENOPS_DOMAIN_SIZE 257    /* ctvalues2003: domain */
 
 /* Value selection of a table, in phases over one dialogue:
  *   phase 0 or below: load `in`, fill h1..h16 with the values of the
@@ -147,6 +152,68 @@ int variableorder(const char* in, const char* out, const char* StubOrder, const 
  * be loaded; 200 memory; else the reader's code. Only 0 leaves a file. */
 int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
             const char* symbols, int rounding, int noteplace);
+
+/* Grid files of a table for the host's grid control.
+ *
+ * utbild reads the table file `in` (one starting with '*' is no input:
+ * 0, nothing written) and writes:
+ *   `grid`: TAB-separated, CR LF line ends: the automatic title (title
+ *     words from the Global section of `ini`), one line per heading label
+ *     line after an empty stub cell, then per stub row its labels (a level's
+ *     label where its value starts; long labels word-split over further
+ *     lines, indented two blanks per level and per hierarchy level) and its
+ *     cells formatted with `decsep` as decimal point, the thousands
+ *     separator option `thousands` (0 none, 1 blank, 2 ".", 3 ","),
+ *     `rounding` (0 a half to the even digit, else away from zero; the
+ *     table's ROUNDING overrides it) and data-note markers after (noteplace
+ *     0) or before (1) the number or in its place; missing values as the
+ *     table's DATASYMBOLs, else the Datasymbol1..6, Datasymbolsum,
+ *     Datasymbolnil keys of the Global section of `ini` ("." to "......",
+ *     "......" and "-" by default). `maxcols` and `maxlines` (0 none) limit
+ *     the columns and the lines (title and heading included); `suppress` 1
+ *     to 4 leaves out the rows whose cells are all 0 (1), 0 or "-" (2),
+ *     missing (3) or any of these (4), an upper label shown at its group's
+ *     first written row (2 to 4).
+ *   the notes index of the data notes as notes.txt (and notes.txttext.txt)
+ *     in the grid's folder, with the grid;
+ *   `footfile`: the notes, the cell-note listings and the footnote block
+ *     (labels from the Notes and labels sections of `ini`);
+ *   `notesfile`: the mandatory notes (after a result 0, 8 or 9);
+ *   `graph` (none when it holds '*') as a graph file (a name ending in
+ *     "gra") or a TAB matrix ("txt", "mtx") as utgraph writes them, with
+ *     `textdelim` and `iteration`; and with `doublecol` 1 `graph2` as well,
+ *     with the codes of the DOUBLECOLUMN variables in columns of their own.
+ *   `info` (ZENOPS_INFO_SIZE bytes): nine numbers joined by TAB: the
+ *     columns, the lines written, the stub columns (one more for each
+ *     DOUBLECOLUMN variable with doublecol 1), the title lines, the heading
+ *     lines, the HEADING variables, the stub rows, the heading cells and the
+ *     1-based position of the last TIMEVAL variable (0 none);
+ *   `infofile` (ZENOPS_INFOFILE_SIZE bytes): the first line of INFOFILE,
+ *     or "*".
+ * Each file appears whole or not at all. Result: 0 (also for a table
+ * without cells: nothing written), or the reader's warning that the load
+ * lives with; 400 the input cannot be opened; another reader code; 100 the
+ * DATA block ends before its last cell (121, 180, 201, 801 the loader's:
+ * the cells cannot be read); 2 the grid cannot be created or written, or
+ * a file of the call would replace the input or another of its files
+ * (nothing is written); 310 the labels cannot be held; 900 more than
+ * 100,000,000 stub rows, 901 columns (nothing written); 200 memory. The
+ * grid's own 8 (more columns than maxcols: the first written) and 9 (more
+ * lines than maxlines, the first written) are not returned: utbild2 does.
+ *
+ * utbild2: the same without notesfile and infofile; a NULL `in` is no
+ * input; every reader warning is refused; the first graph file is written
+ * only for a table of fewer than 20,000 stub rows, whatever `graph`
+ * holds. Result: 400, the reader's or loader's code, or the grid's: 0, 2,
+ * 8, 9, 310, 900, 901. */
+int utbild(const char* in, const char* grid, const char* footfile, char* info, const char* ini,
+           const char* notesfile, const char* decsep, char* infofile, const char* graph, const char* textdelim,
+           int iteration, int suppress, int maxcols, int maxlines, int doublecol, const char* graph2,
+           int thousands, int rounding, int noteplace);
+int utbild2(const char* in, const char* grid, const char* footfile, char* info, const char* ini,
+            const char* decsep, const char* graph, const char* textdelim, int iteration, int suppress,
+            int maxcols, int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
+            int noteplace);
 
 #ifdef __cplusplus
 }

@@ -153,6 +153,38 @@ int variableorder(const char* in, const char* out, const char* StubOrder, const 
 int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim, int iteration,
             const char* symbols, int rounding, int noteplace);
 
+/* The interactive calculation, in phases over one dialogue:
+ *   phase 4: cancel (97 without the dialogue);
+ *   phase 2 with the dialogue open: apply: the values marked in the lists
+ *     (each list k the values of the k-th variable) are the operands of
+ *     operation `opcode` (11 add, 12 subtract, 13 multiply, 14 divide, 18
+ *     sum, 21 percent, 23 per mille, 33 remove) in mode `inclexcl` ("m"
+ *     the operands stay beside the new value, "u" it replaces them);
+ *     `numbering` 1 takes the first two marked values in the order of the
+ *     lists, any other puts the first marked value last; `newvalue` is the
+ *     new value's text, optionally "#" and its code (the "#" becomes a NUL
+ *     in the buffer); `basevalue` the base value of percent and per mille
+ *     (a value text of the nameless variable; empty none); `constant` the
+ *     operand of a lone marked value of 11-14. The result is written to
+ *     `out` and the dialogue ends. 93, 94, 95: the new value is empty,
+ *     holds a double quote or is already a value: the dialogue keeps the
+ *     operands, and the next phase 2 only checks its new value (the lists
+ *     are not read again). 93 also a constant that is needed and is no
+ *     number; 98 nothing marked; 97 an operation or mode outside those
+ *     offered; 200 no result table (also a DATA block that ends early);
+ *     400 the output cannot be written: after 200 or 400 the table is as
+ *     loaded and the next phase 2 reads the lists again.
+ *   any other phase, or 2 without the dialogue: load `in` (the title
+ *     words of the result come from the Global section of `ini`) and fill
+ *     h1..h16 with the values of the variables in chain order. 0, 400, a
+ *     reader code (warnings too), 98 more than 16 variables. */
+int bvalue(const char* in, const char* out, const char* ini, int phase, int opcode, const char* inclexcl,
+           zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,
+           zenops_window h5, zenops_window h6, zenops_window h7, zenops_window h8,
+           zenops_window h9, zenops_window h10, zenops_window h11, zenops_window h12,
+           zenops_window h13, zenops_window h14, zenops_window h15, zenops_window h16,
+           int numbering, char* newvalue, const char* basevalue, const char* constant);
+
 /* Grid files of a table for the host's grid control.
  *
  * utbild reads the table file `in` (one starting with '*' is no input:

@@ -185,6 +185,47 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
            zenops_window h13, zenops_window h14, zenops_window h15, zenops_window h16,
            int numbering, char* newvalue, const char* basevalue, const char* constant);
 
+/* The file calculation: the dialogue's table combined with a table of
+ * the folder `dbdir` (the match table) or with a constant. `option`: 41
+ * add, 42 subtract, 43 multiply, 44 divide, 61 link (append the values of
+ * the one variable the tables differ in), 71 overlay (both tables on a
+ * new variable). `inclexcl`'s first character is the mode ("m" or "u").
+ * Phases:
+ *   any but 1 to 4: load `in` with its cells and add to `hlist` an item
+ *     "file name TAB title" for each table of dbdir with a TITLE or
+ *     DESCRIPTION that fits the option (a file that cannot be opened is
+ *     told in a message box "Cannot open zt-file"). 0; 400; the reader's or
+ *     loader's code (100 a DATA block that ends early; nothing is held);
+ *     91 the table has no UNITS, or no table of the folder fits.
+ *   2: hlist's current item is the match table, read with its cells. For
+ *     41-44: 81 (mode "m": ask for a new variable `newvar` and its three
+ *     values value1 to value3: the table's, the match table's and the
+ *     result's), 82 (mode "u", the table has UNITS: ask for the new UNITS
+ *     as `newvar`), 84 (mode "u" without UNITS: ask for a new variable and
+ *     its value value1); another mode shows the box "Error muvde" and
+ *     answers 200. 61 writes the link to `out` at once. 71: 92 the overlay
+ *     needs the new variable's names (both tables with the same UNITS, or
+ *     both with a nameless variable), else 0; nothing written.
+ *   1: after a phase 2 since the load or the last write: the names of its
+ *     answer are applied and the result written to `out`.
+ *   4: load `in` and calculate (41-44) with `constant`: mode "m" a new
+ *     variable `newvar` with the values value1 (the table's) and value2
+ *     (the result's), any other mode `newvar` as the new UNITS.
+ *   3: end the dialogue.
+ * Each value text may carry "#" and its code (the "#" becomes a NUL in the
+ * buffer). Results of 1, 2 and 4 besides: 0 written (the result is the
+ * dialogue's table for the next calculation); 93 an empty or blank name
+ * or text, or a constant that is no number; 94 a double quote in one; 95
+ * two equal value texts; 96 the new variable's name is a variable; 97 the
+ * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
+ * with 61 or 71, an option outside those offered); 98 hlist has no current
+ * item; 200 no result table (nothing written); 400 the match table cannot
+ * be opened or the output cannot be written (the table stays as it was).
+ * The current folder, dbdir and out are left as they are. */
+int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
+           const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
+           const char* inclexcl);
+
 /* Grid files of a table for the host's grid control.
  *
  * utbild reads the table file `in` (one starting with '*' is no input:

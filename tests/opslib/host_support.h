@@ -83,6 +83,16 @@ struct host {
                         h[5], h[6], h[7], h[8], h[9], h[10], h[11], h[12], h[13], h[14], h[15], numbering, newvalue,
                         base, constant);
     }
+    // tabsel with hvars as its list of tables; the value texts are copied
+    // into buffers the call may change.
+    int tabsel(const std::string& dbdir, const std::string& in, const std::string& out, int phase, int option,
+               const std::string& ini = "", const std::string& newvar = "", std::string value1 = "",
+               std::string value2 = "", std::string value3 = "", const std::string& constant = "",
+               const char* mode = "m") {
+        return ::tabsel(dbdir.c_str(), in.c_str(), out.c_str(), phase, hvars, option, ini.c_str(), newvar.c_str(),
+                        value1.data(), value2.data(), value3.data(), constant.c_str(), mode);
+    }
+
     // The user clears every mark of every list.
     void unselect_all() {
         for (auto l : lists) zen_send_message(l, LB_SETSEL, 0, -1);

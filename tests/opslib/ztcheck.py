@@ -12,7 +12,9 @@ EXPECT holds one entry per source variable in chain order:
     a variable the result leaves out, summed over the values named;
 and, between them where the result has it, for a variable the result adds:
   {"new": name, "part": "stub" or "heading", "values": [texts], "scales": [numbers]}
-    each of its values holds the source's cells times its scale.
+    each of its values holds the source's cells times its scale;
+  {"scale": number}
+    every cell is the source's times the number.
 
 The output must be cp1252 text with CR LF line ends, a sequence of
 KEYWORD[("...")]=value; statements ending in DATA, its variables and their
@@ -126,6 +128,9 @@ def main():
         return e['new'] if 'new' in e else e['name']
 
     kept = [e for e in expect if 'new' in e or 'name' in e]
+    overall = 1.0
+    for e in expect:
+        overall *= e.get('scale', 1.0) if 'source' not in e and 'new' not in e else 1.0
     want_stub = [name(e) for e in kept if part(e) == 'stub']
     want_heading = [name(e) for e in kept if part(e) == 'heading']
     if output.stub != want_stub or output.heading != want_heading:
@@ -187,7 +192,7 @@ def main():
                 marker = cell
             else:
                 cell_total += sign * cell
-        expected.append(marker if marker is not None else factor * cell_total)
+        expected.append(marker if marker is not None else overall * factor * cell_total)
     if len(output.data) != len(expected):
         problems.append('DATA holds %d cells, expected %d' % (len(output.data), len(expected)))
     tolerance = 0.5 * 10 ** -output.decimals + 1e-9

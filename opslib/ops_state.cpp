@@ -102,6 +102,8 @@ void end_dialogue(ops_context ctx) {
     s.owner = dialogue_owner::none;
     s.calc_state = 0;
     s.filecalc = file_calc_dialogue{};
+    s.text_code = valueset_state{};
+    s.text_code_digit = 0;
 }
 
 bool holds_dialogue(const ops_context& ctx, dialogue_owner owner) {
@@ -127,21 +129,29 @@ int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std:
     return ops_ok;
 }
 
-int load_dialogue_cells(ops_context ctx) {
-    zt_table& table = *ctx.op.current_table;
+int load_table_cells(zt_table& table, platform::stream& input) {
     number_values(table);
     set_strides(table);
-    if (table.data != nullptr) return ops_ok;
-    ops_state& s = ctx.ops;
-    // A try that failed half-way has read part of the block.
-    if (!s.input || !s.input->seek(s.data_mark)) return load_code::short_block;
     const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    const int code = keyed ? read_keys_data(table, *s.input) : read_data(table, *s.input);
+    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
     if (code != 0) {
         table.data = nullptr;
         table.data_handle.reset();
     }
     return code;
+}
+
+int load_dialogue_cells(ops_context ctx) {
+    zt_table& table = *ctx.op.current_table;
+    if (table.data != nullptr) {
+        number_values(table);
+        set_strides(table);
+        return ops_ok;
+    }
+    ops_state& s = ctx.ops;
+    // A try that failed half-way has read part of the block.
+    if (!s.input || !s.input->seek(s.data_mark)) return load_code::short_block;
+    return load_table_cells(table, *s.input);
 }
 
 void zero_marks(const zt_table& table, selection_state& selection) {
@@ -177,7 +187,11 @@ int write_result(zt_table& table, host_output& output, int secrecy) {
     layout.row_length = stub_cells(table);
     layout.secrecy = secrecy;
     layout.options = plain_write_options(table);
-    return write_table_file(table, *output.file(), layout) == table_file_written ? ops_ok : ops_file;
+    switch (write_table_file(table, *output.file(), layout)) {
+        case table_file_written: return ops_ok;
+        case table_file_quote_in_text: return ops_name_quote;
+        default: return ops_file;
+    }
 }
 
 bool live_list(platform::window_handle list) { return platform::is_listbox(list); }

@@ -85,6 +85,9 @@ struct ops_state {
     dialogue_owner owner = dialogue_owner::none;
     int calc_state = 0;  // bvalue: 1 the lists are read next, 2 only the new value is checked again
     file_calc_dialogue filecalc;
+    // ctvalues2003 after 99: the walk of the value sets and its digit.
+    valueset_state text_code;
+    int text_code_digit = 0;
 };
 
 // Everything a dialogue works on: the library's own state, the operation
@@ -134,6 +137,11 @@ bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
 int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner,
                    std::size_t max_variables = static_cast<std::size_t>(-1));
 
+// Numbers the values, sets the strides and loads the cells (KEYS rows or
+// plain) from the input standing after "DATA=": 0 or the loader's code
+// (nothing loaded then).
+int load_table_cells(zt_table& table, platform::stream& input);
+
 // Loads the cells of the dialogue's table from its input (again from the
 // DATA block, whatever an earlier try read): 0, or the loader's code (100
 // a short block, 121, 180, 201, 801). Nothing when they are loaded.
@@ -161,8 +169,9 @@ private:
 
 // Writes the table (cells from memory) as the exports write their result:
 // the header, then every cell with the table's largest precision, one stub
-// row of cells per DATA line, the secrecy mode passed on. 0, or 400 when
-// the table cannot be written.
+// row of cells per DATA line, the secrecy mode passed on. 0; 94 a text
+// holds a double quote (a table file cannot hold it); 400 the table cannot
+// be written.
 int write_result(zt_table& table, host_output& output, int secrecy);
 
 // The title and the table written as the dialogues write their result:

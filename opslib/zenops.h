@@ -226,6 +226,84 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
            const char* inclexcl);
 
+/* The interactive edits. Each loads `in` in its load phase (any phase
+ * value not named below), keeps it in a dialogue and writes the result to
+ * `out` whole or not at all in its apply phase, which ends the dialogue.
+ * A `var` (or list item) equal to `nameless` names the nameless variable;
+ * the list fills show the nameless variable as `nameless`. The title
+ * words of a new automatic title come from the Global section of `ini`.
+ * Results besides those named: 400 the input cannot be opened (a dialogue
+ * in progress stays) or the output cannot be written (the dialogue keeps
+ * its table); a reader code (warnings too; nothing is kept); 97 the phase
+ * lacks its dialogue; 98 `var` names no variable, an item is missing or
+ * longer than 259 characters, or a text is longer than a table file
+ * holds (CONTENTS, UNITS and names 256, value texts 255 characters); 200
+ * no result table or the cells cannot be read (a DATA block that ends
+ * early): nothing written, the dialogue as it was. */
+
+/* CONTENTS becomes the old CONTENTS, ", ", text and ","; the table gets a
+ * new title and is written at once (a dialogue in progress stays). 0; 94
+ * text holds a double quote. */
+int chgtxtcontents(const char* in, const char* out, const char* text, const char* ini);
+
+/* A variable taken out of the table. Load: the variable names to hlist;
+ * 98 more than 16 variables. 2: the value texts of var to hlist; 1 when
+ * the table has DESCRIPTIONDEFAULT=YES, else 0. 4: apply: doit 1 removes
+ * the values marked in hlist and keeps the first value left (98 when none
+ * is left); any other doit sums the marked values (every value when none
+ * is marked); the variable leaves the table. 3: cancel. */
+int vardelete(const char* in, const char* out, zenops_window hlist, const char* var, int phase,
+              const char* nameless, const char* ini, int doit);
+
+/* Shown decimals and value precisions. Load: the names to hnames, decbuf
+ * (ZENOPS_DECBUF_SIZE bytes) := SHOWDECIMALS. 2: the value texts of var
+ * to hnames and their PRECISION to hdecs. 3: each value of var takes the
+ * PRECISION of its item of hdecs (0 to 9, else 98 and nothing changes).
+ * 5: apply: SHOWDECIMALS := decbuf (0 to 15; DECIMALS rises to it; from
+ * 7 on it must reach DECIMALS, as a table file cannot hold fewer shown
+ * decimals above 6; else 98), written without a new title. 4: cancel. */
+int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
+           const char* var, int phase, const char* nameless);
+
+/* Texts and names. Load: the names to hlist, contentsbuf := CONTENTS and,
+ * when the table has UNITS, unitsbuf := UNITS (ZENOPS_CONTENTS_SIZE bytes
+ * each). 2: the value texts of var to hlist. 3: the values of var take the
+ * texts of their items (93 empty, 94 a double quote, 95 another value's
+ * text; the values before it keep their new texts). 5: apply: CONTENTS :=
+ * contentsbuf (93 empty, 94), UNITS := unitsbuf when the table has UNITS
+ * (94), each named variable the name of its item of hlist by chain
+ * position, the nameless variable's item passed over (93, 94, 96 a name
+ * another variable has); the changes before a refusal stay in the dialogue,
+ * nothing is written. 4: cancel. */
+int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, zenops_window hlist,
+           const char* var, int phase, const char* nameless, const char* ini);
+
+/* The text/code switch of ctvaluesweb: one digit per variable ('1' texts,
+ * '2' codes, '3' both, other no change); '1' on a variable shown as texts
+ * whose first value has no code gives it the texts of its value set. Any
+ * step but 4 to 6 starts (vsfile is cleared; valuesetdir the folder of
+ * the value sets); 99: the domain copied into `domain`
+ * (ZENOPS_DOMAIN_SIZE bytes) has several value sets: call again with step
+ * 5 and the chosen one in vsfile, or 6 to end, 4 to cancel. Otherwise the
+ * table is written without a new title and the dialogue ends. 0, 99, 400
+ * (also an output that is a file of the value-set folder), 200. */
+int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
+                 const char* digits, char* domain);
+
+/* The order of the variables. Load: the STUB names to hstub, the HEADING
+ * names to hhead. 2: apply: the items of hstub become the STUB, those of
+ * hhead the HEADING (98 unless together they name each variable once). 3:
+ * cancel. */
+int varorder(const char* in, const char* out, zenops_window hstub, zenops_window hhead, int phase,
+             const char* nameless, const char* ini);
+
+/* The order of the values of var. Load: the names to hlist. 2: the value
+ * texts of var to hlist and the codes of those with a code to hcodes. 4:
+ * apply: the values in the order of the items of hnew, then of hlist (98
+ * unless they name each value once). 3: cancel. */
+int valorder(const char* in, const char* out, zenops_window hlist, zenops_window hnew, const char* var, int phase,
+             const char* nameless, const char* ini, zenops_window hcodes);
+
 /* Grid files of a table for the host's grid control.
  *
  * utbild reads the table file `in` (one starting with '*' is no input:

@@ -7,7 +7,9 @@ EXPECT holds one entry per source variable in chain order:
   {"source": name, "name": result name, "values": [texts], "feeds": [[source texts]]}
     a variable of the result; each result value sums the source values named
     (a text written "-t" that is no value of the variable subtracts value t);
-    with "codes": [codes] the result's CODES of the variable;
+    with "codes": [codes] the result's CODES of the variable; with "part"
+    ("stub" or "heading") and "at" (its place in the result's chain) where
+    the result moved it;
   {"source": name, "sum": [source texts]}
     a variable the result leaves out, summed over the values named;
 and, between them where the result has it, for a variable the result adds:
@@ -120,7 +122,7 @@ def main():
         problems.append('expectation names %s, the source has %s' % ([e['source'] for e in sources], chain))
 
     def part(e):
-        if 'new' in e:
+        if 'part' in e:
             return e['part']
         return 'stub' if e['source'] in source.stub else 'heading'
 
@@ -128,6 +130,8 @@ def main():
         return e['new'] if 'new' in e else e['name']
 
     kept = [e for e in expect if 'new' in e or 'name' in e]
+    if any('at' in e for e in kept):
+        kept.sort(key=lambda e: e['at'])
     overall = 1.0
     for e in expect:
         overall *= e.get('scale', 1.0) if 'source' not in e and 'new' not in e else 1.0

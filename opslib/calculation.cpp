@@ -54,10 +54,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
     if (s.calc_state == state_loaded) {
         if (int r = build_from_lists(ctx, a); r != ops_ok) return r;
     }
-    const new_value_parts nv = split_new_value(c_text(a.newvalue));
-    if (a.newvalue != nullptr) {
-        if (char* hash = std::strchr(a.newvalue, '#')) *hash = '\0';
-    }
+    const new_value_parts nv = take_new_value(a.newvalue);
     if (int r = calc_check(ctx.op, nv); r != ops_ok) {
         s.calc_state = state_refused;
         return r;

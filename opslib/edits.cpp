@@ -59,18 +59,34 @@ void add_value_texts(const zt_variable& v, platform::window_handle list) {
     for (const zt_value& value : v.values) add_item(list, value.text);
 }
 
+// The variable of the dialogue's table that `var` names; null with code
+// 97 (no dialogue of owner) or 98 (no such variable).
+zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit_args& a, int& code) {
+    code = ops_no_state;
+    if (!holds_dialogue(ctx, owner)) return nullptr;
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    code = var == no_index ? ops_names_nothing : ops_ok;
+    return var == no_index ? nullptr : &table.variables[static_cast<std::size_t>(var)];
+}
+
+// The load of an edit: its table the dialogue's, the variable names in
+// the first list.
+int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
+                    std::size_t max_variables = static_cast<std::size_t>(-1)) {
+    const int r = start_dialogue(ctx, a.in, owner, max_variables);
+    if (r != ops_ok) return r;
+    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    const zt_table& table = *ctx.op.current_table;
+    add_names(table, a.list, a.nameless, 0, table.variables.size());
+    return ops_ok;
+}
+
 // The end of every phased edit but the load and the apply.
 int cancel(ops_context ctx, dialogue_owner owner) {
     if (!holds_dialogue(ctx, owner)) return ops_no_state;
     end_dialogue(ctx);
     return ops_ok;
-}
-
-int edit_load(ops_context ctx, const edit_args& a, dialogue_owner owner,
-              std::size_t max_variables = static_cast<std::size_t>(-1)) {
-    const int r = start_dialogue(ctx, a.in, owner, max_variables);
-    if (r == ops_ok) ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
-    return r;
 }
 
 // The dialogue's table (edited in place) written: its cells loaded, its
@@ -324,22 +340,15 @@ int run_vardelete(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::vardelete);
     switch (a.phase) {
         case 2: {
-            if (!held) return ops_no_state;
-            const zt_table& table = *ctx.op.current_table;
-            const int var = argument_variable(table, a.var, a.nameless);
-            if (var == no_index) return ops_names_nothing;
-            add_value_texts(table.variables[static_cast<std::size_t>(var)], a.list);
-            return table.description_default == 1 ? 1 : 0;
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::vardelete, a, code);
+            if (v == nullptr) return code;
+            add_value_texts(*v, a.list);
+            return ctx.op.current_table->description_default == 1 ? 1 : 0;
         }
         case 3: return cancel(ctx, dialogue_owner::vardelete);
         case 4: return held ? vardelete_apply(ctx, a) : ops_no_state;
-        default: {
-            const int r = edit_load(ctx, a, dialogue_owner::vardelete, selection_capacity);
-            if (r != ops_ok) return r;
-            const zt_table& table = *ctx.op.current_table;
-            add_names(table, a.list, a.nameless, 0, table.variables.size());
-            return ops_ok;
-        }
+        default: return load_with_names(ctx, a, dialogue_owner::vardelete, selection_capacity);
     }
 }
 
@@ -355,19 +364,18 @@ int run_chgdec(ops_context ctx, const edit_args& a) {
             if (decimals < 0 || !set_show_decimals(table, decimals)) return ops_names_nothing;
             return write_edited(ctx, a, false);
         }
-        const int var = argument_variable(table, a.var, a.nameless);
-        if (var == no_index) return ops_names_nothing;
-        for (const zt_value& value : table.variables[static_cast<std::size_t>(var)].values) {
+        int code = 0;
+        const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgdec, a, code);
+        if (v == nullptr) return code;
+        for (const zt_value& value : v->values) {
             add_item(a.list, value.text);
             add_item(a.second, std::to_string(value.precision));
         }
         return ops_ok;
     }
-    const int r = edit_load(ctx, a, dialogue_owner::chgdec);
+    const int r = load_with_names(ctx, a, dialogue_owner::chgdec);
     if (r != ops_ok) return r;
-    const zt_table& table = *ctx.op.current_table;
-    add_names(table, a.list, a.nameless, 0, table.variables.size());
-    copy_to_buffer(a.decbuf, ZENOPS_DECBUF_SIZE, std::to_string(table.show_decimals));
+    copy_to_buffer(a.decbuf, ZENOPS_DECBUF_SIZE, std::to_string(ctx.op.current_table->show_decimals));
     return ops_ok;
 }
 
@@ -375,21 +383,19 @@ int run_chgtxt(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::chgtxt);
     switch (a.phase) {
         case 2: {
-            if (!held) return ops_no_state;
-            const zt_table& table = *ctx.op.current_table;
-            const int var = argument_variable(table, a.var, a.nameless);
-            if (var == no_index) return ops_names_nothing;
-            add_value_texts(table.variables[static_cast<std::size_t>(var)], a.list);
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgtxt, a, code);
+            if (v == nullptr) return code;
+            add_value_texts(*v, a.list);
             return ops_ok;
         }
         case 3: return held ? chgtxt_values(ctx, a) : ops_no_state;
         case 4: return cancel(ctx, dialogue_owner::chgtxt);
         case 5: return held ? chgtxt_apply(ctx, a) : ops_no_state;
         default: {
-            const int r = edit_load(ctx, a, dialogue_owner::chgtxt);
+            const int r = load_with_names(ctx, a, dialogue_owner::chgtxt);
             if (r != ops_ok) return r;
             const zt_table& table = *ctx.op.current_table;
-            add_names(table, a.list, a.nameless, 0, table.variables.size());
             copy_to_buffer(a.contentsbuf, ZENOPS_CONTENTS_SIZE, table.contents);
             if (has_units(table)) copy_to_buffer(a.unitsbuf, ZENOPS_CONTENTS_SIZE, table.units);
             return ops_ok;
@@ -401,8 +407,9 @@ int run_varorder(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::varorder);
     if (a.phase == 2) return held ? varorder_apply(ctx, a) : ops_no_state;
     if (a.phase == 3) return cancel(ctx, dialogue_owner::varorder);
-    const int r = edit_load(ctx, a, dialogue_owner::varorder);
+    const int r = start_dialogue(ctx, a.in, dialogue_owner::varorder);
     if (r != ops_ok) return r;
+    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
     const zt_table& table = *ctx.op.current_table;
     const std::size_t stubs = static_cast<std::size_t>(stub_count(table));
     add_names(table, a.list, a.nameless, 0, stubs);
@@ -414,11 +421,10 @@ int run_valorder(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::valorder);
     switch (a.phase) {
         case 2: {
-            if (!held) return ops_no_state;
-            const zt_table& table = *ctx.op.current_table;
-            const int var = argument_variable(table, a.var, a.nameless);
-            if (var == no_index) return ops_names_nothing;
-            for (const zt_value& value : table.variables[static_cast<std::size_t>(var)].values) {
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::valorder, a, code);
+            if (v == nullptr) return code;
+            for (const zt_value& value : v->values) {
                 add_item(a.list, value.text);
                 if (value.code) add_item(a.codes, *value.code);
             }
@@ -426,13 +432,7 @@ int run_valorder(ops_context ctx, const edit_args& a) {
         }
         case 3: return cancel(ctx, dialogue_owner::valorder);
         case 4: return held ? valorder_apply(ctx, a) : ops_no_state;
-        default: {
-            const int r = edit_load(ctx, a, dialogue_owner::valorder);
-            if (r != ops_ok) return r;
-            const zt_table& table = *ctx.op.current_table;
-            add_names(table, a.list, a.nameless, 0, table.variables.size());
-            return ops_ok;
-        }
+        default: return load_with_names(ctx, a, dialogue_owner::valorder);
     }
 }
 

@@ -33,16 +33,6 @@ std::string folder_file(const std::string& folder, const std::string& name) {
     return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
-// The new value of a host's buffer: text and code; the "#" between them
-// becomes a NUL in the buffer.
-new_value_parts take_value(char* value) {
-    new_value_parts parts = split_new_value(c_text(value));
-    if (value != nullptr) {
-        if (char* hash = std::strchr(value, '#')) *hash = '\0';
-    }
-    return parts;
-}
-
 // The title of one table file: its first TITLE or DESCRIPTION, read in the
 // code page its CHARSET (when it stands before them) gives. 0 with or
 // without a title, or the code that ends the scan of the folder.
@@ -155,7 +145,7 @@ int tabsel_calc(ops_context ctx, const tabsel_args& a, const std::string& path) 
                : calc.calc_case == case_match_units ? ops_ask_one_value
                                                     : ops_ask_variable_value;
     }
-    const std::vector<new_value_parts> parts = {take_value(a.value1), take_value(a.value2), take_value(a.value3)};
+    const std::vector<new_value_parts> parts = {take_new_value(a.value1), take_new_value(a.value2), take_new_value(a.value3)};
     if (a.phase == 4) {
         calc.match.reset();
         if (!read_constant(c_text(a.constant), calc.constant)) return ops_name_blank;
@@ -182,7 +172,7 @@ int tabsel_link(ops_context ctx, const tabsel_args& a, const std::string& path) 
         d.pair_class = classify_table_pair(ctx.op.current_table.get(), d.calc.match.get());
         return d.pair_class == pair_same_units || d.pair_class == pair_both_nameless ? ops_overlay_needs_names : ops_ok;
     }
-    const std::vector<new_value_parts> parts = {take_value(a.value1), take_value(a.value2)};
+    const std::vector<new_value_parts> parts = {take_new_value(a.value1), take_new_value(a.value2)};
     if (int r = filecalc_combine(ctx.op, d.calc, op_overlay, c_text(a.newvar), parts); r != 0) return r;
     return write_tabsel_result(ctx, a);
 }

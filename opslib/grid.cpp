@@ -689,14 +689,37 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
 
 namespace {
 
-int utbild_call(utbild_request& r, char* info, char* infofile) {
-    return ops_guarded([&]() -> int {
-        utbild_answer answer;
-        const int code = run_utbild(r, answer);
-        if (answer.info_set) copy_to_buffer(info, ZENOPS_INFO_SIZE, answer.info);
-        if (answer.infofile_set) copy_to_buffer(infofile, ZENOPS_INFOFILE_SIZE, answer.infofile);
-        return code;
-    });
+// The arguments both exports take.
+utbild_request request_of(const char* in, const char* grid, const char* footfile, const char* ini, const char* decsep,
+                          const char* graph, const char* textdelim, int iteration, int suppress, int maxcols,
+                          int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
+                          int noteplace) {
+    utbild_request r;
+    r.in = in;
+    r.grid = c_text(grid);
+    r.footfile = c_text(footfile);
+    r.ini = c_text(ini);
+    r.decsep = c_text(decsep);
+    r.graph = c_text(graph);
+    r.textdelim = c_text(textdelim);
+    r.graph2 = c_text(graph2);
+    r.iteration = iteration;
+    r.suppress = suppress;
+    r.maxcols = maxcols;
+    r.maxlines = maxlines;
+    r.doublecol = doublecol;
+    r.thousands = thousands;
+    r.rounding = rounding;
+    r.noteplace = noteplace;
+    return r;
+}
+
+int utbild_call(const utbild_request& r, char* info, char* infofile) {
+    utbild_answer answer;
+    const int code = run_utbild(r, answer);
+    if (answer.info_set) copy_to_buffer(info, ZENOPS_INFO_SIZE, answer.info);
+    if (answer.infofile_set) copy_to_buffer(infofile, ZENOPS_INFOFILE_SIZE, answer.infofile);
+    return code;
 }
 
 }  // namespace
@@ -706,24 +729,9 @@ extern "C" int utbild(const char* in, const char* grid, const char* footfile, ch
                       const char* textdelim, int iteration, int suppress, int maxcols, int maxlines, int doublecol,
                       const char* graph2, int thousands, int rounding, int noteplace) {
     return ops_guarded([&]() -> int {
-        utbild_request r;
-        r.in = in;
-        r.grid = c_text(grid);
-        r.footfile = c_text(footfile);
-        r.ini = c_text(ini);
+        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
+                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
         r.notesfile = c_text(notesfile);
-        r.decsep = c_text(decsep);
-        r.graph = c_text(graph);
-        r.textdelim = c_text(textdelim);
-        r.graph2 = c_text(graph2);
-        r.iteration = iteration;
-        r.suppress = suppress;
-        r.maxcols = maxcols;
-        r.maxlines = maxlines;
-        r.doublecol = doublecol;
-        r.thousands = thousands;
-        r.rounding = rounding;
-        r.noteplace = noteplace;
         return utbild_call(r, info, infofile);
     });
 }
@@ -733,24 +741,9 @@ extern "C" int utbild2(const char* in, const char* grid, const char* footfile, c
                        int maxcols, int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
                        int noteplace) {
     return ops_guarded([&]() -> int {
-        utbild_request r;
+        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
+                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
         r.second_form = true;
-        r.in = in;
-        r.grid = c_text(grid);
-        r.footfile = c_text(footfile);
-        r.ini = c_text(ini);
-        r.decsep = c_text(decsep);
-        r.graph = c_text(graph);
-        r.textdelim = c_text(textdelim);
-        r.graph2 = c_text(graph2);
-        r.iteration = iteration;
-        r.suppress = suppress;
-        r.maxcols = maxcols;
-        r.maxlines = maxlines;
-        r.doublecol = doublecol;
-        r.thousands = thousands;
-        r.rounding = rounding;
-        r.noteplace = noteplace;
         return utbild_call(r, info, nullptr);
     });
 }

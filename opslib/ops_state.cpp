@@ -168,6 +168,14 @@ int write_dialogue_table(zt_table& table, const std::string& out, const std::str
     return write_result(table, output, 0);
 }
 
+new_value_parts take_new_value(char* buffer) {
+    new_value_parts parts = split_new_value(c_text(buffer));
+    if (buffer != nullptr) {
+        if (char* hash = std::strchr(buffer, '#')) *hash = '\0';
+    }
+    return parts;
+}
+
 void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text) {
     if (buffer == nullptr || capacity == 0) return;
     const std::size_t n = std::min(text.size(), capacity - 1);

@@ -13,6 +13,7 @@
 
 #include "core/table.h"
 #include "operations/filecalc.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
 #include "platform/atomic_output.h"
@@ -179,6 +180,10 @@ int write_result(zt_table& table, host_output& output, int secrecy);
 // then the table through the whole-or-nothing output. 0, 400 (the output
 // cannot be created or written).
 int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title = true);
+
+// A new value in a host's buffer: its text and, after a "#", its code;
+// the "#" becomes a NUL in the buffer (a null buffer is an empty value).
+new_value_parts take_new_value(char* buffer);
 
 // Copies text into a caller's buffer of `capacity` bytes (the NUL
 // included), cut to fit; nothing for a null buffer.

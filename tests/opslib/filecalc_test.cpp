@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,48 @@ TEST(Tabsel, LinkAndOverlay) {
         << "the overlay written is the dialogue's table";
     EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "again", "first", "second"), ops_no_memory);
     EXPECT_FALSE(fs::exists(f.out));
+}
+
+// A grid on one host thread and a file calculation on another, each run
+// many times at once: each writes what it writes alone.
+TEST(Threads, AGridAndAFileCalculationEachAsAlone) {
+    folder f;
+    const std::string grid = f.dir + "/grid.txt", foot = f.dir + "/foot.txt", notes = f.dir + "/notes-plain.txt";
+    auto grid_once = [&](const std::string& to) {
+        char info[ZENOPS_INFO_SIZE] = {}, infofile[ZENOPS_INFOFILE_SIZE] = {};
+        return utbild(f.in.c_str(), to.c_str(), (to + ".foot").c_str(), info, "", (to + ".notes").c_str(), ".",
+                      infofile, "*", "", 1, 0, 0, 0, 0, "", 0, 0, 0);
+    };
+    auto calculation_once = [&](host& h, const std::string& to) {
+        if (h.tabsel(f.tables, f.in, "", 0, 41) != 0) return 1;
+        pick(h, "t1.zt");
+        if (h.tabsel(f.tables, "", to, 2, 41, "", "", "", "", "", "", "m") != ops_ask_three_values) return 2;
+        if (h.tabsel(f.tables, "", to, 1, 41, "", "calc", "In", "Match", "Sum") != 0) return 3;
+        zen_send_message(h.hvars, LB_RESETCONTENT, 0, 0);
+        return h.tabsel("", "", "", 3, 41);
+    };
+    ASSERT_EQ(grid_once(grid), 0);
+    host alone;
+    ASSERT_EQ(calculation_once(alone, f.out), 0);
+    const std::string grid_alone = testing_support::read_bytes(grid), calc_alone = testing_support::read_bytes(f.out);
+    int grid_failures = 0, calc_failures = 0;
+    std::thread grids([&] {
+        for (int i = 0; i < 40; ++i) {
+            const std::string to = f.dir + "/grid" + std::to_string(i) + ".txt";
+            if (grid_once(to) != 0 || testing_support::read_bytes(to) != grid_alone) ++grid_failures;
+        }
+    });
+    std::thread calculations([&] {
+        host h;
+        for (int i = 0; i < 40; ++i) {
+            const std::string to = f.dir + "/calc" + std::to_string(i) + ".zt";
+            if (calculation_once(h, to) != 0 || testing_support::read_bytes(to) != calc_alone) ++calc_failures;
+        }
+    });
+    grids.join();
+    calculations.join();
+    EXPECT_EQ(grid_failures, 0);
+    EXPECT_EQ(calc_failures, 0);
 }
 
 }  // namespace

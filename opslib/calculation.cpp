@@ -81,11 +81,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
 
 int run_bvalue(ops_context ctx, const bvalue_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::bvalue);
-    if (a.phase == 4) {
-        if (!held) return ops_no_state;
-        end_dialogue(ctx);
-        return ops_ok;
-    }
+    if (a.phase == 4) return end_held_dialogue(ctx, dialogue_owner::bvalue);
     if (a.phase == 2 && held) return bvalue_apply(ctx, a);
     return bvalue_load(ctx, a);
 }

@@ -82,13 +82,6 @@ int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
     return ops_ok;
 }
 
-// The end of every phased edit but the load and the apply.
-int cancel(ops_context ctx, dialogue_owner owner) {
-    if (!holds_dialogue(ctx, owner)) return ops_no_state;
-    end_dialogue(ctx);
-    return ops_ok;
-}
-
 // The dialogue's table (edited in place) written: its cells loaded, its
 // title rebuilt when asked, the dialogue ended. 200 the cells cannot be
 // loaded, 400 the output cannot be written: the table stays as it is.
@@ -346,7 +339,7 @@ int run_vardelete(ops_context ctx, const edit_args& a) {
             add_value_texts(*v, a.list);
             return ctx.op.current_table->description_default == 1 ? 1 : 0;
         }
-        case 3: return cancel(ctx, dialogue_owner::vardelete);
+        case 3: return end_held_dialogue(ctx, dialogue_owner::vardelete);
         case 4: return held ? vardelete_apply(ctx, a) : ops_no_state;
         default: return load_with_names(ctx, a, dialogue_owner::vardelete, selection_capacity);
     }
@@ -354,7 +347,7 @@ int run_vardelete(ops_context ctx, const edit_args& a) {
 
 int run_chgdec(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::chgdec);
-    if (a.phase == 4) return cancel(ctx, dialogue_owner::chgdec);
+    if (a.phase == 4) return end_held_dialogue(ctx, dialogue_owner::chgdec);
     if (a.phase == 2 || a.phase == 3 || a.phase == 5) {
         if (!held) return ops_no_state;
         zt_table& table = *ctx.op.current_table;
@@ -390,7 +383,7 @@ int run_chgtxt(ops_context ctx, const edit_args& a) {
             return ops_ok;
         }
         case 3: return held ? chgtxt_values(ctx, a) : ops_no_state;
-        case 4: return cancel(ctx, dialogue_owner::chgtxt);
+        case 4: return end_held_dialogue(ctx, dialogue_owner::chgtxt);
         case 5: return held ? chgtxt_apply(ctx, a) : ops_no_state;
         default: {
             const int r = load_with_names(ctx, a, dialogue_owner::chgtxt);
@@ -406,7 +399,7 @@ int run_chgtxt(ops_context ctx, const edit_args& a) {
 int run_varorder(ops_context ctx, const edit_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::varorder);
     if (a.phase == 2) return held ? varorder_apply(ctx, a) : ops_no_state;
-    if (a.phase == 3) return cancel(ctx, dialogue_owner::varorder);
+    if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::varorder);
     const int r = start_dialogue(ctx, a.in, dialogue_owner::varorder);
     if (r != ops_ok) return r;
     ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
@@ -430,7 +423,7 @@ int run_valorder(ops_context ctx, const edit_args& a) {
             }
             return ops_ok;
         }
-        case 3: return cancel(ctx, dialogue_owner::valorder);
+        case 3: return end_held_dialogue(ctx, dialogue_owner::valorder);
         case 4: return held ? valorder_apply(ctx, a) : ops_no_state;
         default: return load_with_names(ctx, a, dialogue_owner::valorder);
     }
@@ -440,7 +433,7 @@ int run_ctvalues2003(ops_context ctx, const ctvalues_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::ctvalues2003);
     switch (a.step) {
         case 4:
-        case 6: return held ? (end_dialogue(ctx), ops_ok) : ops_no_state;
+        case 6: return end_held_dialogue(ctx, dialogue_owner::ctvalues2003);
         case 5: return held ? walk_value_sets(ctx, a, 5) : ops_no_state;
         default: return ctvalues_start(ctx, a);
     }

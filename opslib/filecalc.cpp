@@ -200,11 +200,7 @@ int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
 
 int run_tabsel(ops_context ctx, const tabsel_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::tabsel);
-    if (a.phase == 3) {
-        if (!held) return ops_no_state;
-        end_dialogue(ctx);
-        return ops_ok;
-    }
+    if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::tabsel);
     if (!offered_option(a.option)) return ops_no_state;
     if (a.phase == 4) {
         if (a.option > op_table_divide) return ops_no_state;  // a link or overlay needs its match table

@@ -110,6 +110,12 @@ bool holds_dialogue(const ops_context& ctx, dialogue_owner owner) {
     return ctx.ops.phase == dialogue_phase::held && ctx.ops.owner == owner && ctx.op.current_table != nullptr;
 }
 
+int end_held_dialogue(ops_context ctx, dialogue_owner owner) {
+    if (!holds_dialogue(ctx, owner)) return ops_no_state;
+    end_dialogue(ctx);
+    return ops_ok;
+}
+
 int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std::size_t max_variables) {
     loaded_table loaded;
     const int r = load_table(path, false, loaded);

@@ -129,6 +129,8 @@ void end_dialogue(ops_context ctx);
 
 // True while the dialogue of `owner` holds its table.
 bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
+// The cancel or end phase of owner's dialogue: 0, or 97 without it.
+int end_held_dialogue(ops_context ctx, dialogue_owner owner);
 
 // The load phase of the exports other than getvalue: the table read from
 // `path` (reader warnings not filtered) becomes the dialogue of `owner`,

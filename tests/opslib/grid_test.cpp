@@ -200,6 +200,19 @@ TEST(Grid, LongLabelsLevelsAndHierarchies) {
     EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\nAll\t1\r\n    East\t2\r\n      Town\t3\r\n    West\t4\r\n");
 }
 
+// PARTITIONED labels: a heading part per label line; a stub part that
+// repeats the row before is left out, and the label of the last part is
+// then blanks.
+TEST(Grid, PartitionedLabels) {
+    grid_call c("parts");
+    c.in = named_tables::write(named_tables::partitioned, c.dir);
+    ASSERT_EQ(c.utbild(), 0);
+    EXPECT_EQ(c.bytes(), "Visitors by area and month\r\n\t Year 2023\t Year 2024\r\n\t Month Jan\t Month Jan\r\n"
+                         "County 01\t\r\nArea North City\t1\t2\r\n     North Suburbs\t3\t4\r\n"
+                         "County 02\t\r\nArea South\t5\t6\r\n");
+    EXPECT_STREQ(c.info, "2\t8\t1\t1\t2\t1\t3\t2\t0");
+}
+
 TEST(Grid, NumbersSymbolsAndDataNotes) {
     grid_call c("cells");
     write_bytes(c.ini, "[Global]\nDatasymbol2=n/a\nDatasymbolnil=nil\n");
@@ -292,6 +305,21 @@ TEST(Grid, NotesFootnotesAndGraphFiles) {
     }
     EXPECT_EQ(k, 8u);
     EXPECT_TRUE(fs::exists(c.dir + "/notes.txt"));
+}
+
+// utbild2 writes its first graph file only for fewer than 20,000 stub
+// rows; the second one (doublecol 1) always.
+TEST(Grid, Utbild2LeavesOutTheFirstGraphOfALargeTable) {
+    for (int rows : {19999, 20000}) {
+        grid_call c("large");
+        std::vector<std::string> cells(static_cast<std::size_t>(rows), "1");
+        c.table(rows_table(cells));
+        c.graph = c.dir + "/first.gra";
+        c.doublecol = 1;
+        ASSERT_EQ(c.utbild2(), 0) << rows;
+        EXPECT_EQ(fs::exists(c.graph), rows < 20000) << rows;
+        EXPECT_TRUE(fs::exists(c.graph2)) << rows;
+    }
 }
 
 TEST(Grid, TheInfoLine) {

@@ -162,13 +162,14 @@ TEST(Bvalue, FailuresKeepTheTableForAnotherTry) {
         EXPECT_FALSE(fs::exists(f.path("short-out.zt")));
         EXPECT_EQ(h.bvalue("", "", "", 4, 0, "", 0, nullptr), 0);
     }
-    // Memory runs out for the cells (2,000,000 of them, 16 MB): 200; the
+    // Memory runs out for the cells (4,000,000 of them, 32 MB): 200; the
     // same apply afterwards reads the lists again and writes the table.
+    constexpr int cell_total = 4'000'000;
     std::string cells;
-    cells.reserve(4'000'000);
-    for (int i = 0; i < 2'000'000; ++i) cells += i + 1 < 2'000'000 ? "1 " : "1;";
+    cells.reserve(2 * cell_total);
+    for (int i = 0; i < cell_total; ++i) cells += i + 1 < cell_total ? "1 " : "1;";
     std::string w, hv;
-    for (int i = 0; i < 1000; ++i) w += std::string(i ? "," : "") + "\"w" + std::to_string(i) + "\"";
+    for (int i = 0; i < 2000; ++i) w += std::string(i ? "," : "") + "\"w" + std::to_string(i) + "\"";
     for (int i = 0; i < 500; ++i) hv += std::string(i ? "," : "") + "\"h" + std::to_string(i) + "\"";
     const std::string big = f.write("big.zt", header("STUB=\"v\",\"w\";\nHEADING=\"h\";\nVALUES(\"v\")=\"a\",\"b\",\"c\",\"d\";\n"
                                                      "VALUES(\"w\")=" + w + ";\nVALUES(\"h\")=" + hv + ";\nDATA=\n" + cells + "\n"));
@@ -177,7 +178,7 @@ TEST(Bvalue, FailuresKeepTheTableForAnotherTry) {
     h.select(0, {0, 1});
     std::string value = "ab";
     {
-        testing_support::address_space_limit memory(8u << 20);
+        testing_support::address_space_limit memory(16u << 20);
         EXPECT_EQ(h.bvalue("", f.path("big-out.zt"), "", 2, 11, "m", 1, value.data()), ops_no_memory);
     }
     EXPECT_FALSE(fs::exists(f.path("big-out.zt")));

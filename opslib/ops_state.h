@@ -179,8 +179,8 @@ int write_result(zt_table& table, host_output& output, int secrecy);
 
 // The title and the table written as the dialogues write their result:
 // the automatic title from the INI file's words (unless `title` is false),
-// then the table through the whole-or-nothing output. 0, 400 (the output
-// cannot be created or written).
+// then the table through the whole-or-nothing output. 0; 94 a text holds
+// a double quote; 400 the output cannot be created or written.
 int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title = true);
 
 // A new value in a host's buffer: its text and, after a "#", its code;

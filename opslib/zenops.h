@@ -285,8 +285,9 @@ int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, z
  * the value sets); 99: the domain copied into `domain`
  * (ZENOPS_DOMAIN_SIZE bytes) has several value sets: call again with step
  * 5 and the chosen one in vsfile, or 6 to end, 4 to cancel. Otherwise the
- * table is written without a new title and the dialogue ends. 0, 99, 400
- * (also an output that is a file of the value-set folder), 200. */
+ * table is written without a new title and the dialogue ends. 0, 99, 94
+ * (a value-set text holds a double quote), 400 (also an output that is a
+ * file of the value-set folder), 200. */
 int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                  const char* digits, char* domain);
 

@@ -17,6 +17,7 @@
 #include "core/writer/table_file.h"
 #include "core/tablecopy.h"
 #include "exports/frame/frame.h"
+#include "operations/edits.h"
 #include "operations/engine.h"
 #include "operations/oprecord.h"
 #include "platform/paths.h"
@@ -28,8 +29,6 @@ constexpr int title_width = 72;
 std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }
 
 bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
-
-bool all_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The writers' switches of an edit: texts in ANSI, KEYS as asked, keyed
 // rows of the input read and written again.
@@ -82,36 +81,6 @@ std::vector<int> listed_positions(std::string_view list, int value_count) {
     return out;
 }
 
-// Runs one operation on the table: the marks of variable `var` are the
-// values in `marked`. The result, or null with code set.
-std::unique_ptr<zt_table> run_marked(std::unique_ptr<zt_table>& table, int var, const std::vector<int>& marked,
-                                     int operation, int& code) {
-    operations_state state;
-    state.op_code = operation;
-    const int n = static_cast<int>(table->variables.size());
-    state.selection.variable_count = n;
-    for (int k = 0; k < n; ++k)
-        state.selection.marks[static_cast<std::size_t>(k)].assign(
-            static_cast<std::size_t>(table->variables[static_cast<std::size_t>(k)].value_count), 0);
-    for (int p : marked) state.selection.marks[static_cast<std::size_t>(var)][static_cast<std::size_t>(p)] = 1;
-    state.current_table = std::move(table);
-    std::unique_ptr<zt_table> result;
-    if (op_from_selection(state, state.selection, n, nullptr) == 1 && state.current_op) {
-        op_record& op = *state.current_op;
-        op.code = operation;
-        op.mode = 'u';
-        op.new_text.clear();
-        number_values(*state.current_table);
-        set_strides(*state.current_table);
-        result = transform_table(*state.current_table, op, nullptr, code);
-    } else {
-        code = code::no_memory;
-    }
-    table = std::move(state.current_table);
-    if (!result && code == 0) code = code::no_memory;
-    return result;
-}
-
 // Loads the cells, gives the table its automatic title when asked and
 // writes it as out.
 int finish_edit(edit_input& input, const std::string& out, bool title, const std::string& title_words) {
@@ -131,19 +100,6 @@ int guarded(F f) {
     } catch (...) {
         return edit_code::file_error;
     }
-}
-
-// The decimals of chgdecweb: digits only, 0 to 15; -1 otherwise.
-int decimals_value(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty() || text.size() > 2) return -1;
-    int n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n <= 15 ? n : -1;
 }
 
 }  // namespace
@@ -230,13 +186,7 @@ extern "C" int chgtxtweb(const char* in_c, const char* out_c, const char* names_
                 entry = names.substr(at, end - at);
                 at = end + 1;
             }
-            if (entry.empty() || all_blank(entry)) return edit_code::empty_text;
-            if (holds_quote(entry)) return edit_code::quote_in_text;
-            if (entry == *variable.name) continue;
-            for (std::size_t other = 0; other < table.variables.size(); ++other)
-                if (other != v && table.variables[other].name == entry) return edit_code::name_taken;
-            if (table.contents_variable == *variable.name) table.contents_variable = entry;
-            variable.name = entry;
+            if (int code = rename_variable(table, v, entry); code != 0) return code;
         }
         return finish_edit(input, text_of(out_c), true, title_words);
     });
@@ -244,15 +194,11 @@ extern "C" int chgtxtweb(const char* in_c, const char* out_c, const char* names_
 
 extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decimals_c) {
     return guarded([&]() -> int {
-        const int decimals = decimals_value(text_of(decimals_c));
+        const int decimals = show_decimals_value(text_of(decimals_c));
         if (decimals < 0) return edit_code::empty_text;
         edit_input input;
         if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
-        // A table file holds a SHOWDECIMALS of 6 at most; above that it shows
-        // its DECIMALS. Fewer shown decimals than that could not be stored.
-        if (decimals > max_written_showdecimals && decimals < input.table.decimals) return edit_code::empty_text;
-        input.table.show_decimals = decimals;
-        if (input.table.decimals < decimals) input.table.decimals = decimals;
+        if (!set_show_decimals(input.table, decimals)) return edit_code::empty_text;
         return finish_edit(input, text_of(out_c), false, {});
     });
 }
@@ -273,53 +219,15 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         const int count = table.variables[static_cast<std::size_t>(var)].value_count;
         const std::vector<int> listed = listed_positions(text_of(list_c), count);
         if (listed.empty()) return edit_code::bad_value_list;
-        // The values the variable keeps until it is summed away: the listed
-        // ones, or after removing them the first value left. Either way the
-        // variable leaves the table; no value without a text is made.
-        std::vector<int> kept;
-        if (mode == 1) {
-            std::size_t next = 0;
-            for (int p = 0; p < count && kept.empty(); ++p) {
-                if (next < listed.size() && listed[next] == p) {
-                    ++next;
-                } else {
-                    kept.push_back(p);
-                }
-            }
-            if (kept.empty()) return edit_code::bad_value_list;
-        } else {
-            kept = listed;
-        }
+        const std::vector<int> kept = kept_values(count, listed, mode == 1);
+        if (kept.empty()) return edit_code::bad_value_list;
         if (int code = load_export_cells(table, *input.file); code != 0) return code;
         input.file.reset();
 
         auto current = std::make_unique<zt_table>(std::move(table));
         int code = 0;
-        if (static_cast<int>(kept.size()) < count) {
-            std::vector<int> removed;
-            std::size_t next = 0;
-            for (int p = 0; p < count; ++p) {
-                if (next < kept.size() && kept[next] == p) {
-                    ++next;
-                } else {
-                    removed.push_back(p);
-                }
-            }
-            std::unique_ptr<zt_table> fewer = run_marked(current, var, removed, op_remove, code);
-            if (!fewer) return code::no_memory;
-            current = std::move(fewer);
-        }
-        std::vector<int> all;
-        for (int p = 0; p < current->variables[static_cast<std::size_t>(var)].value_count; ++p) all.push_back(p);
-        std::unique_ptr<zt_table> result = run_marked(current, var, all, op_sum, code);
+        std::unique_ptr<zt_table> result = delete_variable(current, var, kept, code);
         if (!result) return code::no_memory;
-        const zt_variable& deleted = current->variables[static_cast<std::size_t>(var)];
-        if (!deleted.name && deleted.values.size() == 1) {
-            // The one value kept of the nameless variable is what the cells
-            // are: its text becomes UNITS, and the contents it has stay.
-            result->units = deleted.values.front().text;
-            keep_contents_of_value(*current, deleted.values.front().text, *result);
-        }
         make_title(*result, title_width, title_words);
         return write_edited(*result, text_of(out_c));
     });

@@ -52,6 +52,8 @@
 //   zenbench calcvalues IN OUT    a zenrun query adding two regions into a
 //                                 new value beside the others
 //   zenbench pivot IN OUT         a zenrun query pivoting the table
+//   zenbench utbild IN OUT        the host's grid file (with its footnote
+//                                 and notes files), every row and column
 //   zenbench getvalue IN OUT      the host's selection dialogue: the table
 //                                 loaded into value lists, every other
 //                                 value of each variable marked, applied
@@ -229,6 +231,13 @@ int generate_map(const char* path) {
 int run_gesmes(const char* in, const char* out) {
     return gesmes2003(in, out, "", "SND", "RCV", "IC", "MR", "DS", "STR", "F", "A", "A", "ORG", 0, nullptr, 1, "Q",
                       nullptr, "name", "mail");
+}
+
+int run_utbild(const char* in, const char* out) {
+    const std::string foot = std::string(out) + ".foot", notes = std::string(out) + ".notes";
+    char info[ZENOPS_INFO_SIZE] = {};
+    char infofile[ZENOPS_INFOFILE_SIZE] = {};
+    return utbild(in, out, foot.c_str(), info, "", notes.c_str(), ".", infofile, "*", "", 1, 0, 0, 0, 0, "", 0, 0, 0);
 }
 
 int run_kml2(const char* in, const char* out) {
@@ -691,7 +700,8 @@ int run_all(long long cells) {
                                {"selvalues", "selvalues.zt", true},
                                {"aggvalues", "aggvalues.zt", true},
                                {"calcvalues", "calcvalues.zt", true},
-                               {"pivot", "pivot.zt", true}};
+                               {"pivot", "pivot.zt", true},
+                               {"utbild", "grid.txt"}};
     double floor_seconds = 0;
     double resave_seconds = 0;
     std::printf("%-9s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
@@ -722,7 +732,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zenbench run [cells] | generate FILE [cells] | generate-sheet FILE | generate-wk1 FILE | "
                              "resave|text|graph|matrix|reltable|excel|html|asp|prnmatrix|cube|cubecells|xdfkeys|xdfcals|dbakonv|dbakonv2|"
                              "lotkonv|floor|csv|"
-                             "selvalues|aggvalues|calcvalues|pivot|getvalue|gesmes|tsd|kml2 IN OUT | aggregate IN OUT AGG | "
+                             "selvalues|aggvalues|calcvalues|pivot|getvalue|utbild|gesmes|tsd|kml2 IN OUT | aggregate IN OUT AGG | "
                              "generate-series FILE [cells] | generate-map FILE | generate-keyed FILE | savezt|nsdkonv IN OUT\n");
         return 2;
     }
@@ -765,5 +775,6 @@ int main(int argc, char** argv) {
     if (mode == "aggregate" && argc > 4) return aggregate_job(argv[2], argv[3], argv[4]);
     if (mode == "csv") return write_long_csv(argv[2], argv[3]);
     if (mode == "getvalue") return getvalue_job(argv[2], argv[3]);
+    if (mode == "utbild") return run_utbild(argv[2], argv[3]);
     return 2;
 }

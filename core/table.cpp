@@ -78,3 +78,15 @@ void count_values(zt_table& table) {
 
 extern "C" int ZenInit() { return 1; }
 extern "C" int ZenGFree() { return 1; }
+
+void apply_prestext(zt_table& table) {
+    constexpr std::size_t text_limit = 255;
+    for (zt_variable& v : table.variables) {
+        if (v.prestext != 2 && v.prestext != 3) continue;
+        for (zt_value& value : v.values) {
+            if (!value.code) continue;
+            value.text = v.prestext == 2 ? *value.code + " " + value.text : value.text + " " + *value.code;
+            if (value.text.size() > text_limit) value.text.resize(text_limit);
+        }
+    }
+}

@@ -202,6 +202,11 @@ int has_codes(const zt_variable& variable);
 
 void count_values(zt_table& table);
 
+// The value texts as a page shows them: a variable with PRESTEXT 2 shows
+// "code text", one with PRESTEXT 3 "text code" (each cut at 255
+// characters); a value without code keeps its text.
+void apply_prestext(zt_table& table);
+
 // --- Library entry points -------------------------------------------------
 
 extern "C" int ZenInit();

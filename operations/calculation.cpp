@@ -155,7 +155,6 @@ int calc_run(operations_state& ops, platform::stream* input, const new_value_par
         }
     }
     clear_hierarchies(*result, operated);
-    ops.previous_table.reset();
     ops.current_table = std::move(result);
     return 0;
 }

@@ -65,6 +65,8 @@ int calc_check(const operations_state& ops, const new_value_parts& new_value);
 // Gives the record the new text, loads the source's cells from input
 // (unless they are loaded), runs the engine and makes its result the
 // current table: the new value gets its code, the operated variable loses
-// its HIERARCHIES flag, the source is dropped. 0; 121 a bad KEYS row; 200
-// no result (the source then stays the current table, its cells loaded).
+// its HIERARCHIES flag, the source waits in previous_table until the
+// caller has written the result (or puts it back). 0; 121 a bad KEYS row;
+// 200 no result (the source then stays the current table, its cells
+// loaded).
 int calc_run(operations_state& ops, platform::stream* input, const new_value_parts& new_value);

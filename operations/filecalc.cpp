@@ -16,16 +16,6 @@ namespace {
 
 bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
 
-// The match file's table with its cells. 0, 400, the reader's code, or 200.
-int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match) {
-    operations_state scratch;
-    op_road road(scratch);
-    if (int code = road.open_input(path); code != 0) return code;
-    if (int code = road.load_cells(); code != 0) return code == load_code::bad_key_row ? code : filecalc_no_result;
-    match = std::move(scratch.current_table);
-    return 0;
-}
-
 // Empties the state on every return: the match table never outlives a call.
 struct atber_scope {
     atber_state& state;
@@ -84,6 +74,7 @@ int filecalc_apply(operations_state& ops, const atber_state& state, int code, ch
     }
     table_ptr result = calc_two_tables(*ops.current_table, state.match.get(), op);
     if (!result) return filecalc_no_result;
+    ops.previous_table = std::move(ops.current_table);
     ops.current_table = std::move(result);
     return 0;
 }
@@ -109,45 +100,70 @@ int tabb_meny(operations_state& ops, atber_state& state, const tabselweb_request
         state.constant_decimals = constant_decimals(r.constant);
         state.calc_case = mode == 'm' ? case_constant_keep : case_constant_other;
     }
-    const int c = state.calc_case;
-    if (c == case_match_keep || c == case_match_no_units || c == case_constant_keep) state.new_variable = r.newvar;
-
-    // The new UNITS text of cases 2 and 6 is Newvar; it is the one text
-    // case 2 checks.
-    std::vector<std::string> texts = {parts[0].text, parts[1].text, parts[2].text};
-    if (c == case_match_units || c == case_match_unused) texts = {r.newvar};
-    if (int code = filecalc_check_names(state, c, texts); code != 0) return code;
-    texts = {parts[0].text, parts[1].text, parts[2].text};
-    if (int code = filecalc_apply(ops, state, r.option, mode, texts, r.newvar); code != 0) return code;
-    if (!state.new_variable.empty()) give_codes(*ops.current_table, state.new_variable, parts);
+    if (int code = filecalc_calculate(ops, state, r.option, mode, parts, r.newvar); code != 0) return code;
     return write_table_file(*ops.current_table, r.out);
 }
 
 // 61 and 71.
 int filecalc_link(operations_state& ops, atber_state& state, const tabselweb_request& r) {
     if (int code = read_match_table(r.matchfile, state.match); code != 0) return code;
+    const std::vector<new_value_parts> parts = {split_new_value(r.newvalue1), split_new_value(r.newvalue2)};
+    if (int code = filecalc_combine(ops, state, r.option, r.newvar, parts); code != 0) return code;
+    return write_table_file(*ops.current_table, r.out);
+}
+
+}  // namespace
+
+int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match) {
+    operations_state scratch;
+    op_road road(scratch);
+    if (int code = road.open_input(path); code != 0) return code;
+    if (int code = road.load_cells(); code != 0) return code == load_code::bad_key_row ? code : filecalc_no_result;
+    match = std::move(scratch.current_table);
+    return 0;
+}
+
+int filecalc_calculate(operations_state& ops, atber_state& state, int option, char mode,
+                       const std::vector<new_value_parts>& parts, const std::string& newvar) {
+    const int c = state.calc_case;
+    if (c == case_match_keep || c == case_match_no_units || c == case_constant_keep) state.new_variable = newvar;
+    // The new UNITS text of cases 2, 3 and 6 is Newvar; it is the one text
+    // case 2 checks.
+    std::vector<std::string> texts = {parts[0].text, parts[1].text, parts[2].text};
+    if (c == case_match_units || c == case_match_unused || c == case_constant_other) texts = {newvar};
+    if (int code = filecalc_check_names(state, c, texts); code != 0) return code;
+    texts = {parts[0].text, parts[1].text, parts[2].text};
+    if (int code = filecalc_apply(ops, state, option, mode, texts, newvar); code != 0) return code;
+    if (!state.new_variable.empty()) give_codes(*ops.current_table, state.new_variable, parts);
+    return 0;
+}
+
+int filecalc_combine(operations_state& ops, const atber_state& state, int option, const std::string& newvar,
+                     const std::vector<new_value_parts>& parts) {
     op_record op;
-    op.code = r.option;
+    op.code = option;
     op.mode = 'm';
-    std::vector<new_value_parts> parts;
-    if (r.option == op_overlay) {
-        parts = {split_new_value(r.newvalue1), split_new_value(r.newvalue2)};
+    if (option == op_overlay) {
         const std::vector<std::string> texts = {parts[0].text, parts[1].text};
-        if (check_not_blank(2, 1, texts, r.newvar) == 0) return filecalc_blank;
-        if (check_no_quote(2, 1, texts, r.newvar) == 0) return filecalc_quote;
-        if (find_variable(*ops.current_table, r.newvar) != no_index) return filecalc_name_used;
+        if (check_not_blank(2, 1, texts, newvar) == 0) return filecalc_blank;
+        if (check_no_quote(2, 1, texts, newvar) == 0) return filecalc_quote;
+        if (find_variable(*ops.current_table, newvar) != no_index) return filecalc_name_used;
         if (texts[0] == texts[1]) return filecalc_equal_texts;
         var_spec spec;
-        spec.name = r.newvar;
+        spec.name = newvar;
         spec.values = texts;
         op.specs.push_back(std::move(spec));
     }
+    if (!state.match) return filecalc_no_result;
     table_ptr result = combine_two_tables(*ops.current_table, *state.match, op);
     if (!result) return filecalc_no_result;
+    ops.previous_table = std::move(ops.current_table);
     ops.current_table = std::move(result);
-    if (r.option == op_overlay) give_codes(*ops.current_table, r.newvar, parts);
-    return write_table_file(*ops.current_table, r.out);
+    if (option == op_overlay) give_codes(*ops.current_table, newvar, parts);
+    return 0;
 }
+
+namespace {
 
 bool offered_option(int option) {
     return (option >= op_table_add && option <= op_table_divide) || option == op_link || option == op_overlay;
@@ -174,7 +190,7 @@ constexpr code_sentence filecalc_rows[] = {
 code_table filecalc_code_table() { return filecalc_rows; }
 
 atber_state& filecalc_globals() {
-    static atber_state state;
+    thread_local atber_state state;
     return state;
 }
 
@@ -209,6 +225,8 @@ int filecalc_name_clash(const atber_state& state, int calc_case, int n, const st
 
 int filecalc_check_names(const atber_state& state, int calc_case, const std::vector<std::string>& texts) {
     const case_names names = names_of(calc_case);
+    // The new UNITS text of case 6 may be anything a table file holds.
+    if (calc_case == case_constant_other) return check_no_quote(1, 0, texts, {}) == 0 ? filecalc_quote : 0;
     if (names.count == 0 && !names.with_name) return 0;
     const int flag = names.with_name ? 1 : 0;
     if (check_not_blank(names.count, flag, texts, state.new_variable) == 0) return filecalc_blank;

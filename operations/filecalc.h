@@ -11,6 +11,7 @@
 
 #include "core/codes.h"
 #include "core/table.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 
 // Result codes besides 0, 400, the reader's and the data writer's.
@@ -66,6 +67,24 @@ int file_calculation(const tabselweb_request& request);
 // option needs (61 and 71: as a link or overlay at all; 41-44: as an
 // overlay); 0 also when it cannot be opened or read.
 int match_file_compatible(const std::string& path, int code);
+
+// The match file's table with its cells: 0, 400, the reader's code, 121,
+// or 200 (the cells cannot be loaded, the DATA block is short).
+int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match);
+
+// The calculation of the state's case (41-44) on ops.current_table with
+// the state's match table or constant: the names checked, the record of
+// the case built and run, the new variable's values given their codes;
+// the result becomes the current table, its source the previous table.
+// 0, 93-96, or 200 (no result).
+int filecalc_calculate(operations_state& ops, atber_state& state, int option, char mode,
+                       const std::vector<new_value_parts>& parts, const std::string& newvar);
+// The link (61) or the overlay (71, on the new variable newvar with the
+// two values of parts) of ops.current_table and the state's match table;
+// the result becomes the current table, its source the previous table.
+// 0, 93-96, or 200 (no result).
+int filecalc_combine(operations_state& ops, const atber_state& state, int option, const std::string& newvar,
+                     const std::vector<new_value_parts>& parts);
 
 // The name checks of a case: 0, 93, 94, 95 or 96.
 int filecalc_check_names(const atber_state& state, int calc_case, const std::vector<std::string>& texts);

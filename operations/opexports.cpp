@@ -331,9 +331,9 @@ int order_values(const std::string& in, const std::string& out, const std::strin
 
 namespace {
 
-// The record of the switch: one spec per variable whose values take texts
-// from value sets; the presentation flags of the others set in place.
-op_record text_code_record(zt_table& table, const std::string& digits) {
+}  // namespace
+
+op_record text_code_record(zt_table& table, const std::string& digits, bool codes_needed) {
     op_record op;
     op.code = op_text_code;
     op.mode = 'm';
@@ -342,7 +342,8 @@ op_record text_code_record(zt_table& table, const std::string& digits) {
         const char digit = i < digits.size() ? digits[i] : '0';
         const bool shown_as_text = v.prestext == 1 || v.prestext == 2;
         if (digit == '1') {
-            if (shown_as_text) {
+            const bool coded = !v.values.empty() && v.values.front().code;
+            if (shown_as_text && (coded || !codes_needed)) {
                 v.prestext = 1;
             } else {
                 op.specs.push_back(var_spec{v.name, std::nullopt, {}});
@@ -359,6 +360,8 @@ op_record text_code_record(zt_table& table, const std::string& digits) {
     }
     return op;
 }
+
+namespace {
 
 const std::string* chosen_set(const valueset_state& sets, const std::string& domain) {
     for (const auto& [d, file] : sets.chosen_sets) {
@@ -391,7 +394,7 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
             if (platform::same_file(file, out)) return opexport_file_error;
         }
         zt_table& table = *ops.current_table;
-        const op_record op = text_code_record(table, digits);
+        const op_record op = text_code_record(table, digits, false);
         const std::size_t n = table.variables.size();
         const int last_digit = n > 0 && n - 1 < digits.size() ? digits[n - 1] - '0' : 0;
 

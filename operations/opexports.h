@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/codes.h"
+#include "core/op_types.h"
 #include "core/table.h"
 
 // Result codes of the exports besides the reader's and the data writer's.
@@ -81,6 +82,13 @@ int order_variables(const std::string& in, const std::string& out, const std::st
 // domain receives that DOMAIN text when the answer is 99.
 int switch_text_codes(const std::string& in, const std::string& valuesetdir, const std::string& out, int step,
                       const std::string& vsfile, const std::string& digits, std::string& domain);
+
+// The record of the text/code switch (operation 51) for one digit per
+// variable ('1' texts, '2' codes, '3' both, other no change): one spec per
+// variable whose values take texts from value sets, the presentation flags
+// of the others set in place. With codes_needed, a variable shown as texts
+// whose first value has no code is named in a spec too, for its texts.
+op_record text_code_record(zt_table& table, const std::string& digits, bool codes_needed);
 
 // Gives the value `text` of the variable named `name` (every variable when
 // absent) the code `code`; nothing for an empty code. A variable whose

@@ -1,40 +1,22 @@
 // The exported functions of the selection dialogue: thin adapters from the
 // host's C arguments to the dialogue of the calling thread. No exception
 // leaves them.
-#include <algorithm>
-#include <new>
-
 #include "opslib/codes.h"
 #include "opslib/selection.h"
 #include "opslib/zenops.h"
-#include "platform/listbox.h"
-
-namespace {
 
 // A handle that names no list box of the library would leave the host's
 // lists empty and its marks unread with nothing said: a call that receives
 // one answers 98 before it changes anything. The end phases use no list
 // and take any handles, so that a host whose windows are gone still ends
 // its dialogue.
-bool live_lists(const value_lists& lists) { return std::all_of(lists.begin(), lists.end(), platform::is_listbox); }
-
-template <class F>
-int guarded(F f) {
-    try {
-        return f();
-    } catch (...) {
-        return ops_no_memory;
-    }
-}
-
-}  // namespace
 
 extern "C" int getvalue(const char* in, const char* out, const char* valuesetdir, const char* ini, int phase,
                         zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4, zenops_window h5,
                         zenops_window h6, zenops_window h7, zenops_window h8, zenops_window h9, zenops_window h10,
                         zenops_window h11, zenops_window h12, zenops_window h13, zenops_window h14,
                         zenops_window h15, zenops_window h16, char* elimout, int secrecy, const char* lang) {
-    return guarded([&]() -> int {
+    return ops_guarded([&]() -> int {
         getvalue_args a;
         a.in = in;
         a.out = out;
@@ -55,7 +37,7 @@ extern "C" int srvalues(const char* out, int phase, zenops_window hvars, zenops_
                         zenops_window h8, zenops_window h9, zenops_window h10, zenops_window h11,
                         zenops_window h12, zenops_window h13, zenops_window h14, zenops_window h15,
                         zenops_window h16, const char* newname, int secrecy) {
-    return guarded([&]() -> int {
+    return ops_guarded([&]() -> int {
         srvalues_args a;
         a.out = out;
         a.phase = phase;
@@ -63,20 +45,20 @@ extern "C" int srvalues(const char* out, int phase, zenops_window hvars, zenops_
         a.lists = {h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16};
         a.newname = newname;
         a.secrecy = secrecy;
-        if (phase != 8 && (!live_lists(a.lists) || !platform::is_listbox(hvars))) return ops_names_nothing;
+        if (phase != 8 && (!live_lists(a.lists) || !live_list(hvars))) return ops_names_nothing;
         return run_srvalues(ops_globals(), a);
     });
 }
 
 extern "C" int zoomvar(const char* varname, char* out) {
-    return guarded([&]() -> int { return run_zoomvar(ops_globals(), varname, out); });
+    return ops_guarded([&]() -> int { return run_zoomvar(ops_globals(), varname, out); });
 }
 
 extern "C" int getcodes(const char* in, zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,
                         zenops_window h5, zenops_window h6, zenops_window h7, zenops_window h8, zenops_window h9,
                         zenops_window h10, zenops_window h11, zenops_window h12, zenops_window h13,
                         zenops_window h14, zenops_window h15, zenops_window h16) {
-    return guarded([&]() -> int {
+    return ops_guarded([&]() -> int {
         const value_lists lists = {h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16};
         if (!live_lists(lists)) return ops_names_nothing;
         return run_getcodes(in, lists);

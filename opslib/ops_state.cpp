@@ -1,6 +1,11 @@
 #include "opslib/ops_state.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/format/titles.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/writer/table_file.h"
 #include "opslib/codes.h"
@@ -10,18 +15,32 @@ const char* ops_message(int code) {
     switch (code) {
         case ops_ok: return "done";
         case ops_engine_failed: return "the selection gave no table, or the first variable has nothing chosen";
+        case ops_grid_not_created:
+            return "the grid file cannot be created, or a file of the call would be written over another or the input";
+        case ops_grid_columns_cut: return "the table has more columns than the grid may hold: the first ones are written";
+        case ops_grid_lines_cut: return "the table has more lines than the grid may hold: the first ones are written";
+        case ops_ask_three_values: return "the calculation needs a new variable and its three values";
+        case ops_ask_one_value: return "the calculation needs one new value";
+        case ops_ask_variable_value: return "the calculation needs a new variable and its value";
         case ops_shows_codes: return "the chosen variable shows codes";
-        case ops_agg_name_used: return "the aggregation's name is already a variable of the table";
-        case ops_no_result: return "the aggregation gave no table";
-        case ops_name_blank: return "the new name is empty";
-        case ops_name_quote: return "the new name holds a double quote";
+        case 91:
+            return "the aggregation's name is already a variable of the table, the table has no UNITS, or no table "
+                   "of the folder fits it";
+        case 92: return "the aggregation gave no table, or the overlay needs the new variable's names";
+        case ops_name_blank: return "the new name or text is empty";
+        case ops_name_quote: return "the new name or text holds a double quote";
+        case ops_value_used: return "the new value is already a value of the variable, or two new values are equal";
         case ops_name_used: return "a variable already has the new name";
         case ops_no_state: return "the phase lacks the table or the choice it works on";
-        case ops_names_nothing: return "an answer or argument names nothing the table has";
+        case ops_names_nothing: return "an answer or argument names nothing the table has, or one the table cannot hold";
+        case ops_choose_set: return "a domain has more than one value set: one must be chosen";
         case ops_bad_keys: return "a KEYS row of the table names no value";
-        case ops_no_memory: return "not enough memory";
+        case ops_no_memory: return "not enough memory, or the operation gave no table";
+        case ops_grid_no_memory: return "the row labels of the grid cannot be held in memory";
         case ops_file: return "the input cannot be opened or the output cannot be written";
         case ops_keys_memory: return "memory ran out while the KEYS data was read";
+        case ops_grid_too_many_rows: return "the table has more than 100,000,000 stub rows";
+        case ops_grid_too_many_columns: return "the table has more than 100,000,000 columns";
         case ops_no_value_set: return "no value set of the folder fits a variable of the table";
         default: return "unknown code";
     }
@@ -79,6 +98,95 @@ void end_dialogue(ops_context ctx) {
     ctx.op.previous_table.reset();
     ctx.op.current_op.reset();
     ctx.op.selection = selection_state{};
+    ctx.op.order = order_lists{};
+    s.owner = dialogue_owner::none;
+    s.calc_state = 0;
+    s.filecalc = file_calc_dialogue{};
+    s.text_code = valueset_state{};
+    s.text_code_digit = 0;
+}
+
+bool holds_dialogue(const ops_context& ctx, dialogue_owner owner) {
+    return ctx.ops.phase == dialogue_phase::held && ctx.ops.owner == owner && ctx.op.current_table != nullptr;
+}
+
+int end_held_dialogue(ops_context ctx, dialogue_owner owner) {
+    if (!holds_dialogue(ctx, owner)) return ops_no_state;
+    end_dialogue(ctx);
+    return ops_ok;
+}
+
+int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std::size_t max_variables) {
+    loaded_table loaded;
+    const int r = load_table(path, false, loaded);
+    if (r == ops_file) return r;  // the dialogue in progress stays
+    if (r != 0) {
+        end_dialogue(ctx);
+        return r;
+    }
+    if (loaded.table->variables.size() > max_variables) return ops_names_nothing;
+    end_dialogue(ctx);
+    ops_state& s = ctx.ops;
+    s.input = std::move(loaded.input);
+    s.data_mark = loaded.data_mark;
+    s.phase = dialogue_phase::held;
+    s.owner = owner;
+    ctx.op.current_table = std::move(loaded.table);
+    return ops_ok;
+}
+
+int load_table_cells(zt_table& table, platform::stream& input) {
+    number_values(table);
+    set_strides(table);
+    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
+    if (code != 0) {
+        table.data = nullptr;
+        table.data_handle.reset();
+    }
+    return code;
+}
+
+int load_dialogue_cells(ops_context ctx) {
+    zt_table& table = *ctx.op.current_table;
+    if (table.data != nullptr) {
+        number_values(table);
+        set_strides(table);
+        return ops_ok;
+    }
+    ops_state& s = ctx.ops;
+    // A try that failed half-way has read part of the block.
+    if (!s.input || !s.input->seek(s.data_mark)) return load_code::short_block;
+    return load_table_cells(table, *s.input);
+}
+
+void zero_marks(const zt_table& table, selection_state& selection) {
+    selection = selection_state{};
+    const std::size_t n = std::min<std::size_t>(table.variables.size(), selection_capacity);
+    for (std::size_t k = 0; k < n; ++k) selection.marks[k].assign(table.variables[k].values.size(), 0);
+    selection.variable_count = static_cast<int>(n);
+}
+
+int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title) {
+    host_output output;
+    if (!output.create(out)) return ops_file;
+    if (title) make_title_ini(table, 72, ini);
+    return write_result(table, output, 0);
+}
+
+new_value_parts take_new_value(char* buffer) {
+    new_value_parts parts = split_new_value(c_text(buffer));
+    if (buffer != nullptr) {
+        if (char* hash = std::strchr(buffer, '#')) *hash = '\0';
+    }
+    return parts;
+}
+
+void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text) {
+    if (buffer == nullptr || capacity == 0) return;
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
 }
 
 bool host_output::create(const std::string& path) {
@@ -93,7 +201,36 @@ int write_result(zt_table& table, host_output& output, int secrecy) {
     layout.row_length = stub_cells(table);
     layout.secrecy = secrecy;
     layout.options = plain_write_options(table);
-    return write_table_file(table, *output.file(), layout) == table_file_written ? ops_ok : ops_file;
+    switch (write_table_file(table, *output.file(), layout)) {
+        case table_file_written: return ops_ok;
+        case table_file_quote_in_text: return ops_name_quote;
+        default: return ops_file;
+    }
+}
+
+bool live_list(platform::window_handle list) { return platform::is_listbox(list); }
+
+bool live_lists(const value_lists& lists) { return std::all_of(lists.begin(), lists.end(), platform::is_listbox); }
+
+std::size_t item_count(platform::window_handle list) {
+    const long n = platform::send_message(list, platform::LB_GETCOUNT, 0, 0);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+int item_text(platform::window_handle list, std::size_t i, std::string& text) {
+    const long length = platform::send_message(list, platform::LB_GETTEXTLEN, i, 0);
+    if (length < 0 || static_cast<std::size_t>(length) > list_item_limit) return ops_names_nothing;
+    std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
+    const long got = platform::send_message(list, platform::LB_GETTEXT, i, reinterpret_cast<std::intptr_t>(buffer.data()));
+    if (got < 0 || got > length) return ops_names_nothing;
+    buffer.resize(static_cast<std::size_t>(got));
+    text = std::move(buffer);
+    return ops_ok;
+}
+
+int item_mark(platform::window_handle list, std::size_t i) {
+    const long r = platform::send_message(list, platform::LB_GETSEL, i, 0);
+    return r == platform::LB_ERR ? 0 : static_cast<int>(r & 0xFFFF);
 }
 
 void add_item(platform::window_handle list, const std::string& text) {
@@ -109,15 +246,7 @@ platform::window_handle value_list(const value_lists& lists, std::size_t k) {
 int current_item(platform::window_handle list, std::string& text) {
     const long item = platform::send_message(list, platform::LB_GETCURSEL, 0, 0);
     if (item == platform::LB_ERR || item < 0) return ops_names_nothing;
-    const auto index = static_cast<std::uintptr_t>(item & 0xFFFF);
-    const long length = platform::send_message(list, platform::LB_GETTEXTLEN, index, 0);
-    if (length < 0 || static_cast<std::size_t>(length) > list_item_limit) return ops_names_nothing;
-    std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-    const long got = platform::send_message(list, platform::LB_GETTEXT, index, reinterpret_cast<std::intptr_t>(buffer.data()));
-    if (got < 0 || got > length) return ops_names_nothing;
-    buffer.resize(static_cast<std::size_t>(got));
-    text = std::move(buffer);
-    return ops_ok;
+    return item_text(list, static_cast<std::size_t>(item & 0xFFFF), text);
 }
 
 void read_marks(const zt_table& table, const value_lists& lists, selection_state& selection) {
@@ -126,10 +255,7 @@ void read_marks(const zt_table& table, const value_lists& lists, selection_state
         const zt_variable& v = table.variables[k];
         std::vector<int>& marks = selection.marks[k];
         marks.assign(v.values.size(), 0);
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            const long r = platform::send_message(value_list(lists, k), platform::LB_GETSEL, i, 0);
-            marks[i] = r == platform::LB_ERR ? 0 : static_cast<int>(r & 0xFFFF);
-        }
+        for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = item_mark(value_list(lists, k), i);
     }
     for (std::size_t k = n; k < selection.marks.size(); ++k) selection.marks[k].clear();
     selection.variable_count = static_cast<int>(n);

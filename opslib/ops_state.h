@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/table.h"
+#include "operations/filecalc.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
 #include "platform/atomic_output.h"
@@ -30,6 +32,36 @@ enum class dialogue_phase {
     idle,     // no table
     open,     // a table loaded, its input open at the DATA block
     applied,  // srvalues applied (or its engine failed): the table kept, no input
+    held,     // a table held by the dialogue of another export (its owner)
+};
+
+// The export whose dialogue holds the table (dialogue_phase::held).
+enum class dialogue_owner {
+    none,
+    bvalue,
+    tabsel,
+    vardelete,
+    chgdec,
+    chgtxt,
+    ctvalues2003,
+    varorder,
+    valorder,
+};
+
+// One table file of the folder tabsel lists: its TITLE (or DESCRIPTION)
+// and its file name without the folder.
+struct catalogue_entry {
+    std::string title;
+    std::string file_name;
+};
+
+// What tabsel keeps between its phases besides the table.
+struct file_calc_dialogue {
+    std::string table_folder;               // the folder of the last load
+    std::vector<catalogue_entry> catalogue;  // its fitting tables
+    atber_state calc;                       // the match table, the case, the constant, the new name
+    bool matched = false;                   // a phase 2 read the match table since the load or last write
+    int pair_class = 0;                     // the overlay's pair class found by phase 2
 };
 
 // One aggregation level of srvalues.
@@ -50,6 +82,13 @@ struct ops_state {
     int level = 0;
     std::array<aggregation_level, agg_registry_capacity> levels{};
     std::string current_domain;
+    // The other exports' dialogues.
+    dialogue_owner owner = dialogue_owner::none;
+    int calc_state = 0;  // bvalue: 1 the lists are read next, 2 only the new value is checked again
+    file_calc_dialogue filecalc;
+    // ctvalues2003 after 99: the walk of the value sets and its digit.
+    valueset_state text_code;
+    int text_code_digit = 0;
 };
 
 // Everything a dialogue works on: the library's own state, the operation
@@ -88,6 +127,32 @@ int load_table(const char* path, bool filtered, loaded_table& out);
 // levels dropped. Nothing is freed twice: what is held is dropped once.
 void end_dialogue(ops_context ctx);
 
+// True while the dialogue of `owner` holds its table.
+bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
+// The cancel or end phase of owner's dialogue: 0, or 97 without it.
+int end_held_dialogue(ops_context ctx, dialogue_owner owner);
+
+// The load phase of the exports other than getvalue: the table read from
+// `path` (reader warnings not filtered) becomes the dialogue of `owner`,
+// its input kept open at the DATA block. A table of more than `max_variables`
+// variables is refused with 98 (nothing changes). 400 leaves a dialogue in
+// progress as it is; a reader code ends it. Returns 0 or that code.
+int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner,
+                   std::size_t max_variables = static_cast<std::size_t>(-1));
+
+// Numbers the values, sets the strides and loads the cells (KEYS rows or
+// plain) from the input standing after "DATA=": 0 or the loader's code
+// (nothing loaded then).
+int load_table_cells(zt_table& table, platform::stream& input);
+
+// Loads the cells of the dialogue's table from its input (again from the
+// DATA block, whatever an earlier try read): 0, or the loader's code (100
+// a short block, 121, 180, 201, 801). Nothing when they are loaded.
+int load_dialogue_cells(ops_context ctx);
+
+// One zeroed mark array per variable of the table (at most 16).
+void zero_marks(const zt_table& table, selection_state& selection);
+
 // The host's output table file: it appears whole when committed, and a
 // failed write leaves whatever was there.
 class host_output {
@@ -107,11 +172,50 @@ private:
 
 // Writes the table (cells from memory) as the exports write their result:
 // the header, then every cell with the table's largest precision, one stub
-// row of cells per DATA line, the secrecy mode passed on. 0, or 400 when
-// the table cannot be written.
+// row of cells per DATA line, the secrecy mode passed on. 0; 94 a text
+// holds a double quote (a table file cannot hold it); 400 the table cannot
+// be written.
 int write_result(zt_table& table, host_output& output, int secrecy);
 
+// The title and the table written as the dialogues write their result:
+// the automatic title from the INI file's words (unless `title` is false),
+// then the table through the whole-or-nothing output. 0; 94 a text holds
+// a double quote; 400 the output cannot be created or written.
+int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title = true);
+
+// A new value in a host's buffer: its text and, after a "#", its code;
+// the "#" becomes a NUL in the buffer (a null buffer is an empty value).
+new_value_parts take_new_value(char* buffer);
+
+// Copies text into a caller's buffer of `capacity` bytes (the NUL
+// included), cut to fit; nothing for a null buffer.
+void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text);
+
+// The text of a C argument (empty for null).
+inline std::string c_text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+// The edge of an export: no exception leaves it; a lack of memory is 200.
+template <class F>
+int ops_guarded(F f) {
+    try {
+        return f();
+    } catch (...) {
+        return code::no_memory;
+    }
+}
+
 // --- The host's lists ----------------------------------------------------
+
+// True when every handle names a live list box of the library.
+bool live_lists(const value_lists& lists);
+bool live_list(platform::window_handle list);
+// The number of items of a list (0 when it cannot tell).
+std::size_t item_count(platform::window_handle list);
+// The text of item i: 0, or 98 when there is no such item or it is longer
+// than list_item_limit.
+int item_text(platform::window_handle list, std::size_t i, std::string& text);
+// The mark of item i (LB_GETSEL, low 16 bits; 0 when the list cannot tell).
+int item_mark(platform::window_handle list, std::size_t i);
 
 void add_item(platform::window_handle list, const std::string& text);
 void reset_list(platform::window_handle list);

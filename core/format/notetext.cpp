@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cellnotes.h"
+#include "platform/atomic_output.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 
@@ -230,15 +231,16 @@ int has_notes(const zt_table& table) {
 }
 
 int write_notes_file(const zt_table& table, const std::string& path, const std::string& ini_path) {
-    platform::stream_ptr out = platform::stream::open(path, "wb");
-    if (!out) return 2;
+    platform::atomic_output_ptr file = platform::atomic_output::create(path, "wb");
+    if (!file) return 2;
+    platform::stream* out = &file->out();
     bool wrote = false;
-    auto write_line = [&out](std::string_view line) {
+    auto write_line = [out](std::string_view line) {
         if (!line.empty() && line.back() == '#') line.remove_suffix(1);
         out->write(line);
         out->write("\r\n");
     };
-    auto write_heading = [&out, &wrote](std::string_view name) {
+    auto write_heading = [out, &wrote](std::string_view name) {
         if (wrote) out->write("\r\n");
         out->write(name);
         out->write(":\r\n");
@@ -269,7 +271,7 @@ int write_notes_file(const zt_table& table, const std::string& path, const std::
         }
     }
     list_cellnotex(table, *out, ini_path);
-    if (!out->close()) return 2;
+    if (!file->commit()) return 2;
     return wrote ? 99 : 0;
 }
 

@@ -69,7 +69,7 @@ int has_notes(const zt_table& table);
 // earlier output follows an empty line. The nameless variable is labelled
 // by the INI file's Global key "$$SORT". Returns 99 when a table, variable
 // or value note was written, 0 when none was, 2 when the file cannot be
-// created or written.
+// created or written (the file appears whole or not at all).
 int write_notes_file(const zt_table& table, const std::string& path, const std::string& ini_path);
 
 // Empties a text list; returns 0.

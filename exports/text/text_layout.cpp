@@ -23,20 +23,6 @@ std::string_view without_break(std::string_view line) {
     return line;
 }
 
-// The characters of a part of a PARTITIONED label: from start (counted from
-// 1) for length characters, or the rest for length 0; empty when the text
-// ends before start.
-std::string_view part_of(const partition_item& part, std::string_view text) {
-    const std::size_t from = static_cast<std::size_t>(std::max(part.start, 1) - 1);
-    if (text.size() <= from) return {};
-    std::string_view rest = text.substr(from);
-    return part.length > 0 ? rest.substr(0, static_cast<std::size_t>(part.length)) : rest;
-}
-
-bool text_shorter_than_start(const partition_item& part, std::string_view text) {
-    return text.size() < static_cast<std::size_t>(std::max(part.start, 1));
-}
-
 // The label lines of every value as written, made once per layout.
 void make_label_lines(text_layout& layout, const zt_table& table, int oem) {
     if (layout.label_lines_oem == oem && layout.label_lines.size() == table.variables.size()) return;
@@ -96,6 +82,17 @@ int digit_count(double a) {
 bool is_blank_kind(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
+
+std::string_view part_text(const partition_item& part, std::string_view text) {
+    const std::size_t from = static_cast<std::size_t>(std::max(part.start, 1) - 1);
+    if (text.size() <= from) return {};
+    std::string_view rest = text.substr(from);
+    return part.length > 0 ? rest.substr(0, static_cast<std::size_t>(part.length)) : rest;
+}
+
+bool text_shorter_than_start(const partition_item& part, std::string_view text) {
+    return text.size() < static_cast<std::size_t>(std::max(part.start, 1));
+}
 
 std::string shown_text(std::string_view text, int oem) {
     return oem == 1 ? platform::to_oem(text) : std::string(text);
@@ -280,14 +277,14 @@ int text_heading_parts(text_layout& layout, const zt_table& table, int variable,
     if (line >= 1 && static_cast<std::size_t>(line) <= var.partitions.size()) {
         const partition_item& part = var.partitions[static_cast<std::size_t>(line - 1)];
         const bool repeated =
-            part.length > 0 && offset != 0 && part_of(part, text) == part_of(part, layout.heading_text);
+            part.length > 0 && offset != 0 && part_text(part, text) == part_text(part, layout.heading_text);
         if (!repeated) {
             write_limited(out, shown_text(part.label, oem), n, heading_part_line);
             write_limited(out, " ", n, heading_part_line);
             if (text_shorter_than_start(part, text)) {
                 if (part.length == 0) write_limited(out, "T", n, heading_part_line);
             } else {
-                write_limited(out, part_of(part, text), n, heading_part_line);
+                write_limited(out, part_text(part, text), n, heading_part_line);
             }
         }
     }
@@ -341,7 +338,7 @@ int text_stub_parts(text_layout& layout, const zt_table& table, int variable, st
     int written = 0;
     for (const partition_item& part : var.partitions) {
         if (written == 0 && flag != 2 && !layout.stub_texts[l].empty() &&
-            part_of(part, text) == part_of(part, layout.stub_texts[l])) {
+            part_text(part, text) == part_text(part, layout.stub_texts[l])) {
             continue;
         }
         if (written == 0) {
@@ -367,7 +364,7 @@ int text_stub_parts(text_layout& layout, const zt_table& table, int variable, st
                 ++n;
             }
         } else {
-            write_limited(out, part_of(part, text), n, std::max(label_width, n));
+            write_limited(out, part_text(part, text), n, std::max(label_width, n));
         }
         // The part's line reaches the stub width, where the cells begin.
         write_blanks(out, layout.stub_chars - indent - n);

@@ -67,6 +67,13 @@ struct text_layout {
     int label_lines_oem = -1;
 };
 
+// The characters of a part of a PARTITIONED label: from start (counted from
+// 1) for length characters, or the rest for length 0; empty when the text
+// ends before start.
+std::string_view part_text(const partition_item& part, std::string_view text);
+// True when the text ends before the part's start.
+bool text_shorter_than_start(const partition_item& part, std::string_view text);
+
 // The text as it is written: its OEM form (code page 850) when oem is 1.
 std::string shown_text(std::string_view text, int oem);
 

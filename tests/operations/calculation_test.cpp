@@ -120,7 +120,8 @@ TEST(CalculationSteps, ARefusedNewValueIsCheckedAgainWithoutBuildingAnew) {
     ASSERT_EQ(calc_check(ops, nv), 0);
     ASSERT_EQ(calc_run(ops, nullptr, nv), 0);
     const zt_table& t = *ops.current_table;
-    EXPECT_FALSE(ops.previous_table);
+    ASSERT_TRUE(ops.previous_table) << "the source waits until the result is written";
+    EXPECT_EQ(texts_of(ops.previous_table->variables[0]), (text_list{"r1", "r2", "r3"}));
     ASSERT_EQ(texts_of(t.variables[0]), (text_list{"r1", "r2", "r3", "d"}));
     EXPECT_EQ(t.variables[0].values[3].code, "D");
     for (const char* year : {"2001", "2002"}) {

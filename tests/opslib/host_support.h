@@ -75,6 +75,29 @@ struct host {
                           h[12], h[13], h[14], h[15]);
     }
 
+    // bvalue with the host's sixteen lists; newvalue is the host's buffer.
+    int bvalue(const std::string& in, const std::string& out, const std::string& ini, int phase, int opcode,
+               const char* mode, int numbering, char* newvalue, const char* base = "", const char* constant = "") {
+        const auto& h = lists;
+        return ::bvalue(in.c_str(), out.c_str(), ini.c_str(), phase, opcode, mode, h[0], h[1], h[2], h[3], h[4],
+                        h[5], h[6], h[7], h[8], h[9], h[10], h[11], h[12], h[13], h[14], h[15], numbering, newvalue,
+                        base, constant);
+    }
+    // tabsel with hvars as its list of tables; the value texts are copied
+    // into buffers the call may change.
+    int tabsel(const std::string& dbdir, const std::string& in, const std::string& out, int phase, int option,
+               const std::string& ini = "", const std::string& newvar = "", std::string value1 = "",
+               std::string value2 = "", std::string value3 = "", const std::string& constant = "",
+               const char* mode = "m") {
+        return ::tabsel(dbdir.c_str(), in.c_str(), out.c_str(), phase, hvars, option, ini.c_str(), newvar.c_str(),
+                        value1.data(), value2.data(), value3.data(), constant.c_str(), mode);
+    }
+
+    // The user clears every mark of every list.
+    void unselect_all() {
+        for (auto l : lists) zen_send_message(l, LB_SETSEL, 0, -1);
+    }
+
     // The user marks items of list k (0-based), or every item.
     void select(int k, const std::vector<int>& items) {
         for (int i : items) ASSERT_EQ(zen_send_message(lists[static_cast<std::size_t>(k)], LB_SETSEL, 1, i), 0) << i;

@@ -5,9 +5,18 @@ usage: ztcheck.py SOURCE OUTPUT EXPECT.json
 
 EXPECT holds one entry per source variable in chain order:
   {"source": name, "name": result name, "values": [texts], "feeds": [[source texts]]}
-    a variable of the result; each result value sums the source values named;
+    a variable of the result; each result value sums the source values named
+    (a text written "-t" that is no value of the variable subtracts value t);
+    with "codes": [codes] the result's CODES of the variable; with "part"
+    ("stub" or "heading") and "at" (its place in the result's chain) where
+    the result moved it;
   {"source": name, "sum": [source texts]}
-    a variable the result leaves out, summed over the values named.
+    a variable the result leaves out, summed over the values named;
+and, between them where the result has it, for a variable the result adds:
+  {"new": name, "part": "stub" or "heading", "values": [texts], "scales": [numbers]}
+    each of its values holds the source's cells times its scale;
+  {"scale": number}
+    every cell is the source's times the number.
 
 The output must be cp1252 text with CR LF line ends, a sequence of
 KEYWORD[("...")]=value; statements ending in DATA, its variables and their
@@ -83,10 +92,11 @@ class Table:
         self.stub = quoted_list(d.get('STUB', ''))
         self.heading = quoted_list(d.get('HEADING', ''))
         self.values = {}
+        self.codes = {}
         for k, v in self.stmts:
-            m = re.match(r'VALUES\("([^"]*)"\)$', k)
+            m = re.match(r'(VALUES|CODES)\("([^"]*)"\)$', k)
             if m:
-                self.values[m.group(1)] = quoted_list(v)
+                (self.values if m.group(1) == 'VALUES' else self.codes)[m.group(2)] = quoted_list(v)
         self.data = []
         for token in re.split(r'[\s,]+', d['DATA'].strip()):
             if not token:
@@ -107,17 +117,34 @@ def main():
     expect = json.load(open(sys.argv[3]))
     problems = []
     chain = source.chain()
-    if [e['source'] for e in expect] != chain:
-        problems.append('expectation names %s, the source has %s' % ([e['source'] for e in expect], chain))
-    kept = [e for e in expect if 'name' in e]
-    want_stub = [e['name'] for e in kept if e['source'] in source.stub]
-    want_heading = [e['name'] for e in kept if e['source'] in source.heading]
+    sources = [e for e in expect if 'source' in e]
+    if [e['source'] for e in sources] != chain:
+        problems.append('expectation names %s, the source has %s' % ([e['source'] for e in sources], chain))
+
+    def part(e):
+        if 'part' in e:
+            return e['part']
+        return 'stub' if e['source'] in source.stub else 'heading'
+
+    def name(e):
+        return e['new'] if 'new' in e else e['name']
+
+    kept = [e for e in expect if 'new' in e or 'name' in e]
+    if any('at' in e for e in kept):
+        kept.sort(key=lambda e: e['at'])
+    overall = 1.0
+    for e in expect:
+        overall *= e.get('scale', 1.0) if 'source' not in e and 'new' not in e else 1.0
+    want_stub = [name(e) for e in kept if part(e) == 'stub']
+    want_heading = [name(e) for e in kept if part(e) == 'heading']
     if output.stub != want_stub or output.heading != want_heading:
         problems.append('STUB %s HEADING %s, expected %s %s' % (output.stub, output.heading, want_stub, want_heading))
     for e in kept:
-        got = output.values.get(e['name'])
+        got = output.values.get(name(e))
         if got != e['values']:
-            problems.append('VALUES("%s") are %s, expected %s' % (e['name'], got, e['values']))
+            problems.append('VALUES("%s") are %s, expected %s' % (name(e), got, e['values']))
+        if 'codes' in e and output.codes.get(name(e)) != e['codes']:
+            problems.append('CODES("%s") are %s, expected %s' % (name(e), output.codes.get(name(e)), e['codes']))
     counts = [len(source.values[v]) for v in chain]
     total = 1
     for c in counts:
@@ -129,30 +156,47 @@ def main():
     for c in reversed(counts):
         strides.insert(0, s)
         s *= c
-    # Source positions feeding each result position, per source variable.
+    # Source positions (with their signs) feeding each result position, per
+    # source variable in chain order.
     axes = []
-    for e, name in zip(expect, chain):
-        index = {t: i for i, t in enumerate(source.values[name])}
+    for e in sources:
+        index = {t: i for i, t in enumerate(source.values[e['source']])}
+
+        def position(t):
+            if t in index:
+                return (index[t], 1.0)
+            if t.startswith('-') and t[1:] in index:
+                return (index[t[1:]], -1.0)
+            raise KeyError(t)
         groups = e['feeds'] if 'name' in e else [e['sum']]
-        axes.append([[index[t] for t in g] for g in groups])
-    # The result's layout: STUB variables, then HEADING, each in source order.
-    order = [i for i, e in enumerate(expect) if 'name' in e and e['source'] in source.stub] + \
-            [i for i, e in enumerate(expect) if 'name' in e and e['source'] in source.heading]
-    eliminated = [i for i, e in enumerate(expect) if 'name' not in e]
+        axes.append([[position(t) for t in g] for g in groups])
+    # The result's layout: its STUB variables, then its HEADING variables.
+    layout = [e for e in kept if part(e) == 'stub'] + [e for e in kept if part(e) == 'heading']
+    source_at = {id(e): i for i, e in enumerate(sources)}
+
+    def choices(e):
+        return range(len(e['values']))
     expected = []
-    for combo in itertools.product(*[range(len(axes[i])) for i in order]):
-        pick = dict(zip(order, combo))
-        total = 0.0
+    for combo in itertools.product(*[choices(e) for e in layout]):
+        factor = 1.0
+        lists = [axes[i][0] for i in range(len(sources))]
+        for e, c in zip(layout, combo):
+            if 'new' in e:
+                factor *= e['scales'][c]
+            else:
+                lists[source_at[id(e)]] = axes[source_at[id(e)]][c]
+        cell_total = 0.0
         marker = None
-        lists = [axes[i][pick[i]] if i in pick else axes[i][0] for i in range(len(chain))]
         for pos in itertools.product(*lists):
-            cell = source.data[sum(p * strides[k] for k, p in enumerate(pos))]
+            cell = source.data[sum(p * strides[k] for k, (p, _) in enumerate(pos))]
+            sign = 1.0
+            for _, g in pos:
+                sign *= g
             if isinstance(cell, str):
                 marker = cell
             else:
-                total += cell
-        expected.append(marker if marker is not None else total)
-    del eliminated
+                cell_total += sign * cell
+        expected.append(marker if marker is not None else overall * factor * cell_total)
     if len(output.data) != len(expected):
         problems.append('DATA holds %d cells, expected %d' % (len(output.data), len(expected)))
     tolerance = 0.5 * 10 ** -output.decimals + 1e-9

@@ -20,8 +20,9 @@ namespace tab_readers {
 using rows = csv_readers::rows;
 
 // The rows of every file as LibreOffice imports it, in one run (the files
-// need distinct names).
-inline std::map<std::string, rows> soffice_tab_rows(const std::vector<std::string>& paths) {
+// need distinct names); charset is the import's character set (76 UTF-8,
+// 1 Windows-1252). The rows come in UTF-8.
+inline std::map<std::string, rows> soffice_tab_rows(const std::vector<std::string>& paths, int charset = 76) {
     namespace fs = std::filesystem;
     std::map<std::string, rows> result;
     EXPECT_TRUE(testing_support::have_tool("soffice")) << "LibreOffice (soffice) is missing";
@@ -29,7 +30,8 @@ inline std::map<std::string, rows> soffice_tab_rows(const std::vector<std::strin
     const std::string dir = testing_support::scratch_dir("soffice_tab_out");
     const std::string home = testing_support::scratch_dir("soffice_tab_home");
     std::string cmd = "HOME='" + home +
-                      "' soffice --headless --infilter='CSV:9,34,76,1' --convert-to "
+                      "' soffice --headless --infilter='CSV:9,34," + std::to_string(charset) +
+                      ",1' --convert-to "
                       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir '" +
                       dir + "'";
     for (const std::string& p : paths) {

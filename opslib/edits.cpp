@@ -1,0 +1,550 @@
+#include "opslib/edits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
+#include "core/contents.h"
+#include "core/format/titles.h"
+#include "operations/edits.h"
+#include "operations/engine.h"
+#include "operations/opexports.h"
+#include "operations/opexports_road.h"
+#include "operations/reorder.h"
+#include "operations/valuesets.h"
+#include "opslib/codes.h"
+#include "opslib/zenops.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
+
+namespace {
+
+// What the reader of a table file takes: CONTENTS, UNITS and names of at
+// most 256 characters, value texts of at most 255.
+constexpr std::size_t text_limit = 256;
+constexpr std::size_t value_text_limit = 255;
+constexpr int title_width = 72;
+constexpr int max_precision_digit = 9;
+
+bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
+bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
+
+// 0, or the code of a text the table file's reader would refuse: 93 empty
+// or blank, 94 a double quote, 98 longer than limit.
+int check_text(std::string_view text, std::size_t limit) {
+    if (is_blank(text)) return ops_name_blank;
+    if (holds_quote(text)) return ops_name_quote;
+    if (text.size() > limit) return ops_names_nothing;
+    return ops_ok;
+}
+
+std::string label_for_host(const zt_variable& v, const char* nameless) { return v.name ? *v.name : c_text(nameless); }
+
+// The variable an argument names: the nameless variable when it equals the
+// host's nameless text, else the first of that name; no_index for none.
+int argument_variable(const zt_table& table, const char* var, const char* nameless) {
+    if (var == nullptr) return no_index;
+    if (c_text(var) == c_text(nameless)) return find_variable(table, std::nullopt);
+    return find_variable(table, std::string(var));
+}
+
+void add_names(const zt_table& table, platform::window_handle list, const char* nameless, std::size_t first,
+               std::size_t end) {
+    for (std::size_t v = first; v < end; ++v) add_item(list, label_for_host(table.variables[v], nameless));
+}
+
+void add_value_texts(const zt_variable& v, platform::window_handle list) {
+    for (const zt_value& value : v.values) add_item(list, value.text);
+}
+
+// The variable of the dialogue's table that `var` names; null with code
+// 97 (no dialogue of owner) or 98 (no such variable).
+zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit_args& a, int& code) {
+    code = ops_no_state;
+    if (!holds_dialogue(ctx, owner)) return nullptr;
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    code = var == no_index ? ops_names_nothing : ops_ok;
+    return var == no_index ? nullptr : &table.variables[static_cast<std::size_t>(var)];
+}
+
+// The load of an edit: its table the dialogue's, the variable names in
+// the first list.
+int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
+                    std::size_t max_variables = static_cast<std::size_t>(-1)) {
+    const int r = start_dialogue(ctx, a.in, owner, max_variables);
+    if (r != ops_ok) return r;
+    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    const zt_table& table = *ctx.op.current_table;
+    add_names(table, a.list, a.nameless, 0, table.variables.size());
+    return ops_ok;
+}
+
+// The dialogue's table (edited in place) written: its cells loaded, its
+// title rebuilt when asked, the dialogue ended. 200 the cells cannot be
+// loaded, 400 the output cannot be written: the table stays as it is.
+int write_edited(ops_context ctx, const edit_args& a, bool title) {
+    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, title);
+    if (r != ops_ok) return r;
+    end_dialogue(ctx);
+    return ops_ok;
+}
+
+// A result table written with the title; the dialogue ends. On a failure
+// the source stays the dialogue's table.
+int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
+    make_title_ini(result, title_width, ctx.ops.ini_path);
+    const int r = write_dialogue_table(result, c_text(a.out), {}, false);
+    if (r != ops_ok) return r;
+    end_dialogue(ctx);
+    return ops_ok;
+}
+
+// --- vardelete -----------------------------------------------------------------
+
+int vardelete_apply(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    if (var == no_index) return ops_names_nothing;
+    const int count = static_cast<int>(table.variables[static_cast<std::size_t>(var)].values.size());
+    std::vector<int> chosen;
+    for (int i = 0; i < count; ++i) {
+        if (item_mark(a.list, static_cast<std::size_t>(i)) == 1) chosen.push_back(i);
+    }
+    const std::vector<int> kept = kept_values(count, chosen, a.doit == 1);
+    if (kept.empty()) return ops_names_nothing;
+    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    int code = 0;
+    std::unique_ptr<zt_table> result = delete_variable(ctx.op.current_table, var, kept, code);
+    if (!result) return ops_no_memory;
+    return write_result_table(ctx, a, *result);
+}
+
+// --- chgdec ------------------------------------------------------------------------
+
+// A PRECISION read from a list: digits only (blanks around them aside),
+// 0 to 9; -1 otherwise.
+int precision_value(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() != 1 || text[0] < '0' || text[0] > '0' + max_precision_digit) return -1;
+    return text[0] - '0';
+}
+
+int chgdec_precisions(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    if (var == no_index) return ops_names_nothing;
+    zt_variable& v = table.variables[static_cast<std::size_t>(var)];
+    // Every item is read before any value changes.
+    std::vector<int> precisions;
+    for (std::size_t i = 0; i < v.values.size(); ++i) {
+        std::string text;
+        if (item_text(a.second, i, text) != ops_ok) return ops_names_nothing;
+        const int p = precision_value(text);
+        if (p < 0) return ops_names_nothing;
+        precisions.push_back(p);
+    }
+    for (std::size_t i = 0; i < v.values.size(); ++i) v.values[i].precision = precisions[i];
+    return ops_ok;
+}
+
+// --- chgtxt --------------------------------------------------------------------------
+
+int chgtxt_values(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    if (var == no_index) return ops_names_nothing;
+    zt_variable& v = table.variables[static_cast<std::size_t>(var)];
+    for (std::size_t i = 0; i < v.values.size(); ++i) {
+        std::string text;
+        if (item_text(a.list, i, text) != ops_ok) return ops_names_nothing;
+        if (int r = check_text(text, value_text_limit); r != ops_ok) return r;
+        if (text == v.values[i].text) continue;
+        if (has_value_text(v, text)) return ops_value_used;
+        rename_contents_value(table, v.name, v.values[i].text, text);
+        v.values[i].text = text;
+    }
+    return ops_ok;
+}
+
+int chgtxt_apply(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    const std::string contents = c_text(a.contentsbuf), units = c_text(a.unitsbuf);
+    if (int r = check_text(contents, text_limit); r != ops_ok) return r;
+    table.contents = contents;
+    if (has_units(table) && table.units != units) {
+        if (holds_quote(units)) return ops_name_quote;
+        if (units.size() > text_limit) return ops_names_nothing;
+        table.units = units;
+    }
+    for (std::size_t p = 0; p < table.variables.size(); ++p) {
+        // The nameless variable keeps its item and no name.
+        if (!table.variables[p].name) continue;
+        std::string name;
+        if (item_text(a.list, p, name) != ops_ok) return ops_names_nothing;
+        if (int r = check_text(name, text_limit); r != ops_ok) return r;
+        if (int r = rename_variable(table, p, name); r != ops_ok) return r;
+    }
+    return write_edited(ctx, a, true);
+}
+
+// --- varorder ------------------------------------------------------------------------
+
+bool names_nameless(const std::string& name, const char* nameless) {
+    return platform::to_upper_ansi(name) == platform::to_upper_ansi(c_text(nameless));
+}
+
+int varorder_apply(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    order_lists order;
+    for (auto [list, names] : {std::pair{a.list, &order.stub_names}, std::pair{a.second, &order.head_names}}) {
+        for (std::size_t i = 0, n = item_count(list); i < n; ++i) {
+            std::string name;
+            if (item_text(list, i, name) != ops_ok) return ops_names_nothing;
+            names->push_back(std::move(name));
+        }
+    }
+    // The lists must name each variable once.
+    std::vector<bool> named(table.variables.size(), false);
+    for (const text_list* names : {&order.stub_names, &order.head_names}) {
+        for (const std::string& name : *names) {
+            const int v = names_nameless(name, a.nameless) ? find_variable(table, std::nullopt) : find_variable(table, name);
+            if (v == no_index || named[static_cast<std::size_t>(v)]) return ops_names_nothing;
+            named[static_cast<std::size_t>(v)] = true;
+        }
+    }
+    if (std::find(named.begin(), named.end(), false) != named.end()) return ops_names_nothing;
+    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    const int first_heading = table.first_heading;
+    ctx.op.order = std::move(order);
+    std::unique_ptr<zt_table> replaced;
+    const int code = reorder_variables(c_text(a.nameless), replaced);
+    free_order_lists();
+    if (code != 0) return ops_no_memory;
+    ctx.op.op_code = op_var_order;
+    make_title_ini(*ctx.op.current_table, title_width, ctx.ops.ini_path);
+    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, false);
+    if (r != ops_ok) {
+        if (replaced) {
+            ctx.op.current_table = std::move(replaced);
+        } else {
+            ctx.op.current_table->first_heading = first_heading;
+        }
+        return r;
+    }
+    end_dialogue(ctx);
+    return ops_ok;
+}
+
+// --- valorder --------------------------------------------------------------------------
+
+int valorder_apply(ops_context ctx, const edit_args& a) {
+    zt_table& table = *ctx.op.current_table;
+    const int var = argument_variable(table, a.var, a.nameless);
+    if (var == no_index) return ops_names_nothing;
+    const zt_variable& v = table.variables[static_cast<std::size_t>(var)];
+    // The first texts from hnew, the further ones from hlist: as many as the
+    // variable has values, naming each value once.
+    const std::size_t n = item_count(a.second);
+    text_list order;
+    std::vector<bool> named(v.values.size(), false);
+    for (std::size_t i = 0; i < v.values.size(); ++i) {
+        std::string text;
+        if (item_text(i < n ? a.second : a.list, i < n ? i : i - n, text) != ops_ok) return ops_names_nothing;
+        const auto at = std::find_if(v.values.begin(), v.values.end(), [&](const zt_value& x) { return x.text == text; });
+        if (at == v.values.end() || named[static_cast<std::size_t>(at - v.values.begin())]) return ops_names_nothing;
+        named[static_cast<std::size_t>(at - v.values.begin())] = true;
+        order.push_back(std::move(text));
+    }
+    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    const std::optional<std::string> name = v.name;
+    ctx.op.order.head_names = std::move(order);
+    if (!op_from_order_list(name)) return ops_no_memory;
+    ctx.op.current_op->code = op_value_order;
+    ctx.op.op_code = op_value_order;
+    int code = 0;
+    std::unique_ptr<zt_table> result = transform_table(table, *ctx.op.current_op, nullptr, code);
+    ctx.op.current_op.reset();
+    if (!result) return ops_no_memory;
+    clear_hierarchies(*result, name);
+    return write_result_table(ctx, a, *result);
+}
+
+// --- ctvalues2003 ----------------------------------------------------------------------
+
+// The walk of the value sets from `step` on; at its end the table is
+// written. 99 stops the walk at a domain that several value sets serve.
+int walk_value_sets(ops_context ctx, const ctvalues_args& a, int step) {
+    ops_state& s = ctx.ops;
+    zt_table& table = *ctx.op.current_table;
+    std::string file = step == 5 ? c_text(a.vsfile) : std::string();
+    std::string stopped;
+    if (valueset_texts(table, *ctx.op.current_op, step, file, stopped, s.text_code_digit, s.text_code) == 1) {
+        copy_to_buffer(a.domain, ZENOPS_DOMAIN_SIZE, stopped);
+        return ops_choose_set;
+    }
+    int r = load_dialogue_cells(ctx) != 0 ? ops_no_memory : ops_ok;
+    if (r == ops_ok) r = write_dialogue_table(table, c_text(a.out), {}, false);
+    end_dialogue(ctx);
+    return r;
+}
+
+int ctvalues_start(ops_context ctx, const ctvalues_args& a) {
+    ops_state& s = ctx.ops;
+    if (a.vsfile != nullptr) a.vsfile[0] = '\0';
+    const std::string folder = c_text(a.valuesetdir);
+    // Writing over a value-set file would destroy it.
+    for (const std::string& file : valueset_folder_files(folder)) {
+        if (platform::same_file(file, c_text(a.out))) return ops_file;
+    }
+    if (int r = start_dialogue(ctx, a.in, dialogue_owner::ctvalues2003); r != ops_ok) return r;
+    s.valueset_folder = folder.substr(0, host_path_limit);
+    s.text_code.folder = folder;
+    ctx.op.op_code = op_text_code;
+    zt_table& table = *ctx.op.current_table;
+    const std::string digits = c_text(a.digits);
+    ctx.op.current_op = text_code_record(table, digits, true);
+    const std::size_t n = table.variables.size();
+    s.text_code_digit = n > 0 && n - 1 < digits.size() ? digits[n - 1] - '0' : 0;
+    return walk_value_sets(ctx, a, 0);
+}
+
+}  // namespace
+
+int run_chgtxtcontents(const char* in, const char* out, const char* text, const char* ini) {
+    const std::string added = c_text(text);
+    if (holds_quote(added)) return ops_name_quote;
+    loaded_table loaded;
+    if (int r = load_table(in, false, loaded); r != ops_ok) return r;
+    zt_table& table = *loaded.table;
+    const std::string contents = table.contents + ", " + added + ",";
+    if (contents.size() > text_limit) return ops_names_nothing;
+    table.contents = contents;
+    if (load_table_cells(table, *loaded.input) != 0) return ops_no_memory;
+    loaded.input.reset();
+    return write_dialogue_table(table, c_text(out), c_text(ini), true);
+}
+
+int run_vardelete(ops_context ctx, const edit_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::vardelete);
+    switch (a.phase) {
+        case 2: {
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::vardelete, a, code);
+            if (v == nullptr) return code;
+            add_value_texts(*v, a.list);
+            return ctx.op.current_table->description_default == 1 ? 1 : 0;
+        }
+        case 3: return end_held_dialogue(ctx, dialogue_owner::vardelete);
+        case 4: return held ? vardelete_apply(ctx, a) : ops_no_state;
+        default: return load_with_names(ctx, a, dialogue_owner::vardelete, selection_capacity);
+    }
+}
+
+int run_chgdec(ops_context ctx, const edit_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::chgdec);
+    if (a.phase == 4) return end_held_dialogue(ctx, dialogue_owner::chgdec);
+    if (a.phase == 2 || a.phase == 3 || a.phase == 5) {
+        if (!held) return ops_no_state;
+        zt_table& table = *ctx.op.current_table;
+        if (a.phase == 3) return chgdec_precisions(ctx, a);
+        if (a.phase == 5) {
+            const int decimals = show_decimals_value(c_text(a.decbuf));
+            if (decimals < 0 || !set_show_decimals(table, decimals)) return ops_names_nothing;
+            return write_edited(ctx, a, false);
+        }
+        int code = 0;
+        const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgdec, a, code);
+        if (v == nullptr) return code;
+        for (const zt_value& value : v->values) {
+            add_item(a.list, value.text);
+            add_item(a.second, std::to_string(value.precision));
+        }
+        return ops_ok;
+    }
+    const int r = load_with_names(ctx, a, dialogue_owner::chgdec);
+    if (r != ops_ok) return r;
+    copy_to_buffer(a.decbuf, ZENOPS_DECBUF_SIZE, std::to_string(ctx.op.current_table->show_decimals));
+    return ops_ok;
+}
+
+int run_chgtxt(ops_context ctx, const edit_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::chgtxt);
+    switch (a.phase) {
+        case 2: {
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgtxt, a, code);
+            if (v == nullptr) return code;
+            add_value_texts(*v, a.list);
+            return ops_ok;
+        }
+        case 3: return held ? chgtxt_values(ctx, a) : ops_no_state;
+        case 4: return end_held_dialogue(ctx, dialogue_owner::chgtxt);
+        case 5: return held ? chgtxt_apply(ctx, a) : ops_no_state;
+        default: {
+            const int r = load_with_names(ctx, a, dialogue_owner::chgtxt);
+            if (r != ops_ok) return r;
+            const zt_table& table = *ctx.op.current_table;
+            copy_to_buffer(a.contentsbuf, ZENOPS_CONTENTS_SIZE, table.contents);
+            if (has_units(table)) copy_to_buffer(a.unitsbuf, ZENOPS_CONTENTS_SIZE, table.units);
+            return ops_ok;
+        }
+    }
+}
+
+int run_varorder(ops_context ctx, const edit_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::varorder);
+    if (a.phase == 2) return held ? varorder_apply(ctx, a) : ops_no_state;
+    if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::varorder);
+    const int r = start_dialogue(ctx, a.in, dialogue_owner::varorder);
+    if (r != ops_ok) return r;
+    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    const zt_table& table = *ctx.op.current_table;
+    const std::size_t stubs = static_cast<std::size_t>(stub_count(table));
+    add_names(table, a.list, a.nameless, 0, stubs);
+    add_names(table, a.second, a.nameless, stubs, table.variables.size());
+    return ops_ok;
+}
+
+int run_valorder(ops_context ctx, const edit_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::valorder);
+    switch (a.phase) {
+        case 2: {
+            int code = 0;
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::valorder, a, code);
+            if (v == nullptr) return code;
+            for (const zt_value& value : v->values) {
+                add_item(a.list, value.text);
+                if (value.code) add_item(a.codes, *value.code);
+            }
+            return ops_ok;
+        }
+        case 3: return end_held_dialogue(ctx, dialogue_owner::valorder);
+        case 4: return held ? valorder_apply(ctx, a) : ops_no_state;
+        default: return load_with_names(ctx, a, dialogue_owner::valorder);
+    }
+}
+
+int run_ctvalues2003(ops_context ctx, const ctvalues_args& a) {
+    const bool held = holds_dialogue(ctx, dialogue_owner::ctvalues2003);
+    switch (a.step) {
+        case 4:
+        case 6: return end_held_dialogue(ctx, dialogue_owner::ctvalues2003);
+        case 5: return held ? walk_value_sets(ctx, a, 5) : ops_no_state;
+        default: return ctvalues_start(ctx, a);
+    }
+}
+
+// --- The C forms ------------------------------------------------------------------------
+
+namespace {
+
+// Every list handle an edit receives must be a live list of the library;
+// the cancel phases take any.
+int edit_call(int (*run)(ops_context, const edit_args&), const edit_args& a, bool lists_needed,
+              std::initializer_list<platform::window_handle> lists) {
+    return ops_guarded([&]() -> int {
+        if (lists_needed) {
+            for (platform::window_handle list : lists) {
+                if (!live_list(list)) return ops_names_nothing;
+            }
+        }
+        return run(ops_globals(), a);
+    });
+}
+
+}  // namespace
+
+extern "C" int chgtxtcontents(const char* in, const char* out, const char* text, const char* ini) {
+    return ops_guarded([&]() -> int { return run_chgtxtcontents(in, out, text, ini); });
+}
+
+extern "C" int vardelete(const char* in, const char* out, zenops_window hlist, const char* var, int phase,
+                         const char* nameless, const char* ini, int doit) {
+    edit_args a;
+    a.in = in;
+    a.out = out;
+    a.list = hlist;
+    a.var = var;
+    a.phase = phase;
+    a.nameless = nameless;
+    a.ini = ini;
+    a.doit = doit;
+    return edit_call(run_vardelete, a, phase != 3, {hlist});
+}
+
+extern "C" int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
+                      const char* var, int phase, const char* nameless) {
+    edit_args a;
+    a.in = in;
+    a.out = out;
+    a.decbuf = decbuf;
+    a.list = hnames;
+    a.second = hdecs;
+    a.var = var;
+    a.phase = phase;
+    a.nameless = nameless;
+    return edit_call(run_chgdec, a, phase != 4 && phase != 5, {hnames, hdecs});
+}
+
+extern "C" int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, zenops_window hlist,
+                      const char* var, int phase, const char* nameless, const char* ini) {
+    edit_args a;
+    a.in = in;
+    a.out = out;
+    a.contentsbuf = contentsbuf;
+    a.unitsbuf = unitsbuf;
+    a.list = hlist;
+    a.var = var;
+    a.phase = phase;
+    a.nameless = nameless;
+    a.ini = ini;
+    return edit_call(run_chgtxt, a, phase != 4, {hlist});
+}
+
+extern "C" int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
+                            const char* digits, char* domain) {
+    return ops_guarded([&]() -> int {
+        ctvalues_args a;
+        a.in = in;
+        a.valuesetdir = valuesetdir;
+        a.out = out;
+        a.step = step;
+        a.vsfile = vsfile;
+        a.digits = digits;
+        a.domain = domain;
+        return run_ctvalues2003(ops_globals(), a);
+    });
+}
+
+extern "C" int varorder(const char* in, const char* out, zenops_window hstub, zenops_window hhead, int phase,
+                        const char* nameless, const char* ini) {
+    edit_args a;
+    a.in = in;
+    a.out = out;
+    a.list = hstub;
+    a.second = hhead;
+    a.phase = phase;
+    a.nameless = nameless;
+    a.ini = ini;
+    return edit_call(run_varorder, a, phase != 3, {hstub, hhead});
+}
+
+extern "C" int valorder(const char* in, const char* out, zenops_window hlist, zenops_window hnew, const char* var,
+                        int phase, const char* nameless, const char* ini, zenops_window hcodes) {
+    edit_args a;
+    a.in = in;
+    a.out = out;
+    a.list = hlist;
+    a.second = hnew;
+    a.var = var;
+    a.phase = phase;
+    a.nameless = nameless;
+    a.ini = ini;
+    a.codes = hcodes;
+    return edit_call(run_valorder, a, phase != 3, {hlist, hnew, hcodes});
+}

@@ -1,0 +1,749 @@
+#include "opslib/grid.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/format/cellformat.h"
+#include "core/format/notetext.h"
+#include "core/format/titles.h"
+#include "core/datanotes.h"
+#include "core/writer/data_writer.h"
+#include "exports/frame/frame.h"
+#include "exports/graph/graph.h"
+#include "opslib/codes.h"
+#include "opslib/ops_state.h"
+#include "opslib/zenops.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+constexpr std::int64_t no_limit = 2'000'000'000;
+constexpr std::int64_t largest_side = 100'000'000;
+// utbild2 writes its first graph file only for tables of fewer stub rows.
+constexpr std::int64_t graph_row_limit = 20'000;
+constexpr int stub_label_width = 118;
+constexpr int footnote_width = 69;
+constexpr std::size_t symbol_limit = 10;   // 9 characters
+constexpr std::size_t footnote_label_limit = 60;  // 59 characters
+
+void write_tabs(platform::stream& out, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) out.put('\t');
+}
+
+void write_spaces(platform::stream& out, std::int64_t n) { write_blanks(out, n); }
+
+// The lines of a label split at width: the first letter of the first line
+// a capital, a blank that begins a later line dropped.
+void split_label(std::string_view text, int width, std::vector<std::size_t>& ends, std::vector<std::string>& lines) {
+    int longest = 0;
+    split_words(text, width, longest, ends);
+    lines.clear();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        std::string line(text.substr(from, ends[i] - from));
+        from = ends[i];
+        if (i == 0) {
+            if (!line.empty()) line[0] = static_cast<char>(platform::ansi_upper(static_cast<unsigned char>(line[0])));
+        } else if (!line.empty() && line[0] == ' ') {
+            line.erase(0, 1);
+        }
+        lines.push_back(std::move(line));
+    }
+}
+
+// The hierarchy levels of the last variable with a hierarchy: per link
+// (one per value) the level of its value.
+void hierarchy_levels(const zt_table& table, grid_page& page) {
+    page.hierarchy = 0;
+    page.levels.clear();
+    for (std::size_t v = 0; v < table.variables.size(); ++v) {
+        if (table.variables[v].has_hierarchies != 0 && !table.variables[v].hierarchy.empty()) {
+            page.hierarchy = static_cast<int>(v) + 1;
+        }
+    }
+    if (page.hierarchy == 0) return;
+    const auto& links = table.variables[static_cast<std::size_t>(page.hierarchy - 1)].hierarchy;
+    std::vector<int>& level = page.levels;
+    level.assign(links.size(), 0);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i == 0) {
+            level[i] = 1;
+        } else if (i == 1) {
+            level[i] = 2;
+        } else if (links[i].parent == links[i - 1].child && links[i].parent != links[i - 1].parent) {
+            level[i] = level[i - 1] + 1;
+        } else if (links[i].parent == links[i - 1].parent) {
+            level[i] = level[i - 1];
+        } else {
+            level[i] = 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (links[j].parent == links[i].parent) {
+                    level[i] = level[j];
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The blanks of the hierarchy level before a label at STUB level l.
+std::int64_t hierarchy_indent(const grid_page& page, int l) {
+    if (page.hierarchy == 0 || l + 1 < page.hierarchy) return 0;
+    const std::size_t h = static_cast<std::size_t>(page.hierarchy - 1);
+    if (h >= page.row.levels.size()) return 0;  // a HEADING variable: no stub row has its values
+    const int value = page.row.levels[h].value;
+    if (value < 1 || static_cast<std::size_t>(value) >= page.levels.size()) return 0;
+    return 2 * static_cast<std::int64_t>(page.levels[static_cast<std::size_t>(value)]);
+}
+
+// The labels of the row in page.row whose levels `shows` picks. Returns the
+// extra lines written.
+template <class Shows>
+int write_stub_levels(grid_page& page, Shows shows) {
+    platform::stream& out = *page.out;
+    const zt_table& table = *page.table;
+    const int stubs = stub_count(table);
+    const std::int64_t n = page.written_columns;
+    std::vector<std::string> lines;
+    int extra = 0;
+    for (const stub_level& level : page.row.levels) {
+        const int l = level.variable;
+        if (!shows(level)) continue;
+        const bool last = l == stubs - 1;
+        const zt_variable& var = table.variables[static_cast<std::size_t>(l)];
+        const std::string& text = var.values[static_cast<std::size_t>(level.value)].text;
+        if (page.layout.variables[static_cast<std::size_t>(l)].partitioned) {
+            out.write(crlf);
+            write_spaces(out, 2 * l - 1);
+            const int parts = std::max(grid_stub_parts(page, l, text, l, last), 1);
+            extra += last ? parts - 1 : parts;
+            if (last) out.put('\t');
+            continue;
+        }
+        split_label(text, stub_label_width - 2 * l, page.ends, lines);
+        out.write(crlf);
+        write_spaces(out, 2 * l + hierarchy_indent(page, l));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) {
+                write_tabs(out, n - 1);
+                out.write(crlf);
+                write_spaces(out, 2 * l - 1);
+                ++extra;
+            }
+            out.write(lines[i]);
+        }
+        if (last) {
+            out.put('\t');
+        } else {
+            write_tabs(out, n - 1);
+            ++extra;
+        }
+        page.layout.stub_flags[static_cast<std::size_t>(l) + 1] = 2;
+    }
+    return extra;
+}
+
+// The export symbols of the grid: the table's DATASYMBOLs, else the host
+// INI's Global keys (the sum symbol six dots by default).
+void grid_symbols(export_state& ex, const zt_table& table, const std::string& ini) {
+    static constexpr std::string_view keys[8] = {"Datasymbol1", "Datasymbol2", "Datasymbol3",   "Datasymbol4",
+                                                 "Datasymbol5", "Datasymbol6", "Datasymbolsum", "Datasymbolnil"};
+    static constexpr std::string_view defaults[8] = {".", "..", "...", "....", ".....", "......", "......", "-"};
+    for (std::size_t k = 0; k < 8; ++k) {
+        const std::string& own = k < 6 ? table.data_symbols[k] : (k == 6 ? table.sum_symbol : table.nil_symbol);
+        ex.export_symbols[k] = !own.empty() ? own.substr(0, 20)
+                                            : platform::profile_string("Global", keys[k], defaults[k], symbol_limit, ini);
+    }
+}
+
+}  // namespace
+
+grid_state& grid_globals() {
+    thread_local grid_state state;
+    return state;
+}
+
+// --- Row suppression ---------------------------------------------------------
+
+void mark_empty_rows(const zt_table& table, std::string& rows, int mode) {
+    const std::int64_t columns = heading_cells(table);
+    const std::int64_t n = static_cast<std::int64_t>(rows.size());
+    for (std::int64_t j = 0; j < n; ++j) {
+        rows[static_cast<std::size_t>(j)] = row_is_empty(table.data + j * columns, columns, mode) ? '0' : '1';
+    }
+}
+
+void mark_empty_groups(const zt_table& table, row_maps& maps) {
+    for (std::size_t l = maps.size(); l-- > 1;) {
+        const std::size_t children = table.variables[l].values.size();
+        const std::string& below = maps[l];
+        std::string& above = maps[l - 1];
+        for (std::size_t g = 0; g < above.size(); ++g) {
+            const auto first = below.begin() + static_cast<std::ptrdiff_t>(g * children);
+            above[g] = std::find(first, first + static_cast<std::ptrdiff_t>(children), '1') !=
+                               first + static_cast<std::ptrdiff_t>(children)
+                           ? '1'
+                           : '0';
+        }
+    }
+}
+
+void build_row_maps(const zt_table& table, row_maps& maps, int mode) {
+    const std::size_t stubs = static_cast<std::size_t>(stub_count(table));
+    maps.assign(stubs, std::string());
+    std::size_t groups = 1;
+    for (std::size_t l = 0; l < stubs; ++l) {
+        groups *= table.variables[l].values.size();
+        maps[l].assign(groups, '1');
+    }
+    if (stubs == 0) return;
+    mark_empty_rows(table, maps.back(), mode);
+    mark_empty_groups(table, maps);
+}
+
+void free_row_maps(row_maps& maps) { row_maps().swap(maps); }
+
+int alloc_stub_labels(const zt_table& table, std::vector<stub_label>& list) {
+    try {
+        list.assign(static_cast<std::size_t>(stub_count(table)), stub_label{});
+        for (std::size_t l = 0; l < list.size(); ++l) list[l].variable = static_cast<int>(l);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+void free_stub_labels(std::vector<stub_label>& list) { std::vector<stub_label>().swap(list); }
+
+int write_stub_suppressed(grid_page& page, std::int64_t r, row_maps& maps, std::vector<stub_label>& list) {
+    stub_row_at(*page.table, r, page.row);
+    const std::size_t last = page.row.levels.size() - 1;
+    bool upper = false;
+    for (std::size_t l = 0; l < page.row.levels.size(); ++l) {
+        const stub_level& level = page.row.levels[l];
+        char& group = maps[l][static_cast<std::size_t>(r / level.span)];
+        list[l].shown = no_index;
+        if (group != '1') continue;
+        // The first written row of its group.
+        group = '0';
+        list[l].shown = level.value;
+        upper = upper || l < last;
+    }
+    int extra = 0;
+    if (upper) {
+        extra = write_stub_levels(page, [&](const stub_level& level) {
+            const auto l = static_cast<std::size_t>(level.variable);
+            return l == last || list[l].shown != no_index;
+        });
+    } else {
+        extra = write_stub_levels(page, [&](const stub_level& level) { return level.starts || r == 0; });
+    }
+    for (stub_label& label : list) label.shown = no_index;
+    return extra;
+}
+
+// --- Labels --------------------------------------------------------------------
+
+void grid_label_line(grid_page& page, int variable, int value, int line) {
+    const auto& lines = page.heading_labels[static_cast<std::size_t>(variable)][static_cast<std::size_t>(value)];
+    if (line >= 1 && static_cast<std::size_t>(line) <= lines.size()) page.out->write(lines[static_cast<std::size_t>(line - 1)]);
+}
+
+void grid_part_label(grid_page& page, int variable, int value, int line, std::int64_t offset) {
+    page.layout.out = page.out;
+    text_heading_parts(page.layout, *page.table, variable, value, line, offset, 0);
+}
+
+int grid_heading_lines(grid_page& page, std::int64_t first, std::int64_t end) {
+    platform::stream& out = *page.out;
+    const zt_table& table = *page.table;
+    int count = 0;
+    const std::vector<heading_level> levels = heading_levels(table);
+    for (std::size_t h = 0; h < levels.size(); ++h) {
+        const heading_level& level = levels[h];
+        const int v = level.variable;
+        const text_variable_layout& measures = page.layout.variables[static_cast<std::size_t>(v)];
+        if (h > 0) out.write(crlf);
+        for (int j = 1; j <= measures.lines; ++j) {
+            out.put('\t');
+            for (std::int64_t c = first; c < end; ++c) {
+                if (c % level.stride == 0 || c == first) {
+                    const int value = heading_value(level, c);
+                    if (measures.partitioned) {
+                        grid_part_label(page, v, value, j, c - first);
+                    } else {
+                        grid_label_line(page, v, value, j);
+                    }
+                }
+                if (c != end - 1) out.put('\t');
+            }
+            ++count;
+            if (j < measures.lines) out.write(crlf);
+        }
+    }
+    return count;
+}
+
+int grid_stub_parts(grid_page& page, int variable, const std::string& text, int level, bool last) {
+    platform::stream& out = *page.out;
+    const zt_variable& var = page.table->variables[static_cast<std::size_t>(variable)];
+    const auto l = static_cast<std::size_t>(level);
+    std::string& cached = page.layout.stub_texts[l];
+    int& flag = page.layout.stub_flags[l];
+    const std::int64_t width = page.layout.variables[static_cast<std::size_t>(variable)].width;
+    const std::int64_t n = page.written_columns;
+    int written = 0;
+    for (const partition_item& part : var.partitions) {
+        if (written == 0 && flag != 2 && !cached.empty() && part_text(part, text) == part_text(part, cached)) continue;
+        if (written > 0) {
+            write_tabs(out, n - 1);
+            out.write(crlf);
+        }
+        if (part.length == 0 && flag == 1 && last) {
+            write_spaces(out, static_cast<std::int64_t>(part.label.size()));
+        } else {
+            out.write(part.label);
+        }
+        out.put(' ');
+        if (text_shorter_than_start(part, text)) {
+            if (part.length == 0) out.put('T');
+        } else {
+            const std::string_view shown = part_text(part, text);
+            out.write(shown.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(width, 0))));
+        }
+        flag = part.length > 0 ? 0 : 1;
+        ++written;
+    }
+    if (!last) write_tabs(out, n - 1);
+    cached = text;
+    return written;
+}
+
+int grid_stub_labels(grid_page& page, std::int64_t r, std::int64_t first) {
+    stub_row_at(*page.table, r, page.row);
+    return write_stub_levels(page, [&](const stub_level& level) { return level.starts || r == first; });
+}
+
+// --- Footnotes ----------------------------------------------------------------
+
+void grid_footnotes(zt_table& table, platform::stream& out, int width, const std::string& ini) {
+    auto line_of = [](std::string_view line) {
+        if (!line.empty() && line.back() == '#') line.remove_suffix(1);
+        return line;
+    };
+    auto lines = [&](const text_list& list) {
+        for (const std::string& line : list) {
+            out.write(line_of(line));
+            out.write("\r\n\t");
+        }
+    };
+    auto label = [&](std::string_view key) {
+        return platform::profile_string("Notes", key, "Footnote", footnote_label_limit, ini);
+    };
+    reflow_notes(table, width);
+    out.write(crlf);
+    bool notex_part_ended = false;
+    auto end_notex_part = [&] {
+        if (notex_part_ended) return;
+        out.write(crlf);
+        notex_part_ended = true;
+    };
+    std::string nameless;
+    int headed = no_index;
+    walk_note_blocks(table, [&](const note_block& b) {
+        switch (b.kind) {
+            case note_block_kind::table_notex:
+                out.write(label("FootnoteX"));
+                out.put('\t');
+                lines(*b.lines);
+                return;
+            case note_block_kind::table_note:
+                end_notex_part();
+                out.write(label("Footnote"));
+                out.put('\t');
+                lines(*b.lines);
+                return;
+            case note_block_kind::cellnotex:
+            case note_block_kind::cellnote: return;  // listed below with the values they name
+            default: break;
+        }
+        end_notex_part();
+        const zt_variable& var = table.variables[static_cast<std::size_t>(b.variable)];
+        if (headed != b.variable) {
+            if (!var.name && nameless.empty()) nameless = nameless_label(ini);
+            out.write(crlf);
+            out.write(var.name ? *var.name : nameless);
+            out.write(":\t");
+            headed = b.variable;
+        }
+        if (b.value != no_index) {
+            out.write(crlf);
+            out.write(var.values[static_cast<std::size_t>(b.value)].text);
+            out.write(":\t");
+        }
+        lines(*b.lines);
+    });
+    end_notex_part();
+    text_cellnotex_listing(table, out, width, 0, ini);
+    text_cellnote_listing(table, out, width, 0, ini);
+    out.write(crlf);
+    write_footnote_block(out, table, 0, ini);
+    if (width != 70) reflow_notes(table, 70);
+}
+
+// --- The grid ---------------------------------------------------------------------
+
+namespace {
+
+// What utskriv writes the rows with.
+struct grid_rows {
+    grid_page& page;
+    export_state& ex;
+    cell_rule& rule;
+    std::int64_t columns = 0;
+
+    void cells(std::int64_t row) {
+        platform::stream& out = *page.out;
+        const double* cells = page.table->data + row * columns;
+        for (std::int64_t c = 0; c < page.written_columns; ++c) {
+            if (c > 0) out.put('\t');
+            ex.cell_index = static_cast<int>(row * columns + c);
+            write_memory_cell(ex, out, rule, cells[c]);
+        }
+    }
+};
+
+// The grid file, written to out. Returns 0, 8 or 9 (or 310).
+int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_page& page, export_state& ex,
+               cell_rule& rule, std::int64_t line_limit) {
+    platform::stream& out = *page.out;
+    const int stubs = stub_count(table);
+    const bool has_heading = table.first_heading != no_index;
+    const std::int64_t rows = state.rows;
+    const std::int64_t columns = state.columns;
+    const int suppress = stubs == 0 ? 0 : r.suppress;
+    int result = 0;
+    if (columns > state.column_limit) result = ops_grid_columns_cut;
+    if (rows > line_limit) result = ops_grid_lines_cut;
+
+    // The title, wrapped to the grid's width.
+    const std::int64_t w = (state.column_width + 1) * columns + state.stub_width + 1;
+    const int title_width = w > 80 ? 70 : w > 30 ? static_cast<int>(w - 10) : static_cast<int>(w);
+    state.title_lines = make_title_ini(table, title_width, r.ini);
+    for (std::size_t i = 0; i < table.title.size(); ++i) {
+        out.write(table.title[i]);
+        if (i + 1 < table.title.size() || has_heading) out.write(crlf);
+    }
+    clear_part_memory(page.layout, table);
+    state.heading_lines = has_heading ? grid_heading_lines(page, 0, page.written_columns) : 0;
+
+    row_maps maps;
+    std::vector<stub_label> labels;
+    if (suppress > 0) {
+        try {
+            build_row_maps(table, maps, suppress);
+        } catch (const std::bad_alloc&) {
+            return ops_grid_no_memory;
+        }
+        if (alloc_stub_labels(table, labels) != 0) return ops_grid_no_memory;
+    }
+    std::int64_t lines = state.title_lines + state.heading_lines;
+    std::int64_t running = lines;
+    if (stubs == 0) {
+        out.write("\r\n\t");
+        ++running;
+    }
+    grid_rows body{page, ex, rule, columns};
+    // A left-out row counts the extra lines of the row before it (before the
+    // first one: one per STUB level) in the running count.
+    std::int64_t extra = stubs;
+    std::int64_t row = 0;
+    bool wrote_row = false;
+    for (; row < rows && lines < line_limit && (suppress > 0 || running <= line_limit); ++row) {
+        const bool skipped = suppress > 0 && maps.back()[static_cast<std::size_t>(row)] == '0';
+        if (!skipped) {
+            if (stubs > 0) extra = suppress >= 2 ? write_stub_suppressed(page, row, maps, labels) : grid_stub_labels(page, row, 0);
+            lines += extra + 1;
+            state.extra_stub_lines += extra;
+            body.cells(row);
+            wrote_row = true;
+        }
+        running += extra + 1;
+        if (running > line_limit) result = ops_grid_lines_cut;
+    }
+    if (suppress > 0) {
+        if (!wrote_row && rows > 0) {
+            // Every row left out: the last one stands for them, without markers.
+            const int markers = rule.markers;
+            rule.markers = 0;
+            extra = write_stub_suppressed(page, rows - 1, maps, labels);
+            lines += extra + 1;
+            body.cells(rows - 1);
+            rule.markers = markers;
+        }
+        free_row_maps(maps);
+        free_stub_labels(labels);
+        if (row < rows && running >= line_limit) result = ops_grid_lines_cut;
+    }
+    out.write(crlf);
+    if (r.suppress == 1 && rows < line_limit && result == ops_grid_lines_cut) result = 0;
+    state.rows = lines;
+    return result;
+}
+
+}  // namespace
+
+int utskriv(zt_table& table, const grid_request& r, grid_state& state) {
+    state = grid_state{};
+    state.column_limit = r.maxcols > 0 ? r.maxcols : no_limit;
+    const std::int64_t line_limit = r.maxlines > 0 ? r.maxlines : no_limit;
+    state.rows = stub_cells(table);
+    if (state.rows > largest_side) return ops_grid_too_many_rows;
+    state.columns = heading_cells(table);
+    if (state.columns > largest_side) return ops_grid_too_many_columns;
+    state.cell_count = state.rows * state.columns;
+
+    export_state& ex = export_globals();
+    export_scope scope(ex, r.grid);
+    ex.notes.datanote_notes_path = r.notes_path;
+    grid_symbols(ex, table, r.ini);
+    grid_page page;
+    page.table = &table;
+    label_widths(page.layout, table);
+    page.layout.columns = state.columns;
+    page.written_columns = std::min(state.columns, state.column_limit);
+    hierarchy_levels(table, page);
+    page.heading_labels.resize(table.variables.size());
+    for (std::size_t v = static_cast<std::size_t>(stub_count(table)); v < table.variables.size(); ++v) {
+        auto& values = page.heading_labels[v];
+        values.resize(table.variables[v].values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            split_label(table.variables[v].values[i].text, heading_label_width, page.ends, values[i]);
+        }
+    }
+
+    cell_rule rule = cell_rule_of(ex);
+    rule.decimals = prepare_precision(ex, table);
+    rule.decimal_point = r.decsep;
+    rule.rounding = r.rounding;
+    rule.thousand = r.thousands;
+    rule.groups_every_number = true;
+    rule.noteplace = r.noteplace;
+    rule.marks_symbols = true;
+    rule.symbols_from = symbol_cells::below_numbers;
+    rule.cells_per_row = state.columns;
+
+    state.stub_width = stub_width(page.layout, table);
+    std::int64_t number_width = max_digits(table, state.cell_count);
+    if (rule.decimals > 0) number_width += rule.decimals + 1;
+    state.column_width = column_width(page.layout, table, number_width);
+
+    platform::atomic_output_ptr grid = create_export_output(r.grid, "wb");
+    if (!grid) return ops_grid_not_created;
+    page.out = &grid->out();
+    if (!table.datanote_cells.empty()) {
+        rule.markers = write_datanote_index(table, ex.notes);
+        if (rule.markers < 0) return ops_grid_not_created;
+    }
+    const int result = write_grid(table, r, state, page, ex, rule, line_limit);
+    if (result == ops_grid_no_memory) return result;
+    if (!grid->seal() || !commit_datanote_index(ex.notes) || !grid->commit()) return ops_grid_not_created;
+
+    if (platform::atomic_output_ptr foot = create_export_output(r.footfile, "wb")) {
+        grid_footnotes(table, foot->out(), footnote_width, r.ini);
+        foot->commit();
+    }
+    return result;
+}
+
+// --- utbild and utbild2 ----------------------------------------------------------
+
+namespace {
+
+// The files a call writes (empty paths name none).
+bool files_conflict(const std::string& in, const std::vector<std::string>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].empty()) continue;
+        if (platform::same_target(in, outputs[i])) return true;
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (platform::same_target(outputs[i], outputs[j])) return true;
+        }
+    }
+    return false;
+}
+
+std::string info_line(const zt_table& table, const grid_state& state, int doublecol) {
+    const int stubs = stub_count(table);
+    int stub_columns = stubs;
+    if (doublecol == 1) {
+        for (int v = 0; v < stubs; ++v) stub_columns += table.variables[static_cast<std::size_t>(v)].double_column == 1;
+    }
+    int heading_variables = table.first_heading == no_index ? 0 : static_cast<int>(table.variables.size()) - stubs;
+    int time_variable = 0;
+    for (std::size_t v = 0; v < table.variables.size(); ++v) {
+        if (table.variables[v].time_flag != 0) time_variable = static_cast<int>(v) + 1;
+    }
+    const std::int64_t numbers[9] = {state.columns,      state.rows,          stub_columns,
+                                     state.title_lines,  state.heading_lines, heading_variables,
+                                     stub_cells(table),  heading_cells(table), time_variable};
+    std::string line;
+    for (std::size_t i = 0; i < 9; ++i) {
+        if (i > 0) line += '\t';
+        line += std::to_string(numbers[i]);
+    }
+    return line;
+}
+
+}  // namespace
+
+int run_utbild(const utbild_request& r, utbild_answer& answer) {
+    grid_state& state = grid_globals();
+    state = grid_state{};
+    const bool no_input = r.second_form ? r.in == nullptr : (r.in == nullptr || r.in[0] == '*');
+    if (no_input) return 0;
+    loaded_table loaded;
+    // utbild lives with the reader's warnings that the filter passes;
+    // utbild2 with none.
+    int code = load_table(r.in, !r.second_form, loaded);
+    if (code != 0) return code;
+    const int reader_code = loaded.code;
+    zt_table& table = *loaded.table;
+    int rounding = export_rounding(table, r.rounding);
+    // A table too large for the grid is refused before its cells are read.
+    if (stub_cells(table) > largest_side) return ops_grid_too_many_rows;
+    if (heading_cells(table) > largest_side) return ops_grid_too_many_columns;
+
+    grid_request g;
+    g.grid = r.grid;
+    g.footfile = r.footfile;
+    g.ini = r.ini;
+    g.decsep = r.decsep;
+    g.notes_path = std::string(platform::folder_part(r.grid)) + "notes.txt";
+    g.suppress = r.suppress;
+    g.maxcols = r.maxcols;
+    g.maxlines = r.maxlines;
+    g.thousands = r.thousands;
+    g.rounding = rounding;
+    g.noteplace = r.noteplace;
+    const bool first_graph = r.second_form ? stub_cells(table) < graph_row_limit : r.graph.find('*') == std::string::npos;
+    const bool second_graph = r.doublecol == 1;
+    std::vector<std::string> outputs = {r.grid, r.footfile};
+    if (!r.second_form) outputs.push_back(r.notesfile);
+    if (first_graph) outputs.push_back(r.graph);
+    if (second_graph) outputs.push_back(r.graph2);
+    if (!table.datanote_cells.empty()) {
+        outputs.push_back(g.notes_path);
+        outputs.push_back(notes_text_path(g.notes_path));
+    }
+    // No file of the call may replace the input or another file of it.
+    if (files_conflict(r.in, outputs)) return ops_grid_not_created;
+
+    code = load_export_cells(table, *loaded.input);
+    loaded.input.reset();
+    if (code != 0) return code;
+    if (table.data == nullptr) return 0;
+    apply_prestext(table);
+    const int written = utskriv(table, g, state);
+    if (!r.second_form) {
+        if (written == ops_ok || written == ops_grid_columns_cut || written == ops_grid_lines_cut) {
+            write_notes_file(table, r.notesfile, r.ini);
+        }
+        answer.infofile = table.infofile.empty() ? "*" : table.infofile.front();
+        answer.infofile_set = true;
+    }
+    answer.info = info_line(table, state, r.doublecol);
+    answer.info_set = true;
+    state.rows = stub_cells(table);
+    state.columns = heading_cells(table);
+
+    std::string symbols;
+    symbol_list_ini(r.ini, symbols, table);
+    graph_options o;
+    o.decimalpoint = r.decsep;
+    o.textdelim = r.textdelim;
+    o.iteration = r.iteration;
+    o.symbols = symbols;
+    o.rounding = rounding;
+    if (first_graph) {
+        o.out = r.graph;
+        o.codecolumn = 0;
+        o.noteplace = 0;
+        write_graph_matrix(export_globals(), table, o);
+    }
+    if (second_graph) {
+        o.out = r.graph2;
+        o.codecolumn = 1;
+        o.noteplace = r.noteplace;
+        write_graph_matrix(export_globals(), table, o);
+    }
+    if (r.second_form) return written;
+    const bool grid_failed = written == ops_grid_not_created || written == ops_grid_no_memory ||
+                             written == ops_grid_too_many_rows || written == ops_grid_too_many_columns;
+    return grid_failed ? written : reader_code;
+}
+
+// --- The C forms ---------------------------------------------------------------
+
+namespace {
+
+// The arguments both exports take.
+utbild_request request_of(const char* in, const char* grid, const char* footfile, const char* ini, const char* decsep,
+                          const char* graph, const char* textdelim, int iteration, int suppress, int maxcols,
+                          int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
+                          int noteplace) {
+    utbild_request r;
+    r.in = in;
+    r.grid = c_text(grid);
+    r.footfile = c_text(footfile);
+    r.ini = c_text(ini);
+    r.decsep = c_text(decsep);
+    r.graph = c_text(graph);
+    r.textdelim = c_text(textdelim);
+    r.graph2 = c_text(graph2);
+    r.iteration = iteration;
+    r.suppress = suppress;
+    r.maxcols = maxcols;
+    r.maxlines = maxlines;
+    r.doublecol = doublecol;
+    r.thousands = thousands;
+    r.rounding = rounding;
+    r.noteplace = noteplace;
+    return r;
+}
+
+int utbild_call(const utbild_request& r, char* info, char* infofile) {
+    utbild_answer answer;
+    const int code = run_utbild(r, answer);
+    if (answer.info_set) copy_to_buffer(info, ZENOPS_INFO_SIZE, answer.info);
+    if (answer.infofile_set) copy_to_buffer(infofile, ZENOPS_INFOFILE_SIZE, answer.infofile);
+    return code;
+}
+
+}  // namespace
+
+extern "C" int utbild(const char* in, const char* grid, const char* footfile, char* info, const char* ini,
+                      const char* notesfile, const char* decsep, char* infofile, const char* graph,
+                      const char* textdelim, int iteration, int suppress, int maxcols, int maxlines, int doublecol,
+                      const char* graph2, int thousands, int rounding, int noteplace) {
+    return ops_guarded([&]() -> int {
+        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
+                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
+        r.notesfile = c_text(notesfile);
+        return utbild_call(r, info, infofile);
+    });
+}
+
+extern "C" int utbild2(const char* in, const char* grid, const char* footfile, char* info, const char* ini,
+                       const char* decsep, const char* graph, const char* textdelim, int iteration, int suppress,
+                       int maxcols, int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
+                       int noteplace) {
+    return ops_guarded([&]() -> int {
+        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
+                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
+        r.second_form = true;
+        return utbild_call(r, info, nullptr);
+    });
+}

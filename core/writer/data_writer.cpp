@@ -11,6 +11,7 @@
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
 // on several threads at once and written one after the other.
 void write_cells_in_order(platform::stream& out, const cell_text_rule& r) {
     constexpr std::int64_t range = 1 << 16;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hardware = platform::usable_cores();
     const std::size_t workers = r.total >= 16 * range ? std::min<unsigned>(hardware, 8) : 1;
     std::vector<std::string> texts(workers);
     for (std::int64_t first = 0; first < r.total; first += range * static_cast<std::int64_t>(workers)) {

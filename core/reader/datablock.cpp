@@ -230,8 +230,8 @@ struct parsed_piece {
 // digits into numbers is most of the cost of loading a large table.
 constexpr std::int64_t parallel_cells = 1 << 20;
 
-// The slice read at a time, and the least a helper thread is given of it.
-constexpr std::size_t slice_bytes = 2 << 20;
+// The least a helper thread is given of a slice.
+constexpr std::size_t slice_bytes = cell_reader::slice_bytes;
 constexpr std::size_t least_piece = 64 << 10;
 constexpr unsigned most_workers = 8;
 

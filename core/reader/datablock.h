@@ -75,6 +75,9 @@ enum class cells_status {
 // its own until it ends.
 class cell_reader {
 public:
+    // The bytes read at a time: a slice ends anywhere, inside a token too.
+    static constexpr std::size_t slice_bytes = 2 << 20;
+
     // `wanted` cells from the stream, which stands after "DATA=" (or
     // anywhere between two tokens). With long_limit above 0 a cell token
     // of more than long_limit characters ends the reading (long_token).

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/codes.h"
+#include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
@@ -180,9 +181,8 @@ void append_cell(std::string& out, double v, int precision) {
         return;
     }
     if (precision < 0 || precision > 15) precision = 6;
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    char buf[cell_number_room];
+    out.append(buf, print_fixed(buf, v, precision));
 }
 
 int row_is_empty(const double* cells, std::int64_t count, int mode) {

@@ -19,16 +19,12 @@ bool is_cell_separator(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
 }
 
-// A number cell by the rule into rule.number (or rule.grouped); returns the
+// A number cell by the rule into rule.number; returns the
 // text.
 std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
     const std::int64_t h = rule.cells_per_row > 0 ? rule.cells_per_row : 1;
-    format_cell(*rule.precision, cell / h, cell % h, v, rule.number, rule.decimals, rule.decimal_point,
-                rule.rounding);
-    if (rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000)) {
-        group_thousands(rule.number, rule.decimal_point, rule.thousand, rule.grouped);
-        return rule.grouped;
-    }
+    char text[cell_grouped_room];
+    rule.number.assign(text, number_chars(rule, cell / h, cell % h, v, text));
     return rule.number;
 }
 
@@ -55,6 +51,12 @@ cell_rule cell_rule_of(const export_state& ex) {
     rule.precision = &ex.precision;
     rule.symbols = &ex.export_symbols;
     return rule;
+}
+
+std::size_t number_chars(const cell_rule& rule, std::int64_t row, std::int64_t column, double v, char* out) {
+    const bool grouped = rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000);
+    return format_number_chars(out, *rule.precision, row, column, v, rule.decimals, rule.decimal_point, rule.rounding,
+                               grouped ? rule.thousand : 0);
 }
 
 std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v) {

@@ -147,6 +147,11 @@ inline bool is_symbol_cell(const cell_rule& rule, double v) {
 // 1000 in size (any value with groups_every_number). The text stays valid until the next call with the rule.
 std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v);
 
+// The text of a number cell at row and column by the rule (its decimals,
+// grouped as cell_text groups it) into out, cell_grouped_room characters;
+// returns its length.
+std::size_t number_chars(const cell_rule& rule, std::int64_t row, std::int64_t column, double v, char* out);
+
 // Writes body and marker in the order noteplace asks for: 0 body then
 // marker, 1 marker then body, any other the marker alone.
 void place(platform::stream& out, std::string_view body, std::string_view marker, int noteplace);

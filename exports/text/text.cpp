@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -118,6 +119,24 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
                      std::int64_t column) {
     platform::stream& out = *layout.out;
     cell_rule& rule = cells.rule;
+    if (rule.markers == 0 && (o.noteplace == 0 || o.noteplace == 1) && !is_symbol_cell(rule, v)) {
+        // Nearly every cell: a number without a marker, right-aligned,
+        // written at once.
+        char line[cell_grouped_room + 64];
+        constexpr std::size_t lead_room = 64;
+        char* const text = line + lead_room;
+        const auto width = static_cast<std::int64_t>(number_chars(rule, row, column, v, text));
+        const std::int64_t lead = layout.column_chars - width;
+        if (lead <= static_cast<std::int64_t>(lead_room)) {
+            char* const first = text - std::max<std::int64_t>(lead, 0);
+            std::memset(first, ' ', static_cast<std::size_t>(text - first));
+            out.write(std::string_view(first, static_cast<std::size_t>(text + width - first)));
+        } else {
+            write_blanks(out, lead);
+            out.write(std::string_view(text, static_cast<std::size_t>(width)));
+        }
+        return;
+    }
     const std::int64_t cell = row * layout.columns + column;
     // The cell's text is made first and measured as it is written, so that
     // it fills its column exactly.

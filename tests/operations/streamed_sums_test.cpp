@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ struct sum_case {
     const char* name;
     std::vector<var_spec> specs;
 };
+
+std::ostream& operator<<(std::ostream& os, const sum_case& c) { return os << c.name; }
 
 class StreamedSums : public ::testing::TestWithParam<sum_case> {};
 

@@ -273,9 +273,16 @@ public:
             std::size_t i = 0;
             while (i < cells.size()) {
                 const auto run = static_cast<std::size_t>(std::min<std::int64_t>(block - j_, static_cast<std::int64_t>(cells.size() - i)));
-                if (!bases_.empty()) {
-                    const std::int64_t* first = inner.first.data() + j_;
-                    const std::int64_t* offsets = inner.offsets.data();
+                const std::int64_t* first = inner.first.data() + j_;
+                const std::int64_t* offsets = inner.offsets.data();
+                if (bases_.size() == 1) {
+                    // Nearly every block: one accumulator row for its cells.
+                    double* const row = acc + bases_.front();
+                    for (std::size_t k = 0; k < run; ++k) {
+                        const double s = cells[i + k];
+                        for (std::int64_t e = first[k]; e < first[k + 1]; ++e) row[offsets[e]] = sum_rule(row[offsets[e]], s);
+                    }
+                } else if (!bases_.empty()) {
                     for (std::size_t k = 0; k < run; ++k) {
                         const double s = cells[i + k];
                         for (std::int64_t e = first[k]; e < first[k + 1]; ++e) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -215,13 +216,17 @@ struct parsed_piece {
     std::size_t count = 0;
     std::size_t first_nul = SIZE_MAX, first_long = SIZE_MAX;
 
+    // Room for the cells of bytes; not zeroed, so that only the cells
+    // parsed are ever touched.
+    void make_room(std::size_t bytes_size) {
+        const std::size_t need = bytes_size / 2 + 1;
+        if (room >= need) return;
+        cells.reset(new double[need]);
+        room = need;
+    }
+
     void parse(std::size_t long_limit) {
-        const std::size_t need = bytes.size() / 2 + 1;
-        if (room < need) {
-            // Not zeroed: only the cells parsed are ever touched.
-            cells.reset(new double[need]);
-            room = need;
-        }
+        make_room(bytes.size());
         count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long);
     }
 };
@@ -299,6 +304,9 @@ cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_
     pool_ = std::make_unique<pool>();
     pool_->long_limit = long_limit;
     pool_->pieces.resize(workers);
+    // The room of every piece is had here, once, by the thread that frees
+    // it: a piece of a slice never needs more.
+    for (parsed_piece& piece : pool_->pieces) piece.make_room(slice_bytes / workers + slice_bytes / 8);
     if (wanted_ <= 0) status_ = cells_status::complete;
 }
 
@@ -314,36 +322,44 @@ bool cell_reader::parse_slice() {
     std::size_t cut = 0;
     while (true) {
         if (!at_end_) {
-            const std::size_t have = buf_.size();
-            buf_.resize(have + slice_bytes);
-            const std::size_t got = file_.read_bytes(buf_.data() + have, slice_bytes);
-            buf_.resize(have + got);
+            if (room_ < filled_ + slice_bytes) {
+                // Grown only for a token longer than a slice.
+                const std::size_t room = std::max(2 * room_, filled_ + slice_bytes);
+                auto grown = std::make_unique<char[]>(room);
+                if (filled_ > 0) std::memcpy(grown.get(), buf_.get(), filled_);
+                buf_ = std::move(grown);
+                room_ = room;
+            }
+            const std::size_t got = file_.read_bytes(buf_.get() + filled_, slice_bytes);
+            filled_ += got;
             at_end_ = got < slice_bytes;
         }
-        if (buf_.empty()) return false;
+        if (filled_ == 0) return false;
+        const std::string_view bytes(buf_.get(), filled_);
         if (at_end_) {
-            cut = buf_.size();
+            cut = filled_;
             break;
         }
         // Only whole tokens are parsed; the rest waits for the next slice.
-        cut = buf_.find_last_of(",; \t");
-        if (cut != std::string::npos) {
+        cut = bytes.find_last_of(",; \t");
+        if (cut != std::string_view::npos) {
             ++cut;
             break;
         }
-        if (buf_.size() < 2 * slice_bytes) continue;
+        if (filled_ < 2 * slice_bytes) continue;
         // One token longer than two slices: only its first characters
         // count, so it is read to its end and kept short.
         std::string token;
-        for (char c : buf_)
+        for (char c : bytes)
             if (byte_class(c) != line_end && token.size() < token_limit) token.push_back(c);
-        bool nul = buf_.find('\0') != std::string::npos;
+        bool nul = bytes.find('\0') != std::string_view::npos;
         int c;
         while ((c = file_.get()) != platform::end_of_file && !ends_token(static_cast<char>(c))) {
             if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
             nul = nul || c == 0;
         }
-        buf_.assign(1, c == platform::end_of_file ? ' ' : static_cast<char>(c));
+        buf_[0] = ' ';
+        filled_ = 1;
         at_end_ = c == platform::end_of_file;
         parsed_piece& first = p.pieces[0];
         first.bytes = {};
@@ -356,7 +372,7 @@ bool cell_reader::parse_slice() {
         piece_ = 0;
         return true;
     }
-    const std::string_view whole(buf_.data(), cut);
+    const std::string_view whole(buf_.get(), cut);
     // Small slices are not worth a thread.
     const std::size_t count = std::clamp<std::size_t>(whole.size() / least_piece, 1, p.pieces.size());
     if (count > 1) start_helpers();
@@ -375,7 +391,8 @@ bool cell_reader::parse_slice() {
     piece_ = 0;
     // The cells are parsed: the bytes can go, but for the start of a token
     // that the next slice ends.
-    buf_.erase(0, cut);
+    std::memmove(buf_.get(), buf_.get() + cut, filled_ - cut);
+    filled_ -= cut;
     return true;
 }
 

@@ -76,7 +76,7 @@ enum class cells_status {
 class cell_reader {
 public:
     // The bytes read at a time: a slice ends anywhere, inside a token too.
-    static constexpr std::size_t slice_bytes = 2 << 20;
+    static constexpr std::size_t slice_bytes = 1 << 20;
 
     // `wanted` cells from the stream, which stands after "DATA=" (or
     // anywhere between two tokens). With long_limit above 0 a cell token
@@ -102,7 +102,9 @@ private:
     std::int64_t taken_ = 0;
     cells_status status_ = cells_status::reading;
     bool at_end_ = false;
-    std::string buf_;
+    // The bytes read and not yet parsed: a slice and the start of a token.
+    std::unique_ptr<char[]> buf_;
+    std::size_t room_ = 0, filled_ = 0;
     std::unique_ptr<pool> pool_;
     std::size_t pieces_ = 0, piece_ = 0;
 };

@@ -149,7 +149,7 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
 // of writing a large block, so the ranges of a large block are formatted
 // on several threads at once and written one after the other.
 void write_cells_in_order(platform::stream& out, const cell_text_rule& r) {
-    constexpr std::int64_t range = 1 << 16;
+    constexpr std::int64_t range = 1 << 14;
     const unsigned hardware = platform::usable_cores();
     const std::size_t workers = r.total >= 16 * range ? std::min<unsigned>(hardware, 8) : 1;
     std::vector<std::string> texts(workers);

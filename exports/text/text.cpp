@@ -38,10 +38,13 @@ public:
         memory_ = cells;
         columns_ = columns;
     }
-    void from_input(platform::stream& in, std::int64_t cells, std::int64_t columns, bool hold_block) {
+    // With hold_block the rows of a block are held: at most block_rows.
+    void from_input(platform::stream& in, std::int64_t cells, std::int64_t columns, bool hold_block,
+                    std::int64_t block_rows) {
         reader_.emplace(in, cells);
         columns_ = columns;
         hold_ = hold_block;
+        if (hold_) cells_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(block_rows, 1) * columns));
     }
     // The cells of row r (rows come in ascending order within a block,
     // blocks in ascending order); null when the input ended before them.
@@ -402,7 +405,10 @@ int run_text_conv(const text_options& o) {
         zt_table& table = *r.table;
         if (r.again != nullptr) {
             if (const int code = cells_again(r); code != 0) return code;
-            pages.rows.from_input(*r.again, r.cell_total, pages.layout.columns, pages.layout.page_ends.size() > 1);
+            // A block holds fewer rows than its page has lines.
+            const std::int64_t block_rows = std::min(pages.pagelength, stub_cells(table));
+            pages.rows.from_input(*r.again, r.cell_total, pages.layout.columns, pages.layout.page_ends.size() > 1,
+                                  block_rows);
         } else {
             pages.rows.from_memory(r.cells, pages.layout.columns);
         }

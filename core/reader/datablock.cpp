@@ -384,6 +384,8 @@ bool cell_reader::parse_slice() {
             while (to < whole.size() && !ends_token(whole[to])) ++to;
         }
         p.pieces[k].bytes = whole.substr(from, to - from);
+        // Had here, so that a helper never allocates (nor fails to).
+        p.pieces[k].make_room(to - from);
         from = to;
     }
     p.parse(count);

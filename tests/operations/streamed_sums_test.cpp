@@ -86,13 +86,6 @@ std::string source_path() {
     return path;
 }
 
-var_spec spec(const char* name, std::vector<std::string> values = {}) {
-    var_spec s;
-    s.name = name;
-    s.values = std::move(values);
-    return s;
-}
-
 aggreg_def groups(std::vector<aggreg_group> list) {
     aggreg_def def;
     def.name = "group";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -313,8 +314,16 @@ cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_
 cell_reader::~cell_reader() = default;
 
 void cell_reader::start_helpers() {
-    if (!pool_->threads.empty() || pool_->pieces.size() < 2) return;
-    for (std::size_t k = 1; k < pool_->pieces.size(); ++k) pool_->threads.emplace_back([this, k] { pool_->work(k); });
+    pool* p = pool_.get();
+    if (helpers_started_ || p->pieces.size() < 2) return;
+    helpers_started_ = true;
+    try {
+        for (std::size_t k = 1; k < p->pieces.size(); ++k) p->threads.emplace_back([p, k] { p->work(k); });
+    } catch (const std::system_error&) {
+        // Fewer threads than cores: the slices are cut in as many pieces
+        // as there are threads to parse them.
+    }
+    p->pieces.resize(p->threads.size() + 1);
 }
 
 bool cell_reader::parse_slice() {
@@ -374,8 +383,9 @@ bool cell_reader::parse_slice() {
     }
     const std::string_view whole(buf_.get(), cut);
     // Small slices are not worth a thread.
-    const std::size_t count = std::clamp<std::size_t>(whole.size() / least_piece, 1, p.pieces.size());
+    std::size_t count = std::clamp<std::size_t>(whole.size() / least_piece, 1, p.pieces.size());
     if (count > 1) start_helpers();
+    count = std::min(count, p.pieces.size());
     std::size_t from = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::size_t to = whole.size();

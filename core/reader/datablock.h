@@ -102,6 +102,7 @@ private:
     std::int64_t taken_ = 0;
     cells_status status_ = cells_status::reading;
     bool at_end_ = false;
+    bool helpers_started_ = false;
     // The bytes read and not yet parsed: a slice and the start of a token.
     std::unique_ptr<char[]> buf_;
     std::size_t room_ = 0, filled_ = 0;

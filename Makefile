@@ -48,9 +48,12 @@ fuzz:
 	.ci/fuzz
 
 # Times the re-save, the text, graph, matrix, relational and Excel exports
-# and an aggregation (with DuckDB on the same job when node and npm are
-# there) against the floor program on a generated table of BENCH_CELLS
-# cells (default 10 million; the worksheet has a table of its own).
+# and an aggregation (with DuckDB on the same job from CSV, Parquet and a
+# table in memory when node and npm are there) against the floor program
+# on a generated table of 10 million cells (the worksheet has a table of
+# its own). A larger BENCH_CELLS (make bench BENCH_CELLS=100000000) runs
+# the large mode: the streamed jobs at 10 million and at BENCH_CELLS, to
+# show that their times grow linearly and their memory stays flat.
 bench: build
 	$(BUILD)/bench/zenbench run $(BENCH_CELLS)
 

@@ -58,12 +58,18 @@
 //                                 loaded into value lists, every other
 //                                 value of each variable marked, applied
 //
-// `run` also times DuckDB on the aggregation job (the same cells as long
-// CSV, grouped through a mapping of the first variable), with one thread
-// and with all cores, when node and npm are there to install it.
+// `run` also times DuckDB on the aggregation job (the same cells grouped
+// through a mapping of the first variable) from long CSV, from Parquet and
+// from a table in memory (both converted once, outside the timing), each
+// with one thread and with all cores, when node and npm are there to
+// install it; its closing note gives the aggregation, aggvalues and the
+// text page against the floor and against DuckDB's best time.
 //
 // `run` starts each mode as a child process and prints its wall time, its
-// peak memory and its time relative to the floor.
+// peak memory and its time relative to the floor. With more cells than the
+// default it runs the large mode instead: the streamed jobs on the default
+// table and on the large one, their times against ten times (the ratio of
+// the cells times) the default's, and their peak memory at both sizes.
 #include <sys/resource.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -537,65 +543,166 @@ bool install_duckdb(const std::string& folder) {
     return true;
 }
 
-// Runs the aggregation in DuckDB with `threads` threads (0: all cores) and
-// returns the seconds of the whole job (CSV read, grouped, CSV written), or
-// a negative number.
-double time_duckdb(const std::string& folder, const std::string& dir, int threads) {
-    const std::string script = dir + "/duck.js";
-    std::string js =
-        "const { DuckDBInstance } = require('" + folder + "/node_modules/@duckdb/node-api');\n"
-        "(async () => {\n"
-        "  const options = " + (threads > 0 ? "{ threads: '" + std::to_string(threads) + "' }" : std::string("{}")) + ";\n"
-        "  const instance = await DuckDBInstance.create(':memory:', options);\n"
-        "  const c = await instance.connect();\n"
-        "  const t0 = performance.now();\n"
-        "  await c.run(`COPY (SELECT m.grp AS \"group\", v.industry, v.age, v.year, sum(v.value) AS value "
-        "FROM read_csv('" + dir + "/cells.csv', header=true, columns={'region':'VARCHAR','industry':'VARCHAR',"
-        "'age':'VARCHAR','year':'VARCHAR','value':'DOUBLE'}) v "
-        "JOIN read_csv('" + dir + "/groups.csv', header=true, columns={'region':'VARCHAR','grp':'VARCHAR'}) m "
-        "USING (region) GROUP BY ALL) TO '" + dir + "/duck-out.csv'`);\n"
-        "  console.log(((performance.now() - t0) / 1000).toFixed(3));\n"
-        "})().catch(e => { console.error(e.message); process.exit(1); });\n";
-    if (!platform::write_file(script, js)) return -1;
+// Where DuckDB reads the cells of the aggregation from.
+enum class duck_source { csv, parquet, memory };
+
+const char* source_name(duck_source s) {
+    switch (s) {
+        case duck_source::csv: return "long CSV";
+        case duck_source::parquet: return "Parquet";
+        default: return "a table in memory";
+    }
+}
+
+// Runs a script in node and returns the first line it prints, or "" when
+// it fails.
+std::string run_node(const std::string& script, const std::string& js) {
+    if (!platform::write_file(script, js)) return {};
     const std::string cmd = "node '" + script + "'";
     FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return -1;
+    if (p == nullptr) return {};
     char line[128] = {};
     const bool got = std::fgets(line, sizeof line, p) != nullptr;
     const int status = pclose(p);
-    if (!got || status != 0) return -1;
-    return std::atof(line);
+    return got && status == 0 ? std::string(line) : std::string();
 }
 
-// Our aggregation job against the re-save, and DuckDB on the same job.
-void bench_aggregation(const std::string& self, const std::string& dir, const std::string& table,
-                       double resave_seconds) {
+std::string duck_head(const std::string& folder, int threads) {
+    return "const { DuckDBInstance } = require('" + folder + "/node_modules/@duckdb/node-api');\n"
+           "(async () => {\n"
+           "  const options = " + (threads > 0 ? "{ threads: '" + std::to_string(threads) + "' }" : std::string("{}")) + ";\n"
+           "  const instance = await DuckDBInstance.create(':memory:', options);\n"
+           "  const c = await instance.connect();\n";
+}
+
+const std::string duck_tail = "})().catch(e => { console.error(e.message); process.exit(1); });\n";
+
+std::string csv_cells(const std::string& dir) {
+    return "read_csv('" + dir + "/cells.csv', header=true, columns={'region':'VARCHAR','industry':'VARCHAR',"
+           "'age':'VARCHAR','year':'VARCHAR','value':'DOUBLE'})";
+}
+std::string csv_groups(const std::string& dir) {
+    return "read_csv('" + dir + "/groups.csv', header=true, columns={'region':'VARCHAR','grp':'VARCHAR'})";
+}
+
+// The long CSV as Parquet files, once, outside every timing.
+bool convert_to_parquet(const std::string& folder, const std::string& dir) {
+    const std::string js = duck_head(folder, 0) +
+                           "  await c.run(`COPY (SELECT * FROM " + csv_cells(dir) + ") TO '" + dir +
+                           "/cells.parquet' (FORMAT parquet)`);\n"
+                           "  await c.run(`COPY (SELECT * FROM " + csv_groups(dir) + ") TO '" + dir +
+                           "/groups.parquet' (FORMAT parquet)`);\n"
+                           "  console.log('ok');\n" + duck_tail;
+    return !run_node(dir + "/duck-convert.js", js).empty();
+}
+
+// Runs the aggregation in DuckDB with `threads` threads (0: all cores) on
+// the cells from `source` and returns the seconds of the job (cells read,
+// grouped, CSV written), or a negative number. A table in memory is
+// loaded from the Parquet files before the timing starts.
+double time_duckdb(const std::string& folder, const std::string& dir, int threads, duck_source source) {
+    std::string cells, groups, load;
+    switch (source) {
+        case duck_source::csv:
+            cells = csv_cells(dir);
+            groups = csv_groups(dir);
+            break;
+        case duck_source::parquet:
+            cells = "read_parquet('" + dir + "/cells.parquet')";
+            groups = "read_parquet('" + dir + "/groups.parquet')";
+            break;
+        case duck_source::memory:
+            load = "  await c.run(`CREATE TABLE cells AS SELECT * FROM read_parquet('" + dir + "/cells.parquet')`);\n"
+                   "  await c.run(`CREATE TABLE groups AS SELECT * FROM read_parquet('" + dir + "/groups.parquet')`);\n";
+            cells = "cells";
+            groups = "groups";
+            break;
+    }
+    const std::string js = duck_head(folder, threads) + load +
+                           "  const t0 = performance.now();\n"
+                           "  await c.run(`COPY (SELECT m.grp AS \"group\", v.industry, v.age, v.year, sum(v.value) AS value "
+                           "FROM " + cells + " v JOIN " + groups + " m USING (region) GROUP BY ALL) TO '" + dir +
+                           "/duck-out.csv'`);\n"
+                           "  console.log(((performance.now() - t0) / 1000).toFixed(3));\n" + duck_tail;
+    const std::string line = run_node(dir + "/duck.js", js);
+    return line.empty() ? -1 : std::atof(line.c_str());
+}
+
+// The result of the aggregation of the bench table: its 100 regions in 10
+// groups, a tenth of its cells.
+double result_mib(long long cells) { return static_cast<double>(cells) / 10 * 8 / (1 << 20); }
+
+// One of our jobs as the closing note shows it.
+struct job_figure {
+    std::string name;
+    measured m;
+    double floor_ratio = 0;
+    std::string note;
+};
+
+std::string cores_label() { return std::to_string(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))); }
+
+// Our aggregation job (all cores and one core), and DuckDB on the same job
+// from long CSV, Parquet and a table in memory, each with one thread and
+// with all cores. Returns DuckDB's best time (negative when it was not
+// timed).
+double bench_aggregation(const std::string& self, const std::string& dir, const std::string& table,
+                         double floor_seconds, std::vector<job_figure>& jobs) {
     const std::string agg = dir + "/groups.agg";
-    if (write_aggregation_file(agg) != 0) return;
-    measured r = run_child(self, {"aggregate", table, dir + "/aggregated.zt", agg});
-    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save)\n", "aggregate", r.seconds,
-                r.peak_kib / 1024.0, "", r.code == 0 ? "" : "  (failed)",
-                resave_seconds > 0 ? r.seconds / resave_seconds : 0.0);
-    measured one = run_child(self, {"aggregate", table, dir + "/aggregated1.zt", agg}, true);
-    std::printf("%-9s %10.2f %12.1f %8s%s   (%.2f x the re-save, on one core)\n", "aggregate", one.seconds,
-                one.peak_kib / 1024.0, "", one.code == 0 ? "" : "  (failed)",
-                resave_seconds > 0 ? one.seconds / resave_seconds : 0.0);
-    r = one;
+    if (write_aggregation_file(agg) != 0) return -1;
+    for (const bool one_core : {false, true}) {
+        measured r = run_child(self, {"aggregate", table, dir + "/aggregated.zt", agg}, one_core);
+        const std::string name = one_core ? "aggregate (1 core)" : "aggregate (" + cores_label() + " cores)";
+        const double ratio = floor_seconds > 0 ? r.seconds / floor_seconds : 0.0;
+        std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s)\n", "aggregate", r.seconds, r.peak_kib / 1024.0, ratio,
+                    r.code == 0 ? "" : "  (failed)", one_core ? "on one core" : "on all cores");
+        jobs.push_back({name, r, ratio, ""});
+    }
     const std::string folder = duckdb_folder(self);
-    if (!install_duckdb(folder)) return;
-    if (run_child(self, {"csv", table, dir + "/cells.csv"}).code != 0) return;
+    if (!install_duckdb(folder)) return -1;
+    if (run_child(self, {"csv", table, dir + "/cells.csv"}).code != 0) return -1;
     std::string groups = "region,grp\n";
     for (int i = 0; i < 100; ++i) groups += "r" + std::to_string(i) + ",G" + std::to_string(i / 10) + "\n";
-    if (!platform::write_file(dir + "/groups.csv", groups)) return;
-    for (int threads : {1, 0}) {
-        const double seconds = time_duckdb(folder, dir, threads);
-        const std::string label = threads == 1 ? "1 thread" : std::to_string(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))) + " threads";
-        if (seconds < 0) {
-            std::printf("duckdb    (%s) failed\n", label.c_str());
-        } else {
-            std::printf("duckdb    %10.2f %12s %8s   (%s; ours on one core is %.2f x this)\n", seconds, "", "", label.c_str(),
-                        seconds > 0 ? r.seconds / seconds : 0.0);
+    if (!platform::write_file(dir + "/groups.csv", groups)) return -1;
+    if (!convert_to_parquet(folder, dir)) {
+        std::printf("duckdb: the cells could not be converted to Parquet\n");
+        return -1;
+    }
+    double best = -1;
+    for (duck_source source : {duck_source::csv, duck_source::parquet, duck_source::memory}) {
+        for (int threads : {1, 0}) {
+            const double seconds = time_duckdb(folder, dir, threads, source);
+            const std::string label = threads == 1 ? "1 thread" : cores_label() + " threads";
+            if (seconds < 0) {
+                std::printf("duckdb    (%s, %s) failed\n", source_name(source), label.c_str());
+                continue;
+            }
+            std::printf("duckdb    %10.2f %12s %8s   (from %s, %s)\n", seconds, "", "", source_name(source),
+                        label.c_str());
+            if (best < 0 || seconds < best) best = seconds;
         }
+    }
+    return best;
+}
+
+// The closing note: our jobs against the floor and against DuckDB's best
+// time on the aggregation, all from this run.
+void print_closing_note(const std::vector<job_figure>& jobs, double duck_best, double floor_seconds) {
+    std::printf("\nthis run: the floor %.2f s; DuckDB's best on the aggregation ", floor_seconds);
+    if (duck_best > 0) {
+        std::printf("%.2f s\n", duck_best);
+    } else {
+        std::printf("not timed\n");
+    }
+    std::printf("%-22s %8s %10s %9s %10s\n", "job", "seconds", "peak MiB", "x floor", "x duckdb");
+    for (const job_figure& j : jobs) {
+        std::printf("%-22s %8.2f %10.1f %9.2f", j.name.c_str(), j.m.seconds, j.m.peak_kib / 1024.0, j.floor_ratio);
+        if (duck_best > 0) {
+            std::printf(" %10.2f", j.m.seconds / duck_best);
+        } else {
+            std::printf(" %10s", "-");
+        }
+        std::printf("%s%s\n", j.note.empty() ? "" : "   ", j.note.c_str());
     }
 }
 
@@ -704,25 +811,81 @@ int run_all(long long cells) {
                                {"utbild", "grid.txt"}};
     double floor_seconds = 0;
     double resave_seconds = 0;
+    std::vector<job_figure> jobs;
     std::printf("%-9s %10s %12s %8s\n", "mode", "seconds", "peak MiB", "ratio");
     for (const auto& m : modes) {
         measured r = run_child(self, {m.name, table, dir + "/" + m.out});
         if (std::string(m.name) == "floor") floor_seconds = r.seconds;
         if (std::string(m.name) == "resave") resave_seconds = r.seconds;
-        std::printf("%-9s %10.2f %12.1f %8.2f%s", m.name, r.seconds, r.peak_kib / 1024.0,
-                    floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)");
+        const double ratio = floor_seconds > 0 ? r.seconds / floor_seconds : 0.0;
+        std::printf("%-9s %10.2f %12.1f %8.2f%s", m.name, r.seconds, r.peak_kib / 1024.0, ratio,
+                    r.code == 0 ? "" : "  (failed)");
         // The queries through zenrun are measured against the re-save.
         if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
         std::printf("\n");
+        if (std::string(m.name) == "text") jobs.push_back({"text", r, ratio, "pages of 132 x 60"});
+        if (std::string(m.name) == "aggvalues") {
+            char note[96];
+            std::snprintf(note, sizeof note, "peak %.1f MiB above the result's cells",
+                          r.peak_kib / 1024.0 - result_mib(cells));
+            jobs.push_back({"aggvalues", r, ratio, note});
+        }
     }
     bench_excel(self, dir);
     bench_wk1(self, dir);
     bench_keyed(self, dir);
     bench_series_and_map(self, dir, cells);
     bench_getvalue(self, dir, table, resave_seconds);
-    bench_aggregation(self, dir, table, resave_seconds);
+    const double duck_best = bench_aggregation(self, dir, table, floor_seconds, jobs);
+    print_closing_note(jobs, duck_best, floor_seconds);
     cmd = "rm -rf " + dir;
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}
+
+// The large mode: the streamed jobs on the default table and on one of
+// `cells` cells, their times against the default's scaled by the cells,
+// and their peak memory at both sizes.
+int run_large(long long cells) {
+    const std::string dir = "/tmp/zenbench." + std::to_string(getpid());
+    if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
+    const std::string self = self_path();
+    const std::string small = dir + "/small.zt", large = dir + "/large.zt", agg = dir + "/groups.agg";
+    std::printf("generating tables of %lld and %lld cells...\n", default_cells, cells);
+    if (run_child(self, {"generate", small, std::to_string(default_cells)}).code != 0 ||
+        run_child(self, {"generate", large, std::to_string(cells)}).code != 0 || write_aggregation_file(agg) != 0) {
+        return 1;
+    }
+    struct job {
+        const char* label;
+        const char* mode;
+        bool one_core;
+        bool result_cells;  // holds the result's cells: a tenth of the source's
+    };
+    const job list[] = {{"floor", "floor", false, false},       {"resave", "resave", false, false},
+                        {"text", "text", false, false},         {"selvalues", "selvalues", false, false},
+                        {"aggvalues", "aggvalues", false, true}, {"aggregate (1 core)", "aggregate", true, true},
+                        {"aggregate (all cores)", "aggregate", false, true}};
+    const double scale = static_cast<double>(cells) / static_cast<double>(default_cells);
+    std::printf("%-22s %9s %9s %9s %11s %11s\n", "job", "10M s", "large s", "x linear", "10M MiB", "large MiB");
+    for (const job& j : list) {
+        measured at[2];
+        const std::string* tables[2] = {&small, &large};
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::string> args = {j.mode, *tables[k], dir + "/out"};
+            if (std::string(j.mode) == "aggregate") args.push_back(agg);
+            at[k] = run_child(self, args, j.one_core);
+            std::system(("rm -f " + dir + "/out " + dir + "/out.*").c_str());
+        }
+        std::printf("%-22s %9.2f %9.2f %9.2f %11.1f %11.1f%s", j.label, at[0].seconds, at[1].seconds,
+                    at[0].seconds > 0 ? at[1].seconds / (scale * at[0].seconds) : 0.0, at[0].peak_kib / 1024.0,
+                    at[1].peak_kib / 1024.0, at[0].code == 0 && at[1].code == 0 ? "" : "  (failed)");
+        if (j.result_cells) {
+            std::printf("   (above the result's cells: %.1f and %.1f MiB)", at[0].peak_kib / 1024.0 - result_mib(default_cells),
+                        at[1].peak_kib / 1024.0 - result_mib(cells));
+        }
+        std::printf("\n");
+    }
+    return std::system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -737,7 +900,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string mode = argv[1];
-    if (mode == "run") return run_all(argc > 2 ? std::atoll(argv[2]) : default_cells);
+    if (mode == "run") {
+        const long long cells = argc > 2 && std::atoll(argv[2]) > 0 ? std::atoll(argv[2]) : default_cells;
+        return cells > default_cells ? run_large(cells) : run_all(cells);
+    }
     if (mode == "generate" && argc > 2) return generate(argv[2], argc > 3 ? std::atoll(argv[3]) : default_cells);
     if (mode == "generate-sheet" && argc > 2) return generate_sheet(argv[2]);
     if (mode == "generate-wk1" && argc > 2) return generate_wk1_sheet(argv[2]);

@@ -15,7 +15,8 @@
 
 namespace {
 
-// A cell token of a table file holds at most this many characters.
+// A cell token of a streamed selection holds at most this many
+// characters.
 constexpr std::size_t token_limit = 29;
 
 // How the notes reach the result of a builder.
@@ -198,42 +199,192 @@ bool keyed_input(const zt_table& table) {
     return first.input_keys_mode > 0 || first.keys_mode > 0;
 }
 
-// Reads the cell values of a DATA block one at a time, by the token rule
-// every reader of a DATA block follows.
-class token_reader {
+// Where each source cell goes: the pairing of the parallel walk turned
+// around, so that the DATA block is read once in file order and every cell
+// is added into the accumulators it feeds as it comes. Each accumulator
+// then receives its cells in ascending source position, as the walk gives
+// them, so the sums are the same to the bit.
+class cell_targets {
 public:
-    explicit token_reader(platform::stream& in) : tokens_(in) {}
-    // Reads token number `position` (0-based) unless it is the last one
-    // read; false on a token that is too long or a block that ends first.
-    bool advance_to(std::int64_t position) {
-        while (read_ <= position) {
-            std::string_view token;
-            int delimiter = 0;
-            if (!tokens_.next(token, delimiter)) {
-                failure_ = engine_short_data;
-                return false;
+    // The targets of the map's values in the work table; none when a value
+    // other than of the last variable feeds one accumulator twice (its
+    // cells would then come to it in another order than the walk's).
+    static std::optional<cell_targets> of(const zt_table& map, const zt_table& work) {
+        cell_targets t;
+        const std::size_t levels = map.variables.size();
+        if (levels == 0) return t;
+        t.levels_.resize(levels);
+        for (std::size_t l = 0; l < levels; ++l) {
+            const zt_variable& m = map.variables[l];
+            const zt_variable& w = work.variables[l];
+            level& out = t.levels_[l];
+            out.stride = m.stride;
+            // The source's value count: its strides tell it but for the
+            // first variable, whose cells after its last mapped value feed
+            // nothing.
+            std::int64_t count = 0;
+            if (l > 0) {
+                count = m.stride > 0 ? map.variables[l - 1].stride / m.stride : 0;
+            } else {
+                for (const zt_value& v : m.values) count = std::max<std::int64_t>(count, v.index + 1);
             }
-            if (tokens_.held_nul()) {
-                failure_ = engine_nul_data;
-                return false;
+            std::vector<std::vector<std::int64_t>> lists(static_cast<std::size_t>(count));
+            if (!w.values.empty()) {
+                for (std::size_t i = 0; i < m.values.size(); ++i) {
+                    if (m.values[i].index < 0 || m.values[i].index >= count) return std::nullopt;
+                    const zt_value& wv = w.values[std::min(i, w.values.size() - 1)];
+                    auto& list = lists[static_cast<std::size_t>(m.values[i].index)];
+                    const std::int64_t offset = static_cast<std::int64_t>(w.stride) * wv.index;
+                    if (l + 1 < levels && std::find(list.begin(), list.end(), offset) != list.end()) return std::nullopt;
+                    list.push_back(offset);
+                }
             }
-            if (token.size() > token_limit) {
-                failure_ = engine_long_token;
-                return false;
+            out.first.push_back(0);
+            for (const auto& list : lists) {
+                out.offsets.insert(out.offsets.end(), list.begin(), list.end());
+                out.first.push_back(static_cast<std::int64_t>(out.offsets.size()));
             }
-            ++read_;
-            value_ = cell_value(token);
         }
-        return true;
+        t.inner_ = t.merge_inner();
+        return t;
     }
-    double value() const { return value_; }
-    int failure() const { return failure_; }
+
+    // The number of cells up to the last one that feeds an accumulator.
+    std::int64_t needed() const {
+        std::int64_t last = 0;
+        for (const level& l : levels_) {
+            int top = -1;
+            for (std::size_t v = 0; v + 1 < l.first.size(); ++v)
+                if (l.first[v + 1] > l.first[v]) top = static_cast<int>(v);
+            if (top < 0) return 0;
+            last += l.stride * top;
+        }
+        return levels_.empty() ? 0 : last + 1;
+    }
+
+    // Walks the source cells in file order.
+    class cursor {
+    public:
+        explicit cursor(const cell_targets& t) : t_(t), at_(t.outer_levels(), 0) { bases(); }
+        void add(std::span<const double> cells, double* acc) {
+            const level& inner = t_.inner_;
+            const std::int64_t block = static_cast<std::int64_t>(inner.first.size()) - 1;
+            if (block <= 0) return;
+            std::size_t i = 0;
+            while (i < cells.size()) {
+                const auto run = static_cast<std::size_t>(std::min<std::int64_t>(block - j_, static_cast<std::int64_t>(cells.size() - i)));
+                const std::int64_t* first = inner.first.data() + j_;
+                const std::int64_t* offsets = inner.offsets.data();
+                if (bases_.size() == 1) {
+                    // Nearly every block: one accumulator row for its cells.
+                    double* const row = acc + bases_.front();
+                    for (std::size_t k = 0; k < run; ++k) {
+                        const double s = cells[i + k];
+                        for (std::int64_t e = first[k]; e < first[k + 1]; ++e) row[offsets[e]] = sum_rule(row[offsets[e]], s);
+                    }
+                } else if (!bases_.empty()) {
+                    for (std::size_t k = 0; k < run; ++k) {
+                        const double s = cells[i + k];
+                        for (std::int64_t e = first[k]; e < first[k + 1]; ++e) {
+                            for (std::int64_t b : bases_) {
+                                double& a = acc[b + offsets[e]];
+                                a = sum_rule(a, s);
+                            }
+                        }
+                    }
+                }
+                i += run;
+                j_ += static_cast<std::int64_t>(run);
+                if (j_ == block) {
+                    j_ = 0;
+                    if (!past_end_) next_block();
+                }
+            }
+        }
+
+    private:
+        // The odometer over the outer variables, last one fastest. Past the
+        // last value of the first variable no cell feeds anything.
+        void next_block() {
+            std::size_t l = at_.size();
+            while (l-- > 0) {
+                if (++at_[l] < static_cast<std::int64_t>(t_.levels_[l].first.size()) - 1) break;
+                at_[l] = 0;
+            }
+            if (l == static_cast<std::size_t>(-1)) {
+                past_end_ = true;
+                bases_.clear();
+                return;
+            }
+            bases();
+        }
+        // The accumulators' bases of the current outer values: every
+        // combination of their targets.
+        void bases() {
+            bases_.assign(1, 0);
+            for (std::size_t l = 0; l < at_.size(); ++l) {
+                const level& lv = t_.levels_[l];
+                const auto from = lv.first[static_cast<std::size_t>(at_[l])];
+                const auto to = lv.first[static_cast<std::size_t>(at_[l]) + 1];
+                scratch_.clear();
+                for (std::int64_t b : bases_)
+                    for (std::int64_t e = from; e < to; ++e) scratch_.push_back(b + lv.offsets[static_cast<std::size_t>(e)]);
+                bases_.swap(scratch_);
+                if (bases_.empty()) return;
+            }
+        }
+
+        const cell_targets& t_;
+        std::vector<std::int64_t> at_;
+        bool past_end_ = false;
+        std::vector<std::int64_t> bases_, scratch_;
+        std::int64_t j_ = 0;
+    };
 
 private:
-    cell_tokens tokens_;
-    std::int64_t read_ = 0;
-    double value_ = 0;
-    int failure_ = engine_ok;
+    struct level {
+        std::int64_t stride = 1;
+        std::vector<std::int64_t> first;    // per source value: where its targets start
+        std::vector<std::int64_t> offsets;  // the accumulators' offsets
+    };
+
+    std::size_t outer_levels() const { return levels_.size() - merged_; }
+
+    // The last variables as one: their cells follow one another in the
+    // block, and a short run of cells per outer value would cost a turn of
+    // the odometer each.
+    level merge_inner() {
+        constexpr std::int64_t most = 1 << 16;
+        level inner;
+        inner.first = {0, 0};
+        merged_ = 0;
+        if (levels_.empty()) return inner;
+        inner = levels_.back();
+        merged_ = 1;
+        while (merged_ < levels_.size()) {
+            const level& outer = levels_[levels_.size() - 1 - merged_];
+            const auto n = static_cast<std::int64_t>(outer.first.size()) - 1;
+            const auto inner_n = static_cast<std::int64_t>(inner.first.size()) - 1;
+            if (n * inner_n > most) break;
+            level both;
+            both.first.push_back(0);
+            for (std::int64_t v = 0; v < n; ++v) {
+                for (std::int64_t u = 0; u < inner_n; ++u) {
+                    for (auto e = outer.first[static_cast<std::size_t>(v)]; e < outer.first[static_cast<std::size_t>(v) + 1]; ++e)
+                        for (auto f = inner.first[static_cast<std::size_t>(u)]; f < inner.first[static_cast<std::size_t>(u) + 1]; ++f)
+                            both.offsets.push_back(outer.offsets[static_cast<std::size_t>(e)] + inner.offsets[static_cast<std::size_t>(f)]);
+                    both.first.push_back(static_cast<std::int64_t>(both.offsets.size()));
+                }
+            }
+            inner = std::move(both);
+            ++merged_;
+        }
+        return inner;
+    }
+
+    std::vector<level> levels_;
+    level inner_;
+    std::size_t merged_ = 0;
 };
 
 // The sum rule over the pairs of source and work positions, the source
@@ -433,23 +584,24 @@ std::optional<zt_variable> build_agg_variable(const zt_variable& variable, const
     return std::move(m->work);
 }
 
-int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input) {
-    const std::array<const zt_table*, 2> tables{&source_map, &work};
-    cellwalk::walker<2> walk(tables);
-    if (!walk.fits() || work.data == nullptr) return engine_no_cells;
-    token_reader tokens(input);
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input, std::int64_t whole_block) {
+    if (work.data == nullptr || source_map.variables.size() != work.variables.size()) return engine_no_cells;
+    const std::optional<cell_targets> targets = cell_targets::of(source_map, work);
+    if (!targets) return engine_no_cells;
+    // A selection reads up to the last cell it needs; an aggregation reads
+    // the whole block, as a load of it would.
+    const std::int64_t wanted = whole_block > 0 ? whole_block : targets->needed();
+    if (wanted <= 0) return engine_ok;
+    cell_reader cells(input, wanted, whole_block > 0 ? 0 : token_limit);
+    cell_targets::cursor at(*targets);
     double* acc = work.data;
-    bool failed = false;
-    auto step = [&](const std::array<std::int64_t, 2>& p, std::size_t) {
-        if (failed) return;
-        if (!tokens.advance_to(p[0])) {
-            failed = true;
-            return;
-        }
-        acc[p[1]] = sum_rule(acc[p[1]], tokens.value());
-    };
-    walk.run(step);
-    return failed ? tokens.failure() : engine_ok;
+    for (std::span<const double> part; !(part = cells.next()).empty();) at.add(part, acc);
+    switch (cells.status()) {
+        case cells_status::complete: return engine_ok;
+        case cells_status::nul_byte: return engine_nul_data;
+        case cells_status::long_token: return engine_long_token;
+        default: return engine_short_data;
+    }
 }
 
 int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table) {
@@ -500,16 +652,18 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
-        } else if (l.aggregating) {
-            // A member of several groups is read once per group: the cells
-            // are held by position.
+        } else if (!cell_targets::of(l.map, l.work)) {
+            // A value that feeds one group twice: its cells are held by
+            // position and summed in the walk's order.
             const int r = read_data(table, *input);
             code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
             if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
         } else {
-            code = sum_file_cells(l.map, l.work, *input);
+            // Every cell is read once, in file order, and added where it
+            // goes: only the result's cells are held.
+            code = sum_file_cells(l.map, l.work, *input, l.aggregating ? count_cells(table) : 0);
         }
         if (code != engine_ok) return nullptr;
 

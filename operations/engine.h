@@ -85,10 +85,18 @@ zt_variable group_variable(const aggreg_def& def);
 std::vector<int> code_length_profile(const zt_variable& variable);
 
 // The sums of operation 5: the source map's cells (source positions) into
-// the work table's accumulators, by the sum rule. From the open input
-// (streaming; positions must ascend), from the source's loaded cells, or
-// from the cells of a keyed input once loaded. engine_ok or the code that
-// ended the sum.
-int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input);
+// the work table's accumulators, by the sum rule. From the open input, from
+// the source's loaded cells, or from the cells of a keyed input once
+// loaded. engine_ok or the code that ended the sum.
+//
+// From the input the block is read once, in file order, each cell added
+// into the accumulators it feeds: with whole_block 0 up to the last cell
+// that feeds one (a token of more than 29 characters among them ends the
+// sum), else all whole_block cells of the block (an aggregation, which
+// needs the block whole). A map in which a value other than of the last
+// variable feeds one accumulator twice gives engine_no_cells: its cells
+// are summed from memory.
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input,
+                   std::int64_t whole_block = 0);
 int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table);
 int sum_keyed_cells(const zt_table& source_map, zt_table& work, const zt_table& table);

@@ -196,6 +196,18 @@ std::size_t stream::read_bytes(char* out, std::size_t n) {
         pushed_ = -1;
     }
     while (got < n) {
+        if (rpos_ == rend_ && n - got >= rbuf_size && fd_ >= 0 && memory_ == nullptr && !guarded_ && !eof_) {
+            // A large read goes straight to the caller: through the buffer
+            // every byte would be copied twice.
+            const ssize_t r = ::read(fd_, out + got, n - got);
+            if (r > 0) {
+                got += static_cast<std::size_t>(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            eof_ = true;
+            break;
+        }
         if (rpos_ == rend_ && !fill()) break;
         std::size_t k = std::min(n - got, rend_ - rpos_);
         std::memcpy(out + got, rbuf_.get() + rpos_, k);

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "core/reader/datablock.h"
@@ -15,10 +16,8 @@ namespace {
 static_assert(std::bit_cast<std::uint64_t>(nil_marker) == 0x3A88C240C4AECB13, "the nil marker is the double below 1e-26");
 static_assert(marker_floor == marker_values[0], "the first marker is the floor of the markers");
 
-// Room for any double in fixed notation with 15 decimals (309 integer
-// digits, sign, point, decimals), and for its thousands separators.
-constexpr std::size_t number_room = 352;
-constexpr std::size_t grouped_room = number_room + number_room / 3 + 8;
+constexpr std::size_t number_room = cell_number_room;
+constexpr std::size_t grouped_room = cell_grouped_room;
 
 constexpr std::array<std::string_view, 8> default_symbols = {
     ".", "..", "...", "....", ".....", "......", ".......", "-"};
@@ -32,10 +31,49 @@ int precision_digit(const std::string& digits, std::int64_t i) {
     return clamp_decimals(static_cast<signed char>(digits[static_cast<std::size_t>(i)]) - '0');
 }
 
+constexpr double exact_tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The fixed notation of a number of a table's size: |value| x 10^decimals
+// below 2^40 is held to 2^-13, so unless it lies that close to a half its
+// nearest integer is the one the exact rounding gives. Any other number
+// (and a half, whose rounding goes to the even digit) takes the library's
+// exact conversion. Returns 0 for those.
+std::size_t print_plain_fixed(char* out, double value, int decimals) {
+    if (decimals < 0 || decimals > 15) return 0;
+    const double a = std::fabs(value);
+    const double scaled = a * exact_tens[decimals];
+    if (!(scaled < 0x1p40)) return 0;  // NaN and infinities too
+    const double up = scaled + 0.5;    // exact below 2^41
+    const double whole = std::floor(up);
+    if (up - whole < 0x1p-11 || up - whole > 1 - 0x1p-11) return 0;
+    auto n = static_cast<std::uint64_t>(whole);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    // At least one digit before the point.
+    while (count <= decimals) digits[count++] = '0';
+    std::size_t k = 0;
+    if (std::signbit(value)) out[k++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        if (i == decimals - 1) out[k++] = '.';
+        out[k++] = digits[i];
+    }
+    return k;
+}
+
+}  // namespace
+
 std::size_t print_fixed(char* out, double value, int decimals) {
+    if (const std::size_t n = print_plain_fixed(out, value, decimals); n > 0) return n;
     auto r = std::to_chars(out, out + number_room, value, std::chars_format::fixed, decimals);
     return static_cast<std::size_t>(r.ptr - out);
 }
+
+namespace {
 
 // Adds one unit of the last digit to the magnitude of a fixed-notation
 // number text (the sign stays), carrying into a new leading digit.
@@ -169,6 +207,15 @@ int precision_map(const zt_table& table, precision_strings& precision) {
     raise(precision.row_decimals, 0, stubs);
     raise(precision.column_decimals, stubs, static_cast<int>(table.variables.size()));
     return 0;
+}
+
+std::size_t format_number_chars(char* out, const precision_strings& precision, std::int64_t row,
+                                std::int64_t column, double value, int decimals, std::string_view decimal_point,
+                                int rounding, int option) {
+    if (option <= 0) return format_number(out, precision, row, column, value, decimals, decimal_point, rounding);
+    char number[number_room];
+    const std::size_t n = format_number(number, precision, row, column, value, decimals, decimal_point, rounding);
+    return group_into(out, std::string_view(number, n), decimal_point, option);
 }
 
 int format_cell(const precision_strings& precision, std::int64_t row, std::int64_t column, double value,

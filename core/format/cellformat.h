@@ -61,6 +61,23 @@ int shown_decimals(const precision_strings& precision, std::int64_t row, std::in
 int format_cell(const precision_strings& precision, std::int64_t row, std::int64_t column, double value,
                 std::string& destination, int decimals, std::string_view decimal_point, int rounding);
 
+// Room for any double in fixed notation with 15 decimals (309 integer
+// digits, sign, point, decimals), and for its thousands separators.
+inline constexpr std::size_t cell_number_room = 352;
+inline constexpr std::size_t cell_grouped_room = cell_number_room + cell_number_room / 3 + 8;
+
+// value in fixed notation with decimals (0 to 15) decimals into out
+// (cell_number_room characters), exactly as the library's to_chars writes
+// it; returns the length. The numbers of a table are written without the
+// library's exact conversion, which is slow.
+std::size_t print_fixed(char* out, double value, int decimals);
+
+// format_cell into out (cell_grouped_room characters), then, with option
+// above 0, with the separators of group_thousands; returns the length.
+std::size_t format_number_chars(char* out, const precision_strings& precision, std::int64_t row,
+                                std::int64_t column, double value, int decimals, std::string_view decimal_point,
+                                int rounding, int option);
+
 // Copies number into destination with thousands separators in its integer
 // part (the part before the first decimal_point character): option 0 none,
 // 1 a blank, 2 ".", 3 ","; any other option none.

@@ -1,9 +1,14 @@
 #include "core/reader/datablock.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,12 +16,61 @@
 #include "core/reader/keywords.h"
 #include "core/tablecopy.h"
 #include "core/value_index.h"
+#include "platform/cores.h"
 
 namespace {
 
 // A cell token keeps at most this many characters: far more than any
 // number needs, and bounded however long a token runs.
 constexpr std::size_t token_limit = cell_tokens::token_limit;
+
+// What a byte is to the cell tokens.
+enum : unsigned char { token_part = 0, token_end = 1, line_end = 2 };
+constexpr std::array<unsigned char, 256> byte_classes = [] {
+    std::array<unsigned char, 256> t{};
+    t[','] = t[';'] = t[' '] = t['\t'] = token_end;
+    t['\r'] = t['\n'] = line_end;
+    return t;
+}();
+unsigned char byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
+bool ends_token(char c) { return byte_class(c) == token_end; }
+
+// The powers of ten that a double holds exactly.
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The decimal forms the tables hold ("123", "-4.5", "0.25"): a sign, at
+// most 19 digits with one point among them, and digits that make an integer
+// a double holds exactly. Such a number divided by an exact power of ten is
+// the one correctly rounded quotient, the double the text-to-double
+// conversion gives. From p on to the end of the digits; false (the general
+// conversion's case) for any other form.
+bool plain_decimal(const char*& p, const char* end, double& value) {
+    const char* q = p;
+    bool negative = false;
+    if (q != end && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    std::uint64_t m = 0;
+    const char* digits = q;
+    while (q != end && static_cast<unsigned char>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+    std::size_t count = static_cast<std::size_t>(q - digits);
+    std::size_t decimals = 0;
+    if (q != end && *q == '.') {
+        const char* first = ++q;
+        while (q != end && static_cast<unsigned char>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+        decimals = static_cast<std::size_t>(q - first);
+        count += decimals;
+    }
+    // More digits would overflow m (its value is then no longer looked at).
+    if (count == 0 || count > 19 || m > (std::uint64_t{1} << 53)) return false;
+    double v = static_cast<double>(m);
+    if (decimals > 0) v /= exact_powers[decimals];
+    value = negative ? -v : v;
+    p = q;
+    return true;
+}
 
 bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -25,6 +79,8 @@ bool is_separator(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t' 
 double number_value(std::string_view t) {
     const char* p = t.data();
     const char* end = p + t.size();
+    double plain = 0;
+    if (const char* q = p; plain_decimal(q, end, plain) && q == end) return plain;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -108,129 +164,287 @@ int allocate_cells(zt_table& table) {
 
 namespace {
 
-bool ends_token(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
-
 // The cells of bytes that begin and end between tokens, by the rule of
-// cell_tokens: separators before a token are passed over, a token runs to
-// the next ",", ";", blank or TAB, and CR and LF inside it are dropped.
-void parse_cells(std::string_view bytes, std::vector<double>& result, std::size_t& first_nul) {
-    // Filled as a vector of this thread's own, for the reason the writer's
-    // text is (the vectors of the threads share cache lines).
-    std::vector<double> out;
-    out.swap(result);
-    out.clear();
-    first_nul = SIZE_MAX;
-    // Most slices hold no NUL byte at all: only then are tokens looked at.
+// cell_tokens, into out (room for one cell per two bytes and one more).
+// Returns the number of cells; first_nul and first_long are the first cell
+// whose token holds a NUL byte, or is longer than long_limit characters
+// (0: no limit), SIZE_MAX when none is.
+std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* out, std::size_t& first_nul,
+                        std::size_t& first_long) {
+    first_nul = first_long = SIZE_MAX;
+    // Most pieces hold no NUL byte at all: only then are tokens looked at.
     const bool has_nul = bytes.find('\0') != std::string_view::npos;
-    char buf[cell_tokens::token_limit];
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
+    const std::size_t fast_limit = long_limit > 0 ? long_limit : SIZE_MAX;
+    char buf[token_limit];
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    double* cell = out;
     while (true) {
-        while (i < n && is_separator(bytes[i])) ++i;
-        if (i >= n) break;
-        const std::size_t start = i;
-        bool line_end = false;
-        while (i < n && !ends_token(bytes[i])) {
-            line_end = line_end || bytes[i] == '\r' || bytes[i] == '\n';
-            ++i;
+        while (p != end && byte_class(*p) != token_part) ++p;
+        if (p == end) break;
+        const char* const start = p;
+        double v = 0;
+        if (plain_decimal(p, end, v) && (p == end || byte_class(*p) == token_end) &&
+            static_cast<std::size_t>(p - start) <= fast_limit) {
+            *cell++ = v;
+            continue;
         }
-        std::string_view token = bytes.substr(start, i - start);
-        if (has_nul && first_nul == SIZE_MAX && token.find('\0') != std::string_view::npos) first_nul = out.size();
-        if (line_end || token.size() > cell_tokens::token_limit) {
+        p = start;
+        bool broken = false;
+        while (p != end && byte_class(*p) != token_end) broken = byte_class(*p++) == line_end || broken;
+        std::string_view token(start, static_cast<std::size_t>(p - start));
+        const auto index = static_cast<std::size_t>(cell - out);
+        if (has_nul && first_nul == SIZE_MAX && token.find('\0') != std::string_view::npos) first_nul = index;
+        if (broken || token.size() > token_limit) {
+            // Line ends inside a token are dropped, and only its first
+            // characters count.
             std::size_t k = 0;
             for (char c : token)
-                if (c != '\r' && c != '\n' && k < cell_tokens::token_limit) buf[k++] = c;
+                if (byte_class(c) != line_end && k < token_limit) buf[k++] = c;
             token = std::string_view(buf, k);
         }
-        out.push_back(cell_value(token));
+        if (long_limit > 0 && first_long == SIZE_MAX && token.size() > long_limit) first_long = index;
+        *cell++ = cell_value(token);
     }
-    result.swap(out);
+    return static_cast<std::size_t>(cell - out);
 }
 
-// A block of a few million cells is read in slices of this many bytes,
-// each parsed on several threads at once: turning the digits into numbers
-// is most of the cost of loading a large table.
-constexpr std::size_t slice_bytes = 8 << 20;
+// A piece of a slice and the cells parsed from it.
+struct parsed_piece {
+    std::string_view bytes;
+    std::unique_ptr<double[]> cells;
+    std::size_t room = 0;
+    std::size_t count = 0;
+    std::size_t first_nul = SIZE_MAX, first_long = SIZE_MAX;
+
+    // Room for the cells of bytes; not zeroed, so that only the cells
+    // parsed are ever touched.
+    void make_room(std::size_t bytes_size) {
+        const std::size_t need = bytes_size / 2 + 1;
+        if (room >= need) return;
+        cells.reset(new double[need]);
+        room = need;
+    }
+
+    void parse(std::size_t long_limit) {
+        make_room(bytes.size());
+        count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long);
+    }
+};
+
+// A block of this many cells is loaded through a cell_reader: turning the
+// digits into numbers is most of the cost of loading a large table.
 constexpr std::int64_t parallel_cells = 1 << 20;
 
-int read_data_parallel(double* cell, std::int64_t remaining, platform::stream& file) {
-    const std::size_t workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    std::vector<std::vector<double>> parts(workers);
-    std::vector<std::size_t> first_nul(workers, SIZE_MAX);
-    std::string buf;
-    bool at_end = false;
-    while (remaining > 0 && !(at_end && buf.empty())) {
-        if (!at_end) {
-            const std::size_t have = buf.size();
-            buf.resize(have + slice_bytes);
-            const std::size_t got = file.read_bytes(buf.data() + have, slice_bytes);
-            buf.resize(have + got);
-            at_end = got < slice_bytes;
-        }
-        // Only whole tokens are parsed; the rest waits for the next slice.
-        std::size_t cut = buf.size();
-        if (!at_end) {
-            cut = buf.find_last_of(",; \t");
-            if (cut == std::string::npos) {
-                if (buf.size() < 2 * slice_bytes) continue;
-                // One token longer than a slice: only its first characters
-                // count, so it is read to its end and kept short.
-                std::string token;
-                for (char c : buf)
-                    if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) token.push_back(c);
-                bool nul = buf.find('\0') != std::string::npos;
-                int c;
-                while ((c = file.get()) != platform::end_of_file && !ends_token(static_cast<char>(c))) {
-                    if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit)
-                        token.push_back(static_cast<char>(c));
-                    nul = nul || c == 0;
-                }
-                if (nul) return load_code::nul_byte;
-                *cell++ = cell_value(token);
-                --remaining;
-                buf.clear();
-                at_end = c == platform::end_of_file;
-                continue;
-            }
-            ++cut;
-        }
-        const std::string_view whole(buf.data(), cut);
-        std::vector<std::size_t> starts{0};
-        for (std::size_t k = 1; k < workers; ++k) {
-            std::size_t at = std::max(starts.back(), whole.size() * k / workers);
-            while (at < whole.size() && !ends_token(whole[at])) ++at;
-            starts.push_back(at);
-        }
-        starts.push_back(whole.size());
-        std::vector<std::thread> helpers;
-        for (std::size_t k = 1; k < workers; ++k)
-            helpers.emplace_back([&, k] {
-                parse_cells(whole.substr(starts[k], starts[k + 1] - starts[k]), parts[k], first_nul[k]);
-            });
-        parse_cells(whole.substr(0, starts[1]), parts[0], first_nul[0]);
-        for (std::thread& t : helpers) t.join();
-        for (std::size_t k = 0; k < workers; ++k) {
-            const std::vector<double>& part = parts[k];
-            const auto n = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(part.size()));
-            // A NUL in a cell that the table takes; one in tokens after its
-            // last cell is no part of the block.
-            if (first_nul[k] < static_cast<std::size_t>(n)) return load_code::nul_byte;
-            std::copy(part.begin(), part.begin() + n, cell);
-            cell += n;
-            remaining -= n;
-        }
-        buf.erase(0, cut);
-    }
-    return remaining > 0 ? load_code::short_block : 0;
-}
+// The least a helper thread is given of a slice.
+constexpr std::size_t slice_bytes = cell_reader::slice_bytes;
+constexpr std::size_t least_piece = 64 << 10;
+constexpr unsigned most_workers = 8;
 
 }  // namespace
+
+// The helper threads of a reader: they wait for a slice, each parses its
+// piece, and the reader's own thread parses the first.
+struct cell_reader::pool {
+    std::vector<parsed_piece> pieces;
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::condition_variable start, done;
+    std::uint64_t round = 0;
+    std::size_t active = 0;   // pieces of this round
+    std::size_t pending = 0;  // helpers still parsing
+    bool stop = false;
+    std::size_t long_limit = 0;
+
+    void work(std::size_t k) {
+        std::uint64_t seen = 0;
+        while (true) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                start.wait(hold, [&] { return stop || round != seen; });
+                if (stop) return;
+                seen = round;
+                if (k >= active) continue;
+            }
+            pieces[k].parse(long_limit);
+            std::lock_guard<std::mutex> hold(lock);
+            if (--pending == 0) done.notify_one();
+        }
+    }
+
+    void parse(std::size_t count) {
+        if (count > 1) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                active = count;
+                pending = count - 1;
+                ++round;
+            }
+            start.notify_all();
+        }
+        pieces[0].parse(long_limit);
+        if (count > 1) {
+            std::unique_lock<std::mutex> hold(lock);
+            done.wait(hold, [&] { return pending == 0; });
+        }
+    }
+
+    ~pool() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        start.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit)
+    : file_(file), wanted_(wanted) {
+    const unsigned workers = std::min(platform::usable_cores(), most_workers);
+    pool_ = std::make_unique<pool>();
+    pool_->long_limit = long_limit;
+    pool_->pieces.resize(workers);
+    // The room of every piece is had here, once, by the thread that frees
+    // it: a piece of a slice never needs more.
+    for (parsed_piece& piece : pool_->pieces) piece.make_room(slice_bytes / workers + slice_bytes / 8);
+    if (wanted_ <= 0) status_ = cells_status::complete;
+}
+
+cell_reader::~cell_reader() = default;
+
+void cell_reader::start_helpers() {
+    pool* p = pool_.get();
+    if (helpers_started_ || p->pieces.size() < 2) return;
+    helpers_started_ = true;
+    try {
+        for (std::size_t k = 1; k < p->pieces.size(); ++k) p->threads.emplace_back([p, k] { p->work(k); });
+    } catch (const std::system_error&) {
+        // Fewer threads than cores: the slices are cut in as many pieces
+        // as there are threads to parse them.
+    }
+    p->pieces.resize(p->threads.size() + 1);
+}
+
+bool cell_reader::parse_slice() {
+    pool& p = *pool_;
+    std::size_t cut = 0;
+    while (true) {
+        if (!at_end_) {
+            if (room_ < filled_ + slice_bytes) {
+                // Grown only for a token longer than a slice.
+                const std::size_t room = std::max(2 * room_, filled_ + slice_bytes);
+                auto grown = std::make_unique<char[]>(room);
+                if (filled_ > 0) std::memcpy(grown.get(), buf_.get(), filled_);
+                buf_ = std::move(grown);
+                room_ = room;
+            }
+            const std::size_t got = file_.read_bytes(buf_.get() + filled_, slice_bytes);
+            filled_ += got;
+            at_end_ = got < slice_bytes;
+        }
+        if (filled_ == 0) return false;
+        const std::string_view bytes(buf_.get(), filled_);
+        if (at_end_) {
+            cut = filled_;
+            break;
+        }
+        // Only whole tokens are parsed; the rest waits for the next slice.
+        cut = bytes.find_last_of(",; \t");
+        if (cut != std::string_view::npos) {
+            ++cut;
+            break;
+        }
+        if (filled_ < 2 * slice_bytes) continue;
+        // One token longer than two slices: only its first characters
+        // count, so it is read to its end and kept short.
+        std::string token;
+        for (char c : bytes)
+            if (byte_class(c) != line_end && token.size() < token_limit) token.push_back(c);
+        bool nul = bytes.find('\0') != std::string_view::npos;
+        int c;
+        while ((c = file_.get()) != platform::end_of_file && !ends_token(static_cast<char>(c))) {
+            if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
+            nul = nul || c == 0;
+        }
+        buf_[0] = ' ';
+        filled_ = 1;
+        at_end_ = c == platform::end_of_file;
+        parsed_piece& first = p.pieces[0];
+        first.bytes = {};
+        first.parse(0);
+        first.cells[0] = cell_value(token);
+        first.count = 1;
+        first.first_nul = nul ? 0 : SIZE_MAX;
+        first.first_long = p.long_limit > 0 && token.size() > p.long_limit ? 0 : SIZE_MAX;
+        pieces_ = 1;
+        piece_ = 0;
+        return true;
+    }
+    const std::string_view whole(buf_.get(), cut);
+    // Small slices are not worth a thread.
+    std::size_t count = std::clamp<std::size_t>(whole.size() / least_piece, 1, p.pieces.size());
+    if (count > 1) start_helpers();
+    count = std::min(count, p.pieces.size());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t to = whole.size();
+        if (k + 1 < count) {
+            to = std::max(from, whole.size() * (k + 1) / count);
+            while (to < whole.size() && !ends_token(whole[to])) ++to;
+        }
+        p.pieces[k].bytes = whole.substr(from, to - from);
+        // Had here, so that a helper never allocates (nor fails to).
+        p.pieces[k].make_room(to - from);
+        from = to;
+    }
+    p.parse(count);
+    pieces_ = count;
+    piece_ = 0;
+    // The cells are parsed: the bytes can go, but for the start of a token
+    // that the next slice ends.
+    std::memmove(buf_.get(), buf_.get() + cut, filled_ - cut);
+    filled_ -= cut;
+    return true;
+}
+
+std::span<const double> cell_reader::next() {
+    while (status_ == cells_status::reading) {
+        if (piece_ == pieces_) {
+            if (!parse_slice()) {
+                status_ = cells_status::short_block;
+                break;
+            }
+            continue;
+        }
+        const parsed_piece& piece = pool_->pieces[piece_++];
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - taken_, static_cast<std::int64_t>(piece.count)));
+        // A NUL or an overlong token in a cell that is taken; one in tokens
+        // after the last cell is no part of the block.
+        const std::size_t fault = std::min(piece.first_nul, piece.first_long);
+        if (fault < n) {
+            status_ = piece.first_nul <= piece.first_long ? cells_status::nul_byte : cells_status::long_token;
+            break;
+        }
+        taken_ += static_cast<std::int64_t>(n);
+        if (taken_ == wanted_) status_ = cells_status::complete;
+        if (n > 0) return {piece.cells.get(), n};
+    }
+    return {};
+}
 
 int read_data(zt_table& table, platform::stream& file) {
     if (allocate_cells(table) != 0) return load_code::no_cell_memory;
     std::int64_t remaining = set_strides(table);
     double* cell = table.data;
-    if (remaining >= parallel_cells) return read_data_parallel(cell, remaining, file);
+    if (remaining >= parallel_cells) {
+        cell_reader cells(file, remaining);
+        for (std::span<const double> part; !(part = cells.next()).empty();) {
+            std::copy(part.begin(), part.end(), cell);
+            cell += part.size();
+        }
+        return load_status_code(cells.status());
+    }
     cell_tokens tokens(file);
     std::string_view token;
     int delimiter = 0;
@@ -242,6 +456,14 @@ int read_data(zt_table& table, platform::stream& file) {
     // A block cut before its last cell is no table: its missing cells would
     // read as zeros.
     return remaining > 0 ? load_code::short_block : 0;
+}
+
+int load_status_code(cells_status status) {
+    switch (status) {
+        case cells_status::complete: return 0;
+        case cells_status::nul_byte: return load_code::nul_byte;
+        default: return load_code::short_block;
+    }
 }
 
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/table.h"
@@ -54,6 +57,62 @@ private:
     bool nul_ = false;
     char buf_[token_limit];
 };
+
+// How a cell_reader ended, or that it reads on.
+enum class cells_status {
+    reading,
+    complete,     // every cell wanted was given
+    short_block,  // the block ended before the last cell wanted
+    nul_byte,     // a cell wanted holds a NUL byte
+    long_token,   // a cell wanted is longer than the reader's limit
+};
+
+// The cells of a plain DATA block, in file order, by the rule of
+// cell_tokens: the stream is read a slice at a time and the tokens of each
+// slice are parsed on as many threads as the process has cores (at most
+// 8), so that a block of any size is read with the memory of one slice and
+// its cells. The reader reads ahead of the cells it gives: the stream is
+// its own until it ends.
+class cell_reader {
+public:
+    // The bytes read at a time: a slice ends anywhere, inside a token too.
+    static constexpr std::size_t slice_bytes = 1 << 20;
+
+    // `wanted` cells from the stream, which stands after "DATA=" (or
+    // anywhere between two tokens). With long_limit above 0 a cell token
+    // of more than long_limit characters ends the reading (long_token).
+    cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit = 0);
+    ~cell_reader();
+    cell_reader(const cell_reader&) = delete;
+    cell_reader& operator=(const cell_reader&) = delete;
+
+    // The next cells, valid until the next call; empty once every wanted
+    // cell was given or the reading ended (status tells which).
+    std::span<const double> next();
+    cells_status status() const { return status_; }
+    std::int64_t taken() const { return taken_; }
+
+private:
+    struct pool;
+    bool parse_slice();
+    void start_helpers();
+
+    platform::stream& file_;
+    std::int64_t wanted_;
+    std::int64_t taken_ = 0;
+    cells_status status_ = cells_status::reading;
+    bool at_end_ = false;
+    bool helpers_started_ = false;
+    // The bytes read and not yet parsed: a slice and the start of a token.
+    std::unique_ptr<char[]> buf_;
+    std::size_t room_ = 0, filled_ = 0;
+    std::unique_ptr<pool> pool_;
+    std::size_t pieces_ = 0, piece_ = 0;
+};
+
+// The loader's code for how a cell_reader ended: 0 (complete),
+// load_code::nul_byte, or load_code::short_block.
+int load_status_code(cells_status status);
 
 // Allocates the table's data block (zeroed) and locks it: 0, or
 // load_code::no_cell_memory (core/codes.h) when it cannot be had. The table must not hold one.

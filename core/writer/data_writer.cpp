@@ -8,9 +8,11 @@
 #include <algorithm>
 
 #include "core/codes.h"
+#include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
 #include "platform/codepage.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -147,8 +149,8 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
 // of writing a large block, so the ranges of a large block are formatted
 // on several threads at once and written one after the other.
 void write_cells_in_order(platform::stream& out, const cell_text_rule& r) {
-    constexpr std::int64_t range = 1 << 16;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    constexpr std::int64_t range = 1 << 14;
+    const unsigned hardware = platform::usable_cores();
     const std::size_t workers = r.total >= 16 * range ? std::min<unsigned>(hardware, 8) : 1;
     std::vector<std::string> texts(workers);
     for (std::int64_t first = 0; first < r.total; first += range * static_cast<std::int64_t>(workers)) {
@@ -179,9 +181,8 @@ void append_cell(std::string& out, double v, int precision) {
         return;
     }
     if (precision < 0 || precision > 15) precision = 6;
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    char buf[cell_number_room];
+    out.append(buf, print_fixed(buf, v, precision));
 }
 
 int row_is_empty(const double* cells, std::int64_t count, int mode) {

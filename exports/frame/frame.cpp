@@ -19,16 +19,12 @@ bool is_cell_separator(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
 }
 
-// A number cell by the rule into rule.number (or rule.grouped); returns the
+// A number cell by the rule into rule.number; returns the
 // text.
 std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
     const std::int64_t h = rule.cells_per_row > 0 ? rule.cells_per_row : 1;
-    format_cell(*rule.precision, cell / h, cell % h, v, rule.number, rule.decimals, rule.decimal_point,
-                rule.rounding);
-    if (rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000)) {
-        group_thousands(rule.number, rule.decimal_point, rule.thousand, rule.grouped);
-        return rule.grouped;
-    }
+    char text[cell_grouped_room];
+    rule.number.assign(text, number_chars(rule, cell / h, cell % h, v, text));
     return rule.number;
 }
 
@@ -55,6 +51,12 @@ cell_rule cell_rule_of(const export_state& ex) {
     rule.precision = &ex.precision;
     rule.symbols = &ex.export_symbols;
     return rule;
+}
+
+std::size_t number_chars(const cell_rule& rule, std::int64_t row, std::int64_t column, double v, char* out) {
+    const bool grouped = rule.thousand > 0 && (rule.groups_every_number || v >= 1000 || v <= -1000);
+    return format_number_chars(out, *rule.precision, row, column, v, rule.decimals, rule.decimal_point, rule.rounding,
+                               grouped ? rule.thousand : 0);
 }
 
 std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v) {
@@ -288,6 +290,12 @@ bool rewind_cells(export_run& run, const cell_mark& mark) {
     return true;
 }
 
+int cells_again(export_run& run) {
+    const int file_error = run.road != nullptr ? run.road->file_error : export_code::file_error;
+    if (run.again == nullptr || !run.again->seek(run.again_at)) return file_error;
+    return export_code::ok;
+}
+
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
     export_state& ex = run.state;
     cell_rule& rule = run.rule;
@@ -387,17 +395,26 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
 
 // The source of the cells: the open input when the road streams them and
 // the table is no keyed one (keyed rows are always loaded: their order is
-// not the cells' order), else memory, loaded now or the caller's.
-int take_cells(const export_road& road, export_run& run, export_input& input) {
+// not the cells' order), else memory, loaded now or the caller's. A road
+// that reads them twice reads them a first time now, for the body's
+// measure, and keeps the input for the second pass when it can go back.
+int take_cells(const export_road& road, export_run& run, export_input& input, const export_body& body) {
     zt_table& table = *run.table;
     run.cell_total = cell_count(table);
     if (road.data == cell_data::none) return export_code::ok;
+    const bool twice = road.data == cell_data::measured_twice;
+    auto measure_memory = [&] {
+        if (twice && body.measure && table.data != nullptr && run.cell_total > 0) {
+            body.measure({table.data, static_cast<std::size_t>(run.cell_total)});
+        }
+    };
     if (!input.file) {
         // The caller's table: its cells are in memory, or it has none to give.
         if (table.data == nullptr && run.cell_total > 0 && road.data == cell_data::streamed) {
             return export_code::short_input;
         }
         run.cells = table.data;
+        measure_memory();
         return export_code::ok;
     }
     if (road.data == cell_data::streamed && !keyed_input(table)) {
@@ -405,9 +422,23 @@ int take_cells(const export_road& road, export_run& run, export_input& input) {
         run.tokens.reset(run.input);
         return export_code::ok;
     }
+    if (twice && !keyed_input(table) && run.cell_total > 0) {
+        const platform::stream::read_mark at = input.file->mark();
+        if (at.offset >= 0) {
+            cell_reader cells(*input.file, run.cell_total);
+            for (std::span<const double> part; !(part = cells.next()).empty();) {
+                if (body.measure) body.measure(part);
+            }
+            if (const int code = load_status_code(cells.status()); code != 0) return code;
+            run.again = input.file.get();
+            run.again_at = at;
+            return export_code::ok;
+        }
+    }
     const int code = load_export_cells(table, *input.file);
-    if (road.data == cell_data::loaded_closed) input.file.reset();
+    if (road.data == cell_data::loaded_closed || twice) input.file.reset();
     run.cells = table.data;
+    if (code == export_code::ok) measure_memory();
     return code;
 }
 
@@ -440,6 +471,8 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.output_path.clear();
     run.cells_taken = 0;
     run.tokens.reset(nullptr);
+    run.again = nullptr;
+    run.again_at = {};
 
     export_input input;
     int code = open_road_input(road, run, input);
@@ -451,10 +484,11 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         // A caller's table stays as the caller has it.
         if (run.table == &input.table) reflow_road_notes(road, table);
         if (road.table_rounding) run.rule.rounding = export_rounding(table, run.rule.rounding);
-        code = take_cells(road, run, input);
+        code = take_cells(road, run, input, body);
         if (code != export_code::ok) return code;
         // A table without a data block has nothing to show: no output.
-        if (road.data == cell_data::loaded_closed && table.data == nullptr) return export_code::ok;
+        const bool loaded = road.data == cell_data::loaded_closed || road.data == cell_data::measured_twice;
+        if (loaded && table.data == nullptr && run.again == nullptr) return export_code::ok;
         take_symbols(road, run);
         if (road.data != cell_data::none) {
             run.rule.decimals = prepare_precision(ex, table);
@@ -490,6 +524,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.input = nullptr;
     run.tokens.reset(nullptr);
     run.cells = nullptr;
+    run.again = nullptr;
     if (code != export_code::ok) return code;
     // The notes index takes its place with the output, and neither without
     // the other: the output is written whole before either is put in place.

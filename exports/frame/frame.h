@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,11 @@ enum class cell_data {
     in_memory,      // loaded before writing
     loaded_closed,  // loaded, the input closed at once; no data block: nothing written, success
     streamed,       // left in the input after "DATA=", read token by token
+    // Read twice from a regular input file: once as the road takes them
+    // (the body's measure sees them), then again as the body writes
+    // (cells_again); held in memory only for an input that cannot go back
+    // (a FIFO), a keyed one, or a caller's table, as for loaded_closed.
+    measured_twice,
 };
 
 // Where the texts of the marker cells come from.
@@ -140,6 +146,11 @@ inline bool is_symbol_cell(const cell_rule& rule, double v) {
 // and column, grouped when thousand is above 0 and the value is at least
 // 1000 in size (any value with groups_every_number). The text stays valid until the next call with the rule.
 std::string_view cell_text(cell_rule& rule, std::int64_t cell, double v);
+
+// The text of a number cell at row and column by the rule (its decimals,
+// grouped as cell_text groups it) into out, cell_grouped_room characters;
+// returns its length.
+std::size_t number_chars(const cell_rule& rule, std::int64_t row, std::int64_t column, double v, char* out);
 
 // Writes body and marker in the order noteplace asks for: 0 body then
 // marker, 1 marker then body, any other the marker alone.
@@ -302,6 +313,10 @@ struct export_run {
     const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
     std::int64_t cell_total = 0;         // the table's cells
     std::int64_t cells_taken = 0;        // every cell taken, from either source
+    // A road that reads its cells twice: the input and where its cells
+    // start, for the body's second pass (none when they are in memory).
+    platform::stream* again = nullptr;
+    platform::stream::read_mark again_at;
     platform::stream* output = nullptr;  // created with the road's output mode
     // Where the output is written before it takes its name: a file library
     // that creates and writes its file itself (by path) writes it there,
@@ -341,6 +356,10 @@ bool rewind_cells(export_run& run, const cell_mark& mark);
 // from memory. 0, or the loader's code.
 int load_cells(export_run& run);
 
+// The second pass of a road that reads its cells twice: run.again goes back
+// to the start of the cells. 0, or the road's file_error when it cannot.
+int cells_again(export_run& run);
+
 // Writes a cell taken by next_cell by the run's cell rule and counts it:
 // a streamed token by write_token_cell, a cell in memory by
 // write_memory_cell. Where the road's symbols are a string (replaced, as
@@ -351,6 +370,9 @@ void write_cell(export_run& run, platform::stream& out, const export_cell& cell)
 
 // What an export adds to the road.
 struct export_body {
+    // For a road that reads its cells twice: sees every cell, in file
+    // order, as the road takes them (from memory too), before prepare.
+    std::function<void(std::span<const double>)> measure;
     // Runs before the output exists (may be empty): the export's own checks
     // and whatever it measures. A result other than 0 ends the export with
     // no output created.

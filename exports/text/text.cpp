@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/format/cellformat.h"
 #include "core/format/notetext.h"
@@ -23,6 +27,69 @@ constexpr int marker_room = 4;
 
 // A page line holds at most this many characters.
 constexpr std::int64_t max_page_width = 32767;
+
+// The cells of the rows as the pages take them: from memory, or read again
+// from the input in file order. A row read from the input is held while a
+// later column page of its block still shows it, so that only the rows of
+// one block are ever held (one row when every column fits one page).
+class text_rows {
+public:
+    void from_memory(const double* cells, std::int64_t columns) {
+        memory_ = cells;
+        columns_ = columns;
+    }
+    // With hold_block the rows of a block are held: at most block_rows.
+    void from_input(platform::stream& in, std::int64_t cells, std::int64_t columns, bool hold_block,
+                    std::int64_t block_rows) {
+        reader_.emplace(in, cells);
+        columns_ = columns;
+        hold_ = hold_block;
+        if (hold_) cells_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(block_rows, 1) * columns));
+    }
+    // The cells of row r (rows come in ascending order within a block,
+    // blocks in ascending order); null when the input ended before them.
+    const double* row(std::int64_t r) {
+        if (memory_ != nullptr) return memory_ + r * columns_;
+        if (r >= first_ && r < first_ + held_) return held_cells(r);
+        if (r != first_ + held_) return nullptr;
+        if (!hold_) {
+            first_ = r;
+            held_ = 0;
+        }
+        const auto n = static_cast<std::size_t>(columns_);
+        const std::size_t at = static_cast<std::size_t>(held_) * n;
+        cells_.resize(at + n);
+        for (std::size_t k = 0; k < n;) {
+            if (part_.empty() && (part_ = reader_->next()).empty()) return nullptr;
+            const std::size_t take = std::min(n - k, part_.size());
+            std::copy_n(part_.begin(), take, cells_.begin() + static_cast<std::ptrdiff_t>(at + k));
+            part_ = part_.subspan(take);
+            k += take;
+        }
+        ++held_;
+        return held_cells(r);
+    }
+    // A new block starts at first_row: the rows before it are done.
+    void start_block(std::int64_t first_row) {
+        if (memory_ != nullptr || first_row <= first_) return;
+        const std::int64_t drop = std::min(first_row - first_, held_);
+        cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(drop * columns_));
+        held_ -= drop;
+        first_ = first_row;
+    }
+    // 0, or the loader's code for input that ended early.
+    int code() const { return reader_ ? load_status_code(reader_->status()) : 0; }
+
+private:
+    const double* held_cells(std::int64_t r) { return cells_.data() + (r - first_) * columns_; }
+
+    const double* memory_ = nullptr;
+    std::optional<cell_reader> reader_;
+    std::span<const double> part_;
+    std::vector<double> cells_;
+    std::int64_t columns_ = 1, first_ = 0, held_ = 0;
+    bool hold_ = false;
+};
 
 // How the cells of the pages are written.
 struct text_cells {
@@ -51,12 +118,29 @@ void apply_doublecolumn(zt_table& table, int doublecolumn) {
 // digits of the numbers stand. With data-note markers every cell keeps its
 // c columns: after the number (placement 0) the marker has its room, before
 // it (placement 1) and alone (other placements) it takes from the blanks.
-void write_text_cell(text_layout& layout, const text_options& o, text_cells& cells, const zt_table& table,
-                     std::int64_t row, std::int64_t column) {
+void write_text_cell(text_layout& layout, const text_options& o, text_cells& cells, double v, std::int64_t row,
+                     std::int64_t column) {
     platform::stream& out = *layout.out;
     cell_rule& rule = cells.rule;
+    if (rule.markers == 0 && (o.noteplace == 0 || o.noteplace == 1) && !is_symbol_cell(rule, v)) {
+        // Nearly every cell: a number without a marker, right-aligned,
+        // written at once.
+        char line[cell_grouped_room + 64];
+        constexpr std::size_t lead_room = 64;
+        char* const text = line + lead_room;
+        const auto width = static_cast<std::int64_t>(number_chars(rule, row, column, v, text));
+        const std::int64_t lead = layout.column_chars - width;
+        if (lead <= static_cast<std::int64_t>(lead_room)) {
+            char* const first = text - std::max<std::int64_t>(lead, 0);
+            std::memset(first, ' ', static_cast<std::size_t>(text - first));
+            out.write(std::string_view(first, static_cast<std::size_t>(text + width - first)));
+        } else {
+            write_blanks(out, lead);
+            out.write(std::string_view(text, static_cast<std::size_t>(width)));
+        }
+        return;
+    }
     const std::int64_t cell = row * layout.columns + column;
-    const double v = table.data[cell];
     // The cell's text is made first and measured as it is written, so that
     // it fills its column exactly.
     std::string_view text = cell_text(rule, cell, v);
@@ -86,10 +170,10 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
     }
 }
 
-// The pages. Returns 0, or page_head_too_tall when a page head leaves no
-// line for rows.
-int write_pages(text_layout& layout, const text_options& o, text_cells& cells, const zt_table& table,
-                bool continuous, std::int64_t page_width, std::int64_t pagelength) {
+// The pages. Returns 0, page_head_too_tall when a page head leaves no line
+// for rows, or the loader's code when the cells read again end early.
+int write_pages(text_layout& layout, const text_options& o, text_cells& cells, text_rows& cell_rows,
+                const zt_table& table, bool continuous, std::int64_t page_width, std::int64_t pagelength) {
     platform::stream& out = *layout.out;
     const std::int64_t rows = stub_cells(table);
     const bool has_stub = stub_count(table) > 0;
@@ -99,6 +183,7 @@ int write_pages(text_layout& layout, const text_options& o, text_cells& cells, c
     std::int64_t row = 0;
     while (row < rows) {
         const std::int64_t first_row = row;
+        cell_rows.start_block(first_row);
         for (std::size_t p = 0; p < pages; ++p) {
             const std::int64_t a = p == 0 ? 0 : layout.page_ends[p - 1];
             const std::int64_t b = layout.page_ends[p];
@@ -132,7 +217,9 @@ int write_pages(text_layout& layout, const text_options& o, text_cells& cells, c
             while (count < pagelength && row < rows) {
                 count += text_stub_labels(layout, table, row, first_row, o.oem);
                 if (!has_stub) write_blanks(out, layout.stub_chars);
-                for (std::int64_t k = a; k < b; ++k) write_text_cell(layout, o, cells, table, row, k);
+                const double* line = cell_rows.row(row);
+                if (line == nullptr) return cell_rows.code() != 0 ? cell_rows.code() : text_code::file_error;
+                for (std::int64_t k = a; k < b; ++k) write_text_cell(layout, o, cells, line[k], row, k);
                 ++count;
                 ++row;
             }
@@ -223,15 +310,16 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
     if (o.completeinfo >= 3) write_footnote_block(out, table, o.marglength, o.textfile, o.oem);
 }
 
-// The text pages on the export road: the cells loaded and the input closed
-// at once, one symbol slot per marker, data-note markers, the table's
-// ROUNDING, the output in binary mode; the notes are re-flowed to the page
-// width inside the notes part.
+// The text pages on the export road: the cells read twice, once for the
+// width of the numbers and again for the pages (held in memory only when
+// the input cannot go back), one symbol slot per marker, data-note
+// markers, the table's ROUNDING, the output in binary mode; the notes are
+// re-flowed to the page width inside the notes part.
 constexpr export_road text_road{
     .name = "TextConv",
     .input = export_input_kind::path,
     .reflow = notes_reflow::none,
-    .data = cell_data::loaded_closed,
+    .data = cell_data::measured_twice,
     .symbols = symbols_source::slots,
     .markers = datanote_use::always,
     .table_rounding = true,
@@ -243,6 +331,8 @@ constexpr export_road text_road{
 struct text_pages {
     text_layout layout;
     text_cells cells;
+    text_rows rows;
+    digit_measure digits;
     bool continuous = false;
     std::int64_t width = 0;
     std::int64_t pagelength = 0;
@@ -256,7 +346,7 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     label_widths(layout, table);
     layout.stub_chars = stub_width(layout, table);
     p.cells.shown = max_showdecimals(table);
-    std::int64_t n = max_digits(table, cell_count(table));
+    std::int64_t n = p.digits.digits();
     if (o.thousand > 0) {
         if (n >= 4 && n < 7) {
             n += 2;
@@ -303,6 +393,7 @@ int run_text_conv(const text_options& o) {
 
     text_pages pages;
     export_body body;
+    body.measure = [&](std::span<const double> cells) { pages.digits.add(cells); };
     body.prepare = [&](export_run& r) {
         pages.cells.state = &r.state;
         pages.cells.rule = r.rule;
@@ -312,7 +403,17 @@ int run_text_conv(const text_options& o) {
     body.write = [&](export_run& r) {
         pages.layout.out = r.output;
         zt_table& table = *r.table;
-        int code = write_pages(pages.layout, o, pages.cells, table, pages.continuous, pages.width, pages.pagelength);
+        if (r.again != nullptr) {
+            if (const int code = cells_again(r); code != 0) return code;
+            // A block holds fewer rows than its page has lines.
+            const std::int64_t block_rows = std::min(pages.pagelength, stub_cells(table));
+            pages.rows.from_input(*r.again, r.cell_total, pages.layout.columns, pages.layout.page_ends.size() > 1,
+                                  block_rows);
+        } else {
+            pages.rows.from_memory(r.cells, pages.layout.columns);
+        }
+        int code = write_pages(pages.layout, o, pages.cells, pages.rows, table, pages.continuous, pages.width,
+                               pages.pagelength);
         if (code == text_code::ok && o.completeinfo != 0) {
             write_notes_part(pages.layout, o, table, pages.width, pages.pagelength);
         }

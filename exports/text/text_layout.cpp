@@ -218,24 +218,28 @@ std::int64_t column_width(const text_layout& layout, const zt_table& table, std:
     return c;
 }
 
-int max_digits(const zt_table& table, std::int64_t cells) {
-    double largest = 0;
-    bool letters = false;
-    if (table.data != nullptr) {
-        for (std::int64_t i = 0; i < cells; ++i) {
-            const double v = table.data[i];
-            if (!(v > number_floor)) continue;  // symbol cells, NaN among them
-            const double a = v < 0 ? -v : v;
-            if (a > DBL_MAX) {
-                letters = true;  // inf
-            } else if (a > largest) {
-                largest = a;
-            }
+void digit_measure::add(std::span<const double> cells) {
+    for (const double v : cells) {
+        if (!(v > number_floor)) continue;  // symbol cells, NaN among them
+        const double a = v < 0 ? -v : v;
+        if (a > DBL_MAX) {
+            letters = true;  // inf
+        } else if (a > largest) {
+            largest = a;
         }
     }
+}
+
+int digit_measure::digits() const {
     int k = digit_count(largest);
     if (letters) k = std::max(k, 3);
     return 1 + k;
+}
+
+int max_digits(const zt_table& table, std::int64_t cells) {
+    digit_measure m;
+    if (table.data != nullptr && cells > 0) m.add({table.data, static_cast<std::size_t>(cells)});
+    return m.digits();
 }
 
 int text_page_split(text_layout& layout, std::int64_t width) {

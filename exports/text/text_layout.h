@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,13 @@ std::int64_t column_width(const text_layout& layout, const zt_table& table, std:
 // NaN, which is written as a symbol, left out); an infinite cell counts
 // the three letters it prints.
 int max_digits(const zt_table& table, std::int64_t cells);
+// The same over cells that come a part at a time.
+struct digit_measure {
+    double largest = 0;
+    bool letters = false;
+    void add(std::span<const double> cells);
+    int digits() const;
+};
 
 // Splits the heading columns into column pages of width W; fills
 // layout.page_ends and returns the number of column pages (at least 1).

@@ -31,13 +31,6 @@ const char* const source_text =
     "DATANOTECELL(\"c\",\"*\",\"*\")=\"C\";\n"
     "DATA=\n1 2 \n3 4 \n5 6 \n7 8 \n9 10 \n11 12;\n";
 
-var_spec spec(const char* name, std::vector<std::string> values = {}) {
-    var_spec s;
-    s.name = name;
-    s.values = std::move(values);
-    return s;
-}
-
 // The notes of one kind as (text, linked value texts per variable, "*" for
 // every value).
 using note = std::pair<std::string, std::vector<std::string>>;

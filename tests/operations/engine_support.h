@@ -12,6 +12,7 @@
 
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
+#include "core/op_types.h"
 #include "core/table.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
@@ -50,6 +51,14 @@ inline void save_table(zt_table& table, const std::string& path) {
     ASSERT_EQ(write_data(nullptr, *out, table, cells, 1, max_precision(table), heading_cells(table), 0, 0,
                          plain_write_options(table)), 0);
     ASSERT_TRUE(out->close());
+}
+
+// The spec of a named variable, with its chosen values (none: all of them).
+inline var_spec spec(const char* name, std::vector<std::string> values = {}) {
+    var_spec s;
+    s.name = name;
+    s.values = std::move(values);
+    return s;
 }
 
 inline std::vector<std::string> texts(const zt_variable& v) {

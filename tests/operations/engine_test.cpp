@@ -41,13 +41,6 @@ std::string source_path() {
     return path;
 }
 
-var_spec spec(const char* name, std::vector<std::string> values = {}) {
-    var_spec s;
-    s.name = name;
-    s.values = std::move(values);
-    return s;
-}
-
 struct selection_case {
     const char* name;
     std::vector<var_spec> specs;

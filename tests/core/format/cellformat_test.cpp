@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -284,6 +285,35 @@ TEST(FormatCell, MatchesDecimalOracleWithGrouping) {
     ASSERT_TRUE(out->close());
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(read_bytes(dir + "/cells.txt"), expected_text);
+}
+
+// Numbers of a table's size are printed without the library's exact
+// conversion: each must be the text that the C library's printf gives for
+// its decimals, to the last digit, halves and the sign of zero included.
+TEST(FormatCell, FixedNotationIsTheLibrarysText) {
+    std::mt19937_64 pick(5);
+    std::vector<double> values = {0.0,    -0.0,   0.5,    1.5,     2.5,   -2.5,  0.05,  0.15,   0.25,  2.675,
+                                  1.005,  1e-7,   -1e-7,  0.04,    -0.04, 999.95, 9.95, 1099511627775.5,
+                                  1099511627776.0, 123456789.125, 4503599627370495.5, 1e15, 1e16, 1e300};
+    for (int i = 0; i < 300000; ++i) {
+        const int scale = static_cast<int>(pick() % 16);
+        double v = static_cast<double>(pick() % 100000000) / std::pow(10.0, scale);
+        if (pick() % 4 == 0) v = -v;
+        if (pick() % 8 == 0) v = std::bit_cast<double>(pick() >> 2);  // any magnitude
+        values.push_back(v);
+    }
+    int mismatches = 0;
+    for (const double v : values) {
+        for (int d = 0; d <= 15; ++d) {
+            char want[512];
+            std::snprintf(want, sizeof want, "%.*f", d, v);
+            if (formatted(v, d, d, 0) != want && ++mismatches <= 10) {
+                ADD_FAILURE() << std::hexfloat << v << " with " << d << " decimals: " << formatted(v, d, d, 0)
+                              << ", printf " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(GroupThousands, Cases) {

@@ -258,9 +258,12 @@ TEST(FrameInput, CellMemoryThatCannotBeHad) {
         "keyed201.zt", "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";VALUES(\"c\")=\"x\";KEYS(\"r\")=VALUES;",
         "\"a\",1");
     const std::string out = dir() + "/nomemory.txt";
+    // A plain block loaded into memory. (The text page reads a plain block
+    // of a file twice and holds no block of it.)
+    export_input input;
+    read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", input, "1");
     platform::fail_next_global_lock();
-    EXPECT_EQ(text_page(plain, out), 201);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(load_export_cells(input.table, *input.file), 201);
     platform::fail_next_global_lock();
     EXPECT_EQ(text_page(keyed, out), 801);
     EXPECT_FALSE(fs::exists(out));

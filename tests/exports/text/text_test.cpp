@@ -4,11 +4,18 @@
 // through zenrun.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "batch/zenrun.h"
 #include "exports/text/text.h"
@@ -350,6 +357,64 @@ TEST(TextPages, FailuresAndTheirOutput) {
     a.completeinfo = 3;
     EXPECT_EQ(text_conv(fixture("text/notes.zt"), out, a), 0);
     EXPECT_NE(read_bytes(out).find("Refkod\tTX03"), std::string::npos);
+}
+
+// A regular input is read twice (the widths, then the pages); a FIFO,
+// which cannot go back, is held in memory: the pages are the same either
+// way, whether a block's rows serve further column pages or every column
+// fits one page. A block that ends early or holds a NUL fails on either
+// road with the loader's code, and no page is left.
+TEST(TextPages, FromAFileOrAFifo) {
+    for (const char* name : {"column-pages.txt", "continuous.txt"}) {
+        SCOPED_TRACE(name);
+        const page_case* c = nullptr;
+        const std::vector<page_case> cases = page_cases();
+        for (const page_case& p : cases)
+            if (p.name == name) c = &p;
+        ASSERT_NE(c, nullptr);
+        const std::string fifo = dir() + "/pages.fifo";
+        platform::remove_file(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string table = read_bytes(fixture("text/" + c->table));
+        // Held open for reading and writing, the FIFO keeps what is written
+        // until the export has read it all, and then ends as the writer
+        // closes it.
+        const int fd = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        std::thread writer([&] {
+            for (std::size_t done = 0; done < table.size();) {
+                const ssize_t n = ::write(fd, table.data() + done, table.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            for (int left = 1, waits = 0; ::ioctl(fd, FIONREAD, &left) == 0 && left > 0 && waits < 20000; ++waits) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(fd);
+        });
+        const std::string out = dir() + "/from-fifo.txt";
+        const int code = text_conv(fifo, out, c->args);
+        writer.join();
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(read_bytes(out), read_bytes(fixture("text/" + c->name)));
+    }
+    const std::string head = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+    struct broken_case {
+        const char* name;
+        std::string data;
+        int code;
+    };
+    const broken_case broken[] = {
+        {"a block that ends early", "1 2 3", 100},
+        {"a NUL in a cell", std::string("1 2 3") + '\0' + " 4", 180},
+    };
+    for (const broken_case& b : broken) {
+        SCOPED_TRACE(b.name);
+        const std::string out = dir() + "/broken.txt";
+        platform::remove_file(out);
+        EXPECT_EQ(text_conv(table_file("broken.zt", head, b.data), out, {}), b.code);
+        EXPECT_FALSE(platform::file_exists(out));
+    }
 }
 
 TEST(TextPages, ZenrunRunsTheTextFunction) {

@@ -28,9 +28,9 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests of the shared libraries, the thread test among them, under
-# ThreadSanitizer.
+# ThreadSanitizer; only their test programs are built.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DZEN_WERROR=ON -DZEN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(TSAN_BUILD) -DZEN_WERROR=ON -DZEN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug '-DZEN_TEST_DIRS=convlib;opslib'
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(convlib|opslib)$$'

@@ -237,7 +237,6 @@ struct parsed_piece {
 constexpr std::int64_t parallel_cells = 1 << 20;
 
 // The least a helper thread is given of a slice.
-constexpr std::size_t slice_bytes = cell_reader::slice_bytes;
 constexpr std::size_t least_piece = 64 << 10;
 constexpr unsigned most_workers = 8;
 

@@ -1,6 +1,7 @@
 #include "core/reader/reader.h"
 #include "core/codes.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <charconv>
@@ -298,8 +299,10 @@ void reader::replace_values(int variable, std::vector<zt_value> values, int long
     // re-pointed to the new value of the same text; a note that named a
     // value that is gone is dropped whole.
     std::vector<int> remap(v.values.size(), no_index);
-    if (!v.values.empty()) {
-        value_index fresh;
+    // The first VALUES of a variable has nothing to re-point: no index.
+    const bool repeated = !v.values.empty();
+    value_index fresh;
+    if (repeated) {
         fresh.build(values, [](const zt_value& val) { return &val.text; });
         for (std::size_t i = 0; i < v.values.size(); ++i) remap[i] = fresh.find(v.values[i].text);
     }
@@ -322,6 +325,13 @@ void reader::replace_values(int variable, std::vector<zt_value> values, int long
             links[k].value = old == no_index ? no_index : moved(old);
             ++k;
         }
+    }
+    // So is a contents record of the contents variable.
+    if (repeated && !t.contents_variable.empty() && find_variable(t, t.contents_variable) == variable) {
+        std::erase_if(t.contents_list,
+                      [&](const contents_info& c) { return c.name && fresh.find(*c.name) == no_index; });
+        // A table always holds one record.
+        if (t.contents_list.empty()) t.contents_list.emplace_back();
     }
     v.values = std::move(values);
     v.value_count = static_cast<int>(v.values.size());

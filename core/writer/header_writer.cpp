@@ -486,6 +486,21 @@ private:
         return written;
     }
 
+    // Whether a record's name is still a value of the contents variable: a
+    // later VALUES statement of that variable can leave a record naming a
+    // value the table no longer has, and its statements would not read back.
+    bool names_contents_value(const std::string& name) const {
+        const std::string_view written = std::string_view(name).substr(0, value_text_limit);
+        for (const auto& v : t_.variables) {
+            // A nameless variable is named "$$SORT" in the file.
+            if (variable_label(v) != t_.contents_variable) continue;
+            for (const auto& value : v.values) {
+                if (value_text(value) == written) return true;
+            }
+        }
+        return false;
+    }
+
     // With CONTVARIABLE the records are written one after the other, each
     // with all its statements: the reader appends a record where its value
     // is first named, so the records read back in the same order and a
@@ -499,6 +514,7 @@ private:
         for (const auto& c : list) {
             if (!c.name) continue;
             named = true;
+            if (!names_contents_value(*c.name)) continue;
             day_any = day_any || c.dayadj == 1;
             seas_any = seas_any || c.seasadj == 1;
         }
@@ -511,7 +527,7 @@ private:
             return;
         }
         for (const auto& c : list) {
-            if (!c.name) continue;
+            if (!c.name || !names_contents_value(*c.name)) continue;
             if (record_statements(c, &*c.name, day_any, seas_any) == 0) {
                 s_.raw("SEASADJ(\"");
                 s_.text(std::string_view(*c.name).substr(0, value_text_limit));

@@ -10,10 +10,11 @@
 //
 // Every statement written reads back through metain into the same fields:
 // a statement that could name nothing (a time list without a time
-// variable, a contents record without a name) is left out, value texts and
-// codes are written cut to what the reader keeps, so that every statement
-// naming a value still names it, and a table without TITLE lines gets one
-// empty line.
+// variable, a contents record without a name or naming a value the
+// contents variable no longer has) is left out, value texts and codes are
+// written cut to what the reader keeps, so that every statement naming a
+// value still names it, and a table without TITLE lines gets one empty
+// line.
 #pragma once
 
 #include "core/table.h"

@@ -575,7 +575,11 @@ TEST_F(HeaderWriter, PerContentsStatementsWithContentsVariable) {
     nameless.seasadj = 1;
     nameless.last_updated = "x";
     nameless.units = "u0";
-    t.contents_list = {a, b, nameless};
+    contents_info gone;  // names a value the variable no longer has: left out
+    gone.name = "c9";
+    gone.units = "u9";
+    gone.seasadj = 1;
+    t.contents_list = {a, b, gone, nameless};
     const std::string text = header_of(t);
     // One record after the other, so that they read back in this order.
     const std::vector<std::string> expected_tail = {
@@ -598,6 +602,7 @@ TEST_F(HeaderWriter, PerContentsStatementsWithContentsVariable) {
     EXPECT_TRUE(has_line(text, "UNITS=\"table\";"));
     EXPECT_TRUE(has_line(text, "CONTVARIABLE=\"c\";"));
     EXPECT_FALSE(has_line_starting(text, "LAST-UPDATED(\"\")"));
+    EXPECT_FALSE(has_line_starting(text, "UNITS(\"c9\")")) << text;
 
     zt_table back;
     ASSERT_EQ(read_back(text, back), 0) << text;

@@ -302,6 +302,16 @@ TEST(ZtReSave, TablesReadBackAsTheyWereRead) {
              EXPECT_EQ(back.table.variables[0].time_flag, 0);
              EXPECT_EQ(out.find("TIMEVAL"), std::string::npos) << out;
          }},
+        {"a contents record that a later VALUES made stale",
+         H4 + "CONTVARIABLE=\"h\";UNITS(\"a\")=\"I\";UNITS(\"c\")=\"P\";VALUES(\"h\")=\"x\",\"b\",\"c\",\"d\";"
+              "DATA=1 2 3 4;",
+         1,
+         [](const auto& back, const auto& out) {
+             ASSERT_EQ(back.table.contents_list.size(), 1u);
+             EXPECT_EQ(back.table.contents_list[0].name, "c");
+             EXPECT_EQ(back.table.contents_list[0].units, "P");
+             EXPECT_EQ(out.find("UNITS(\"a\")"), std::string::npos) << out;
+         }},
         {"a time list that fits its values stays",
          H + "HEADING=\"q\";VALUES(\"q\")=\"2023Q3\",\"2023Q4\";TIMEVAL(\"q\")=TLIST(Q1),\"20233\",\"20234\";"
              "DATA=1 2;",

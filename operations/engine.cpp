@@ -652,18 +652,20 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
-        } else if (!cell_targets::of(l.map, l.work)) {
-            // A value that feeds one group twice: its cells are held by
-            // position and summed in the walk's order.
-            const int r = read_data(table, *input);
-            code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
-            if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
-            table.data = nullptr;
-            table.data_handle.reset();
         } else {
             // Every cell is read once, in file order, and added where it
             // goes: only the result's cells are held.
             code = sum_file_cells(l.map, l.work, *input, l.aggregating ? count_cells(table) : 0);
+            if (code == engine_no_cells) {
+                // A value that feeds one group twice (nothing of the input
+                // was read): its cells are held by position and summed in
+                // the walk's order.
+                const int r = read_data(table, *input);
+                code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
+                if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
+                table.data = nullptr;
+                table.data_handle.reset();
+            }
         }
         if (code != engine_ok) return nullptr;
 

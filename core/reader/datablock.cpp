@@ -107,6 +107,9 @@ double number_value(std::string_view t) {
 }  // namespace
 
 int marker_level(double v) {
+    // Nearly every cell is a number above the first level's window: the
+    // windows lie further down level by level.
+    if (!(v <= -0.9 * 1e19)) return 0;
     double p = 1e18;
     for (int k = 1; k <= 7; ++k) {
         p *= 10;

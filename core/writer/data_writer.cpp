@@ -130,6 +130,8 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
     std::string buf;
     buf.swap(out);
     buf.clear();
+    // The cells of the row so far, counted rather than divided out per cell.
+    std::int64_t in_row = r.row_length > 1 ? begin % r.row_length : 0;
     for (std::int64_t i = begin; i < end; ++i) {
         const double v = r.cells[i];
         if (r.exact) {
@@ -140,7 +142,10 @@ void format_cells(const cell_text_rule& r, std::int64_t begin, std::int64_t end,
             append_cell(buf, v, r.precision);
         }
         buf.push_back(i + 1 == r.total ? ';' : ' ');
-        if (r.row_length <= 1 || (i + 1) % r.row_length == 0) buf.push_back('\n');
+        if (r.row_length <= 1 || ++in_row == r.row_length) {
+            buf.push_back('\n');
+            in_row = 0;
+        }
     }
     out.swap(buf);
 }

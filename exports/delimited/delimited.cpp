@@ -276,8 +276,6 @@ int delimited_export(const delimited_options& o, delimited_form form) {
     }
 }
 
-const char* delimited_code_message(int code) { return export_code_message(code); }
-
 extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
                        const char* symbols, int rounding, int noteplace) {
     return delimited_adapter(in, out, delimiter, oem, table, symbols, rounding, noteplace, delimited_form::matrix);

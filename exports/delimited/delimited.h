@@ -42,8 +42,6 @@ struct delimited_options {
 // reader's code (returned unchanged).
 int delimited_export(const delimited_options& o, delimited_form form);
 
-const char* delimited_code_message(int code);
-
 // zenrun's rows: the functions "prnmatrix" (asmkonv) and "prntable"
 // (astkonv). cellkonv has none.
 extern const export_registration prnmatrix_registration;

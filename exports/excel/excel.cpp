@@ -335,19 +335,11 @@ struct metadata {
     }
     void at(std::int64_t column, std::string_view t) { x.label(x.r, column, t); }
     void contents_label(const contents_info& info) { at(0, (info.name ? *info.name : std::string()) + ":"); }
-    std::string stock_text(char k) const {
-        switch (k) {
-            case 'A': return label("Notes", "StockA", "Average");
-            case 'F': return label("Notes", "StockF", "Flow");
-            case 'S': return label("Notes", "StockS", "Stock");
-            default: return {};
-        }
+    std::string kind(const kind_label* l) const {
+        return l != nullptr ? label("Notes", l->key, l->fallback) : std::string();
     }
-    std::string prices_text(char k) const {
-        if (k == 'C') return label("Notes", "Cprices", "Cprices");
-        if (k == 'F') return label("Notes", "Fprices", "Fprices");
-        return {};
-    }
+    std::string stock_text(char k) const { return kind(stockfa_label(k)); }
+    std::string prices_text(char k) const { return kind(cfprices_label(k)); }
     // The label alone on its row, the first time a per-contents item has
     // anything to show.
     void head_once(bool& first, const std::string& l) {
@@ -617,8 +609,6 @@ int excel_conv(const excel_options& o) {
         return excel_code::no_memory;
     }
 }
-
-const char* excel_code_message(int code) { return export_code_message(code); }
 
 extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, const char* symbols, int doublecolumn,
                              int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {

@@ -48,9 +48,6 @@ inline constexpr int no_memory = export_code::no_memory;
 // o.out. Returns 0, a code of excel_code, the reader's or the loader's.
 int excel_conv(const excel_options& o);
 
-// The message of a worksheet code; null for a code it never answers.
-const char* excel_code_message(int code);
-
 // zenrun's row: the function "excel" of INI queries and XML steps.
 extern const export_registration excel_registration;
 

@@ -326,19 +326,14 @@ int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o
 }
 
 namespace {
-constexpr code_sentence graph_rows[] = {
+constexpr code_sentence graph_code_rows[] = {
     {graph_code::file_error,
      "the input cannot be opened, the output cannot be created or written, or its name ends in neither gra, txt "
      "nor mtx"},
 };
 }  // namespace
 
-code_table graph_code_table() { return graph_rows; }
-
-const char* graph_code_message(int code) {
-    if (const char* m = sentence_of(graph_rows, code)) return m;
-    return export_code_message(code);
-}
+code_table graph_code_table() { return graph_code_rows; }
 
 namespace {
 

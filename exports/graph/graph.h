@@ -70,8 +70,6 @@ int rel_table_conv(const graph_options& o);
 // another one).
 int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o);
 
-// The message of a code of these files; null for a code they never answer.
-const char* graph_code_message(int code);
 // The graph files' own codes with their sentences.
 code_table graph_code_table();
 

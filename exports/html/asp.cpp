@@ -430,8 +430,6 @@ int asp_fragment(const asp_options& o) {
     }
 }
 
-const char* asp_code_message(int code) { return export_code_message(code); }
-
 extern "C" int AspConv(const char* in, const char* out, int stubtype, const char* symbols,
                        const char* decimalpoint, int thousand, int doublecolumn, int completeinfo, int nozero,
                        const char* ztlang, const char* guilang, const char* Uppercase, int rounding, int noteplace) {

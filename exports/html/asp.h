@@ -40,8 +40,6 @@ struct asp_options {
 // code (returned unchanged).
 int asp_fragment(const asp_options& o);
 
-const char* asp_code_message(int code);
-
 // zenrun's row: the function "asp".
 extern const export_registration asp_registration;
 

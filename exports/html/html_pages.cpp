@@ -192,8 +192,6 @@ int html_page(const html_options& o, html_stub_layout layout) {
     }
 }
 
-const char* html_code_message(int code) { return export_code_message(code); }
-
 extern "C" int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
     return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::label_rows);
 }

@@ -35,9 +35,6 @@ struct html_options {
 // codes for a keyed input, 200, or the reader's code (returned unchanged).
 int html_page(const html_options& o, html_stub_layout layout);
 
-// The message of a code of the pages.
-const char* html_code_message(int code);
-
 // zenrun's rows: the functions "html1" (htmkonv) and "html2" (htmkonv2).
 extern const export_registration html1_registration;
 extern const export_registration html2_registration;

@@ -125,8 +125,8 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
     if (rule.markers == 0 && (o.noteplace == 0 || o.noteplace == 1) && !is_symbol_cell(rule, v)) {
         // Nearly every cell: a number without a marker, right-aligned,
         // written at once.
-        char line[cell_grouped_room + 64];
         constexpr std::size_t lead_room = 64;
+        char line[lead_room + cell_grouped_room];
         char* const text = line + lead_room;
         const auto width = static_cast<std::int64_t>(number_chars(rule, row, column, v, text));
         const std::int64_t lead = layout.column_chars - width;
@@ -437,16 +437,16 @@ int text_conv(text_options o) {
 }
 
 namespace {
-constexpr code_sentence text_rows[] = {
+constexpr code_sentence text_code_rows[] = {
     {text_code::file_error, "the input cannot be opened, or the output cannot be created or written"},
     {text_code::page_head_too_tall, "the page head leaves no line of the page for the rows"},
 };
 }  // namespace
 
-code_table text_code_table() { return text_rows; }
+code_table text_code_table() { return text_code_rows; }
 
 const char* text_code_message(int code) {
-    if (const char* m = sentence_of(text_rows, code)) return m;
+    if (const char* m = sentence_of(text_code_rows, code)) return m;
     return export_code_message(code);
 }
 

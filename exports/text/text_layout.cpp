@@ -98,6 +98,23 @@ std::string shown_text(std::string_view text, int oem) {
     return oem == 1 ? platform::to_oem(text) : std::string(text);
 }
 
+const kind_label* stockfa_label(char k) {
+    static constexpr kind_label average{"StockA", "Average"}, flow{"StockF", "Flow"}, stock{"StockS", "Stock"};
+    switch (k) {
+        case 'A': return &average;
+        case 'F': return &flow;
+        case 'S': return &stock;
+        default: return nullptr;
+    }
+}
+
+const kind_label* cfprices_label(char k) {
+    static constexpr kind_label current{"Cprices", "Cprices"}, fixed{"Fprices", "Fprices"};
+    if (k == 'C') return &current;
+    if (k == 'F') return &fixed;
+    return nullptr;
+}
+
 std::string text_margin(int marglength) {
     return std::string(static_cast<std::size_t>(std::clamp(marglength, 0, max_margin)), ' ');
 }
@@ -553,19 +570,9 @@ struct footnote_page {
             put(d);
         }
     }
-    std::string data_type(char k) const {
-        switch (k) {
-            case 'A': return label("StockA", "Average");
-            case 'F': return label("StockF", "Flow");
-            case 'S': return label("StockS", "Stock");
-            default: return {};
-        }
-    }
-    std::string prices(char k) const {
-        if (k == 'C') return label("Cprices", "Cprices");
-        if (k == 'F') return label("Fprices", "Fprices");
-        return {};
-    }
+    std::string kind(const kind_label* l) const { return l != nullptr ? label(l->key, l->fallback) : std::string(); }
+    std::string data_type(char k) const { return kind(stockfa_label(k)); }
+    std::string prices(char k) const { return kind(cfprices_label(k)); }
 };
 
 // The heading once, then "NAME\tTEXT" for each record whose field is set

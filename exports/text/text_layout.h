@@ -78,6 +78,17 @@ bool text_shorter_than_start(const partition_item& part, std::string_view text);
 // The text as it is written: its OEM form (code page 850) when oem is 1.
 std::string shown_text(std::string_view text, int oem);
 
+// The label of a kind of STOCKFA ('A', 'F', 'S') or of CFPRICES ('C', 'F'):
+// its key in the label INI file's section "Notes" and the text it stands
+// for when the file has none.
+struct kind_label {
+    std::string_view key;
+    std::string_view fallback;
+};
+// Null for a character that is no kind.
+const kind_label* stockfa_label(char k);
+const kind_label* cfprices_label(char k);
+
 // A margin of marglength blanks, at most max_margin.
 std::string text_margin(int marglength);
 // Writes n blanks (none when n is not positive).

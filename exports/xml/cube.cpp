@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::string_view crlf = "\r\n";
-
 // The cube on the export road: its cells streamed from the input (loaded
 // for the element form, and always for a keyed input), none of the
 // symbols, data-note or rounding steps.
@@ -33,7 +31,7 @@ struct cube_writer {
 
     void fixed(std::string_view line) {
         w.raw(line);
-        w.raw(crlf);
+        w.line_end();
     }
     void element(std::string_view name, std::string_view text) { w.element(name, text); }
     void number(std::string_view name, int n) { w.element_raw(name, std::to_string(n)); }
@@ -165,14 +163,14 @@ struct cube_writer {
                    std::vector<cellnote_link> zt_variable::*links) {
         if (t.variables.empty()) return;
         const std::size_t count = std::min(texts.size(), (t.variables.front().*links).size());
-        std::vector<std::string> codes(t.variables.size());
+        std::vector<std::string> codes;
+        for (std::size_t n = 0; n < t.variables.size(); ++n) codes.push_back("d" + std::to_string(n + 1));
         std::vector<xml_attribute> attributes;
         for (std::size_t k = 0; k < count; ++k) {
             attributes.assign(1, {"type", type});
             for (std::size_t n = 0; n < t.variables.size(); ++n) {
                 const zt_variable& var = t.variables[n];
                 const zt_value* value = nullptr;
-                codes[n] = "d" + std::to_string(n + 1);
                 if (!linked_value(var.*links, k, var, value)) {
                     attributes.push_back({codes[n], ""});
                 } else {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view crlf = "\r\n";
-
 // The structure message on the export road: the header only, no cells.
 constexpr export_road sdmx_road{
     .name = "sdmxsave",
@@ -81,7 +79,7 @@ struct sdmx_writer {
 
     void fixed(std::string_view line) {
         w.raw(line);
-        w.raw(crlf);
+        w.line_end();
     }
     void lang_name(std::string_view element, std::string_view text) {
         w.element(element, text, {{"xml:lang", lang}});

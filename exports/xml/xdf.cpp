@@ -12,10 +12,9 @@
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_data.h"
 #include "exports/xml/xml_writer.h"
+#include "platform/codepage.h"
 
 namespace {
-
-constexpr std::string_view crlf = "\r\n";
 
 enum xdf_type { keys_document = 1, xdf_document = 2, cals_document = 3 };
 
@@ -77,7 +76,7 @@ struct xdf_writer {
 
     void fixed(std::string_view line) {
         w.raw(line);
-        w.raw(crlf);
+        w.line_end();
     }
     void element(std::string_view name, std::string_view text) { w.element(name, text); }
     // `<name xml:lang="lang">text</name>`
@@ -109,24 +108,15 @@ struct xdf_writer {
         w.raw(name);
         w.raw("grp>\r\n");
     }
-    void flag(std::string_view name, bool yes) {
-        w.raw("<");
-        w.raw(name);
-        w.raw(yes ? " valid=\"yes\" />\r\n" : " valid=\"no\" />\r\n");
-    }
-    void letter(std::string_view name, char c) {
-        w.empty_spaced(name, {{"type", std::string_view(&c, 1)}});
+    // `<name attribute="value" />` on a line of its own.
+    void empty_line(std::string_view name, std::string_view attribute, std::string_view value) {
+        w.empty_spaced(name, {{attribute, value}});
         w.line_end();
     }
+    void flag(std::string_view name, bool yes) { empty_line(name, "valid", yes ? "yes" : "no"); }
+    void letter(std::string_view name, char c) { empty_line(name, "type", std::string_view(&c, 1)); }
     void count(std::string_view name, std::string_view attribute, std::int64_t n) {
-        const std::string value = number(n);
-        w.raw("<");
-        w.raw(name);
-        w.raw(" ");
-        w.raw(attribute);
-        w.raw("=\"");
-        w.raw(value);
-        w.raw("\" />\r\n");
+        empty_line(name, attribute, number(n));
     }
     void para(std::string_view text) {
         w.start("para", {{"xml:lang", lang}});
@@ -137,11 +127,7 @@ struct xdf_writer {
     // --- Prolog, title and document metadata ---------------------------------
 
     void prolog(int incdtd) {
-        std::string encoding = t.codepage.empty() ? std::string("ISO-8859-1") : t.codepage;
-        for (char& c : encoding) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        w.declaration(encoding);
+        w.declaration(t.codepage.empty() ? std::string("ISO-8859-1") : platform::to_upper_ansi(t.codepage));
         struct root_form {
             std::string_view root, public_id, system_id;
         };
@@ -180,9 +166,7 @@ struct xdf_writer {
 
     void docmeta() {
         fixed("<docmeta>");
-        fixed("<subjectgrp>");
-        lang_element("subject", t.subject_area);
-        fixed("</subjectgrp>");
+        group("subject", t.subject_area);
         if (!t.creation_date.empty()) {
             fixed("<date>");
             fixed("<published>");
@@ -209,9 +193,7 @@ struct xdf_writer {
         element("documentnumber", t.matrix);
         fixed("</identifier>");
         if (!t.infofile.empty()) {
-            fixed("<resourcerelationgrp>");
-            lang_lines("resourcerelation", t.infofile);
-            fixed("</resourcerelationgrp>");
+            group("resourcerelation", t.infofile);
         }
         if (!t.source.empty()) group("source", t.source);
         fixed("</docmeta>");
@@ -591,9 +573,7 @@ struct xdf_writer {
             if (notes.empty()) return;
             if (written++ == 0) w.raw("<classvalues>");
             fixed("<classvalue>");
-            fixed("<classvaluenamegrp>");
-            lang_element("classvaluename", value.text);
-            fixed("</classvaluenamegrp>");
+            group("classvaluename", value.text);
             fixed("<classvaluedescgrp>");
             lines_element(w, "classvaluedesc", notes, {{"xml:lang", lang}, {"forcedNote", forced}});
             fixed("</classvaluedescgrp>");
@@ -611,9 +591,7 @@ struct xdf_writer {
         for (std::size_t r = 0; r < t.contents_list.size(); ++r) {
             const contents_info& c = t.contents_list[r];
             fixed("<variable variableId=\"var" + v + "_" + number(static_cast<std::int64_t>(r + 1)) + "\">");
-            fixed("<variablenamegrp>");
-            lang_element("variablename", c.name ? std::string_view(*c.name) : std::string_view());
-            fixed("</variablenamegrp>");
+            group("variablename", c.name ? std::string_view(*c.name) : std::string_view());
             const zt_value* value = nullptr;
             for (const zt_value& candidate : var.values) {
                 if (c.name && candidate.text == *c.name) {
@@ -627,9 +605,7 @@ struct xdf_writer {
                 }
                 if (!c.units.empty()) {
                     fixed("<measurement>");
-                    fixed("<measunitgrp>");
-                    lang_element("measunit", c.units);
-                    fixed("</measunitgrp>");
+                    group("measunit", c.units);
                     fixed("</measurement>");
                 }
             }
@@ -644,9 +620,7 @@ struct xdf_writer {
         for (std::size_t n = 0; n < t.variables.size(); ++n) {
             const zt_variable& var = t.variables[n];
             fixed("<variable variableId=\"var" + number(static_cast<std::int64_t>(n + 1)) + "\">");
-            fixed("<variablenamegrp>");
-            lang_element("variablename", variable_label(var));
-            fixed("</variablenamegrp>");
+            group("variablename", variable_label(var));
             if (is_contents_variable(t, var)) {
                 // A table read from a file has a contents record; without
                 // one the variable is closed below.
@@ -658,9 +632,7 @@ struct xdf_writer {
                 if (!var.notex.empty() || !var.note.empty()) concept_definition(var.notex, var.note);
                 if (!var.domain.empty()) {
                     fixed("<classification>");
-                    fixed("<refidgrp>");
-                    lang_element("refid", var.domain);
-                    fixed("</refidgrp>");
+                    group("refid", var.domain);
                     if (class_values(var) > 0) fixed("</classvalues>");
                     fixed("</classification>");
                 } else {
@@ -704,9 +676,7 @@ struct xdf_writer {
             fixed("</notegrp>");
         }
         if (t.contents_variable.empty()) {
-            fixed("<tableunitsgrp>");
-            lang_element("tableunits", t.units);
-            fixed("</tableunitsgrp>");
+            group("tableunits", t.units);
         }
         fixed("</tablemeta>");
     }

@@ -73,7 +73,8 @@ void copy_tokens(platform::stream& in, std::int64_t cells, cdata_lines& lines, s
         if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
             // A symbol in doubled quotes is written in single ones, a blank
             // in place of its delimiter.
-            token = token.substr(1, token.size() - 2);
+            token.pop_back();
+            token.erase(0, 1);
             token += ' ';
         } else if (delimiter != platform::end_of_file) {
             token += delimiter == ',' || delimiter == ';' ? ' ' : static_cast<char>(delimiter);

@@ -10,7 +10,7 @@ namespace {
 
 // Where a text is written; each place has its own characters to take
 // care of.
-enum class place { data, attribute, cdata, markup };
+enum class place { data, attribute, cdata };
 
 constexpr bool is_bad_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
@@ -31,18 +31,15 @@ constexpr care_table care_for(place p, bool latin1) {
             care = care || b == '&' || b == '<' || b == '>' || b == '"' || b == '\t' || b == '\n' || b == '\r';
             break;
         case place::cdata: care = care || b == ']' || b == '>'; break;
-        case place::markup: break;
         }
         t[static_cast<std::size_t>(c)] = care;
     }
     return t;
 }
 
-constexpr care_table care_tables[2][4] = {
-    {care_for(place::data, false), care_for(place::attribute, false), care_for(place::cdata, false),
-     care_for(place::markup, false)},
-    {care_for(place::data, true), care_for(place::attribute, true), care_for(place::cdata, true),
-     care_for(place::markup, true)},
+constexpr care_table care_tables[2][3] = {
+    {care_for(place::data, false), care_for(place::attribute, false), care_for(place::cdata, false)},
+    {care_for(place::data, true), care_for(place::attribute, true), care_for(place::cdata, true)},
 };
 
 // The reference of a byte 0x80-0x9F under ISO-8859-1: the code page 1252
@@ -313,7 +310,6 @@ void xml_writer::cdata(std::string_view text) {
 
 void xml_writer::cdata_start() {
     out_.write("<![CDATA[");
-    in_cdata_ = true;
     cdata_brackets_ = 0;
 }
 
@@ -359,7 +355,6 @@ void xml_writer::cdata_text(std::string_view text) {
 
 void xml_writer::cdata_end() {
     out_.write("]]>");
-    in_cdata_ = false;
     cdata_brackets_ = 0;
 }
 

@@ -105,7 +105,6 @@ public:
     void cdata_start();
     void cdata_text(std::string_view text);
     void cdata_end();
-    bool in_cdata() const { return in_cdata_; }
 
     // Appends text as data() or an attribute value would write it, under
     // the declared encoding: for pieces that a writer joins itself before
@@ -135,7 +134,6 @@ private:
     std::string line_end_;
     std::string encoding_;
     bool latin1_ = false;  // the declaration named ISO-8859-1
-    bool in_cdata_ = false;
     int cdata_brackets_ = 0;  // ']' that ended the section so far (up to 2)
     std::vector<std::string> open_;
     std::string scratch_;

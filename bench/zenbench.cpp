@@ -482,6 +482,16 @@ struct measured {
     int code = -1;
 };
 
+// A job's row: its name, seconds, peak memory, its time against `base`
+// seconds (0 without one) and whether it failed; the caller ends the
+// line. Returns the ratio.
+double print_row(const char* name, const measured& r, double base) {
+    const double ratio = base > 0 ? r.seconds / base : 0.0;
+    std::printf("%-9s %10.2f %12.1f %8.2f%s", name, r.seconds, r.peak_kib / 1024.0, ratio,
+                r.code == 0 ? "" : "  (failed)");
+    return ratio;
+}
+
 // one_core: the child runs on one processor only, so that a job whose
 // loader and writer use several threads is timed as a single-threaded one.
 measured run_child(const std::string& self, const std::vector<std::string>& args, bool one_core = false) {
@@ -653,9 +663,8 @@ double bench_aggregation(const std::string& self, const std::string& dir, const 
     for (const bool one_core : {false, true}) {
         measured r = run_child(self, {"aggregate", table, dir + "/aggregated.zt", agg}, one_core);
         const std::string name = one_core ? "aggregate (1 core)" : "aggregate (" + cores_label() + " cores)";
-        const double ratio = floor_seconds > 0 ? r.seconds / floor_seconds : 0.0;
-        std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s)\n", "aggregate", r.seconds, r.peak_kib / 1024.0, ratio,
-                    r.code == 0 ? "" : "  (failed)", one_core ? "on one core" : "on all cores");
+        const double ratio = print_row("aggregate", r, floor_seconds);
+        std::printf("   (%s)\n", one_core ? "on one core" : "on all cores");
         jobs.push_back({name, r, ratio, ""});
     }
     const std::string folder = duckdb_folder(self);
@@ -713,9 +722,8 @@ void bench_excel(const std::string& self, const std::string& dir) {
     if (run_child(self, {"generate-sheet", sheet}).code != 0) return;
     measured floor = run_child(self, {"floor", sheet, dir + "/sheet-floor.zt"});
     measured r = run_child(self, {"excel", sheet, dir + "/sheet.xls"});
-    std::printf("%-9s %10.2f %12.1f %8.2f%s   (16,000 rows of 250 cells; the floor on them %.2f s)\n", "excel",
-                r.seconds, r.peak_kib / 1024.0, floor.seconds > 0 ? r.seconds / floor.seconds : 0.0,
-                r.code == 0 ? "" : "  (failed)", floor.seconds);
+    print_row("excel", r, floor.seconds);
+    std::printf("   (16,000 rows of 250 cells; the floor on them %.2f s)\n", floor.seconds);
 }
 
 // A mode on a table of its own, made by the generating mode `generate`,
@@ -726,9 +734,8 @@ void bench_on_own_table(const std::string& self, const std::string& dir, const c
     if (run_child(self, {generate, table}).code != 0) return;
     const measured floor = run_child(self, {"floor", table, dir + "/" + mode + "-floor.zt"});
     const measured r = run_child(self, {mode, table, dir + "/" + out});
-    std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s; its floor %.2f s)\n", mode, r.seconds, r.peak_kib / 1024.0,
-                floor.seconds > 0 ? r.seconds / floor.seconds : 0.0, r.code == 0 ? "" : "  (failed)", what,
-                floor.seconds);
+    print_row(mode, r, floor.seconds);
+    std::printf("   (%s; its floor %.2f s)\n", what, floor.seconds);
 }
 
 // The worksheet export on a table a WK1 worksheet holds.
@@ -768,9 +775,8 @@ void bench_series_and_map(const std::string& self, const std::string& dir, long 
     for (const mode& m : modes) {
         measured r = run_child(self, {m.name, *m.table, dir + "/" + m.out});
         if (std::string(m.name) == "floor") floor_seconds = r.seconds;
-        std::printf("%-9s %10.2f %12.1f %8.2f%s   (%s)\n", m.name, r.seconds, r.peak_kib / 1024.0,
-                    floor_seconds > 0 ? r.seconds / floor_seconds : 0.0, r.code == 0 ? "" : "  (failed)",
-                    m.table == &series ? "the series table" : "10,000 regions x 100 values");
+        print_row(m.name, r, floor_seconds);
+        std::printf("   (%s)\n", m.table == &series ? "the series table" : "10,000 regions x 100 values");
     }
 }
 
@@ -817,9 +823,7 @@ int run_all(long long cells) {
         measured r = run_child(self, {m.name, table, dir + "/" + m.out});
         if (std::string(m.name) == "floor") floor_seconds = r.seconds;
         if (std::string(m.name) == "resave") resave_seconds = r.seconds;
-        const double ratio = floor_seconds > 0 ? r.seconds / floor_seconds : 0.0;
-        std::printf("%-9s %10.2f %12.1f %8.2f%s", m.name, r.seconds, r.peak_kib / 1024.0, ratio,
-                    r.code == 0 ? "" : "  (failed)");
+        const double ratio = print_row(m.name, r, floor_seconds);
         // The queries through zenrun are measured against the re-save.
         if (m.query && resave_seconds > 0) std::printf("   (%.2f x the re-save)", r.seconds / resave_seconds);
         std::printf("\n");

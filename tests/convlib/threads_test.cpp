@@ -8,13 +8,12 @@
 #include <thread>
 
 #include "convlib/zenconv.h"
-#include "core/reader/datablock.h"
-#include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "exports/excel/excel.h"
 #include "exports/graph/graph.h"
 #include "exports/text/text.h"
 #include "platform/codepage.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,10 +38,9 @@ const char* const dots = ".;..;...;....;.....;......;.......;-";
 // The table nsdkonv takes from its caller: read once, shared by every thread.
 zt_table& caller_table(const std::string& in) {
     static zt_table table = [&] {
-        zt_table t = new_table();
-        auto file = platform::stream::open(in, "r");
-        EXPECT_TRUE(file && metain(*file, t) == 0 && read_data(t, *file) == 0) << in;
-        return t;
+        testing_support::table_reading r = testing_support::read_table_file(in);
+        EXPECT_TRUE(r.code == 0 && r.data_code == 0) << in;
+        return std::move(r.table);
     }();
     return table;
 }

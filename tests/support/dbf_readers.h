@@ -48,18 +48,6 @@ for r in t.records:
 print('D', len(t.deleted), sep='\t')
 )";
 
-inline std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
-    return parts;
-}
-
 }  // namespace detail
 
 inline table read_dbf(const std::string& path) {
@@ -72,7 +60,7 @@ inline table read_dbf(const std::string& path) {
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
-        std::vector<std::string> parts = detail::split_tabs(line);
+        std::vector<std::string> parts = testing_support::split_on(line, '\t');
         if (parts[0] == "F" && parts.size() == 5) {
             t.fields.push_back({parts[1], parts[2], std::stoi(parts[3]), std::stoi(parts[4])});
         } else if (parts[0] == "R") {

@@ -64,14 +64,9 @@ inline std::vector<segment> read(const std::string& path, std::string* error = n
     std::vector<segment> segments;
     const std::string pkg = detail::package();
     if (pkg.empty()) return segments;
-    const std::string dir = testing_support::scratch_dir("edifact_reader");
-    const std::string script = dir + "/read.js";
-    testing_support::write_bytes(script, detail::reader_script);
     std::string out;
-    const int rc = testing_support::run_command(
-        "node " + testing_support::quoted(script) + " " + testing_support::quoted(pkg) + " " +
-            testing_support::quoted(path) + " 2>&1",
-        out);
+    const int rc = testing_support::run_node("edifact", detail::reader_script,
+                                             testing_support::quoted(pkg) + " " + testing_support::quoted(path), out);
     if (rc != 0) {
         if (error != nullptr) {
             *error = out;

@@ -141,13 +141,8 @@ inline std::string tidy_errors(const std::string& path) {
 // ("open lat,lng HTML"); first the map's "center lat,lng zoom".
 inline std::string page_run(const std::string& path) {
     EXPECT_TRUE(testing_support::have_tool("node")) << "node is missing";
-    const std::string dir = testing_support::scratch_dir("node_page");
-    const std::string script = dir + "/page.js";
-    testing_support::write_bytes(script, detail::page_script);
     std::string out;
-    int rc = testing_support::run_command("node " + testing_support::quoted(script) + " " +
-                                              testing_support::quoted(path) + " 2>&1",
-                                          out);
+    int rc = testing_support::run_node("page", detail::page_script, testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "node failed on " << path << ":\n" << out;
     return out;
 }

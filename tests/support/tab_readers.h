@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/csv_readers.h"
+#include "support/sheet_readers.h"
 #include "support/test_support.h"
-#include "support/tool_support.h"
 
 namespace tab_readers {
 
@@ -24,28 +24,18 @@ using rows = csv_readers::rows;
 // 1 Windows-1252). The rows come in UTF-8.
 inline std::map<std::string, rows> soffice_tab_rows(const std::vector<std::string>& paths, int charset = 76) {
     namespace fs = std::filesystem;
-    std::map<std::string, rows> result;
-    EXPECT_TRUE(testing_support::have_tool("soffice")) << "LibreOffice (soffice) is missing";
     const std::string copies = testing_support::scratch_dir("soffice_tab_in");
-    const std::string dir = testing_support::scratch_dir("soffice_tab_out");
-    const std::string home = testing_support::scratch_dir("soffice_tab_home");
-    std::string cmd = "HOME='" + home +
-                      "' soffice --headless --infilter='CSV:9,34," + std::to_string(charset) +
-                      ",1' --convert-to "
-                      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir '" +
-                      dir + "'";
+    std::vector<std::string> copied;
     for (const std::string& p : paths) {
-        const std::string copy = copies + "/" + fs::path(p).filename().string() + ".csv";
-        fs::copy_file(p, copy, fs::copy_options::overwrite_existing);
-        cmd += " '" + copy + "'";
+        copied.push_back(copies + "/" + fs::path(p).filename().string() + ".csv");
+        fs::copy_file(p, copied.back(), fs::copy_options::overwrite_existing);
     }
-    std::string out;
-    const int rc = testing_support::run_command(cmd + " 2>&1", out);
-    EXPECT_EQ(rc, 0) << out;
-    for (const std::string& p : paths) {
-        const std::string converted = dir + "/" + fs::path(p).filename().string() + ".csv";
-        EXPECT_TRUE(fs::exists(converted)) << "LibreOffice did not import " << p << ":\n" << out;
-        if (fs::exists(converted)) result[p] = csv_readers::parse_csv(testing_support::read_bytes(converted));
+    const std::map<std::string, std::string> converted =
+        sheet_readers::soffice_convert(copied, false, "CSV:9,34," + std::to_string(charset) + ",1");
+    std::map<std::string, rows> result;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto it = converted.find(copied[i]);
+        if (it != converted.end()) result[paths[i]] = csv_readers::parse_csv(it->second);
     }
     return result;
 }

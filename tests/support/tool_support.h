@@ -1,5 +1,5 @@
 // What the readers of written files share: whether a tool is installed,
-// file(1)'s name for a file's kind, and running a python3 script.
+// file(1)'s name for a file's kind, and running a python3 or node script.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,13 @@ inline std::string file_kind(const std::string& path) {
     return out;
 }
 
+// A path quoted for the shell.
+inline std::string quoted(const std::string& path) {
+    std::string q = "'";
+    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 // Runs script with python3 on one file; its exit code, output (and
 // errors) in out. The script is written to a scratch folder named after
 // name.
@@ -32,6 +39,13 @@ inline int run_python(const std::string& name, const char* script, const std::st
     std::string path = dir + "/script.py";
     write_bytes(path, script);
     return run_command("/usr/bin/python3 " + path + " " + args + " 2>&1", out);
+}
+
+// Runs script with node; as run_python.
+inline int run_node(const std::string& name, const char* script, const std::string& args, std::string& out) {
+    const std::string path = scratch_dir("node_" + name) + "/script.js";
+    write_bytes(path, script);
+    return run_command("node " + quoted(path) + " " + args + " 2>&1", out);
 }
 
 // The pieces of s between the separators `by` (one piece for a text
@@ -45,13 +59,6 @@ inline std::vector<std::string> split_on(const std::string& s, char by) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
-}
-
-// A path quoted for the shell.
-inline std::string quoted(const std::string& path) {
-    std::string q = "'";
-    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 }  // namespace testing_support

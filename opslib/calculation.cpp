@@ -23,9 +23,7 @@ int bvalue_load(ops_context ctx, const bvalue_args& a) {
     s.calc_state = state_loaded;
     const zt_table& table = *ctx.op.current_table;
     zero_marks(table, ctx.op.selection);
-    for (std::size_t k = 0; k < table.variables.size(); ++k) {
-        for (const auto& value : table.variables[k].values) add_item(value_list(a.lists, k), value.text);
-    }
+    fill_value_lists(table, a.lists);
     return ops_ok;
 }
 

@@ -27,7 +27,6 @@ constexpr std::size_t value_text_limit = 255;
 constexpr int title_width = 72;
 constexpr int max_precision_digit = 9;
 
-bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
 bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
 
@@ -96,8 +95,7 @@ int write_edited(ops_context ctx, const edit_args& a, bool title) {
 // A result table written with the title; the dialogue ends. On a failure
 // the source stays the dialogue's table.
 int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
-    make_title_ini(result, title_width, ctx.ops.ini_path);
-    const int r = write_dialogue_table(result, c_text(a.out), {}, false);
+    const int r = write_dialogue_table(result, c_text(a.out), ctx.ops.ini_path, true);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;

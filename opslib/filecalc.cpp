@@ -18,7 +18,6 @@ namespace {
 constexpr int charset_refused = 163;
 constexpr int charset_limit = 10;
 
-bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
 
 bool offered_option(int option) {
     return (option >= op_table_add && option <= op_table_divide) || option == op_link || option == op_overlay;

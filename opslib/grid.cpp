@@ -33,8 +33,6 @@ void write_tabs(platform::stream& out, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) out.put('\t');
 }
 
-void write_spaces(platform::stream& out, std::int64_t n) { write_blanks(out, n); }
-
 // The lines of a label split at width: the first letter of the first line
 // a capital, a blank that begins a later line dropped.
 void split_label(std::string_view text, int width, std::vector<std::size_t>& ends, std::vector<std::string>& lines) {
@@ -117,7 +115,7 @@ int write_stub_levels(grid_page& page, Shows shows) {
         const std::string& text = var.values[static_cast<std::size_t>(level.value)].text;
         if (page.layout.variables[static_cast<std::size_t>(l)].partitioned) {
             out.write(crlf);
-            write_spaces(out, 2 * l - 1);
+            write_blanks(out, 2 * l - 1);
             const int parts = std::max(grid_stub_parts(page, l, text, l, last), 1);
             extra += last ? parts - 1 : parts;
             if (last) out.put('\t');
@@ -125,12 +123,12 @@ int write_stub_levels(grid_page& page, Shows shows) {
         }
         split_label(text, stub_label_width - 2 * l, page.ends, lines);
         out.write(crlf);
-        write_spaces(out, 2 * l + hierarchy_indent(page, l));
+        write_blanks(out, 2 * l + hierarchy_indent(page, l));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) {
                 write_tabs(out, n - 1);
                 out.write(crlf);
-                write_spaces(out, 2 * l - 1);
+                write_blanks(out, 2 * l - 1);
                 ++extra;
             }
             out.write(lines[i]);
@@ -303,7 +301,7 @@ int grid_stub_parts(grid_page& page, int variable, const std::string& text, int 
             out.write(crlf);
         }
         if (part.length == 0 && flag == 1 && last) {
-            write_spaces(out, static_cast<std::int64_t>(part.label.size()));
+            write_blanks(out, static_cast<std::int64_t>(part.label.size()));
         } else {
             out.write(part.label);
         }

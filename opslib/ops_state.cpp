@@ -116,9 +116,9 @@ int end_held_dialogue(ops_context ctx, dialogue_owner owner) {
     return ops_ok;
 }
 
-int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std::size_t max_variables) {
+int open_dialogue_table(ops_context ctx, const char* path, bool filtered, std::size_t max_variables, int& warning) {
     loaded_table loaded;
-    const int r = load_table(path, false, loaded);
+    const int r = load_table(path, filtered, loaded);
     if (r == ops_file) return r;  // the dialogue in progress stays
     if (r != 0) {
         end_dialogue(ctx);
@@ -129,9 +129,16 @@ int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std:
     ops_state& s = ctx.ops;
     s.input = std::move(loaded.input);
     s.data_mark = loaded.data_mark;
-    s.phase = dialogue_phase::held;
-    s.owner = owner;
     ctx.op.current_table = std::move(loaded.table);
+    warning = loaded.code;
+    return ops_ok;
+}
+
+int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std::size_t max_variables) {
+    int warning = 0;
+    if (int r = open_dialogue_table(ctx, path, false, max_variables, warning); r != ops_ok) return r;
+    ctx.ops.phase = dialogue_phase::held;
+    ctx.ops.owner = owner;
     return ops_ok;
 }
 
@@ -235,6 +242,12 @@ int item_mark(platform::window_handle list, std::size_t i) {
 
 void add_item(platform::window_handle list, const std::string& text) {
     platform::send_message(list, platform::LB_ADDSTRING, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+}
+
+void fill_value_lists(const zt_table& table, const value_lists& lists) {
+    for (std::size_t k = 0; k < table.variables.size(); ++k) {
+        for (const auto& value : table.variables[k].values) add_item(value_list(lists, k), value.text);
+    }
 }
 
 void reset_list(platform::window_handle list) { platform::send_message(list, platform::LB_RESETCONTENT, 0, 0); }

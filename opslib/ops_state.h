@@ -132,11 +132,18 @@ bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
 // The cancel or end phase of owner's dialogue: 0, or 97 without it.
 int end_held_dialogue(ops_context ctx, dialogue_owner owner);
 
+// What every load phase does first: the table read from `path` (reader
+// warnings filtered when `filtered`, the one lived with in `warning`)
+// replaces the dialogue in progress, its input kept open at the DATA block,
+// the phase idle until the caller sets it. A table of more than
+// `max_variables` variables is refused with 98 (nothing changes). 400
+// leaves a dialogue in progress as it is; a reader code ends it. Returns 0
+// or that code.
+int open_dialogue_table(ops_context ctx, const char* path, bool filtered, std::size_t max_variables, int& warning);
+
 // The load phase of the exports other than getvalue: the table read from
 // `path` (reader warnings not filtered) becomes the dialogue of `owner`,
-// its input kept open at the DATA block. A table of more than `max_variables`
-// variables is refused with 98 (nothing changes). 400 leaves a dialogue in
-// progress as it is; a reader code ends it. Returns 0 or that code.
+// as open_dialogue_table takes it. Returns 0 or its code.
 int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner,
                    std::size_t max_variables = static_cast<std::size_t>(-1));
 
@@ -153,16 +160,13 @@ int load_dialogue_cells(ops_context ctx);
 // One zeroed mark array per variable of the table (at most 16).
 void zero_marks(const zt_table& table, selection_state& selection);
 
-// The host's output table file: it appears whole when committed, and a
-// failed write leaves whatever was there.
+// The host's output table file: it appears whole when write_result
+// commits it, and a failed write leaves whatever was there.
 class host_output {
 public:
     // False when the file cannot be created (the folder is missing or not
     // writable).
     bool create(const std::string& path);
-    platform::stream& out() { return file_->out(); }
-    // False when a write, the close or the rename failed.
-    bool commit() { return file_ && file_->commit(); }
     // The created file (null before create), for the table-file write.
     platform::atomic_output* file() { return file_.get(); }
 
@@ -194,6 +198,9 @@ void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text)
 // The text of a C argument (empty for null).
 inline std::string c_text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+// True when the table has UNITS ("?" stands for none).
+inline bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
+
 // The edge of an export: no exception leaves it; a lack of memory is 200.
 template <class F>
 int ops_guarded(F f) {
@@ -218,6 +225,8 @@ int item_text(platform::window_handle list, std::size_t i, std::string& text);
 int item_mark(platform::window_handle list, std::size_t i);
 
 void add_item(platform::window_handle list, const std::string& text);
+// Fills the list of each variable (value_list) with its value texts.
+void fill_value_lists(const zt_table& table, const value_lists& lists);
 void reset_list(platform::window_handle list);
 // The list of the k-th variable (0-based): the sixteenth for any later one.
 platform::window_handle value_list(const value_lists& lists, std::size_t k);

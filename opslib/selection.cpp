@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/state.h"
 #include "core/format/titles.h"
@@ -16,19 +15,6 @@ namespace {
 
 constexpr std::size_t lang_limit = 2;
 constexpr std::size_t lessreg_limit = 81;  // the message text, 80 characters at most
-
-std::string text_or_empty(const char* s) { return s == nullptr ? std::string() : std::string(s); }
-
-std::string cut(std::string s, std::size_t limit) {
-    if (s.size() > limit) s.resize(limit);
-    return s;
-}
-
-void copy_out(char* out, std::size_t capacity, const std::string& text) {
-    const std::size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
 
 bool has_elimination_value(const zt_variable& v) {
     return v.elimination_value >= 0 && static_cast<std::size_t>(v.elimination_value) < v.values.size();
@@ -60,12 +46,6 @@ struct source_fields {
     }
 };
 
-void fill_value_lists(const zt_table& table, const value_lists& lists) {
-    for (std::size_t k = 0; k < table.variables.size(); ++k) {
-        for (const auto& value : table.variables[k].values) add_item(value_list(lists, k), value.text);
-    }
-}
-
 // The highest aggregation level whose aggregated variable stands in the
 // chain, or -1.
 int highest_built(const ops_state& s) {
@@ -79,33 +59,21 @@ int highest_built(const ops_state& s) {
 // --- getvalue ------------------------------------------------------------
 
 int getvalue_load(ops_context ctx, const getvalue_args& a) {
-    loaded_table loaded;
-    const int r = load_table(a.in, true, loaded);
-    if (r == ops_file) return r;  // the dialogue in progress stays
-    if (r != 0) {
-        end_dialogue(ctx);
-        return r;
-    }
-    if (loaded.table->variables.size() > static_cast<std::size_t>(selection_capacity)) return ops_names_nothing;
-    end_dialogue(ctx);
+    int warning = 0;
+    const int r = open_dialogue_table(ctx, a.in, true, static_cast<std::size_t>(selection_capacity), warning);
+    if (r != ops_ok) return r;
     ops_state& s = ctx.ops;
-    s.valueset_folder = cut(text_or_empty(a.valueset_folder), host_path_limit);
-    s.ini_path = cut(text_or_empty(a.ini), host_path_limit);
+    s.valueset_folder = c_text(a.valueset_folder).substr(0, host_path_limit);
+    s.ini_path = c_text(a.ini).substr(0, host_path_limit);
     s.message_path = message_file_path(s.ini_path);
-    s.input = std::move(loaded.input);
-    s.data_mark = loaded.data_mark;
     s.status = 0;
-    ctx.op.current_table = std::move(loaded.table);
     zt_table& table = *ctx.op.current_table;
     int registry_code = 0;
     s.value_sets = s.valueset_folder.empty() ? std::vector<varreg_entry>{} : varreg_struct(s.valueset_folder, registry_code);
-    const int result = loaded.code + (var_regmatch(table, s.value_sets) == 1 ? 0 : ops_no_value_set);
-    for (std::size_t k = 0; k < table.variables.size(); ++k) {
-        ctx.op.selection.marks[k].assign(table.variables[k].values.size(), 0);
-    }
-    ctx.op.selection.variable_count = static_cast<int>(table.variables.size());
+    const int result = warning + (var_regmatch(table, s.value_sets) == 1 ? 0 : ops_no_value_set);
+    zero_marks(table, ctx.op.selection);
     fill_value_lists(table, a.lists);
-    if (a.elimout != nullptr) copy_out(a.elimout, ZENOPS_ELIMOUT_SIZE, elimination_line(table));
+    if (a.elimout != nullptr) copy_to_buffer(a.elimout, ZENOPS_ELIMOUT_SIZE, elimination_line(table));
     s.phase = dialogue_phase::open;
     return result;
 }
@@ -129,7 +97,7 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
     }
     if (!ctx.op.current_op) return ops_engine_failed;  // nothing chosen anywhere
     host_output output;
-    if (!output.create(text_or_empty(a.out))) {
+    if (!output.create(c_text(a.out))) {
         ctx.op.current_op.reset();
         return ops_file;
     }
@@ -160,7 +128,7 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
 }
 
 int getvalue_call(ops_context ctx, const getvalue_args& a) {
-    const std::string lang = text_or_empty(a.lang);
+    const std::string lang = c_text(a.lang);
     if (lang.size() > lang_limit) return ops_names_nothing;
     if (!lang.empty()) core_globals().lang_suffix = lang;
     ctx.op.op_code = 0;
@@ -293,7 +261,7 @@ int build_aggregation(ops_context ctx, const srvalues_args& a) {
 }
 
 int rename_aggregation(ops_context ctx, const srvalues_args& a) {
-    const std::string name = text_or_empty(a.newname);
+    const std::string name = c_text(a.newname);
     const int check = check_new_varname(*ctx.op.current_table, name);
     if (check != 0) return check;
     const aggregation_level& level = ctx.ops.levels[static_cast<std::size_t>(ctx.ops.level)];
@@ -384,7 +352,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     const int finished = sumreg_adm(ctx.op, ctx.aggs, 1, 0, std::nullopt);
     if (finished != valueset_ok || !ctx.op.current_op) return fail(ops_no_result);
     host_output output;
-    if (!output.create(text_or_empty(a.out))) return fail(ops_file);
+    if (!output.create(c_text(a.out))) return fail(ops_file);
     if (!s.input->seek(s.data_mark)) return fail(ops_no_result);
     show_unmatched(ctx);
     std::string map;
@@ -521,7 +489,7 @@ int run_zoomvar(ops_context ctx, const char* varname, char* out) {
     for (const auto& v : ctx.op.current_table->variables) {
         if (!v.name || *v.name != varname) continue;
         if (has_elimination_value(v)) {
-            copy_out(out, ZENOPS_ZOOMVAR_SIZE, v.values[static_cast<std::size_t>(v.elimination_value)].text);
+            copy_to_buffer(out, ZENOPS_ZOOMVAR_SIZE, v.values[static_cast<std::size_t>(v.elimination_value)].text);
         }
         break;
     }

@@ -131,27 +131,45 @@ double cell_number(const export_cell& cell, double marker) {
     return missing ? marker : cell.value;
 }
 
+// A token that is a plain decimal: an optional sign, digits, and a point
+// with more digits, at least one digit in all.
+struct plain_decimal {
+    bool negative = false;
+    std::string_view integer;   // the integer digits after any leading zeros
+    std::string_view fraction;  // the digits after the point
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_plain_decimal(std::string_view t, plain_decimal& d) {
+    std::size_t i = 0;
+    d.negative = !t.empty() && t[0] == '-';
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
+    const std::size_t digits_from = i;
+    while (i < t.size() && t[i] == '0') ++i;
+    const std::size_t first = i;
+    while (i < t.size() && is_digit(t[i])) ++i;
+    d.integer = t.substr(first, i - first);
+    const bool integer_digits = i > digits_from;
+    d.fraction = t.substr(i, 0);
+    if (i < t.size() && t[i] == '.') {
+        const std::size_t from = ++i;
+        while (i < t.size() && is_digit(t[i])) ++i;
+        d.fraction = t.substr(from, i - from);
+    }
+    return i == t.size() && (integer_digits || !d.fraction.empty());
+}
+
 // The widest text of a cell token at places decimals; 0 when it cannot
 // be wider than a number field of 10. A plain decimal is measured by its
 // text (sign, integer digits, a carry of the rounding and the decimals),
 // any other token by its number.
 std::size_t token_width(std::string_view t, unsigned places, std::size_t marker_width) {
     if (!t.empty() && t.front() == '"') return marker_width;
-    std::size_t i = 0;
-    const bool negative = !t.empty() && t[0] == '-';
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) ++i;
-    std::size_t integer = 0, digits = 0;
-    bool leading = true;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
-        if (leading && t[i] == '0') continue;
-        leading = false;
-        ++integer;
-    }
-    if (i < t.size() && t[i] == '.') {
-        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
-    }
-    if (i == t.size() && digits > 0) {
-        const std::size_t most = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + 1 + (places > 0 ? places + 1 : 0);
+    plain_decimal d;
+    if (read_plain_decimal(t, d)) {
+        const std::size_t most =
+            (d.negative ? 1 : 0) + std::max<std::size_t>(d.integer.size(), 1) + 1 + (places > 0 ? places + 1 : 0);
         if (most <= number_width) return 0;
     }
     return dbf_number_width(cell_value(t), places);
@@ -272,29 +290,12 @@ void put_number(dbf_file& h, int field, double v) {
 // write for its number, put together from the token's digits. False for
 // any other token.
 bool decimal_field_text(std::string_view t, std::size_t width, int decimals, char* out) {
-    const char* p = t.data();
-    const char* const end = p + t.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    const char* const integer_start = p;
-    while (p != end && *p == '0') ++p;
-    const char* const first = p;
-    while (p != end && *p >= '0' && *p <= '9') ++p;
-    const auto integer = static_cast<std::size_t>(p - first);
-    const bool zeros = first != integer_start;
-    const char* fraction = p;
-    std::size_t fraction_digits = 0;
-    if (p != end && *p == '.') {
-        fraction = ++p;
-        while (p != end && *p >= '0' && *p <= '9') ++p;
-        fraction_digits = static_cast<std::size_t>(p - fraction);
-    }
+    plain_decimal d;
     const auto places = static_cast<std::size_t>(decimals);
     // 15 significant digits print back as the decimal they were read from.
-    if (p != end || (integer == 0 && !zeros && fraction_digits == 0) || fraction_digits > places ||
-        integer + places > 15) {
-        return false;
-    }
+    if (!read_plain_decimal(t, d) || d.fraction.size() > places || d.integer.size() + places > 15) return false;
+    const bool negative = d.negative;
+    const std::size_t integer = d.integer.size(), fraction_digits = d.fraction.size();
     const std::size_t length = (negative ? 1 : 0) + std::max<std::size_t>(integer, 1) + (places > 0 ? places + 1 : 0);
     if (length > width) return false;
     char* q = out;
@@ -304,12 +305,12 @@ bool decimal_field_text(std::string_view t, std::size_t width, int decimals, cha
     if (integer == 0) {
         *q++ = '0';
     } else {
-        std::memcpy(q, first, integer);
+        std::memcpy(q, d.integer.data(), integer);
         q += integer;
     }
     if (places > 0) {
         *q++ = '.';
-        std::memcpy(q, fraction, fraction_digits);
+        std::memcpy(q, d.fraction.data(), fraction_digits);
         std::memset(q + fraction_digits, '0', places - fraction_digits);
     }
     return true;

@@ -235,8 +235,8 @@ bool shows_as_given(std::string_view t, int shown) {
 // decimals its row and column show and written as that number.
 bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int64_t col, std::int64_t stub_row_index,
                     export_cell& cell, std::string& text) {
-    cell_rule& rule = run.rule;
-    for (std::int64_t c = 0; c < run.rule.cells_per_row; ++c) {
+    const cell_rule& rule = run.rule;
+    for (std::int64_t c = 0; c < rule.cells_per_row; ++c) {
         if (!next_cell(run, cell)) return false;
         const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
         if (missing) {
@@ -258,6 +258,8 @@ bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int
             w.number(col + c, row, cell.value);
             continue;
         }
+        // The road's precision, and no rounding of halves away from zero
+        // whatever the table's ROUNDING.
         format_cell(*rule.precision, stub_row_index, c, cell.value, text, rule.decimals, ".", 0);
         w.number(col + c, row, cell_value(text));
     }
@@ -295,9 +297,6 @@ int write_sheet(export_run& run, const lotus_sheet& sheet) {
     sheet_writer w{h, {}};
     for (std::size_t i = 0; i < sheet.title.size(); ++i) w.label(0, static_cast<std::int64_t>(i), sheet.title[i]);
     lot_heading(w, t, sheet);
-    // The cells take the road's rule: its precision, no rounding of halves
-    // away from zero whatever the table's ROUNDING.
-    run.rule.rounding = 0;
     if (!lot_stub_rows(w, run, sheet)) return export_code::short_input;
     for (const note_label& n : sheet.notes) w.label(0, n.row, n.text);
     return WKSCLOSE(h) == 0 ? export_code::ok : export_code::file_error;

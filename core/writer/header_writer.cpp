@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/writer/note_writers.h"
 #include "core/state.h"
@@ -486,19 +488,22 @@ private:
         return written;
     }
 
-    // Whether a record's name is still a value of the contents variable: a
-    // later VALUES statement of that variable can leave a record naming a
-    // value the table no longer has, and its statements would not read back.
-    bool names_contents_value(const std::string& name) const {
-        const std::string_view written = std::string_view(name).substr(0, value_text_limit);
+    // Which records still name a value of the contents variable: a later
+    // VALUES statement of that variable can leave a record naming a value
+    // the table no longer has, and its statements would not read back.
+    std::vector<bool> records_naming_values() const {
+        std::unordered_set<std::string_view> texts;
         for (const auto& v : t_.variables) {
             // A nameless variable is named "$$SORT" in the file.
             if (variable_label(v) != t_.contents_variable) continue;
-            for (const auto& value : v.values) {
-                if (value_text(value) == written) return true;
-            }
+            for (const auto& value : v.values) texts.insert(value_text(value));
         }
-        return false;
+        std::vector<bool> live;
+        live.reserve(t_.contents_list.size());
+        for (const auto& c : t_.contents_list) {
+            live.push_back(c.name && texts.contains(std::string_view(*c.name).substr(0, value_text_limit)));
+        }
+        return live;
     }
 
     // With CONTVARIABLE the records are written one after the other, each
@@ -511,10 +516,12 @@ private:
     void contents_statements() {
         const auto& list = t_.contents_list;
         bool named = false, day_any = false, seas_any = false;
-        for (const auto& c : list) {
+        const std::vector<bool> live = records_naming_values();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const contents_info& c = list[i];
             if (!c.name) continue;
             named = true;
-            if (!names_contents_value(*c.name)) continue;
+            if (!live[i]) continue;
             day_any = day_any || c.dayadj == 1;
             seas_any = seas_any || c.seasadj == 1;
         }
@@ -526,8 +533,9 @@ private:
             }
             return;
         }
-        for (const auto& c : list) {
-            if (!c.name || !names_contents_value(*c.name)) continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const contents_info& c = list[i];
+            if (!live[i]) continue;
             if (record_statements(c, &*c.name, day_any, seas_any) == 0) {
                 s_.raw("SEASADJ(\"");
                 s_.text(std::string_view(*c.name).substr(0, value_text_limit));

@@ -247,7 +247,7 @@ std::string notes_block(const zt_table& t, const std::string& noname) {
         append_note(out, name + ": ", var.note);
         for (const zt_value& value : var.values) append_note(out, name + "=" + value.text + ": ", value.valuenote);
     }
-    if (!t.units.empty() && t.units != "?") out.append(t.units).append(line_end);
+    if (has_units(t)) out.append(t.units).append(line_end);
     return out;
 }
 

@@ -28,6 +28,13 @@ std::string_view variable_label(const zt_variable& variable) {
     return variable.name ? std::string_view(*variable.name) : std::string_view("$$SORT");
 }
 
+const std::string& code_of(const zt_value& value) {
+    static const std::string no_code;
+    return value.code ? *value.code : no_code;
+}
+
+bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
+
 namespace {
 std::int64_t product(const zt_table& table, std::size_t from, std::size_t to) {
     std::int64_t p = 1;

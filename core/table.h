@@ -189,6 +189,10 @@ bool is_heading(const zt_table& table, int variable);
 int find_variable(const zt_table& table, const std::optional<std::string>& name);
 // The label of a variable in files: its name or "$$SORT".
 std::string_view variable_label(const zt_variable& variable);
+// A value's code, or an empty text for a value without one.
+const std::string& code_of(const zt_value& value);
+// Whether the table has UNITS: "?" is the reader's mark of none.
+bool has_units(const zt_table& table);
 
 // --- Model queries -------------------------------------------------------
 

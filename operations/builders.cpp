@@ -288,7 +288,7 @@ table_ptr calc_percent_total(const zt_table& table, const op_record& op, int fac
         // The new nameless variable takes UNITS as a value text: a table that
         // has one already, or no UNITS to give, cannot take it.
         if (find_variable(table, std::nullopt) != no_index) return nullptr;
-        if (table.units.empty() || table.units == "?") return nullptr;
+        if (!has_units(table)) return nullptr;
 
         const zt_table src = addressed(table);
         zt_table ratio;

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
-
 // Empties the state on every return: the match table never outlives a call.
 struct atber_scope {
     atber_state& state;

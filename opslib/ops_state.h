@@ -198,9 +198,6 @@ void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text)
 // The text of a C argument (empty for null).
 inline std::string c_text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
-// True when the table has UNITS ("?" stands for none).
-inline bool has_units(const zt_table& table) { return !table.units.empty() && table.units != "?"; }
-
 // The edge of an export: no exception leaves it; a lack of memory is 200.
 template <class F>
 int ops_guarded(F f) {

@@ -33,7 +33,7 @@ int build_title(zt_table& table, int width, const title_words_set& words) {
     std::string sentence;
     if (!table.contents.empty()) {
         sentence = table.contents;
-    } else if (!table.units.empty() && table.units != "?") {
+    } else if (has_units(table)) {
         sentence = table.units;
     }
     int named = 0;

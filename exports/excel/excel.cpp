@@ -39,10 +39,6 @@ constexpr std::size_t label_limit = 81;
 // The lines of a cell note are at most this wide.
 constexpr int cell_note_width = 60;
 
-const std::string no_code;
-
-const std::string& code_of(const zt_value& value) { return value.code ? *value.code : no_code; }
-
 // A STUB variable has a code column when the caller asks for codes (all, or
 // those with DOUBLECOLUMN), its PRESTEXT shows codes and its first value has
 // one. The same rule counts the stub columns, sets their widths and writes
@@ -412,7 +408,7 @@ struct metadata {
     void units() {
         const std::string l = label("Labels", "Unit", "UNIT:");
         if (!per_contents) {
-            if (!table.units.empty() && table.units != "?") {
+            if (has_units(table)) {
                 ++x.r;
                 at(0, l);
                 at(1, table.units);

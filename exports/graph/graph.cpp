@@ -48,10 +48,6 @@ export_road graph_road(graph_kind kind, bool callers_table) {
     };
 }
 
-const std::string no_code;
-
-const std::string& code_of(const zt_value& value) { return value.code ? *value.code : no_code; }
-
 // True when the STUB variable gets its code in a column of its own: the
 // option is 1, the variable has DOUBLECOLUMN, and it is named among the
 // STUB variables before the first nameless one.

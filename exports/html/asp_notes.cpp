@@ -64,9 +64,6 @@ std::string shown_date(std::string_view d) {
 // A date is shown only when it is longer than 7 characters.
 bool shown_date_length(const std::string& d) { return d.size() > 7; }
 
-// The table's UNITS; "?" is the reader's mark of none.
-bool has_units(const std::string& units) { return !units.empty() && units != "?"; }
-
 // The value that variable v's link of cell note k names (no_index: every
 // value, or none).
 int linked_value(const zt_variable& v, note_block_kind kind, int k) {
@@ -296,7 +293,7 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
             w.text(r->units);
             row.br();
         }
-    } else if (has_units(t.units)) {
+    } else if (has_units(t)) {
         row.label("UNIT:");
         row.br();
         w.text(t.units);
@@ -517,7 +514,7 @@ void asp_block_metadata(asp_block& b, const zt_table& t) {
     if (c.per_contents) {
         asp_records(b, c, "unit_key", "<%=strUnit(langIndex)%>", [](const contents_info& r) { return !r.units.empty(); },
                     [&](const contents_info& r) { b.text("unit_value", r.units); });
-    } else if (has_units(t.units)) {
+    } else if (has_units(t)) {
         b.expression("unit_key", "<%=strUnit(langIndex)%>");
         b.text("unit_value", t.units);
     }

@@ -9,13 +9,6 @@ bool is_service_character(char c) { return c == '?' || c == ':' || c == '+' || c
 
 }  // namespace
 
-void edifact_release(std::string_view text, std::string& destination) {
-    for (char c : text) {
-        if (is_service_character(c)) destination += '?';
-        destination += c;
-    }
-}
-
 void append_unoc(std::string_view ansi, std::string& destination) {
     for (char c : ansi) {
         const auto latin1 = static_cast<char>(platform::ansi_to_latin1(static_cast<unsigned char>(c)));

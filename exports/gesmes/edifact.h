@@ -15,10 +15,6 @@ class stream;
 // release '?', reserved blank, segment terminator "'".
 inline constexpr std::string_view edifact_advice = "UNA:+.? '";
 
-// Appends text with the release character '?' before each '?', ':', '+'
-// and "'", so that a reader takes them as text, not as separators.
-void edifact_release(std::string_view text, std::string& destination);
-
 // Appends a text of the table (ANSI) as UNOC text: a character that ISO
 // 8859-1 lacks becomes its nearest Latin-1 one, else '?', and the service
 // characters are released (a '?' of either kind is written "??").

@@ -2,6 +2,8 @@
 // kml_page.cpp.
 #include "exports/kml/kml.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <new>
@@ -100,11 +102,14 @@ int kml_read_max(export_run& run, document_cells& cells, double& max, std::strin
         }
     };
     if (run.input == nullptr) {
-        for (std::int64_t k = 0; k < run.cell_total; ++k) {
+        // A cell in memory has no text but that of its value: only the
+        // largest one's is made.
+        for (std::int64_t k = 0; k < run.cell_total; ++k) max = std::max(max, run.cells[k]);
+        if (max > 0) {
             export_cell cell;
-            cell.value = run.cells[k];
+            cell.value = max;
             token_of_cell(cell);
-            consider(run.cells[k], cell.token);
+            max_token = std::move(cell.token);
         }
         return export_code::ok;
     }
@@ -213,10 +218,16 @@ void write_look_at(xml_writer& w, const coordinates_file& c, bool defaults) {
     w.line_end();
 }
 
+// A region's corners as its section gives them: Lon1, Lat1, Lon2, Lat2.
+using corners = std::array<std::string, 4>;
+
+corners read_corners(const coordinates_file& c, const std::string& section) {
+    return {c.get(section, "Lon1"), c.get(section, "Lat1"), c.get(section, "Lon2"), c.get(section, "Lat2")};
+}
+
 // One rectangle: its corners moved by `shift` degrees (none: as read).
 void write_placemark(xml_writer& w, const std::string& style, const std::string& name,
-                     const std::string& description, const coordinates_file& c, const std::string& section,
-                     const std::string& height, double shift) {
+                     const std::string& description, corners corner, const std::string& height, double shift) {
     w.raw("    ");
     w.start("Placemark");
     w.line_end();
@@ -234,8 +245,6 @@ void write_placemark(xml_writer& w, const std::string& style, const std::string&
         w.raw(line);
         w.line_end();
     }
-    std::string corner[4] = {c.get(section, "Lon1"), c.get(section, "Lat1"), c.get(section, "Lon2"),
-                             c.get(section, "Lat2")};
     if (shift != 0) {
         for (std::string& t : corner) {
             char buf[400];
@@ -243,7 +252,7 @@ void write_placemark(xml_writer& w, const std::string& style, const std::string&
             t = buf;
         }
     }
-    const int order[5][2] = {{0, 1}, {2, 1}, {2, 3}, {0, 3}, {0, 1}};
+    static constexpr std::size_t order[5][2] = {{0, 1}, {2, 1}, {2, 3}, {0, 3}, {0, 1}};
     for (const auto& at : order) {
         w.raw("            " + corner[at[0]] + "," + corner[at[1]] + "," + height);
         w.line_end();
@@ -285,25 +294,30 @@ int write_document(export_run& run, document_plan& p) {
     w.element_raw("name", title_markup(table));
     write_look_at(w, c, true);
 
-    const std::string multi_name = multi != nullptr && multi->name ? markup(*multi->name) + "=" : std::string();
     const std::string head = p.prefix.size() > 1 ? p.prefix + p.units + "=" : p.units + "=";
     const int further = multi != nullptr ? multi->value_count : 1;
+    // Per further value, made once: its style (Style1's where its own has
+    // no id) and the end of its description.
+    std::vector<std::string> styles(static_cast<std::size_t>(further), style1), tails(styles.size());
+    if (multi != nullptr) {
+        const std::string multi_name = multi->name ? markup(*multi->name) + "=" : std::string();
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+            if (k > 0) {
+                std::string id = c.get("Style" + std::to_string(k + 1), "id");
+                if (!id.empty()) styles[k] = std::move(id);
+            }
+            tails[k] = ", " + multi_name + markup(multi->values[k].text);
+        }
+    }
     export_cell cell;
     for (const zt_value& region : table.variables.front().values) {
-        const std::string& section = region_section(region);
+        const corners corner = read_corners(c, region_section(region));
         const std::string name = markup(region.text);
-        for (int k = 0; k < further; ++k) {
+        for (std::size_t k = 0; k < styles.size(); ++k) {
             if (!next_document_token(run, p.cells, cell)) return export_code::short_input;
-            std::string description = head + markup(cell.token);
-            if (multi != nullptr) {
-                description += ", " + multi_name + markup(multi->values[static_cast<std::size_t>(k)].text);
-            }
-            std::string style = style1;
-            if (k > 0) {
-                style = c.get("Style" + std::to_string(k + 1), "id");
-                if (style.empty()) style = style1;
-            }
-            write_placemark(w, style, name, description, c, section, height_text(p.scale, cell.token), k * 0.05);
+            const std::string description = head + markup(cell.token) + tails[k];
+            write_placemark(w, styles[k], name, description, corner, height_text(p.scale, cell.token),
+                            static_cast<double>(k) * 0.05);
         }
     }
     w.raw("  ");
@@ -425,16 +439,6 @@ int write_points(export_run& run, const coordinates_file& c) {
     w.end();  // kml
     w.line_end();
     return take_rest(run);
-}
-
-template <class Call>
-int guarded(Call&& call) {
-    try {
-        return call();
-    } catch (...) {
-        // Nothing else is thrown on this road but the failures to get memory.
-        return export_code::no_memory;
-    }
 }
 
 }  // namespace

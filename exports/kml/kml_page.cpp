@@ -140,13 +140,11 @@ int write_page(export_run& run, const coordinates_file& c) {
 }  // namespace
 
 int kml_page(const kml_options& o) {
-    try {
+    return guarded([&] {
         coordinates_file coordinates;
         export_body body;
         body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, coordinates); };
         body.write = [&](export_run& r) { return write_page(r, coordinates); };
         return run_map_export(symbols_road, o, body);
-    } catch (...) {
-        return export_code::no_memory;
-    }
+    });
 }

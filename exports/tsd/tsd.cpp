@@ -117,6 +117,7 @@ struct tsd_writer {
     platform::stream& out;
     time_run runs[2];
     series_names names;
+    std::string source;       // the source field of every series: SOURCE's first line cut or padded to 16
     std::int64_t number = 0;  // the series number of the last series
     std::string line;
     char value[64];
@@ -181,9 +182,7 @@ int write_combination(tsd_writer& w, const std::string& head, const std::string&
             w.line += head;
             w.line += "\r\n";
             w.line.append(name_field, ' ');
-            std::string source = w.table.source.empty() ? std::string() : w.table.source.front().substr(0, 16);
-            source.resize(16, ' ');
-            w.line += source;
+            w.line += w.source;
             w.line.append(12, ' ');
             w.line += run.first + "  " + run.last + "  " + run.scale + std::to_string(d) + "\r\n";
             w.out.write(w.line);
@@ -287,7 +286,10 @@ int tsd_series(const tsd_options& o, zt_table* table) {
             return code;
         };
         body.write = [&](export_run& r) {
-            tsd_writer w{o, r, *r.table, *r.output, {runs[0], runs[1]}, std::move(names), 0, {}, {}};
+            const zt_table& t = *r.table;
+            std::string source = t.source.empty() ? std::string() : t.source.front().substr(0, 16);
+            source.resize(16, ' ');
+            tsd_writer w{o, r, t, *r.output, {runs[0], runs[1]}, std::move(names), std::move(source), 0, {}, {}};
             return stub_count(*r.table) > 0 ? tsd_series_rec(w) : tsd_series_nostub(w);
         };
         return run_export(tsd_road, run, body);

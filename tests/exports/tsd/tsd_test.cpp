@@ -43,7 +43,7 @@ struct series_table {
     }
 };
 
-// n cells 1, 2, 3, ... with every cell k (from 1) negated when k is in neg.
+// n cells 1.5, 2.5, 3.5, ...
 std::string numbers(int n) {
     std::string d;
     for (int k = 1; k <= n; ++k) d += std::to_string(k) + ".5 ";
@@ -351,9 +351,7 @@ TEST(Tsd, ChecksLeaveNoFile) {
     {
         series_table t = base;
         t.periods += "VALUES(\"kind\")=\"k\";\n";
-        t.stub = "\"region\",\"sex\"";
-        t.extra = "";
-        std::string text = t.text();
+        t.heading = "\"year\",\"kind\"";
         cases.push_back({"two headings", t, 601});
     }
     {
@@ -371,15 +369,7 @@ TEST(Tsd, ChecksLeaveNoFile) {
     }
     for (check_case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.name == "two headings") {
-            // HEADING names two variables.
-            std::string text = c.table.text();
-            text.replace(text.find("HEADING=\"year\""), 14, "HEADING=\"year\",\"kind\"");
-            text.replace(text.find("DATA=\n"), std::string::npos, "DATA=\n" + numbers(12) + ";\n");
-            write_bytes(dir + "/t.zt", text);
-        } else {
-            write_bytes(dir + "/t.zt", c.table.text());
-        }
+        write_bytes(dir + "/t.zt", c.table.text());
         const std::string out = dir + "/kept.tsd";
         write_bytes(out, "kept");
         EXPECT_EQ(arekonv((dir + "/t.zt").c_str(), out.c_str(), 0, "", 0), c.code);

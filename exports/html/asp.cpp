@@ -91,7 +91,7 @@ hierarchy_classes hierarchy_of(const zt_table& table) {
 // with upper, its first character capitalised.
 std::string asp_label(const zt_variable& var, const zt_value& value, bool stub, bool upper) {
     std::string label;
-    const std::string code = value.code ? *value.code : std::string();
+    const std::string& code = code_of(value);
     if (stub && !var.partitions.empty()) {
         const auto cut = static_cast<std::size_t>(std::max(var.partitions.front().length, 0));
         if (cut < value.text.size()) label = value.text.substr(cut);

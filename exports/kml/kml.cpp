@@ -143,7 +143,7 @@ struct document_plan {
 
 int plan_document(export_run& run, const kml_options& o, document_plan& p) {
     const zt_table& table = *run.table;
-    p.units = table.units.empty() || table.units == "?" ? std::string("no") : markup(table.units);
+    p.units = !has_units(table) ? std::string("no") : markup(table.units);
     if (table.variables.empty()) return map_code::no_variables;
     if (table.variables.front().map.empty()) return map_code::no_map;
     // The multi-valued variable may stand anywhere after the first: the

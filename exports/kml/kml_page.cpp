@@ -76,7 +76,7 @@ int write_page(export_run& run, const coordinates_file& c) {
         header += "</td>";
     }
     header += "<td class=tdt>";
-    header += table.units.empty() || table.units == "?" ? std::string("-") : markup(table.units, true);
+    header += !has_units(table) ? std::string("-") : markup(table.units, true);
     header += "</td>";
 
     const zt_variable& regions = table.variables.front();

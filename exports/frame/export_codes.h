@@ -25,6 +25,18 @@ inline constexpr int language_too_long = 745;
 inline constexpr int sdmx_message_type = 609;
 }  // namespace export_code
 
+// Runs a call of an export so that nothing thrown leaves it: the only
+// throws on the export road are failures to get memory (copying the
+// caller's texts among them).
+template <class Call>
+int export_guarded(Call&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return export_code::no_memory;
+    }
+}
+
 // The exports' own sentences (the file code, whose causes are more than
 // the shared one's).
 code_table export_code_table();

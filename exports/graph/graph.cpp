@@ -282,36 +282,26 @@ export_run run_of(export_state& ex, const graph_options& o) {
     return run;
 }
 
-template <class F>
-int guarded(F f) {
-    try {
-        return f();
-    } catch (...) {
-        // Nothing but a lack of memory is thrown on this road.
-        return graph_code::no_memory;
-    }
-}
-
 std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 }  // namespace
 
 int utgraph_conv(const graph_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         export_run run = run_of(export_globals(), o);
         return run_graph(run, kind_of(o.out), o, 1);
     });
 }
 
 int rel_table_conv(const graph_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         export_run run = run_of(export_globals(), o);
         return run_graph(run, graph_kind::relational, o, 1);
     });
 }
 
 int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         export_run run = run_of(ex, o);
         run.in.clear();
         run.caller_table = &table;
@@ -337,7 +327,7 @@ namespace {
 int c_call(int (*conv)(const graph_options&), const char* in, const char* out, const char* decimalpoint,
            const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
     if (in == nullptr || out == nullptr) return graph_code::file_error;
-    return guarded([&] {
+    return export_guarded([&] {
         return conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols), rounding,
                      noteplace});
     });

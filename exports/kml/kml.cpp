@@ -444,7 +444,7 @@ int write_points(export_run& run, const coordinates_file& c) {
 }  // namespace
 
 int kml_document(const kml_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         document_plan plan;
         export_body body;
         body.prepare = [&](export_run& r) { return plan_document(r, o, plan); };
@@ -454,7 +454,7 @@ int kml_document(const kml_options& o) {
 }
 
 int kml_points(const kml_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         coordinates_file coordinates;
         export_body body;
         body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, coordinates); };
@@ -526,15 +526,15 @@ const export_registration kml3_registration{
 
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return kml_document({in, out, text_of(coordDir), {}}); });
+    return export_guarded([&] { return kml_document({in, out, text_of(coordDir), {}}); });
 }
 
 extern "C" int kmlsave2(const char* in, const char* out, const char* coordDir, const char* symbols) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return kml_points({in, out, text_of(coordDir), text_of(symbols)}); });
+    return export_guarded([&] { return kml_points({in, out, text_of(coordDir), text_of(symbols)}); });
 }
 
 extern "C" int kmlsave3(const char* in, const char* out, const char* coordDir, const char* symbols) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return kml_page({in, out, text_of(coordDir), text_of(symbols)}); });
+    return export_guarded([&] { return kml_page({in, out, text_of(coordDir), text_of(symbols)}); });
 }

@@ -140,7 +140,7 @@ int write_page(export_run& run, const coordinates_file& c) {
 }  // namespace
 
 int kml_page(const kml_options& o) {
-    return guarded([&] {
+    return export_guarded([&] {
         coordinates_file coordinates;
         export_body body;
         body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, coordinates); };

@@ -74,15 +74,4 @@ int take_rest(export_run& run);
 // Runs body on the road for the options (the symbols a copy).
 int run_map_export(const export_road& road, const kml_options& o, const export_body& body);
 
-// The result of call, or no_memory when it throws.
-template <class Call>
-int guarded(Call&& call) {
-    try {
-        return call();
-    } catch (...) {
-        // Nothing else is thrown on this road but the failures to get memory.
-        return export_code::no_memory;
-    }
-}
-
 }  // namespace kml_detail

@@ -243,11 +243,11 @@ int run_cube(const cube_options& o) {
 
 }  // namespace
 
-int xml_cube_save(const cube_options& o) { return guarded([&] { return run_cube(o); }); }
+int xml_cube_save(const cube_options& o) { return export_guarded([&] { return run_cube(o); }); }
 
 extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return run_cube({in, out, ZTMLtype}); });
+    return export_guarded([&] { return run_cube({in, out, ZTMLtype}); });
 }
 
 namespace {

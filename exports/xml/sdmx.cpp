@@ -233,11 +233,11 @@ int run_sdmx(const sdmx_options& o) {
 
 }  // namespace
 
-int sdmx_save(const sdmx_options& o) { return guarded([&] { return run_sdmx(o); }); }
+int sdmx_save(const sdmx_options& o) { return export_guarded([&] { return run_sdmx(o); }); }
 
 extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return run_sdmx({in, out, XMLtype, language != nullptr ? language : ""}); });
+    return export_guarded([&] { return run_sdmx({in, out, XMLtype, language != nullptr ? language : ""}); });
 }
 
 namespace {

@@ -35,14 +35,3 @@ void write_lines(xml_writer& w, const text_list& lines);
 void lines_element(xml_writer& w, std::string_view name, const text_list& lines,
                    std::initializer_list<xml_attribute> attributes = {});
 
-// Runs a call of an export so that nothing thrown leaves it: the only
-// throws on these roads are failures to get memory (copying the caller's
-// texts among them).
-template <class Call>
-int guarded(Call&& call) noexcept {
-    try {
-        return call();
-    } catch (...) {
-        return export_code::no_memory;
-    }
-}

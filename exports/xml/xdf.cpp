@@ -872,12 +872,12 @@ int run_xdf(const xdf_options& o) {
 
 }  // namespace
 
-int xdf_save(const xdf_options& o) { return guarded([&] { return run_xdf(o); }); }
+int xdf_save(const xdf_options& o) { return export_guarded([&] { return run_xdf(o); }); }
 
 extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding,
                        int incDtd) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return guarded([&] { return run_xdf({in, out, XMLtype, language != nullptr ? language : "", rounding, incDtd}); });
+    return export_guarded([&] { return run_xdf({in, out, XMLtype, language != nullptr ? language : "", rounding, incDtd}); });
 }
 
 namespace {

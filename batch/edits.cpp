@@ -28,8 +28,6 @@ constexpr int title_width = 72;
 
 std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }
 
-bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
-
 // The writers' switches of an edit: texts in ANSI, KEYS as asked, keyed
 // rows of the input read and written again.
 write_options edit_write_options(const zt_table& table, int keys_option) {

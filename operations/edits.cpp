@@ -6,11 +6,11 @@
 #include "operations/engine.h"
 #include "operations/oprecord.h"
 
-namespace {
-
 bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
 
 bool all_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+namespace {
 
 // Runs one operation in mode 'u' on the table, the values `marked` of
 // variable var chosen. The result, or null with code set; the table stays

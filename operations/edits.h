@@ -11,6 +11,11 @@
 
 #include "core/table.h"
 
+// A quoted text of a table file cannot hold a double quote.
+bool holds_quote(std::string_view s);
+// Empty or nothing but blanks and tabs.
+bool all_blank(std::string_view s);
+
 // The decimals of a SHOWDECIMALS text: digits only (blanks around them
 // aside), 0 to 15; -1 for anything else.
 int show_decimals_value(std::string_view text);

@@ -27,13 +27,10 @@ constexpr std::size_t value_text_limit = 255;
 constexpr int title_width = 72;
 constexpr int max_precision_digit = 9;
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
-bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
-
 // 0, or the code of a text the table file's reader would refuse: 93 empty
 // or blank, 94 a double quote, 98 longer than limit.
 int check_text(std::string_view text, std::size_t limit) {
-    if (is_blank(text)) return ops_name_blank;
+    if (all_blank(text)) return ops_name_blank;
     if (holds_quote(text)) return ops_name_quote;
     if (text.size() > limit) return ops_names_nothing;
     return ops_ok;

@@ -127,7 +127,7 @@ std::vector<bool> code_fields(const zt_table& t, dbase_form form, int mode) {
 // The number a cell is written with: a missing-value cell (a quoted token,
 // or a marker in memory) is the marker number.
 double cell_number(const export_cell& cell, double marker) {
-    const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+    const bool missing = cell.missing();
     return missing ? marker : cell.value;
 }
 

@@ -154,7 +154,7 @@ bool excel_data_row(excel_sheet& x) {
         if (!next_cell(run, x.cell)) return false;
         const export_cell& cell = x.cell;
         const std::int64_t index = ex.cell_index;
-        const bool symbol = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+        const bool symbol = cell.missing();
         if (symbol) {
             int known;
             if (cell.streamed) {

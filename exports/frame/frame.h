@@ -288,6 +288,8 @@ struct export_cell {
     bool streamed = false;
     // True for a streamed missing-value token.
     bool quoted() const { return streamed && !token.empty() && token.front() == '"'; }
+    // True for a missing value or nil, from either source.
+    bool missing() const { return streamed ? quoted() : is_marker_or_nil(value); }
 };
 
 // The arguments of one export and what the road hands its body.

@@ -238,7 +238,7 @@ bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int
     const cell_rule& rule = run.rule;
     for (std::int64_t c = 0; c < rule.cells_per_row; ++c) {
         if (!next_cell(run, cell)) return false;
-        const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+        const bool missing = cell.missing();
         if (missing) {
             int found = 0;
             if (cell.streamed) {

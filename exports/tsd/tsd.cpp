@@ -150,7 +150,7 @@ int write_values(tsd_writer& w, std::int64_t count, bool write, bool signed_room
         if (!next_cell(w.run, cell)) return export_code::short_input;
         if (!write) continue;
         // A missing value (a quoted marker) is written as 0.
-        const bool missing = cell.streamed ? cell.quoted() : is_marker_or_nil(cell.value);
+        const bool missing = cell.missing();
         const double v = missing ? 0.0 : cell.value;
         if (k > 0 && k % values_a_line == 0) w.out.write("\r\n");
         w.out.write(signed_room && v < 0 ? "  " : "   ");

@@ -15,10 +15,6 @@ namespace {
 // A slot of the export symbols holds at most this many characters.
 constexpr std::size_t symbol_slot_size = 20;
 
-bool is_cell_separator(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
-}
-
 // A number cell by the rule into rule.number; returns the
 // text.
 std::string_view format_number_cell(cell_rule& rule, std::int64_t cell, double v) {
@@ -200,7 +196,8 @@ unsigned char token_class(char c) { return token_classes[static_cast<unsigned ch
 }  // namespace
 
 bool cell_token_reader::next(std::string& token) {
-    // As read_cell_token: a token keeps at most this many characters.
+    // A token longer than this keeps its first characters; no number needs
+    // as many, and a broken file cannot make the buffer grow without bound.
     constexpr std::size_t token_limit = 4096;
     for (;;) {
         if (pos_ == end_ && !fill()) {
@@ -338,21 +335,6 @@ void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule,
         place(out, text, marker, rule.noteplace);
     }
     ++ex.cell_index;
-}
-
-bool read_cell_token(platform::stream& in, std::string& token) {
-    // A token longer than this keeps its first characters; no number needs
-    // as many, and a broken file cannot make the buffer grow without bound.
-    constexpr std::size_t token_limit = 4096;
-    token.clear();
-    int c = in.get();
-    while (is_cell_separator(c)) c = in.get();
-    if (c == platform::end_of_file) return false;
-    while (c != platform::end_of_file && c != ',' && c != ';' && c != '\t' && c != ' ') {
-        if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
-        c = in.get();
-    }
-    return true;
 }
 
 void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
@@ -514,7 +496,8 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     code = body.write(run);
     // Streamed cells that ran out before the table's last cell, or that
     // held a NUL byte, are no table, like such a block loaded into memory.
-    if (code == export_code::ok && run.input != nullptr && run.tokens.held_nul()) {
+    if ((code == export_code::ok || code == export_code::short_input) && run.input != nullptr &&
+        run.tokens.held_nul()) {
         code = load_code::nul_byte;
     } else if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;

@@ -246,20 +246,16 @@ platform::atomic_output_ptr create_export_output(const std::string& out, const c
 // by noteplace (a symbol cell gets a marker only when marks_symbols).
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v);
 
-// Reads the next cell token of a streamed DATA block into token: separators
-// (blank, TAB, CR, LF, ",", ";") are skipped, the token runs to the next
-// ",", ";", TAB or blank, and line ends inside it are dropped. False when
-// the input ends before a token.
-bool read_cell_token(platform::stream& in, std::string& token);
-
 // Writes a streamed token by the cell rule and counts it: a quoted marker
 // as its text from the symbols string, any other token as a number.
 void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, std::string& token,
                       std::string_view symbols);
 
-// The cell tokens of a streamed input by the rule of read_cell_token, read
-// from the input in blocks rather than a character at a time. It reads
-// ahead: once it has given a token, the input belongs to it.
+// The cell tokens of a streamed DATA block: separators (blank, TAB, CR,
+// LF, ",", ";") are skipped, a token runs to the next ",", ";", TAB or
+// blank, and line ends inside it are dropped. It reads the input in
+// blocks and ahead: once it has given a token, the input belongs to it
+// until the next reset.
 class cell_token_reader {
 public:
     // Reads from in (none: no tokens).

@@ -118,17 +118,21 @@ int kml_read_max(export_run& run, document_cells& cells, double& max, std::strin
     cells.holding = start.offset < 0;
     std::string token;
     std::int64_t n = 0;
-    for (; n < run.cell_total && read_cell_token(in, token); ++n) {
+    for (; n < run.cell_total && run.tokens.next(token); ++n) {
         consider(cell_value(token), token);
         if (cells.holding) cells.held.push_back(token);
     }
+    // A NUL byte makes the block no table, as it does a loaded one.
+    if (run.tokens.held_nul()) return load_code::nul_byte;
     if (n < run.cell_total) return export_code::short_input;
     if (cells.holding) {
         // Every cell is held: the road has no more to count.
         run.input = nullptr;
         return export_code::ok;
     }
-    return in.seek(start) ? export_code::ok : export_code::file_error;
+    if (!in.seek(start)) return export_code::file_error;
+    run.tokens.reset(&in);
+    return export_code::ok;
 }
 
 // What kmlsave measures before the output exists.

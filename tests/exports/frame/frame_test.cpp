@@ -191,7 +191,9 @@ TEST(FrameCells, TokenRuleForStreamedCells) {
     platform::stream_ptr in = platform::stream::open(path, "rb");
     std::vector<std::string> tokens;
     std::string token;
-    while (read_cell_token(*in, token)) tokens.push_back(token);
+    cell_token_reader reader;
+    reader.reset(in.get());
+    while (reader.next(token)) tokens.push_back(token);
     // Line ends inside a token are dropped: 3 and 4 make one number.
     EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "34", "\"..\"", "1234.25"}));
 

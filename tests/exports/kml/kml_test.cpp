@@ -165,6 +165,7 @@ TEST(Kml, ChecksLeaveNoFile) {
         t.replace(t.find("\"m\";"), 4, "\"" + map + "\";");
         return t;
     };
+    const std::string nul_data = std::string("1 2 3") + '\0' + "4 5 6";
     const std::vector<check_case> cases = {
         {"no MAP", no_map, 701, kml_document},
         {"no MAP (points)", no_map, 701, kml_points},
@@ -180,6 +181,10 @@ TEST(Kml, ChecksLeaveNoFile) {
         {"one cell short", map_table("", two, "1 2 3 4 5"), 100, kml_document},
         {"one cell short (points)", map_table("", two, "1 2 3 4 5"), 100, kml_points},
         {"one cell short (page)", map_table("", two, "1 2 3 4 5"), 100, kml_page},
+        // A NUL byte makes the block no table, as it does when loaded.
+        {"a NUL byte in a cell", map_table("", two, nul_data), 180, kml_document},
+        {"a NUL byte in a cell (points)", map_table("", two, nul_data), 180, kml_points},
+        {"a NUL byte in a cell (page)", map_table("", two, nul_data), 180, kml_page},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);

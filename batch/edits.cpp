@@ -21,12 +21,11 @@
 #include "operations/engine.h"
 #include "operations/oprecord.h"
 #include "platform/paths.h"
+#include "platform/c_text.h"
 
 namespace {
 
 constexpr int title_width = 72;
-
-std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }
 
 // The writers' switches of an edit: texts in ANSI, KEYS as asked, keyed
 // rows of the input read and written again.
@@ -106,10 +105,10 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
                          const char* subject_c, const char* keys_c, const char* contents_c,
                          const char* descdefault_c) {
     return guarded([&]() -> int {
-        const std::string in = text_of(in_c), out = text_of(out_c), title_words = text_of(title_words_c),
-                          descript = text_of(descript_c), subject = text_of(subject_c),
-                          contents = text_of(contents_c);
-        const int keys = c_number(text_of(keys_c));
+        const std::string in = c_text(in_c), out = c_text(out_c), title_words = c_text(title_words_c),
+                          descript = c_text(descript_c), subject = c_text(subject_c),
+                          contents = c_text(contents_c);
+        const int keys = c_number(c_text(keys_c));
         const bool new_title = !contents.empty();
         if (holds_quote(descript) || holds_quote(subject) || (new_title && holds_quote(title_words)))
             return edit_code::quote_in_text;
@@ -122,7 +121,7 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         zt_table& table = input.table;
         if (descript.size() > 2) {
             table.description = {descript};
-            if (c_number(text_of(descdefault_c)) == 1) table.description_default = 1;
+            if (c_number(c_text(descdefault_c)) == 1) table.description_default = 1;
         }
         if (!subject.empty()) table.subject_area = subject;
         if (new_title) make_title(table, title_width, title_words);
@@ -147,29 +146,29 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
 extern "C" int chgtxtcontdescr(const char* in_c, const char* out_c, const char* text_c, const char* title_words_c,
                                int mode) {
     return guarded([&]() -> int {
-        const std::string text = text_of(text_c), title_words = text_of(title_words_c);
+        const std::string text = c_text(text_c), title_words = c_text(title_words_c);
         if (text.empty()) return edit_code::empty_text;
         if (holds_quote(text) || holds_quote(title_words)) return edit_code::quote_in_text;
         edit_input input;
-        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        if (int code = open_edit(c_text(in_c), c_text(out_c), input); code != 0) return code;
         if (mode == 0) {
             input.table.contents = text;
         } else {
             input.table.description = {text};
             if (mode == 2) input.table.description_default = 1;
         }
-        return finish_edit(input, text_of(out_c), true, title_words);
+        return finish_edit(input, c_text(out_c), true, title_words);
     });
 }
 
 extern "C" int chgtxtweb(const char* in_c, const char* out_c, const char* names_c, const char* contents_c,
                          const char* units_c, const char* title_words_c) {
     return guarded([&]() -> int {
-        const std::string names = text_of(names_c), contents = text_of(contents_c), units = text_of(units_c),
-                          title_words = text_of(title_words_c);
+        const std::string names = c_text(names_c), contents = c_text(contents_c), units = c_text(units_c),
+                          title_words = c_text(title_words_c);
         if (holds_quote(contents) || holds_quote(units) || holds_quote(title_words)) return edit_code::quote_in_text;
         edit_input input;
-        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        if (int code = open_edit(c_text(in_c), c_text(out_c), input); code != 0) return code;
         zt_table& table = input.table;
         table.contents = contents;
         if (table.units != "?" && table.units != units) table.units = units;
@@ -186,36 +185,36 @@ extern "C" int chgtxtweb(const char* in_c, const char* out_c, const char* names_
             }
             if (int code = rename_variable(table, v, entry); code != 0) return code;
         }
-        return finish_edit(input, text_of(out_c), true, title_words);
+        return finish_edit(input, c_text(out_c), true, title_words);
     });
 }
 
 extern "C" int chgdecweb(const char* in_c, const char* out_c, const char* decimals_c) {
     return guarded([&]() -> int {
-        const int decimals = show_decimals_value(text_of(decimals_c));
+        const int decimals = show_decimals_value(c_text(decimals_c));
         if (decimals < 0) return edit_code::empty_text;
         edit_input input;
-        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        if (int code = open_edit(c_text(in_c), c_text(out_c), input); code != 0) return code;
         if (!set_show_decimals(input.table, decimals)) return edit_code::empty_text;
-        return finish_edit(input, text_of(out_c), false, {});
+        return finish_edit(input, c_text(out_c), false, {});
     });
 }
 
 extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* list_c, const char* variable_c,
                             const char* unitvar_c, const char* title_words_c, int mode, const char* titleadd_c) {
     return guarded([&]() -> int {
-        const std::string variable = text_of(variable_c), unitvar = text_of(unitvar_c),
-                          title_words = text_of(title_words_c), titleadd = text_of(titleadd_c);
+        const std::string variable = c_text(variable_c), unitvar = c_text(unitvar_c),
+                          title_words = c_text(title_words_c), titleadd = c_text(titleadd_c);
         if (holds_quote(titleadd) || holds_quote(title_words)) return edit_code::quote_in_text;
         edit_input input;
-        if (int code = open_edit(text_of(in_c), text_of(out_c), input); code != 0) return code;
+        if (int code = open_edit(c_text(in_c), c_text(out_c), input); code != 0) return code;
         zt_table& table = input.table;
         if (!titleadd.empty()) table.contents += ", " + titleadd + " ";
         const int var = variable == unitvar ? find_variable(table, std::nullopt) : find_variable(table, variable);
         if (var == no_index) return edit_code::no_such_variable;
         if (table.variables.size() > static_cast<std::size_t>(selection_capacity)) return edit_code::bad_value_list;
         const int count = table.variables[static_cast<std::size_t>(var)].value_count;
-        const std::vector<int> listed = listed_positions(text_of(list_c), count);
+        const std::vector<int> listed = listed_positions(c_text(list_c), count);
         if (listed.empty()) return edit_code::bad_value_list;
         const std::vector<int> kept = kept_values(count, listed, mode == 1);
         if (kept.empty()) return edit_code::bad_value_list;
@@ -227,6 +226,6 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         std::unique_ptr<zt_table> result = delete_variable(current, var, kept, code);
         if (!result) return code::no_memory;
         make_title(*result, title_width, title_words);
-        return write_edited(*result, text_of(out_c));
+        return write_edited(*result, c_text(out_c));
     });
 }

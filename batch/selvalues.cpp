@@ -14,6 +14,7 @@
 #include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
+#include "platform/c_text.h"
 
 namespace {
 
@@ -292,8 +293,6 @@ int aggregate_values(const aggvalues_args& args) {
 
 namespace {
 
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
-
 value_selections selections_of(std::initializer_list<const char*> texts) {
     value_selections selections;
     std::size_t p = 0;
@@ -308,12 +307,12 @@ value_selections selections_of(std::initializer_list<const char*> texts) {
 template <class Args>
 void fill_args(Args& args, const char* in, const char* out, const char* title_words,
                std::initializer_list<const char*> selections, int secrecy, const char* lang, int keepdescr) {
-    args.in = text_of(in);
-    args.out = text_of(out);
-    args.title_words = text_of(title_words);
+    args.in = c_text(in);
+    args.out = c_text(out);
+    args.title_words = c_text(title_words);
     args.selections = selections_of(selections);
     args.secrecy = secrecy;
-    args.lang = text_of(lang);
+    args.lang = c_text(lang);
     args.keepdescr = keepdescr;
 }
 
@@ -347,7 +346,7 @@ extern "C" int aggvalues(const char* in, const char* out, const char* title_word
         fill_args(args, in, out, title_words,
                   {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14, sel15, sel16},
                   secrecy, lang, keepdescr);
-        args.classcat = text_of(classcat);
+        args.classcat = c_text(classcat);
         return aggregate_values(args);
     } catch (const std::bad_alloc&) {
         return no_memory;

@@ -11,6 +11,7 @@
 #include "operations/twotable.h"
 #include "operations/valuesets.h"
 #include "platform/stream.h"
+#include "platform/c_text.h"
 
 namespace {
 
@@ -260,7 +261,6 @@ int file_calculation(const tabselweb_request& r) {
 }
 
 namespace {
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 }  // namespace
 
 extern "C" int tabselweb(const char* in, const char* out, int hasConstant, const char* Matchfile, int Option,
@@ -268,18 +268,18 @@ extern "C" int tabselweb(const char* in, const char* out, int hasConstant, const
                          const char* Newvalue3, const char* Constant, const char* InclExcl) {
     try {
         tabselweb_request r;
-        r.in = text_of(in);
-        r.out = text_of(out);
+        r.in = c_text(in);
+        r.out = c_text(out);
         r.has_constant = hasConstant;
-        r.matchfile = text_of(Matchfile);
+        r.matchfile = c_text(Matchfile);
         r.option = Option;
-        r.title_words = text_of(tw);
-        r.newvar = text_of(Newvar);
-        r.newvalue1 = text_of(Newvalue1);
-        r.newvalue2 = text_of(Newvalue2);
-        r.newvalue3 = text_of(Newvalue3);
-        r.constant = text_of(Constant);
-        r.inclexcl = text_of(InclExcl);
+        r.title_words = c_text(tw);
+        r.newvar = c_text(Newvar);
+        r.newvalue1 = c_text(Newvalue1);
+        r.newvalue2 = c_text(Newvalue2);
+        r.newvalue3 = c_text(Newvalue3);
+        r.constant = c_text(Constant);
+        r.inclexcl = c_text(InclExcl);
         return file_calculation(r);
     } catch (const std::bad_alloc&) {
         return filecalc_no_result;

@@ -21,6 +21,7 @@
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
 #include "platform/stream.h"
+#include "platform/c_text.h"
 
 namespace {
 
@@ -425,7 +426,6 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
 // --- The C forms ----------------------------------------------------------------------
 
 namespace {
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 }  // namespace
 
 extern "C" int calcvalues(const char* in, const char* out, const char* tw, int Operation, const char* InclExcl,
@@ -436,11 +436,11 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
                           const char* Betavalue, const char* Constant) {
     try {
         calcvalues_request r;
-        r.in = text_of(in);
-        r.out = text_of(out);
-        r.title_words = text_of(tw);
+        r.in = c_text(in);
+        r.out = c_text(out);
+        r.title_words = c_text(tw);
         r.operation = Operation;
-        r.inclexcl = text_of(InclExcl);
+        r.inclexcl = c_text(InclExcl);
         std::size_t k = 0;
         for (const char* s : {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14,
                               sel15, sel16}) {
@@ -448,9 +448,9 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
             ++k;
         }
         r.order = Order;
-        r.newvalue = text_of(Newvalue);
-        r.betavalue = text_of(Betavalue);
-        r.constant = text_of(Constant);
+        r.newvalue = c_text(Newvalue);
+        r.betavalue = c_text(Betavalue);
+        r.constant = c_text(Constant);
         return calc_values(r);
     } catch (const std::bad_alloc&) {
         return opexport_no_result;
@@ -460,8 +460,8 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
 extern "C" int valueorder(const char* in, const char* out, const char* positions, const char* variable,
                           const char* UnitVar, const char* tw) {
     try {
-        return order_values(text_of(in), text_of(out), text_of(positions), text_of(variable), text_of(UnitVar),
-                            {text_of(tw), {}});
+        return order_values(c_text(in), c_text(out), c_text(positions), c_text(variable), c_text(UnitVar),
+                            {c_text(tw), {}});
     } catch (const std::bad_alloc&) {
         return opexport_no_result;
     }
@@ -470,8 +470,8 @@ extern "C" int valueorder(const char* in, const char* out, const char* positions
 extern "C" int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
                              const char* UnitVar, const char* tw) {
     try {
-        return order_variables(text_of(in), text_of(out), text_of(StubOrder), text_of(HeadOrder), text_of(UnitVar),
-                               {text_of(tw), {}});
+        return order_variables(c_text(in), c_text(out), c_text(StubOrder), c_text(HeadOrder), c_text(UnitVar),
+                               {c_text(tw), {}});
     } catch (const std::bad_alloc&) {
         return opexport_no_result;
     }
@@ -480,11 +480,11 @@ extern "C" int variableorder(const char* in, const char* out, const char* StubOr
 extern "C" int ctvaluesweb(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                            const char* digits, char* domain) {
     try {
-        std::string chosen = step == 5 ? text_of(vsfile) : std::string();
+        std::string chosen = step == 5 ? c_text(vsfile) : std::string();
         if (step != 5 && vsfile != nullptr) vsfile[0] = '\0';
         std::string stopped;
-        const int code = switch_text_codes(text_of(in), text_of(valuesetdir), text_of(out), step, chosen,
-                                           text_of(digits), stopped);
+        const int code = switch_text_codes(c_text(in), c_text(valuesetdir), c_text(out), step, chosen,
+                                           c_text(digits), stopped);
         if (code == opexport_choose_set && domain != nullptr) {
             std::memcpy(domain, stopped.c_str(), stopped.size() + 1);
         }

@@ -6,14 +6,14 @@
 
 #include "operations/opexports.h"
 #include "opslib/zenops.h"
+#include "platform/c_text.h"
 
 namespace {
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 }  // namespace
 
 extern "C" int pivot(const char* in, const char* out, int PivotAlt, const char* UnitVar, const char* ini) {
     try {
-        return pivot_table(text_of(in), text_of(out), PivotAlt, text_of(UnitVar), {{}, text_of(ini)});
+        return pivot_table(c_text(in), c_text(out), PivotAlt, c_text(UnitVar), {{}, c_text(ini)});
     } catch (const std::bad_alloc&) {
         return opexport_no_result;
     }

@@ -19,6 +19,7 @@
 #include "platform/atomic_output.h"
 #include "platform/listbox.h"
 #include "platform/stream.h"
+#include "platform/c_text.h"
 
 // Longest item text read back from a host's list.
 inline constexpr std::size_t list_item_limit = 259;
@@ -195,8 +196,6 @@ new_value_parts take_new_value(char* buffer);
 // included), cut to fit; nothing for a null buffer.
 void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text);
 
-// The text of a C argument (empty for null).
-inline std::string c_text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 // The edge of an export: no exception leaves it; a lack of memory is 200.
 template <class F>

@@ -14,6 +14,7 @@
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
 #include "platform/profile.h"
+#include "platform/c_text.h"
 
 namespace {
 
@@ -593,8 +594,6 @@ int run_excel(const excel_options& o) {
     return run_export(excel_road, run, body);
 }
 
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
-
 }  // namespace
 
 int excel_conv(const excel_options& o) {
@@ -610,8 +609,8 @@ extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, c
                              int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {
     if (out == nullptr) return excel_code::file_error;
     try {
-        return excel_conv({text_of(in), out, in == nullptr ? table : nullptr, text_of(symbols), doublecolumn,
-                           completeinfo, text_of(labelIni), datanote, rounding, decimals});
+        return excel_conv({c_text(in), out, in == nullptr ? table : nullptr, c_text(symbols), doublecolumn,
+                           completeinfo, c_text(labelIni), datanote, rounding, decimals});
     } catch (...) {
         return excel_code::no_memory;
     }

@@ -8,6 +8,7 @@
 #include "core/table.h"
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
+#include "platform/c_text.h"
 
 namespace {
 
@@ -282,8 +283,6 @@ export_run run_of(export_state& ex, const graph_options& o) {
     return run;
 }
 
-std::string text_of(const char* text) { return text == nullptr ? std::string() : std::string(text); }
-
 }  // namespace
 
 int utgraph_conv(const graph_options& o) {
@@ -328,7 +327,7 @@ int c_call(int (*conv)(const graph_options&), const char* in, const char* out, c
            const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
     if (in == nullptr || out == nullptr) return graph_code::file_error;
     return export_guarded([&] {
-        return conv({in, out, text_of(decimalpoint), text_of(textdelim), iteration, 1, text_of(symbols), rounding,
+        return conv({in, out, c_text(decimalpoint), c_text(textdelim), iteration, 1, c_text(symbols), rounding,
                      noteplace});
     });
 }

@@ -49,6 +49,20 @@ std::string reported(F f) {
     return platform::take_messages();
 }
 
+// Runs f with standard output and standard error caught and dropped, and
+// the messages it sent to this thread's sink taken: for calls whose
+// messages a test does not look at.
+template <class F>
+void silenced(F f) {
+    platform::take_messages();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    (void)testing::internal::GetCapturedStderr();
+    (void)testing::internal::GetCapturedStdout();
+    platform::take_messages();
+}
+
 // Runs f on this thread with standard input a terminal that nobody types
 // on (a pseudo-terminal), so that a call waiting for a key would hang.
 // Returns true when f returned by itself; a call still running after
@@ -205,6 +219,30 @@ inline std::ostream& operator<<(std::ostream& o, const file_state& s) {
       << s.links << " bytes " << s.bytes.size() << " folder";
     for (const auto& n : s.folder) o << " " << n;
     return o;
+}
+
+// Runs call with out a symbolic link to target (a device or a FIFO) and
+// checks that the link and what it names stay as they were: the output is
+// written through the link, never put in its place. Returns the call's
+// result.
+inline int with_output_linked_to(const std::string& out, const std::string& target, const std::function<int()>& call) {
+    namespace fs = std::filesystem;
+    std::error_code none;
+    fs::remove(out, none);
+    fs::create_symlink(target, out);
+    struct stat before {};
+    EXPECT_EQ(::lstat(target.c_str(), &before), 0) << target;
+    const int code = call();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out))) << out << " is no longer a link";
+    if (fs::is_symlink(fs::symlink_status(out))) {
+        EXPECT_EQ(fs::read_symlink(out).string(), target);
+    }
+    struct stat after {};
+    EXPECT_EQ(::lstat(target.c_str(), &after), 0) << target;
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << target << " changed its kind";
+    EXPECT_EQ(after.st_rdev, before.st_rdev) << target;
+    fs::remove(out, none);
+    return code;
 }
 
 // A table laid out as the bench program's: 100 regions and 100 ages in the

@@ -168,6 +168,7 @@ void cell_token_reader::reset(platform::stream* in) {
     in_ = in;
     pos_ = end_ = 0;
     nul_ = false;
+    delimiter_ = platform::end_of_file;
 }
 
 bool cell_token_reader::fill() {
@@ -222,6 +223,7 @@ bool cell_token_reader::next(std::string& token) {
         // that the compiler puts in place of a memcpy starts slowly.
         char* d = token.data();
         for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+        delimiter_ = static_cast<unsigned char>(*q);
         pos_ = static_cast<std::size_t>(q + 1 - block_.get());
         return true;
     }
@@ -229,10 +231,16 @@ bool cell_token_reader::next(std::string& token) {
     // are dropped (CR LF pairs come as they stand in the file).
     token.clear();
     for (;;) {
-        if (pos_ == end_ && !fill()) return true;
+        if (pos_ == end_ && !fill()) {
+            delimiter_ = platform::end_of_file;
+            return true;
+        }
         const char c = block_[pos_++];
         const unsigned char k = token_class(c);
-        if (k == 1) return true;
+        if (k == 1) {
+            delimiter_ = static_cast<unsigned char>(c);
+            return true;
+        }
         if (k == 3) nul_ = true;
         if (k == 0 && token.size() < token_limit) token.push_back(c);
     }

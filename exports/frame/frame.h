@@ -264,6 +264,9 @@ public:
     bool next(std::string& token);
     // True once a token held a NUL byte: such a block is no table.
     bool held_nul() const { return nul_; }
+    // The character that ended the last token (",", ";", TAB or blank), or
+    // platform::end_of_file when the input ended it.
+    int delimiter() const { return delimiter_; }
 
 private:
     bool fill();
@@ -273,6 +276,7 @@ private:
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0, end_ = 0;
     bool nul_ = false;
+    int delimiter_ = platform::end_of_file;
 };
 
 // --- The whole road -------------------------------------------------------

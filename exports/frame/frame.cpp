@@ -383,6 +383,16 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
     }
 }
 
+// A block that the export takes no cells from is read through all the
+// same, a slice at a time (a keyed one loaded): 0, or the loader's code.
+int check_cells(zt_table& table, platform::stream& file) {
+    if (keyed_input(table)) return load_export_cells(table, file);
+    cell_reader cells(file, cell_count(table));
+    while (!cells.next().empty()) {
+    }
+    return load_status_code(cells.status());
+}
+
 // The source of the cells: the open input when the road streams them and
 // the table is no keyed one (keyed rows are always loaded: their order is
 // not the cells' order), else memory, loaded now or the caller's. A road
@@ -391,7 +401,7 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
 int take_cells(const export_road& road, export_run& run, export_input& input, const export_body& body) {
     zt_table& table = *run.table;
     run.cell_total = cell_count(table);
-    if (road.data == cell_data::none) return export_code::ok;
+    if (road.data == cell_data::none) return input.file ? check_cells(table, *input.file) : export_code::ok;
     const bool twice = road.data == cell_data::measured_twice;
     auto measure_memory = [&] {
         if (twice && body.measure && table.data != nullptr && run.cell_total > 0) {

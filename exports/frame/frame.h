@@ -61,7 +61,9 @@ enum class notes_reflow {
 
 // How the cells are taken.
 enum class cell_data {
-    none,           // the export writes no cells
+    none,           // the export writes no cells; a block read from a file is still
+                    // read through once, so that one cut short or holding a NUL
+                    // byte refuses the table as in every export
     in_memory,      // loaded before writing
     loaded_closed,  // loaded, the input closed at once; no data block: nothing written, success
     streamed,       // left in the input after "DATA=", read token by token

@@ -509,6 +509,13 @@ int kml3_call(const named_args& a) {
     return kml_page({a.text("in"), a.text("out"), a.text("coordinates"), a.text("symbols")});
 }
 
+// The C function of a row that takes the symbols (kmlsave2, kmlsave3)
+// with its arguments.
+int points_c_call(int (*export_function)(const char*, const char*, const char*, const char*), const named_args& a) {
+    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str(),
+                           a.text("symbols").c_str());
+}
+
 using k = key_read;
 const export_arg in_arg{"in", arg_type::text, {k::infile}};
 const export_arg out_arg{"out", arg_type::text, {k::outfile}};
@@ -524,6 +531,9 @@ const export_registration kml_registration{
     .args = {in_arg, out_arg, coordinates_arg},
     .call = kml_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) {
+        return kmlsave(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str());
+    },
 };
 const export_registration kml2_registration{
     .export_name = "kmlsave2",
@@ -531,6 +541,7 @@ const export_registration kml2_registration{
     .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
     .call = kml2_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) { return points_c_call(kmlsave2, a); },
 };
 const export_registration kml3_registration{
     .export_name = "kmlsave3",
@@ -538,6 +549,7 @@ const export_registration kml3_registration{
     .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
     .call = kml3_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) { return points_c_call(kmlsave3, a); },
 };
 
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {

@@ -293,9 +293,10 @@ extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, 
 
 namespace {
 
+using delimited_c_function = int (*)(const char*, const char*, const char*, int, zt_table*, const char*, int, int);
+
 // The C function of a row (asmkonv, astkonv) with its arguments.
-int delimited_c_call(int (*export_function)(const char*, const char*, const char*, int, zt_table*, const char*, int, int),
-                     const named_args& a) {
+int delimited_c_call(delimited_c_function export_function, const named_args& a) {
     return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), a.number("oem"),
                            nullptr, a.text("symbols").c_str(), a.number("rounding"), a.number("noteplace"));
 }

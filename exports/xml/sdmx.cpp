@@ -265,6 +265,7 @@ const export_registration sdmx_registration{
     .call = sdmx_call,
     .c_entry =
         [](const named_args& a) {
-            return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"), a.text("language").c_str());
+            return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"),
+                            a.text("language").c_str());
         },
 };

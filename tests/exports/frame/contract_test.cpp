@@ -110,17 +110,18 @@ std::vector<way> ways_of(const export_registration& row) {
     if (row.c_entry != nullptr) {
         const export_registration* r = &row;
         const std::string function = row.functions.empty() ? std::string() : std::string(row.functions.front());
-        ways.push_back({std::string(row.export_name), false, [r, function](const std::string& in, const std::string& out) {
-                            ini_query q;
-                            q.path = write_query(function, in, out);
-                            q.infile = in;
-                            q.outfile = out;
-                            named_args args;
-                            if (const int code = read_named_args(q, *r, args); code != 0) return code;
-                            int code = 0;
-                            testing_support::silenced([&] { code = r->c_entry(args); });
-                            return code;
-                        }});
+        auto run = [r, function](const std::string& in, const std::string& out) {
+            ini_query q;
+            q.path = write_query(function, in, out);
+            q.infile = in;
+            q.outfile = out;
+            named_args args;
+            if (const int code = read_named_args(q, *r, args); code != 0) return code;
+            int code = 0;
+            testing_support::silenced([&] { code = r->c_entry(args); });
+            return code;
+        };
+        ways.push_back({std::string(row.export_name), false, run});
     }
     return ways;
 }

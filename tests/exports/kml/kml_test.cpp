@@ -169,6 +169,7 @@ TEST(Kml, ChecksLeaveNoFile) {
         return t;
     };
     const std::string nul_data = std::string("1 2 3") + '\0' + "4 5 6";
+    const std::string whole = map_table("", two, "1 2 3 4 5 6");
     const std::vector<check_case> cases = {
         {"no MAP", no_map, 701, kml_document},
         {"no MAP (points)", no_map, 701, kml_points},
@@ -190,19 +191,19 @@ TEST(Kml, ChecksLeaveNoFile) {
         {"a NUL byte in a cell (page)", map_table("", two, nul_data), 180, kml_page},
         // A coordinate that is no finite number in its range would draw a
         // broken map: the coordinates file is refused.
-        {"a corner nan", map_table("", two, "1 2 3 4 5 6"), 700, kml_document, "Lon1=10.0", "Lon1=nan"},
-        {"a corner inf", map_table("", two, "1 2 3 4 5 6"), 700, kml_document, "Lat2=51.0", "Lat2=inf"},
-        {"a corner 1e999", map_table("", two, "1 2 3 4 5 6"), 700, kml_document, "Lon2=13.0", "Lon2=1e999"},
-        {"the view nan", map_table("", two, "1 2 3 4 5 6"), 700, kml_document, "longitude=12", "longitude=nan"},
-        {"a point nan", map_table("", two, "1 2 3 4 5 6"), 700, kml_points, "Lat1=40.0", "Lat1=nan"},
-        {"a point inf", map_table("", two, "1 2 3 4 5 6"), 700, kml_points, "Lon1=12.5", "Lon1=-inf"},
-        {"a point 1e999", map_table("", two, "1 2 3 4 5 6"), 700, kml_points, "Lon1=12.5", "Lon1=1e999"},
-        {"a latitude past the pole", map_table("", two, "1 2 3 4 5 6"), 700, kml_points, "Lat1=40.0", "Lat1=90.5"},
-        {"a point with a letter", map_table("", two, "1 2 3 4 5 6"), 700, kml_points, "Lat1=40.0", "Lat1=40x"},
-        {"a marker nan", map_table("", two, "1 2 3 4 5 6"), 700, kml_page, "Lat1=50.0", "Lat1=nan"},
-        {"a marker inf", map_table("", two, "1 2 3 4 5 6"), 700, kml_page, "Lon1=10.0", "Lon1=inf"},
-        {"a marker 1e999", map_table("", two, "1 2 3 4 5 6"), 700, kml_page, "Lat1=50.0", "Lat1=1e999"},
-        {"the centre nan", map_table("", two, "1 2 3 4 5 6"), 700, kml_page, "lon=10", "lon=nan"},
+        {"a corner nan", whole, 700, kml_document, "Lon1=10.0", "Lon1=nan"},
+        {"a corner inf", whole, 700, kml_document, "Lat2=51.0", "Lat2=inf"},
+        {"a corner 1e999", whole, 700, kml_document, "Lon2=13.0", "Lon2=1e999"},
+        {"the view nan", whole, 700, kml_document, "longitude=12", "longitude=nan"},
+        {"a point nan", whole, 700, kml_points, "Lat1=40.0", "Lat1=nan"},
+        {"a point inf", whole, 700, kml_points, "Lon1=12.5", "Lon1=-inf"},
+        {"a point 1e999", whole, 700, kml_points, "Lon1=12.5", "Lon1=1e999"},
+        {"a latitude past the pole", whole, 700, kml_points, "Lat1=40.0", "Lat1=90.5"},
+        {"a point with a letter", whole, 700, kml_points, "Lat1=40.0", "Lat1=40x"},
+        {"a marker nan", whole, 700, kml_page, "Lat1=50.0", "Lat1=nan"},
+        {"a marker inf", whole, 700, kml_page, "Lon1=10.0", "Lon1=inf"},
+        {"a marker 1e999", whole, 700, kml_page, "Lat1=50.0", "Lat1=1e999"},
+        {"the centre nan", whole, 700, kml_page, "lon=10", "lon=nan"},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);

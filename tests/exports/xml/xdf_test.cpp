@@ -331,7 +331,8 @@ TEST(StatisticalXml, ZenrunRunsXmlcAndItsSteps) {
     EXPECT_EQ(read_bytes(status), "Error from XMLC: 400");
 
     // The copied forms refuse a NUL byte in a cell as the per-cell forms do.
-    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;")));
+    const std::string nul_cells = std::string("1 13") + '\0' + "42 3;";
+    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, nul_cells)));
     write_bytes(d + "/x.xml", "old");
     for (const char* type : {"0", "1", "2", "3", "4"}) {
         SCOPED_TRACE(type);

@@ -325,8 +325,10 @@ int lotkonv(const char* in, const char* out, struct zt_table* table, const char*
  * holds fewer cells than the header announces; 602 (kmlsave) the table has
  * no variables; 701 the first variable has no MAP; 702 (kmlsave) more than
  * one further variable has more than one value; 700 the coordinates file
- * does not exist, or MAP names no file of coordDir (empty, or holding "/",
- * "\", ":" or ".."); 200 out of memory; 201 or 801 no memory for the cells;
+ * does not exist, MAP names no file of coordDir (empty, or holding "/",
+ * "\", ":" or ".."), or a coordinate it gives (a corner, a point, a marker,
+ * the view or the centre) is not a finite number from -90 to 90 (latitude)
+ * or -180 to 180 (longitude); 200 out of memory; 201 or 801 no memory for the cells;
  * 121 a KEYS row names no value; else the table reader's code. Nothing is
  * written but on 0. */
 int kmlsave(const char* in, const char* out, const char* coordDir);

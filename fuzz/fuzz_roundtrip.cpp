@@ -10,29 +10,10 @@
 
 namespace {
 
-// Choices taken from the input bytes; 0 once they run out.
-struct byte_picker {
-    const std::uint8_t* data;
-    std::size_t size;
-    int operator()(int n) {
-        if (size == 0 || n <= 1) return 0;
-        --size;
-        return *data++ % n;
-    }
-};
-
 std::string bytes_of(const std::string& path) {
     std::string b;
     platform::read_file(path, b);
     return b;
-}
-
-// Files are written afresh, never truncated: a truncated file may be
-// flushed to the disk on close, which slows every run down.
-std::string fresh(const char* name) {
-    std::string path = fuzz_dir() + "/" + name;
-    platform::remove_file(path);
-    return path;
 }
 
 // `generated`: the table came from the generator and must re-save; a table

@@ -45,6 +45,26 @@ inline std::string fuzz_file(const char* name, const std::uint8_t* data, std::si
     return path;
 }
 
+// Files are written afresh, never truncated: a truncated file may be
+// flushed to the disk on close, which slows every run down.
+inline std::string fresh(const char* name) {
+    std::string path = fuzz_dir() + "/" + name;
+    platform::remove_file(path);
+    return path;
+}
+
+// Choices taken from the input bytes (for the table generator); 0 once
+// they run out.
+struct byte_picker {
+    const std::uint8_t* data;
+    std::size_t size;
+    int operator()(int n) {
+        if (size == 0 || n <= 1) return 0;
+        --size;
+        return *data++ % n;
+    }
+};
+
 inline std::string fuzz_text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }

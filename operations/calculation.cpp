@@ -1,6 +1,5 @@
 #include "operations/calculation.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -9,39 +8,9 @@
 #include "operations/marking.h"
 #include "operations/opexports_road.h"
 #include "operations/valuesets.h"
+#include "platform/decimal.h"
 
 namespace {
-
-std::string_view without_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-// An optional sign, digits with at most one '.', at least one digit, and
-// an optional exponent of digits.
-bool is_decimal_number(std::string_view t) {
-    std::size_t i = 0;
-    auto digits = [&]() {
-        const std::size_t from = i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
-        return i - from;
-    };
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t mantissa = digits();
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == t.size();
-}
 
 // The variable of the record's first spec in the table, or no_index.
 int operated_variable(const operations_state& ops) {
@@ -81,13 +50,13 @@ int order_calculation_marks(selection_state& selection, int operation, int order
 }
 
 bool read_constant(std::string_view text, float& value) {
-    const std::string number(without_blanks(text));
-    if (!is_decimal_number(number)) return false;
+    const std::string number(platform::without_blanks(text));
+    if (!platform::is_decimal_number(number)) return false;
     value = std::strtof(number.c_str(), nullptr);
     return std::isfinite(value);
 }
 
-int constant_decimals(std::string_view text) { return count_decimals(without_blanks(text)); }
+int constant_decimals(std::string_view text) { return count_decimals(platform::without_blanks(text)); }
 
 int calc_build(operations_state& ops, const calc_choice& choice) {
     ops.op_code = choice.operation;

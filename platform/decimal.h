@@ -18,4 +18,12 @@ int c_number(std::string_view text);
 // number that does not fit is a fault of the file, never a different one).
 std::optional<int> c_number_within_int(std::string_view text);
 
+// The text without the blanks and TABs around it.
+std::string_view without_blanks(std::string_view text);
+
+// True when the text is wholly a decimal number: an optional sign, digits
+// with at most one '.', at least one digit, and an optional exponent of
+// digits ("inf", "nan", "1,5" and "2x" are none).
+bool is_decimal_number(std::string_view text);
+
 }  // namespace platform

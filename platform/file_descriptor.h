@@ -31,9 +31,10 @@ private:
 // Opens path with the open(2) flags (close-on-exec added); not open when
 // the file cannot be opened.
 file_descriptor open_file(const std::string& path, int flags);
-// A new empty file for reading and writing in place of path. Only a file
-// (or a link) of that name is removed first; a device or folder of that
-// name is left alone and the create fails on it.
+// The file at path, made or emptied, for reading and writing. Links are
+// followed and nothing is removed: what happens to the output's name (a
+// temporary file put in place, a device written where it is) is the
+// whole-or-nothing output's to decide, which hands this its path.
 file_descriptor create_file(const std::string& path);
 
 // Writes all n bytes at the current position; false on any failure.

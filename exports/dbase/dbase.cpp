@@ -565,12 +565,13 @@ constexpr arg_type number = arg_type::number;
 
 // A row whose export takes the input and the output alone.
 export_registration files_row(std::string_view export_name, std::string_view function,
-                              int (*call)(const named_args&)) {
+                              int (*call)(const named_args&), int (*c_entry)(const named_args&)) {
     return {.export_name = export_name,
             .functions = {function},
             .steps = {function},
             .args = {shared_args::in, shared_args::out},
-            .call = call};
+            .call = call,
+            .c_entry = c_entry};
 }
 
 }  // namespace
@@ -590,13 +591,18 @@ const export_registration dbase1_registration{
         o.unit_name = a.text("unitname");
         return dbase_export(o);
     },
+    .c_entry = [](const named_args& a) {
+        return dbakonv(a.text("in").c_str(), a.text("out").c_str(), a.text("unitname").c_str(), 0, nullptr);
+    },
 };
 
 const export_registration dbase2_registration = files_row(
-    "dbakonv2", "dbase2", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); });
+    "dbakonv2", "dbase2", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); },
+    [](const named_args& a) { return dbakonv2(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr); });
 
 const export_registration dbase3_registration = files_row(
-    "dbakonv3", "dbase3", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); });
+    "dbakonv3", "dbase3", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); },
+    [](const named_args& a) { return dbakonv3(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr); });
 
 // dbaseConv takes the symbols, completeinfo and the label file as well,
 // and uses none of them.
@@ -617,5 +623,9 @@ const export_registration dbase4_registration{
         dbase_options o = zenrun_options(a, dbase_form::codes);
         o.mode = a.number("mode");
         return dbase_export(o);
+    },
+    .c_entry = [](const named_args& a) {
+        return dbaseConv(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr, a.text("symbols").c_str(),
+                         a.number("mode"), a.number("completeinfo"), a.text("textfile").c_str());
     },
 };

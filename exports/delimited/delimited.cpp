@@ -291,12 +291,25 @@ extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, 
     return delimited_adapter(in, out, delimiter, 0, table, symbols, rounding, 0, delimited_form::cells);
 }
 
+namespace {
+
+using delimited_c_function = int (*)(const char*, const char*, const char*, int, zt_table*, const char*, int, int);
+
+// The C function of a row (asmkonv, astkonv) with its arguments.
+int delimited_c_call(delimited_c_function export_function, const named_args& a) {
+    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), a.number("oem"),
+                           nullptr, a.text("symbols").c_str(), a.number("rounding"), a.number("noteplace"));
+}
+
+}  // namespace
+
 const export_registration prnmatrix_registration{
     .export_name = "asmkonv",
     .functions = {"prnmatrix"},
     .steps = {"prnmatrix"},
     .args = delimited_args,
     .call = prnmatrix_call,
+    .c_entry = [](const named_args& a) { return delimited_c_call(asmkonv, a); },
 };
 
 const export_registration prntable_registration{
@@ -305,4 +318,5 @@ const export_registration prntable_registration{
     .steps = {"prntable"},
     .args = delimited_args,
     .call = prntable_call,
+    .c_entry = [](const named_args& a) { return delimited_c_call(astkonv, a); },
 };

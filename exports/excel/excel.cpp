@@ -654,4 +654,10 @@ const export_registration excel_registration{
             {"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}},
         },
     .call = excel_call,
+    .c_entry =
+        [](const named_args& a) {
+            return ExcelConv2005(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str(),
+                                 a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
+                                 a.number("datanote"), a.number("rounding"), a.number("decimals"));
+        },
 };

@@ -62,8 +62,9 @@ inline constexpr int heading_not_time = 608;  // the HEADING variable is not the
 // The checks of the map exports (kmlsave, kmlsave2, kmlsave3).
 namespace map_code {
 inline constexpr int no_variables = 602;      // kmlsave: the table has no variables
-// The coordinates file (coordDir, MAP, ".txt") does not exist, or MAP
-// names no file of coordDir (empty, or holding "/", "\", ":" or "..").
+// The coordinates file (coordDir, MAP, ".txt") does not exist, MAP names
+// no file of coordDir (empty, or holding "/", "\", ":" or ".."), or a
+// coordinate in it is not a finite number in its range.
 inline constexpr int no_coordinates = 700;
 inline constexpr int no_map = 701;            // the first variable has no MAP
 inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values

@@ -168,6 +168,7 @@ void cell_token_reader::reset(platform::stream* in) {
     in_ = in;
     pos_ = end_ = 0;
     nul_ = false;
+    delimiter_ = platform::end_of_file;
 }
 
 bool cell_token_reader::fill() {
@@ -222,6 +223,7 @@ bool cell_token_reader::next(std::string& token) {
         // that the compiler puts in place of a memcpy starts slowly.
         char* d = token.data();
         for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+        delimiter_ = static_cast<unsigned char>(*q);
         pos_ = static_cast<std::size_t>(q + 1 - block_.get());
         return true;
     }
@@ -229,10 +231,16 @@ bool cell_token_reader::next(std::string& token) {
     // are dropped (CR LF pairs come as they stand in the file).
     token.clear();
     for (;;) {
-        if (pos_ == end_ && !fill()) return true;
+        if (pos_ == end_ && !fill()) {
+            delimiter_ = platform::end_of_file;
+            return true;
+        }
         const char c = block_[pos_++];
         const unsigned char k = token_class(c);
-        if (k == 1) return true;
+        if (k == 1) {
+            delimiter_ = static_cast<unsigned char>(c);
+            return true;
+        }
         if (k == 3) nul_ = true;
         if (k == 0 && token.size() < token_limit) token.push_back(c);
     }
@@ -375,6 +383,16 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
     }
 }
 
+// A block that the export takes no cells from is read through all the
+// same, a slice at a time (a keyed one loaded): 0, or the loader's code.
+int check_cells(zt_table& table, platform::stream& file) {
+    if (keyed_input(table)) return load_export_cells(table, file);
+    cell_reader cells(file, cell_count(table));
+    while (!cells.next().empty()) {
+    }
+    return load_status_code(cells.status());
+}
+
 // The source of the cells: the open input when the road streams them and
 // the table is no keyed one (keyed rows are always loaded: their order is
 // not the cells' order), else memory, loaded now or the caller's. A road
@@ -383,7 +401,7 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
 int take_cells(const export_road& road, export_run& run, export_input& input, const export_body& body) {
     zt_table& table = *run.table;
     run.cell_total = cell_count(table);
-    if (road.data == cell_data::none) return export_code::ok;
+    if (road.data == cell_data::none) return input.file ? check_cells(table, *input.file) : export_code::ok;
     const bool twice = road.data == cell_data::measured_twice;
     auto measure_memory = [&] {
         if (twice && body.measure && table.data != nullptr && run.cell_total > 0) {

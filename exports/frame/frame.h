@@ -61,7 +61,9 @@ enum class notes_reflow {
 
 // How the cells are taken.
 enum class cell_data {
-    none,           // the export writes no cells
+    none,           // the export writes no cells; a block read from a file is still
+                    // read through once, so that one cut short or holding a NUL
+                    // byte refuses the table as in every export
     in_memory,      // loaded before writing
     loaded_closed,  // loaded, the input closed at once; no data block: nothing written, success
     streamed,       // left in the input after "DATA=", read token by token
@@ -264,6 +266,9 @@ public:
     bool next(std::string& token);
     // True once a token held a NUL byte: such a block is no table.
     bool held_nul() const { return nul_; }
+    // The character that ended the last token (",", ";", TAB or blank), or
+    // platform::end_of_file when the input ended it.
+    int delimiter() const { return delimiter_; }
 
 private:
     bool fill();
@@ -273,6 +278,7 @@ private:
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0, end_ = 0;
     bool nul_ = false;
+    int delimiter_ = platform::end_of_file;
 };
 
 // --- The whole road -------------------------------------------------------

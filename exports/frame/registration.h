@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/codes.h"
+#include "exports/frame/export_codes.h"
 
 // Where an INI query gives an argument.
 enum class key_read {
@@ -137,6 +138,13 @@ struct export_registration {
     // The export's own codes with their sentences, before those that every
     // export shares (export_code_table, the shared, loader and reader codes).
     code_table (*codes)() = nullptr;
+    // The exported C function called with the row's arguments as a host of
+    // zenconv calls it (no caller's table; an argument that zenrun does
+    // not read takes 0): the promises every export keeps are tested through
+    // it as well as through call.
+    int (*c_entry)(const named_args& args) = nullptr;
+    // The code the export answers when a file cannot be opened or created.
+    int file_error = export_code::file_error;
 };
 
 // Every export's row, in the order of the dispatch.

@@ -454,6 +454,14 @@ const export_registration gesmes_registration{
         },
     .call = gesmes_call,
     .codes = gesmes_code_table,
+    .c_entry =
+        [](const named_args& a) {
+            auto t = [&a](std::string_view name) { return a.text(name).c_str(); };
+            return gesmes2003(t("in"), t("out"), t("unitvar"), t("sender"), t("receiver"), t("interchangemsg"),
+                              t("messageref"), t("dsn"), t("datastruct"), t("conf"), t("obsstatus"), t("include"),
+                              t("codelistorg"), a.number("test"), t("codefile"), a.number("arrvar"), t("keys1"),
+                              t("keys2"), t("contactname"), t("contactemail"));
+        },
 };
 
 extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, const char* Sender,

@@ -359,6 +359,14 @@ graph_options options_of(const named_args& a) {
 }
 
 int graph_call(const named_args& a) { return utgraph_conv(options_of(a)); }
+
+// The C function of a row (utgraph, RelTable) with its arguments.
+int graph_c_call(int (*export_function)(const char*, const char*, const char*, const char*, int, const char*, int, int),
+                 const named_args& a) {
+    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("decimalpoint").c_str(),
+                           a.text("textdelim").c_str(), a.number("iteration"), a.text("symbols").c_str(),
+                           a.number("rounding"), a.number("noteplace"));
+}
 int reltable_call(const named_args& a) { return rel_table_conv(options_of(a)); }
 
 using k = key_read;
@@ -389,6 +397,7 @@ const export_registration graph_registration{
     .args = graph_args(),
     .call = graph_call,
     .codes = graph_code_table,
+    .c_entry = [](const named_args& a) { return graph_c_call(utgraph, a); },
 };
 
 const export_registration reltable_registration{
@@ -398,4 +407,5 @@ const export_registration reltable_registration{
     .args = graph_args(),
     .call = reltable_call,
     .codes = graph_code_table,
+    .c_entry = [](const named_args& a) { return graph_c_call(RelTable, a); },
 };

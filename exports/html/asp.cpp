@@ -465,4 +465,12 @@ const export_registration asp_registration{
             {"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::option, "<datanoteoption"}},
         },
     .call = asp_call,
+    .c_entry =
+        [](const named_args& a) {
+            return AspConv(a.text("in").c_str(), a.text("out").c_str(), a.number("stubtype"), a.text("symbols").c_str(),
+                           a.text("decimalpoint").c_str(), a.number("thousand"), a.number("doublecolumn"),
+                           a.number("completeinfo"), a.number("nozero"), a.text("ztlang").c_str(),
+                           a.text("guilang").c_str(), a.text("uppercase").c_str(), a.number("rounding"),
+                           a.number("noteplace"));
+        },
 };

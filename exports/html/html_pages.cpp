@@ -158,6 +158,12 @@ int html_call(const named_args& a, html_stub_layout layout) {
 int html1_call(const named_args& a) { return html_call(a, html_stub_layout::label_rows); }
 int html2_call(const named_args& a) { return html_call(a, html_stub_layout::row_spans); }
 
+// The C function of a row (htmkonv, htmkonv2) with its arguments.
+int html_c_call(int (*page)(const char*, const char*, const char*, int, int), const named_args& a) {
+    return page(a.text("in").c_str(), a.text("out").c_str(), a.text("symbols").c_str(), a.number("rounding"),
+                a.number("noteplace"));
+}
+
 int html_adapter(const char* in, const char* out, const char* symbols, int rounding, int noteplace,
                  html_stub_layout layout) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
@@ -206,6 +212,7 @@ const export_registration html1_registration{
     .steps = {"html1"},
     .args = html_args,
     .call = html1_call,
+    .c_entry = [](const named_args& a) { return html_c_call(htmkonv, a); },
 };
 
 const export_registration html2_registration{
@@ -214,4 +221,5 @@ const export_registration html2_registration{
     .steps = {"html2"},
     .args = html_args,
     .call = html2_call,
+    .c_entry = [](const named_args& a) { return html_c_call(htmkonv2, a); },
 };

@@ -145,6 +145,12 @@ struct document_plan {
     document_cells cells;
 };
 
+// The coordinates of kmlsave: the corners of every region and the view.
+constexpr coordinate_key document_coordinates[] = {
+    {{}, "Lon1", false}, {{}, "Lat1", true}, {{}, "Lon2", false}, {{}, "Lat2", true},
+    {"LookAt", "longitude", false}, {"LookAt", "latitude", true},
+};
+
 int plan_document(export_run& run, const kml_options& o, document_plan& p) {
     const zt_table& table = *run.table;
     p.units = !has_units(table) ? std::string("no") : markup(table.units);
@@ -163,7 +169,10 @@ int plan_document(export_run& run, const kml_options& o, document_plan& p) {
         if (!var.values.empty()) append_markup(var.values.front().text, p.prefix);
         p.prefix += ", ";
     }
-    if (int code = find_coordinates(table, o.coordinates, p.coordinates); code != export_code::ok) return code;
+    if (int code = find_coordinates(table, o.coordinates, document_coordinates, p.coordinates);
+        code != export_code::ok) {
+        return code;
+    }
     double max = 0;
     std::string max_token;
     if (int code = kml_read_max(run, p.cells, max, max_token); code != export_code::ok) return code;
@@ -461,7 +470,10 @@ int kml_points(const kml_options& o) {
     return export_guarded([&] {
         coordinates_file coordinates;
         export_body body;
-        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, coordinates); };
+        // The point of every region and the view.
+        static constexpr coordinate_key keys[] = {
+            {{}, "Lon1", false}, {{}, "Lat1", true}, {"LookAt", "longitude", false}, {"LookAt", "latitude", true}};
+        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, keys, coordinates); };
         body.write = [&](export_run& r) { return write_points(r, coordinates); };
         return run_map_export(symbols_road, o, body);
     });
@@ -471,8 +483,8 @@ namespace {
 constexpr code_sentence kml_rows[] = {
     {map_code::no_variables, "the table has no variables"},
     {map_code::no_coordinates,
-     "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist, or MAP names no "
-     "file of that folder"},
+     "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist, MAP names no "
+     "file of that folder, or a coordinate in it is not a number in its range"},
     {map_code::no_map, "the first variable has no MAP"},
     {map_code::two_multi_valued, "more than one variable after the first has more than one value"},
 };
@@ -497,6 +509,13 @@ int kml3_call(const named_args& a) {
     return kml_page({a.text("in"), a.text("out"), a.text("coordinates"), a.text("symbols")});
 }
 
+// The C function of a row that takes the symbols (kmlsave2, kmlsave3)
+// with its arguments.
+int points_c_call(int (*export_function)(const char*, const char*, const char*, const char*), const named_args& a) {
+    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str(),
+                           a.text("symbols").c_str());
+}
+
 using k = key_read;
 const export_arg in_arg{"in", arg_type::text, {k::infile}};
 const export_arg out_arg{"out", arg_type::text, {k::outfile}};
@@ -512,6 +531,9 @@ const export_registration kml_registration{
     .args = {in_arg, out_arg, coordinates_arg},
     .call = kml_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) {
+        return kmlsave(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str());
+    },
 };
 const export_registration kml2_registration{
     .export_name = "kmlsave2",
@@ -519,6 +541,7 @@ const export_registration kml2_registration{
     .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
     .call = kml2_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) { return points_c_call(kmlsave2, a); },
 };
 const export_registration kml3_registration{
     .export_name = "kmlsave3",
@@ -526,6 +549,7 @@ const export_registration kml3_registration{
     .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
     .call = kml3_call,
     .codes = kml_code_table,
+    .c_entry = [](const named_args& a) { return points_c_call(kmlsave3, a); },
 };
 
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {

@@ -30,7 +30,8 @@ struct kml_options {
 // Each returns 0; the reader's or loader's code; 400 (a file that cannot
 // be opened or created, or an output over the input); 100 (a DATA block
 // that ends before its last cell); the checks of map_code: kmlsave 602,
-// 701, 702, 700, the others 701, 700. Nothing is written but on 0.
+// 701, 702, 700, the others 701, 700 (also for a coordinate of the file
+// that is no finite number in its range). Nothing is written but on 0.
 int kml_document(const kml_options& o);  // kmlsave
 int kml_points(const kml_options& o);    // kmlsave2
 int kml_page(const kml_options& o);      // kmlsave3

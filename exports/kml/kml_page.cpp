@@ -143,7 +143,12 @@ int kml_page(const kml_options& o) {
     return export_guarded([&] {
         coordinates_file coordinates;
         export_body body;
-        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, coordinates); };
+        // The marker of every region and the map's centre.
+        static constexpr coordinate_key keys[] = {{{}, "lat1", true, 100},
+                                                  {{}, "lon1", false, 100},
+                                                  {"center", "lat", true, 100},
+                                                  {"center", "lon", false, 100}};
+        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, keys, coordinates); };
         body.write = [&](export_run& r) { return write_page(r, coordinates); };
         return run_map_export(symbols_road, o, body);
     });

@@ -1,9 +1,12 @@
 #include "exports/kml/kml_shared.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/format/cellformat.h"
 #include "platform/codepage.h"
+#include "platform/decimal.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -26,13 +29,39 @@ std::string coordinates_file::get(std::string_view section, std::string_view key
     return platform::profile_string(section, key, "", limit, path);
 }
 
-int find_coordinates(const zt_table& table, const std::string& folder, coordinates_file& file) {
+namespace {
+
+// An absent (empty) coordinate, or one that is wholly a finite number in
+// its range.
+bool usable_coordinate(std::string_view text, bool latitude) {
+    const std::string number(platform::without_blanks(text));
+    if (number.empty()) return true;
+    if (!platform::is_decimal_number(number)) return false;
+    const double v = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(v) && std::fabs(v) <= (latitude ? 90.0 : 180.0);
+}
+
+}  // namespace
+
+int find_coordinates(const zt_table& table, const std::string& folder, std::span<const coordinate_key> keys,
+                     coordinates_file& file) {
     if (table.variables.empty() || table.variables.front().map.empty()) return map_code::no_map;
-    const std::string& map = table.variables.front().map;
-    if (!names_plain_file(map)) return map_code::no_coordinates;
-    file.path = platform::native_path(folder) + "/" + map + ".txt";
+    const zt_variable& regions = table.variables.front();
+    if (!names_plain_file(regions.map)) return map_code::no_coordinates;
+    file.path = platform::native_path(folder) + "/" + regions.map + ".txt";
     // Only a file that can be read counts: a folder of that name does not.
     if (!platform::stream::open(file.path, "rb")) return map_code::no_coordinates;
+    for (const coordinate_key& k : keys) {
+        if (!k.section.empty()) {
+            if (!usable_coordinate(file.get(k.section, k.key, k.limit), k.latitude)) return map_code::no_coordinates;
+            continue;
+        }
+        for (const zt_value& region : regions.values) {
+            if (!usable_coordinate(file.get(region_section(region), k.key, k.limit), k.latitude)) {
+                return map_code::no_coordinates;
+            }
+        }
+    }
     return export_code::ok;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,25 @@ struct coordinates_file {
     std::string get(std::string_view section, std::string_view key, std::size_t limit = 1000) const;
 };
 
+// A coordinate that an export reads from the coordinates file: a key of
+// every region's section (no section given) or of a fixed one, a latitude
+// (-90 to 90) or a longitude (-180 to 180), read as coordinates_file::get
+// reads it with limit.
+struct coordinate_key {
+    std::string_view section;
+    std::string_view key;
+    bool latitude = false;
+    std::size_t limit = 1000;
+};
+
 // 0 and the file; map_code::no_map when the table has no first variable or
 // it has no MAP; map_code::no_coordinates when MAP names no plain file of
-// the folder or the file does not exist.
-int find_coordinates(const zt_table& table, const std::string& folder, coordinates_file& file);
+// the folder, the file does not exist, or one of the coordinates keys
+// that is present is not wholly a finite number in its range ("nan",
+// "inf", "1e999", a latitude of 91): a map drawn from it would be broken.
+// An absent key is left to the export.
+int find_coordinates(const zt_table& table, const std::string& folder, std::span<const coordinate_key> keys,
+                     coordinates_file& file);
 
 // The section of a region: its value's code, or its text without one.
 const std::string& region_section(const zt_value& value);

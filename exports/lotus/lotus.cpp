@@ -369,4 +369,8 @@ const export_registration lotus_registration{
             {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
         },
     .call = lotus_call,
+    .c_entry =
+        [](const named_args& a) {
+            return lotkonv(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str());
+        },
 };

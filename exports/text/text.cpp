@@ -511,4 +511,12 @@ const export_registration text_registration{
         },
     .call = text_call,
     .codes = text_code_table,
+    .c_entry =
+        [](const named_args& a) {
+            return TextConv(a.text("in").c_str(), a.text("out").c_str(), a.number("rowlength"), a.number("pagelength"),
+                            a.number("marglength"), 0, a.text("decimalpoint").c_str(), a.text("symbols").c_str(),
+                            a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
+                            a.number("rounding"), a.number("noteplace"), a.number("thousand"));
+        },
+    .file_error = text_code::file_error,
 };

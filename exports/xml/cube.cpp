@@ -273,4 +273,8 @@ const export_registration cube_registration{
             {"ZTMLtype", arg_type::number, {k::number, "Query", "ZTMLtype", 10}, {s::fixed, {}, {}, "0"}},
         },
     .call = cube_call,
+    .c_entry =
+        [](const named_args& a) {
+            return xmlsave(a.text("in").c_str(), a.text("out").c_str(), a.number("ZTMLtype"));
+        },
 };

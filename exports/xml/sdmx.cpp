@@ -263,4 +263,9 @@ const export_registration sdmx_registration{
             {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
         },
     .call = sdmx_call,
+    .c_entry =
+        [](const named_args& a) {
+            return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"),
+                            a.text("language").c_str());
+        },
 };

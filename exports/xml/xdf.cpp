@@ -906,4 +906,9 @@ const export_registration xdf_registration{
             {"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}},
         },
     .call = xdf_call,
+    .c_entry =
+        [](const named_args& a) {
+            return xdfsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"), a.text("language").c_str(),
+                           a.number("rounding"), a.number("incDtd"));
+        },
 };

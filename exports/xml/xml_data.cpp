@@ -17,9 +17,6 @@ constexpr std::int64_t longest_cdata_line = 32731;
 // Text gathered for the writer is handed over in pieces of about this size.
 constexpr std::size_t flush_size = 1 << 16;
 
-bool is_blank_or_line_end(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_token_end(int c) { return c == ',' || c == ';' || c == ' ' || c == '\t'; }
-
 // The lines of the CDATA section: a line end after ";", after a line of
 // longest_cdata_line characters and after every row of cells.
 struct cdata_lines {
@@ -50,40 +47,20 @@ struct cdata_lines {
     }
 };
 
-// Copies the cells of the streamed block token by token; copied counts the
-// cells written. Input behind the last cell is not read.
-void copy_tokens(platform::stream& in, std::int64_t cells, cdata_lines& lines, std::int64_t& copied) {
-    std::string token;
-    int c = in.get();
-    while (is_blank_or_line_end(c)) c = in.get();
-    while (c != platform::end_of_file && copied < cells) {
-        token.clear();
-        std::size_t counted = 0;
-        while (c != platform::end_of_file && !is_token_end(c)) {
-            // A token holds what the loader would read of it: no line ends,
-            // and no more than its longest token.
-            if (c != '\r' && c != '\n' && token.size() < cell_tokens::token_limit) {
-                token.push_back(static_cast<char>(c));
-                ++counted;
-            }
-            c = in.get();
-        }
-        const int delimiter = c;
-        if (delimiter != platform::end_of_file) ++counted;
-        if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
-            // A symbol in doubled quotes is written in single ones, a blank
-            // in place of its delimiter.
-            token.pop_back();
-            token.erase(0, 1);
-            token += ' ';
-        } else if (delimiter != platform::end_of_file) {
-            token += delimiter == ',' || delimiter == ';' ? ' ' : static_cast<char>(delimiter);
-        }
-        lines.put(token, counted, delimiter == ';');
-        if (++copied == cells) break;
-        c = in.get();
-        while (c == ',' || c == ';' || is_blank_or_line_end(c)) c = in.get();
+// A streamed token as the section holds it: with a blank in place of a
+// "," or ";" that ended it, a symbol in doubled quotes in single ones (a
+// blank for its delimiter). delimiter is what ended it in the input
+// (platform::end_of_file: nothing).
+void copy_token(std::string& token, int delimiter, cdata_lines& lines) {
+    const std::size_t counted = token.size() + (delimiter != platform::end_of_file ? 1 : 0);
+    if (token.size() >= 2 && token[0] == '"' && token[1] == '"') {
+        token.pop_back();
+        token.erase(0, 1);
+        token += ' ';
+    } else if (delimiter != platform::end_of_file) {
+        token += delimiter == ',' || delimiter == ';' ? ' ' : static_cast<char>(delimiter);
     }
+    lines.put(token, counted, delimiter == ';');
 }
 
 }  // namespace
@@ -92,22 +69,26 @@ int dsave(export_run& run, xml_writer& w, bool line_after_start) {
     w.cdata_start();
     cdata_lines lines{w, run.rule.cells_per_row, 0, 0, {}};
     if (line_after_start) lines.text += "\r\n";
-    if (run.input != nullptr) {
-        std::int64_t copied = 0;
-        copy_tokens(*run.input, run.cell_total, lines, copied);
-        count_cells(run, copied);
-    } else {
+    // The tokens come from the road's reader, which ends them and refuses a
+    // NUL byte in one as every reader of cells does; they are copied as
+    // read, not converted.
+    const bool token_values = run.token_values;
+    run.token_values = false;
+    export_cell cell;
+    std::string text;
+    while (next_cell(run, cell)) {
+        if (cell.streamed) {
+            copy_token(cell.token, run.tokens.delimiter(), lines);
+            continue;
+        }
         // A keyed input was loaded: its cells are written as the table
         // file's DATA writer writes them, and read back as the same values.
-        export_cell cell;
-        std::string text;
-        while (next_cell(run, cell)) {
-            text.clear();
-            append_cell(text, cell.value, run.rule.decimals);
-            text += ' ';
-            lines.put(text, text.size(), false);
-        }
+        text.clear();
+        append_cell(text, cell.value, run.rule.decimals);
+        text += ' ';
+        lines.put(text, text.size(), false);
     }
+    run.token_values = token_values;
     lines.flush();
     if (run.cells_taken < run.cell_total) return export_code::short_input;
     w.cdata_end();

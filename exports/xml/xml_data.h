@@ -18,7 +18,8 @@
 // line of 32731 characters and after every row of heading cells); cells in
 // memory (a keyed input) are written as a table file holds them, in the
 // same lines. Returns 0, or short_input when the block ends before the
-// table's last cell (the section is then left open: the export fails).
+// table's last cell or a cell holds a NUL byte (the section is then left
+// open: the export fails, with 180 for the NUL byte).
 int dsave(export_run& run, xml_writer& w, bool line_after_start);
 
 // How the element of a cell names it: head, then one piece per variable

@@ -7,7 +7,6 @@
 // and a NUL byte in a cell refuses the table.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -269,16 +268,16 @@ TEST(ZenrunFaults, EightRunsWritingOneOutputLeaveOneWhole) {
 }
 
 // Inputs that never end: a device, a file of NUL bytes, a FIFO without a
-// writer. Each is refused within a second, and nothing is written.
+// writer. Each is refused without being read through, and nothing is
+// written. The device and the file are too long to be read within the
+// guard of the run (a terabyte of NUL bytes, sparse), so a reader that
+// did not stop early would never answer its code.
 TEST(ZenrunFaults, InputsThatNeverEndAreRefusedAtOnce) {
     ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = scratch_dir("zenrun_endless");
     const std::string nul = dir + "/nul.zt";
-    {
-        // 50 MB of NUL bytes (a sparse file).
-        write_bytes(nul, "");
-        fs::resize_file(nul, 50u << 20);
-    }
+    write_bytes(nul, "");
+    fs::resize_file(nul, std::uintmax_t{1} << 40);
     const std::string fifo = dir + "/fifo.zt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct endless_case {
@@ -288,7 +287,7 @@ TEST(ZenrunFaults, InputsThatNeverEndAreRefusedAtOnce) {
     };
     const endless_case cases[] = {
         {"/dev/zero", "/dev/zero", 2},
-        {"50 MB of NUL bytes", nul, 180},
+        {"a terabyte of NUL bytes", nul, 180},
         {"FIFO without a writer", fifo, 131},
     };
     for (const endless_case& c : cases) {
@@ -297,11 +296,8 @@ TEST(ZenrunFaults, InputsThatNeverEndAreRefusedAtOnce) {
         write_bytes(query, "[Files]\nInfile=" + c.in + "\nOutfile=" + dir + "/out.txt\nErrorfile=" + dir +
                                "/s.txt\n[Query]\nFunction=text\n");
         std::string output;
-        const auto start = std::chrono::steady_clock::now();
-        const int exit = run_command("timeout 20 '" + program() + "' '" + query + "'", output);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(exit, c.code % 256);
-        EXPECT_LT(took, std::chrono::seconds(testing_support::time_factor));
+        // Only a run that hangs meets the guard.
+        EXPECT_EQ(run_command("timeout 60 '" + program() + "' '" + query + "'", output), c.code % 256);
         EXPECT_EQ(read_bytes(dir + "/s.txt"), "Error from text: " + std::to_string(c.code));
         EXPECT_FALSE(fs::exists(dir + "/out.txt"));
     }

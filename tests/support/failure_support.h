@@ -6,27 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/messages.h"
@@ -49,13 +47,27 @@ std::string reported(F f) {
     return platform::take_messages();
 }
 
-// Runs f on this thread with standard input a terminal that nobody types
-// on (a pseudo-terminal), so that a call waiting for a key would hang.
-// Returns true when f returned by itself; a call still running after
-// `seconds` is freed by a key and a line end typed on the terminal and false is
-// returned, so that the test fails instead of hanging.
+// Runs f with standard output and standard error caught and dropped, and
+// the messages it sent to this thread's sink taken: for calls whose
+// messages a test does not look at.
 template <class F>
-bool returns_without_a_key(F f, int seconds = 5) {
+void silenced(F f) {
+    platform::take_messages();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    (void)testing::internal::GetCapturedStderr();
+    (void)testing::internal::GetCapturedStdout();
+    platform::take_messages();
+}
+
+// Runs f on this thread with standard input a terminal on which a key and
+// a line end are already typed, so that a call that waits for a key would
+// take them. Returns true when f took nothing from the terminal: the typed
+// bytes are all still there when it returns. No clock is involved: a call
+// that waits finds its key at once and the count shows it.
+template <class F>
+bool returns_without_a_key(F f) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0) << "no pseudo-terminal";
     if (master < 0) return false;
@@ -67,30 +79,23 @@ bool returns_without_a_key(F f, int seconds = 5) {
         close(master);
         return false;
     }
-    close(terminal);
     EXPECT_EQ(isatty(STDIN_FILENO), 1);
-
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    bool key_typed = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
-            key_typed = write(master, "x\n", 2) == 2;
-        }
-    });
+    // What the terminal holds for its reader once the typed line arrived
+    // (the terminal's line discipline hands it over on its own thread).
+    auto waiting = [&] {
+        int n = 0;
+        return ioctl(terminal, FIONREAD, &n) == 0 ? n : -1;
+    };
+    EXPECT_EQ(write(master, "x\n", 2), 2);
+    for (int tries = 0; waiting() < 2 && tries < 100000; ++tries) sched_yield();
+    EXPECT_EQ(waiting(), 2) << "the typed key did not reach the terminal";
     f();
-    {
-        std::lock_guard lock(m);
-        done = true;
-    }
-    cv.notify_one();
-    watchdog.join();
+    const bool untouched = waiting() == 2;
     dup2(saved, STDIN_FILENO);
     close(saved);
+    close(terminal);
     close(master);
-    return !key_typed;
+    return untouched;
 }
 
 // While it lives, a limit of the process's resources stands (SIGXFSZ is
@@ -205,6 +210,30 @@ inline std::ostream& operator<<(std::ostream& o, const file_state& s) {
       << s.links << " bytes " << s.bytes.size() << " folder";
     for (const auto& n : s.folder) o << " " << n;
     return o;
+}
+
+// Runs call with out a symbolic link to target (a device or a FIFO) and
+// checks that the link and what it names stay as they were: the output is
+// written through the link, never put in its place. Returns the call's
+// result.
+inline int with_output_linked_to(const std::string& out, const std::string& target, const std::function<int()>& call) {
+    namespace fs = std::filesystem;
+    std::error_code none;
+    fs::remove(out, none);
+    fs::create_symlink(target, out);
+    struct stat before {};
+    EXPECT_EQ(::lstat(target.c_str(), &before), 0) << target;
+    const int code = call();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out))) << out << " is no longer a link";
+    if (fs::is_symlink(fs::symlink_status(out))) {
+        EXPECT_EQ(fs::read_symlink(out).string(), target);
+    }
+    struct stat after {};
+    EXPECT_EQ(::lstat(target.c_str(), &after), 0) << target;
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << target << " changed its kind";
+    EXPECT_EQ(after.st_rdev, before.st_rdev) << target;
+    fs::remove(out, none);
+    return code;
 }
 
 // A table laid out as the bench program's: 100 regions and 100 ages in the

@@ -1,10 +1,14 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +68,29 @@ int run_command(const std::string& command, std::string& output) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
     int status = ::pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double processor_seconds(const std::function<void()>& f, int runs) {
+    auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double least = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double start = now();
+        f();
+        const double took = now() - start;
+        least = i == 0 ? took : std::min(least, took);
+    }
+    return least;
+}
+
+void expect_cost_within(const std::function<void()>& small, const std::function<void()>& big, double bound) {
+    const double small_seconds = processor_seconds(small);
+    const double big_seconds = processor_seconds(big);
+    EXPECT_LT(big_seconds, bound * small_seconds)
+        << "the larger job took " << big_seconds << " s against " << small_seconds << " s of the smaller";
 }
 
 }  // namespace testing_support

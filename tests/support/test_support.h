@@ -1,6 +1,7 @@
 // Small helpers shared by the tests: scratch folders and whole-file access.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,20 @@ std::string fixture(const std::string& relative);  // path under tests/fixtures
 std::string example(const std::string& relative);  // path under examples
 
 // How many times slower than a plain optimised build this build runs
-// (sanitizer builds are slower); time bounds of tests are multiplied by it.
+// (sanitizer builds are slower): tests that size their work by it use it.
 inline constexpr int time_factor = ZEN_TIME_FACTOR;
+
+// The processor time that f takes, in seconds: the least of `runs` runs,
+// counted on the process's clock of processor time (every thread of it),
+// which a machine whose cores are all busy does not stretch as it does the
+// wall clock.
+double processor_seconds(const std::function<void()>& f, int runs = 3);
+
+// Checks that big costs less than `bound` times the processor time of
+// small, both measured in this run: of a job whose cost grows with its size,
+// big `ratio` times as large, a bound of a wide factor times ratio (a cost
+// that grows with the square of the size shows as ratio times too much).
+void expect_cost_within(const std::function<void()>& small, const std::function<void()>& big, double bound);
 
 // Runs a shell command; returns its exit code and standard output.
 int run_command(const std::string& command, std::string& output);

@@ -1,7 +1,10 @@
 // The header reader and the keyword recogniser on small table files.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "core/reader/keywords.h"
@@ -495,12 +498,16 @@ TEST(Reader, HeaderOfAHugeTableCostsLittle) {
         for (int i = 0; i < 2000; ++i) row += "1 ";
         for (int i = 0; i < 5000; ++i) out->write(row);
     }
-    auto in = platform::stream::open(path, "r");
+    // The work is counted in the bytes taken from the file: the header and
+    // at most a buffer more, never the 20 MB of cells behind it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto in = platform::stream::adopt(fd, "r");
     zt_table t = new_table();
-    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(metain(*in, t), 0);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 200 * testing_support::time_factor);
+    const off_t taken = ::lseek(fd, 0, SEEK_CUR);
+    EXPECT_LT(taken, static_cast<off_t>(big.size() + (2 << 20)));
+    EXPECT_GT(std::filesystem::file_size(path), big.size() + (19u << 20));
     EXPECT_EQ(heading_cells(t) * stub_cells(t), 10'000'000);
 }
 
@@ -539,47 +546,64 @@ TEST(Reader, BadInputGivesReaderCodes) {
 
 namespace {
 
-// Valid but large headers read in time proportional to their size.
+// Valid but large headers read in time proportional to their size: each
+// kind of header at two sizes, the larger eight times the smaller, the
+// cost of the larger within a wide factor of eight times the smaller's.
 TEST(Reader, LargeInputsReadInProportionalTime) {
-    auto timed = [](const std::string& text, int expected) {
-        std::string path = file_for(text);
-        auto in = platform::stream::open(path, "r");
-        zt_table t = new_table();
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(metain(*in, t), expected);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     const std::string mandatory =
         "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;";
-
-    // A value text of 10 MB (kept to its limit), and an unknown statement
-    // of 10 MB that the recogniser passes over.
-    std::string huge(10 << 20, 'x');
-    double big_text = timed(mandatory + "NOTE=\"" + huge + "\";NOSUCH=\"" + huge +
-                                "\";STUB=\"v\";VALUES(\"v\")=\"a\";DATA=1;",
-                            0);
-
-    // 100 000 values of one variable, each with a note and a precision.
-    std::string many = mandatory + "STUB=\"v\";VALUES(\"v\")=";
-    for (int i = 0; i < 100000; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
-    many += ";";
-    for (int i = 0; i < 100000; i += 1) {
-        many += "VALUENOTE(\"v\",\"" + std::to_string(i) + "\")=\"n\";PRECISION(\"v\",\"" + std::to_string(i) +
-                "\")=1;";
+    // A value text of n MB (kept to its limit), and an unknown statement of
+    // n MB that the recogniser passes over.
+    auto big_text = [&](int n) {
+        const std::string huge(static_cast<std::size_t>(n) << 20, 'x');
+        return mandatory + "NOTE=\"" + huge + "\";NOSUCH=\"" + huge + "\";STUB=\"v\";VALUES(\"v\")=\"a\";DATA=1;";
+    };
+    // n values of one variable, each with a note and a precision.
+    auto many_values = [&](int n) {
+        std::string many = mandatory + "STUB=\"v\";VALUES(\"v\")=";
+        for (int i = 0; i < n; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        many += ";";
+        for (int i = 0; i < n; ++i) {
+            many += "VALUENOTE(\"v\",\"" + std::to_string(i) + "\")=\"n\";PRECISION(\"v\",\"" + std::to_string(i) +
+                    "\")=1;";
+        }
+        return many + "DATA=1;";
+    };
+    // n variables, each with a note.
+    auto many_variables = [&](int n) {
+        std::string wide = mandatory + "STUB=";
+        for (int i = 0; i < n; ++i) wide += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
+        wide += ";";
+        for (int i = 0; i < n; ++i) {
+            wide += "VALUES(\"v" + std::to_string(i) + "\")=\"a\";NOTE(\"v" + std::to_string(i) + "\")=\"n\";";
+        }
+        return wide + "DATA=1;";
+    };
+    auto reading = [](const std::string& text) {
+        const std::string path = file_for(text);
+        return [path] {
+            auto in = platform::stream::open(path, "r");
+            zt_table t = new_table();
+            EXPECT_EQ(metain(*in, t), 0);
+        };
+    };
+    struct growth_case {
+        const char* name;
+        std::function<std::string(int)> text;
+        int small;
+        double bound;  // of the larger's cost against the smaller's
+    };
+    const growth_case cases[] = {
+        {"an 8 MB text", big_text, 1, 4 * 8},
+        {"100 000 values", many_values, 12500, 4 * 8},
+        // A variable is looked up by its name among those of the table, so
+        // the cost of the variables grows with the square of their number.
+        {"1 000 variables", many_variables, 125, 2 * 8 * 8},
+    };
+    for (const growth_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::expect_cost_within(reading(c.text(c.small)), reading(c.text(8 * c.small)), c.bound);
     }
-    double many_values = timed(many + "DATA=1;", 0);
-
-    // 1 000 variables.
-    std::string wide = mandatory + "STUB=";
-    for (int i = 0; i < 1000; ++i) wide += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
-    wide += ";";
-    for (int i = 0; i < 1000; ++i) wide += "VALUES(\"v" + std::to_string(i) + "\")=\"a\";NOTE(\"v" + std::to_string(i) + "\")=\"n\";";
-    double many_variables = timed(wide + "DATA=1;", 0);
-
-    // Each is a few MB of header: far below a second when linear.
-    EXPECT_LT(big_text, 3.0 * testing_support::time_factor);
-    EXPECT_LT(many_values, 3.0 * testing_support::time_factor);
-    EXPECT_LT(many_variables, 1.0 * testing_support::time_factor);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 
 #include "core/writer/header_writer.h"
@@ -910,23 +909,28 @@ TEST_F(HeaderWriter, RoundTripGivesTheSameKeywordPartTwice) {
 }
 
 TEST_F(HeaderWriter, BigVariableIsWrittenInLinearTime) {
-    zt_table t = small_table();
-    std::vector<zt_value> values;
-    values.reserve(100000);
-    for (int i = 0; i < 100000; ++i) {
-        zt_value v = value("value number " + std::to_string(i), "c" + std::to_string(i));
-        v.valuenote = {"note"};
-        v.precision = 1;
-        values.push_back(std::move(v));
-    }
-    t.variables[0] = variable("big", std::move(values));
-    t.cellnote_texts.assign(1000, "a note");
-    for (auto& v : t.variables) v.cellnote_links.assign(1000, cellnote_link{});
-    const auto start = std::chrono::steady_clock::now();
+    // A variable of n values, each with a note and a precision, and n / 100
+    // cell notes.
+    auto big_table = [&](int n) {
+        zt_table t = small_table();
+        std::vector<zt_value> values;
+        values.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            zt_value v = value("value number " + std::to_string(i), "c" + std::to_string(i));
+            v.valuenote = {"note"};
+            v.precision = 1;
+            values.push_back(std::move(v));
+        }
+        t.variables[0] = variable("big", std::move(values));
+        t.cellnote_texts.assign(static_cast<std::size_t>(n / 100), "a note");
+        for (auto& v : t.variables) v.cellnote_links.assign(static_cast<std::size_t>(n / 100), cellnote_link{});
+        return t;
+    };
+    zt_table small = big_table(12500);
+    zt_table t = big_table(100000);
+    // Eight times the values cost at most a wide factor of eight times.
+    testing_support::expect_cost_within([&] { header_of(small); }, [&] { header_of(t); }, 4 * 8);
     const std::string text = header_of(t);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(ms, 1000 * testing_support::time_factor);
     EXPECT_TRUE(has_line(text, "VALUENOTE(\"big\",\"value number 99999\")=\"note\";"));
     EXPECT_TRUE(has_line(text, "PRECISION(\"big\",\"value number 99999\")=1;"));
 

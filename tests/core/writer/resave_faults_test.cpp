@@ -107,9 +107,11 @@ int resave_within(const std::string& in, const std::string& out, std::chrono::mi
 TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
     const std::string dir = scratch_dir("resave_endless");
     const std::string out = dir + "/out.zt";
+    // A terabyte of NUL bytes (sparse): a reader that did not stop at the
+    // first would not answer within the guard.
     const std::string nul = dir + "/nul.zt";
     write_bytes(nul, "");
-    fs::resize_file(nul, 50u << 20);
+    fs::resize_file(nul, std::uintmax_t{1} << 40);
     const std::string fifo = dir + "/fifo.zt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string endless = dir + "/endless.zt";
@@ -139,24 +141,25 @@ TEST(ZtReSaveFaults, InputsThatNeverEndAreRefusedAtOnce) {
         const char* name;
         std::string in;
         int code;
-        int seconds;
     };
     const endless_case cases[] = {
-        {"/dev/zero", "/dev/zero", 1, 1},
-        {"a folder", dir, 1, 1},
-        {"50 MB of NUL bytes", nul, 180, 1},
-        {"FIFO without a writer", fifo, 131, 1},
-        {"a header of more than 256 MB", endless, 180, 10},
+        {"/dev/zero", "/dev/zero", 1},
+        {"a folder", dir, 1},
+        {"a terabyte of NUL bytes", nul, 180},
+        {"FIFO without a writer", fifo, 131},
+        {"a header of more than 256 MB", endless, 180},
     };
     for (const endless_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(resave_within(c.in, out, std::chrono::seconds(20 * testing_support::time_factor)), c.code);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds * testing_support::time_factor));
+        // Only a call that hangs meets the guard.
+        EXPECT_EQ(resave_within(c.in, out, std::chrono::seconds(60 * testing_support::time_factor)), c.code);
         EXPECT_FALSE(fs::exists(out));
     }
-    // With no reader left, the writer's next write fails and it ends.
+    // With no reader left, the writer's next write fails and it ends. The
+    // reader took 256 MB of the endless header and stopped: what was sent
+    // is that, what the reader read ahead and what the FIFO holds.
     ::close(holder);
     writer.join();
     EXPECT_GT(sent, std::size_t{256} << 20);
+    EXPECT_LT(sent, std::size_t{264} << 20);
 }

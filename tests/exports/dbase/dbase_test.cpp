@@ -577,6 +577,39 @@ TEST(DbaseFailures, AWriteErrorAnywhereLeavesTheEarlierFile) {
     EXPECT_EQ(clean.back(), '\x1A');
 }
 
+// An output that is a symbolic link to a device or a FIFO is written
+// through the link, by every dBase export and zenrun's functions alike: the
+// link stays, and so does what it names.
+TEST(DbaseFailures, AnOutputLinkedToADeviceOrAFifoStaysALink) {
+    const std::string d = scratch_dir("dbase_links");
+    const std::string in = test_table("links.zt");
+    const std::string out = d + "/o.dbf";
+    const std::string fifo = d + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct call_case {
+        std::string name;
+        std::function<int()> call;
+    };
+    std::vector<call_case> calls = {
+        {"dbakonv", [&] { return dbakonv(in.c_str(), out.c_str(), "", 0, nullptr); }},
+        {"dbakonv2", [&] { return dbakonv2(in.c_str(), out.c_str(), 0, nullptr); }},
+        {"dbakonv3", [&] { return dbakonv3(in.c_str(), out.c_str(), 0, nullptr); }},
+        {"dbaseConv", [&] { return dbaseConv(in.c_str(), out.c_str(), 0, nullptr, "", 0, 0, ""); }},
+        {"dbakonv2005", [&] { return dbakonv2005(in.c_str(), out.c_str(), "", 0, nullptr, 0, 0); }},
+    };
+    for (const char* function : {"dbase1", "dbase2", "dbase3", "dbase4"}) {
+        calls.push_back({std::string("zenrun ") + function,
+                         [&d, &in, &out, function] { return export_queries::run_ini(d, function, in, out).code; }});
+    }
+    for (const call_case& c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing_support::with_output_linked_to(out, "/dev/null", c.call), 0);
+        // A FIFO cannot take a file that is written at offsets: a code,
+        // and the FIFO stays.
+        testing_support::silenced([&] { testing_support::with_output_linked_to(out, fifo, c.call); });
+    }
+}
+
 TEST(DbaseZenrun, TheFunctionsDbase1ToDbase4) {
     using export_queries::outcome;
     const std::string d = scratch_dir("dbase_zenrun");

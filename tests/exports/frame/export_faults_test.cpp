@@ -3,7 +3,6 @@
 // failure, not a page of zeros.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,13 +44,16 @@ TEST(ExportFaults, ADataBlockCutShortIsRefused) {
     const std::string head =
         "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
         "DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
-    // A header that announces 20 million cells on a file of a few bytes.
-    std::string huge = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
-                       "UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
-    for (int i = 0; i < 4000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
-    huge += ";VALUES(\"c\")=";
-    for (int i = 0; i < 5000; ++i) huge += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
-    huge += ";DATA=1 2 3;";
+    // A header that announces rows x columns cells on a file of a few bytes.
+    auto announced = [](int rows, int columns) {
+        std::string t = "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";"
+                        "UNITS=\"u\";DECIMALS=0;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+        for (int i = 0; i < rows; ++i) t += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        t += ";VALUES(\"c\")=";
+        for (int i = 0; i < columns; ++i) t += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+        return t + ";DATA=1 2 3;";
+    };
+    const std::string huge = announced(4000, 5000);
     struct short_case {
         const char* name;
         std::string input;
@@ -70,11 +72,17 @@ TEST(ExportFaults, ADataBlockCutShortIsRefused) {
         SCOPED_TRACE(c.name);
         write_bytes(in, c.input);
         fs::remove(out);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(text_page(in, out), c.code);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(testing_support::time_factor));
         EXPECT_EQ(fs::exists(out), c.code == 0);
     }
+    // What is missing costs nothing: 20 million cells announced cost about
+    // what 200,000 do (whose header is half as long), not a hundred times
+    // as much.
+    const std::string fewer_in = dir + "/fewer.zt", huge_in = dir + "/huge.zt";
+    write_bytes(fewer_in, announced(4000, 50));
+    write_bytes(huge_in, huge);
+    testing_support::expect_cost_within([&] { EXPECT_EQ(text_page(fewer_in, out), 100); },
+                                        [&] { EXPECT_EQ(text_page(huge_in, out), 100); }, 10);
 }
 
 // The notes index file that an export writes beside its output must not be

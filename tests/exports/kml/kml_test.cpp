@@ -157,6 +157,9 @@ TEST(Kml, ChecksLeaveNoFile) {
         std::string table;
         int code;
         int (*run)(const kml_options&);
+        // Replaces a key of the coordinates file: its line as it stands,
+        // and the line in its place.
+        std::string key = {}, bad_key = {};
     };
     std::string no_map = map_table("", two, "1 2 3 4 5 6");
     no_map.replace(no_map.find(map_statement), map_statement.size(), "");
@@ -166,6 +169,7 @@ TEST(Kml, ChecksLeaveNoFile) {
         return t;
     };
     const std::string nul_data = std::string("1 2 3") + '\0' + "4 5 6";
+    const std::string whole = map_table("", two, "1 2 3 4 5 6");
     const std::vector<check_case> cases = {
         {"no MAP", no_map, 701, kml_document},
         {"no MAP (points)", no_map, 701, kml_points},
@@ -185,6 +189,21 @@ TEST(Kml, ChecksLeaveNoFile) {
         {"a NUL byte in a cell", map_table("", two, nul_data), 180, kml_document},
         {"a NUL byte in a cell (points)", map_table("", two, nul_data), 180, kml_points},
         {"a NUL byte in a cell (page)", map_table("", two, nul_data), 180, kml_page},
+        // A coordinate that is no finite number in its range would draw a
+        // broken map: the coordinates file is refused.
+        {"a corner nan", whole, 700, kml_document, "Lon1=10.0", "Lon1=nan"},
+        {"a corner inf", whole, 700, kml_document, "Lat2=51.0", "Lat2=inf"},
+        {"a corner 1e999", whole, 700, kml_document, "Lon2=13.0", "Lon2=1e999"},
+        {"the view nan", whole, 700, kml_document, "longitude=12", "longitude=nan"},
+        {"a point nan", whole, 700, kml_points, "Lat1=40.0", "Lat1=nan"},
+        {"a point inf", whole, 700, kml_points, "Lon1=12.5", "Lon1=-inf"},
+        {"a point 1e999", whole, 700, kml_points, "Lon1=12.5", "Lon1=1e999"},
+        {"a latitude past the pole", whole, 700, kml_points, "Lat1=40.0", "Lat1=90.5"},
+        {"a point with a letter", whole, 700, kml_points, "Lat1=40.0", "Lat1=40x"},
+        {"a marker nan", whole, 700, kml_page, "Lat1=50.0", "Lat1=nan"},
+        {"a marker inf", whole, 700, kml_page, "Lon1=10.0", "Lon1=inf"},
+        {"a marker 1e999", whole, 700, kml_page, "Lat1=50.0", "Lat1=1e999"},
+        {"the centre nan", whole, 700, kml_page, "lon=10", "lon=nan"},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +213,12 @@ TEST(Kml, ChecksLeaveNoFile) {
         const std::string folder = f.dir + "/sub";
         std::filesystem::create_directories(folder + "/sub");
         write_bytes(folder + "/sub/m.txt", coordinates);
-        write_bytes(folder + "/m.txt", coordinates);
+        std::string own = coordinates;
+        if (!c.key.empty()) {
+            ASSERT_NE(own.find(c.key), std::string::npos);
+            own.replace(own.find(c.key), c.key.size(), c.bad_key);
+        }
+        write_bytes(folder + "/m.txt", own);
         write_bytes(f.out, "kept");
         EXPECT_EQ(c.run({f.in, f.out, folder, {}}), c.code);
         EXPECT_EQ(read_bytes(f.out), "kept");
@@ -327,6 +351,19 @@ TEST(Kml, ThroughZenrun) {
         EXPECT_EQ(run_query(query(function, dir + "/m.zt")), 0);
         EXPECT_EQ(read_bytes(status), std::string(function) + " ended OK ");
         EXPECT_TRUE(platform::file_exists(dir + "/t.kml"));
+    }
+    // A coordinate that is no number: no document, and the map code.
+    for (const char* bad : {"nan", "inf", "1e999"}) {
+        std::string file = coordinates;
+        file.replace(file.find("Lat1=50.0"), 9, std::string("Lat1=") + bad);
+        write_bytes(dir + "/m.txt", file);
+        for (const char* function : {"kml", "kml2", "kml3"}) {
+            SCOPED_TRACE(std::string(function) + " " + bad);
+            platform::remove_file(dir + "/t.kml");
+            EXPECT_EQ(run_query(query(function, dir + "/m.zt")), 700);
+            EXPECT_EQ(read_bytes(status), std::string("Error from ") + function + ": 700");
+            EXPECT_FALSE(platform::file_exists(dir + "/t.kml"));
+        }
     }
 }
 

@@ -451,6 +451,25 @@ TEST(LotusFailures, NothingIsWrittenAndAnEarlierFileStays) {
     });
 }
 
+// An output that is a symbolic link to a device or a FIFO is written
+// through the link: the link stays, and so does what it names.
+TEST(LotusFailures, AnOutputLinkedToADeviceOrAFifoStaysALink) {
+    const std::string d = scratch_dir("lotus_links");
+    const std::string in = write_table("links.zt", sheet_table());
+    const std::string out = d + "/o.wk1";
+    const std::string fifo = d + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::function<int()>>> calls = {
+        {"lotkonv", [&] { return lotkonv(in.c_str(), out.c_str(), nullptr, ""); }},
+        {"zenrun lotus", [&] { return export_queries::run_ini(d, "lotus", in, out).code; }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(testing_support::with_output_linked_to(out, "/dev/null", call), 0);
+        testing_support::silenced([&] { testing_support::with_output_linked_to(out, fifo, call); });
+    }
+}
+
 TEST(LotusZenrun, TheFunctionLotus) {
     using export_queries::outcome;
     const std::string d = scratch_dir("lotus_zenrun");

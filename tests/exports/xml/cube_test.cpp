@@ -173,7 +173,7 @@ TEST(Cube, HardTexts) {
 TEST(Cube, FailuresLeaveNoDocument) {
     const std::string good = table_file("good.zt", two_by_two, "1 2 3 4;");
     const std::string out = dir() + "/failed.xml";
-    const std::vector<xml_export_tests::failure_case> cases = {
+    std::vector<xml_export_tests::failure_case> cases = {
         {"missing input", dir() + "/missing.zt", 0, 400},
         // SHOWDECIMALS above DECIMALS is a warning of the reader.
         {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 0, 138},
@@ -181,6 +181,10 @@ TEST(Cube, FailuresLeaveNoDocument) {
         {"one cell short, elements", table_file("short1.zt", two_by_two, "1 2 3;"), 1, 100},
         {"output over its input", out, 0, 400},
     };
+    // A NUL byte in a cell is no table in any form: the copied forms too
+    // refuse it rather than split the cell in two.
+    const std::string nul = table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
+    for (int type : {0, 1, 2, 3}) cases.push_back({"a NUL byte in a cell", nul, type, 180});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         return xmlsave(c.in.c_str(), out.c_str(), c.type);
     });
@@ -219,6 +223,20 @@ TEST(Cube, ZenrunRunsZtml) {
                           output),
               400 % 256);
     EXPECT_EQ(read_bytes(status), "Error from ZTML: 400");
+
+    // The copied forms refuse a NUL byte in a cell as the per-cell form does.
+    const std::string nul_cells = std::string("1 13") + '\0' + "42 3;";
+    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, nul_cells)));
+    write_bytes(d + "/cube.xml", "old");
+    for (const char* type : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(type);
+        const std::string path = d + "/nul.ini";
+        write_bytes(path, "[Files]\r\nInfile=" + d + "/nul.zt\r\nOutfile=" + d + "/cube.xml\r\nErrorfile=" + status +
+                              "\r\n[Query]\r\nFunction=ZTML\r\nZTMLtype=" + type + "\r\n");
+        EXPECT_EQ(run_query(path), 180);
+        EXPECT_EQ(read_bytes(status), "Error from ZTML: 180");
+        EXPECT_EQ(read_bytes(d + "/cube.xml"), "old");
+    }
 }
 
 // A write that fails at any byte leaves the old document and no other file

@@ -293,7 +293,7 @@ TEST(StatisticalXml, FailuresLeaveNoDocument) {
     const std::string out = dir() + "/failed.xml";
     const std::string keyed = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
                               "KEYS(\"r\")=VALUES;";
-    const std::vector<xml_export_tests::failure_case> cases = {
+    std::vector<xml_export_tests::failure_case> cases = {
         {"missing input", dir() + "/missing.zt", 2, 400},
         {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 2, 138},
         {"one cell short, keys", table_file("short.zt", two_by_two, "1 2 3;"), 1, 100},
@@ -302,6 +302,10 @@ TEST(StatisticalXml, FailuresLeaveNoDocument) {
         {"a key that names no value", table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
         {"output over its input", out, 2, 400},
     };
+    // A NUL byte in a cell is no table in any form: the copied forms too
+    // refuse it rather than split the cell in two.
+    const std::string nul = table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
+    for (int type : {0, 1, 2, 3, 4}) cases.push_back({"a NUL byte in a cell", nul, type, 180});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         xdf_args a;
         a.type = c.type;
@@ -325,6 +329,20 @@ TEST(StatisticalXml, ZenrunRunsXmlcAndItsSteps) {
     std::string output;
     EXPECT_EQ(run_command(std::string("'") + program + "' '" + missing + "' 2>/dev/null", output), 144);
     EXPECT_EQ(read_bytes(status), "Error from XMLC: 400");
+
+    // The copied forms refuse a NUL byte in a cell as the per-cell forms do.
+    const std::string nul_cells = std::string("1 13") + '\0' + "42 3;";
+    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, nul_cells)));
+    write_bytes(d + "/x.xml", "old");
+    for (const char* type : {"0", "1", "2", "3", "4"}) {
+        SCOPED_TRACE(type);
+        const std::string nul_query = d + "/nul.ini";
+        write_bytes(nul_query, "[Files]\r\nInfile=" + d + "/nul.zt\r\nOutfile=" + d + "/x.xml\r\nErrorfile=" +
+                                   status + "\r\n[Query]\r\nFunction=XMLC\r\nXMLtype=" + type + "\r\n");
+        EXPECT_EQ(run_query(nul_query), 180);
+        EXPECT_EQ(read_bytes(status), "Error from XMLC: 180");
+        EXPECT_EQ(read_bytes(d + "/x.xml"), "old");
+    }
 
     const std::string xml = d + "/steps.xml";
     // The run's language is empty: the document takes the table's, the

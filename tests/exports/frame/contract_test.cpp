@@ -1,0 +1,247 @@
+// The promises every export keeps, tested once over every row of
+// export_registrations(), each row through its zenrun functions and its C
+// entry point: a DATA block cut short is refused with 100 and a NUL byte in
+// a cell with 180; a missing input, an output in a missing folder, an
+// output that is the input or a link to it are refused (zenrun's 713 for
+// the last two) and the input stays; on a full file system the old output
+// stays byte for byte; an output that is a link to /dev/null is written
+// through and stays a link. Every failure leaves the old output and no
+// other file. A new export joins by its registration row alone.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/codes.h"
+#include "batch/dispatch.h"
+#include "batch/zenrun.h"
+#include "exports/frame/registration.h"
+#include "support/failure_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_bytes;
+using testing_support::write_bytes;
+
+// A table that every export takes: the regions carry a MAP (the map
+// exports), the one HEADING variable is the time variable with its TIMEVAL
+// (GESMES), and a marker among the numbers.
+std::string contract_table(const std::string& data) {
+    return "MATRIX=\"CT01\";\nSUBJECT-AREA=\"Contracts\";\nSUBJECT-CODE=\"CT\";\nTITLE=\"Sales by region and year\";\n"
+           "CONTENTS=\"Sales\";\nUNITS=\"units\";\nDECIMALS=1;\nSTUB=\"region\";\nHEADING=\"year\";\n"
+           "VALUES(\"region\")=\"North\",\"South\";\nCODES(\"region\")=\"N\",\"S\";\n"
+           "VALUES(\"year\")=\"2001\",\"2002\",\"2003\";\nTIMEVAL(\"year\")=TLIST(A1,\"2001\"-\"2003\");\n"
+           "MAP(\"region\")=\"m\";\nDATA=\n" +
+           data;
+}
+
+const char* const coordinates =
+    "[N]\nLon1=10.0\nLat1=50.0\nLon2=11.0\nLat2=51.0\n[S]\nLon1=12.5\nLat1=40.0\nLon2=13.0\nLat2=41.0\n"
+    "[Style1]\nid=first\nlinecolor=ff0000ff\nwidth=2\npolycolor=7f00ff00\n[LookAt]\nlongitude=12\n"
+    "[maps]\npart1=<html>\nwidth=500px\nheight=300px\n[center]\nlat=50\nlon=10\nzoom=5\n[Icon]\nhttp=icon.png\n";
+
+// What stands at an output before a call that must fail.
+const std::string old_output = "the old output\r\n";
+
+struct contract_files {
+    std::string dir, good, short_block, nul, status;
+};
+
+const contract_files& files() {
+    static const contract_files f = [] {
+        contract_files c;
+        c.dir = testing_support::scratch_dir("contract");
+        c.good = c.dir + "/good.zt";
+        c.short_block = c.dir + "/short.zt";
+        c.nul = c.dir + "/nul.zt";
+        c.status = c.dir + "/status.txt";
+        write_bytes(c.good, contract_table("1.5 2 3 \n4 \"..\" 6;\n"));
+        write_bytes(c.short_block, contract_table("1.5 2 3 \n4 \"..\";\n"));
+        write_bytes(c.nul, contract_table(std::string("1.5 2 3 \n4 13") + '\0' + "42 6;\n"));
+        fs::create_directories(c.dir + "/coordinates");
+        write_bytes(c.dir + "/coordinates/m.txt", coordinates);
+        return c;
+    }();
+    return f;
+}
+
+// The query of function on in and out, with every key an export of the
+// rows needs.
+std::string write_query(const std::string& function, const std::string& in, const std::string& out) {
+    const contract_files& f = files();
+    const std::string path = f.dir + "/query.ini";
+    write_bytes(path, "[Files]\r\nInfile=" + in + "\r\nOutfile=" + out + "\r\nErrorfile=" + f.status +
+                          "\r\n[Query]\r\nFunction=" + function + "\r\nUnitVar=region\r\n[Data]\r\ncoordinates=" +
+                          f.dir + "/coordinates\r\n[Gesmes]\r\nSender=SND\r\nReceiver=RCV\r\nInterchangeMsg=IC1\r\n"
+                          "MessageRef=MR1\r\nDSN=DS1\r\nDatastruct=STR\r\nConf=F\r\nObsStatus=A\r\nCodeListOrg=ORG\r\n"
+                          "ARRvar=1\r\nARR1=Q\r\n");
+    return path;
+}
+
+// One way to run a row: a zenrun function, or the row's C entry point with
+// the arguments zenrun would read for the row's first function.
+struct way {
+    std::string name;
+    bool zenrun = false;
+    std::function<int(const std::string& in, const std::string& out)> run;
+};
+
+std::vector<way> ways_of(const export_registration& row) {
+    std::vector<way> ways;
+    for (std::string_view function : row.functions) {
+        const std::string f(function);
+        ways.push_back({"zenrun " + f, true, [f](const std::string& in, const std::string& out) {
+                            int code = 0;
+                            testing_support::silenced([&] { code = run_query(write_query(f, in, out)); });
+                            return code;
+                        }});
+    }
+    if (row.c_entry != nullptr) {
+        const export_registration* r = &row;
+        const std::string function = row.functions.empty() ? std::string() : std::string(row.functions.front());
+        auto run = [r, function](const std::string& in, const std::string& out) {
+            ini_query q;
+            q.path = write_query(function, in, out);
+            q.infile = in;
+            q.outfile = out;
+            named_args args;
+            if (const int code = read_named_args(q, *r, args); code != 0) return code;
+            int code = 0;
+            testing_support::silenced([&] { code = r->c_entry(args); });
+            return code;
+        };
+        ways.push_back({std::string(row.export_name), false, run});
+    }
+    return ways;
+}
+
+// The outcome of a call made in a child process on a full file system.
+struct full_outcome {
+    int code = -1;
+    bool old_kept = false;
+    bool folder_kept = false;
+};
+
+// Runs call in a child process whose output folder is full: a tmpfs of one
+// page holding the old output, where the machine lets the test mount one
+// (a mount namespace of the child's own), else the folder as it is under a
+// file-size limit below the output's length.
+full_outcome on_full_disk(const std::string& folder, const std::string& out, std::size_t clean_size,
+                          const std::function<int()>& call) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+        write_bytes(out, old_output);
+        const auto before = testing_support::names_in(folder);
+        if (!mounted) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(clean_size / 2), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        full_outcome o;
+        o.code = call();
+        o.old_kept = read_bytes(out) == old_output;
+        o.folder_kept = testing_support::names_in(folder) == before;
+        ::_exit(::write(pipe_ends[1], &o, sizeof o) == sizeof o ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    full_outcome o;
+    const bool read = child > 0 && ::read(pipe_ends[0], &o, sizeof o) == sizeof o;
+    ::close(pipe_ends[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return read ? o : full_outcome{};
+}
+
+class ExportContract : public testing::TestWithParam<const export_registration*> {};
+
+TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
+    const export_registration& row = *GetParam();
+    ASSERT_NE(row.c_entry, nullptr) << "the row names no C entry point";
+    const contract_files& f = files();
+    const int file_error = row.file_error;
+    for (const way& w : ways_of(row)) {
+        SCOPED_TRACE(w.name);
+        const std::string folder = f.dir + "/out";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string out = folder + "/o.txt";
+
+        write_bytes(out, old_output);
+        ASSERT_EQ(w.run(f.good, out), 0) << "a complete table";
+        const std::string clean = read_bytes(out);
+        ASSERT_NE(clean, old_output);
+
+        // Each failure leaves the old output and nothing else.
+        struct failure_case {
+            const char* name;
+            std::string in;
+            int code;
+        };
+        const failure_case failures[] = {
+            {"a DATA block one cell short", f.short_block, 100},
+            {"a NUL byte in a cell", f.nul, 180},
+            {"a missing input", f.dir + "/missing.zt", file_error},
+        };
+        for (const failure_case& c : failures) {
+            SCOPED_TRACE(c.name);
+            write_bytes(out, old_output);
+            const auto before = testing_support::names_in(folder);
+            EXPECT_EQ(w.run(c.in, out), c.code);
+            EXPECT_TRUE(read_bytes(out) == old_output) << "the old output is not kept";
+            EXPECT_EQ(testing_support::names_in(folder), before);
+        }
+
+        // An output that is the input, by its name or through a link.
+        const std::string victim = folder + "/victim.zt";
+        const std::string link = folder + "/link.txt";
+        write_bytes(victim, read_bytes(f.good));
+        fs::create_symlink(victim, link);
+        for (const std::string& over : {victim, link}) {
+            SCOPED_TRACE("an output over the input: " + over);
+            EXPECT_EQ(w.run(victim, over), w.zenrun ? batch_code::same_in_out : file_error);
+            EXPECT_TRUE(read_bytes(victim) == read_bytes(f.good)) << "the input is changed";
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+        }
+        fs::remove(link);
+        fs::remove(victim);
+
+        EXPECT_NE(w.run(f.good, "/dev/full"), 0) << "a device that is full";
+        const full_outcome full = on_full_disk(folder, out, clean.size(), [&] { return w.run(f.good, out); });
+        EXPECT_NE(full.code, 0) << "a full file system";
+        EXPECT_NE(full.code, -1) << "the child did not report";
+        EXPECT_TRUE(full.old_kept) << "a full file system: the old output is not kept byte for byte";
+        EXPECT_TRUE(full.folder_kept) << "a full file system: a file left behind";
+
+        EXPECT_EQ(testing_support::with_output_linked_to(out, "/dev/null", [&] { return w.run(f.good, out); }), 0)
+            << "an output that links to /dev/null";
+
+        const std::string nowhere = folder + "/no/such/folder/o.txt";
+        EXPECT_EQ(w.run(f.good, nowhere), file_error) << "a missing output folder";
+        EXPECT_FALSE(fs::exists(folder + "/no"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(export_registrations()),
+                         [](const testing::TestParamInfo<const export_registration*>& info) {
+                             return std::string(info.param->export_name);
+                         });
+
+}  // namespace

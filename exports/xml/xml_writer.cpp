@@ -42,15 +42,6 @@ constexpr care_table care_tables[2][3] = {
     {care_for(place::data, true), care_for(place::attribute, true), care_for(place::cdata, true)},
 };
 
-// The reference of a byte 0x80-0x9F under ISO-8859-1: the code page 1252
-// character it stands for (the byte itself where the page has none).
-void append_page_reference(unsigned char c, std::string& destination) {
-    const int code = platform::ansi_code_point(c);
-    destination += "&#";
-    destination += std::to_string(code > 0 ? code : c);
-    destination += ';';
-}
-
 // Appends text escaped for data or an attribute value.
 void append_escaped(std::string_view text, place p, bool latin1, std::string& destination) {
     const care_table& care = care_tables[latin1 ? 1 : 0][static_cast<int>(p)];
@@ -72,20 +63,20 @@ void append_escaped(std::string_view text, place p, bool latin1, std::string& de
             if (is_bad_control(c)) {
                 destination += ' ';
             } else {
-                append_page_reference(c, destination);
+                append_ansi_reference(c, destination);
             }
         }
     }
     destination.append(text, run, text.size() - run);
 }
 
-// Appends text for a comment or an instruction: controls as blanks, and
-// the two characters that would end it early ("--", "?>") kept apart.
-void append_markup_text(std::string_view text, char first, char second, std::string& destination) {
+// Appends text for a comment: controls as blanks, and the two characters
+// that would end it early ("--") kept apart.
+void append_comment_text(std::string_view text, std::string& destination) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         destination += is_bad_control(c) ? ' ' : static_cast<char>(c);
-        if (c == static_cast<unsigned char>(first) && i + 1 < text.size() && text[i + 1] == second) destination += ' ';
+        if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') destination += ' ';
     }
 }
 
@@ -117,6 +108,13 @@ void xml_escape(std::string_view text, std::string& destination) {
         run = i + 1;
     }
     destination.append(text, run, text.size() - run);
+}
+
+void append_ansi_reference(unsigned char c, std::string& destination) {
+    const int code = platform::ansi_code_point(c);
+    destination += "&#";
+    destination += std::to_string(code > 0 ? code : c);
+    destination += ';';
 }
 
 std::string xml_escape(std::string_view text) {
@@ -164,20 +162,9 @@ void xml_writer::doctype(std::string_view root, std::string_view public_id, std:
     flush_scratch();
 }
 
-void xml_writer::processing_instruction(std::string_view target, std::string_view content) {
-    scratch_ = "<?";
-    scratch_ += target;
-    if (!content.empty()) {
-        scratch_ += ' ';
-        append_markup_text(content, '?', '>', scratch_);
-    }
-    scratch_ += "?>";
-    flush_scratch();
-}
-
 void xml_writer::comment(std::string_view text) {
     scratch_ = "<!--";
-    append_markup_text(text, '-', '-', scratch_);
+    append_comment_text(text, scratch_);
     if (!scratch_.empty() && scratch_.back() == '-' && !text.empty()) scratch_ += ' ';
     scratch_ += "-->";
     flush_scratch();
@@ -340,7 +327,7 @@ void xml_writer::cdata_text(std::string_view text) {
         } else {
             // A section holds no reference: it is written between two.
             scratch_ += "]]>";
-            append_page_reference(c, scratch_);
+            append_ansi_reference(c, scratch_);
             scratch_ += "<![CDATA[";
             cdata_brackets_ = 0;
         }

@@ -1,7 +1,7 @@
 // The one writer of the XML documents (the XML dialects, KML, HTML): the
-// declaration, DOCTYPE lines, processing instructions, comments, start,
-// end and empty tags with their attribute lists, escaped data and CDATA
-// sections, written to a stream as they come. The writer keeps the names
+// declaration, DOCTYPE lines, comments, start, end and empty tags with
+// their attribute lists, escaped data and CDATA sections, written to a
+// stream as they come. The writer keeps the names
 // of the open elements, so that every end tag matches its start tag.
 //
 // Every text that comes from a table goes through the escaping forms, so
@@ -39,6 +39,11 @@ class stream;
 void xml_escape(std::string_view text, std::string& destination);
 std::string xml_escape(std::string_view text);
 
+// Appends the character reference of an ANSI byte: the code point of its
+// code page 1252 character, or of the byte itself where the page has none
+// ("&#8364;" for 0x80, "&#129;" for 0x81).
+void append_ansi_reference(unsigned char c, std::string& destination);
+
 // True for a well-formed encoding name of a declaration: a letter, then
 // letters, digits, '.', '_' and '-'.
 bool is_encoding_name(std::string_view name);
@@ -63,9 +68,6 @@ public:
     // without a public id) and a line end. The ids are fixed texts of a
     // format, written as they stand.
     void doctype(std::string_view root, std::string_view public_id, std::string_view system_id);
-    // `<?TARGET CONTENT?>` (`<?TARGET?>` without content), e.g. `<?kml
-    // xmlns="..."?>`. A "?>" in content is written "? >".
-    void processing_instruction(std::string_view target, std::string_view content);
     // `<!--TEXT-->`. A "--" in text is written "- -", a '-' at its end "- ".
     void comment(std::string_view text);
 

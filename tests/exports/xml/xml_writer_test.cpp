@@ -120,8 +120,6 @@ std::string hard_document() {
     return written([](xml_writer& w) {
         w.declaration("ISO-8859-1");
         w.doctype("quentar_xdf", "-//TALVO//DTD QUENTAR_XDF 1.0//EN", "quentar_xdf.dtd");
-        w.processing_instruction("kml", "xmlns=\"http://earth.google.com/kml/2.1\"");
-        w.line_end();
         w.start("root");
         w.line_end();
         w.comment("a--b-");
@@ -159,7 +157,6 @@ TEST(XmlWriter, EveryFormOfTheDialectsAsExactBytes) {
     EXPECT_EQ(hard_document(),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
               "<!DOCTYPE quentar_xdf PUBLIC \"-//TALVO//DTD QUENTAR_XDF 1.0//EN\" \"quentar_xdf.dtd\">\r\n"
-              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\r\n"
               "<root>\r\n"
               "<!--a- -b- -->\r\n"
               "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\r\n"
@@ -190,7 +187,6 @@ TEST(XmlWriter, TheHardTextsReadBackByElementTreeAndXmllint) {
               "  fixed ref='\u20ac'\n"
               "    b text='&'\n");
     EXPECT_EQ(xml_readers::xmllint_canonical(path),
-              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\n"
               "<root>\n"
               "<!--a- -b- -->\n"
               "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\n"

@@ -91,13 +91,15 @@ std::size_t link_tag(std::string_view text, std::size_t pos, std::string_view& a
 }
 
 
-// What becomes of a byte on a page: itself, a reference, or nothing.
-enum class byte_form : char { kept, reference, dropped };
+// What becomes of a byte on a page: itself, an entity, a reference, or
+// nothing.
+enum class byte_form : char { kept, entity, reference, dropped };
 
 constexpr std::array<byte_form, 256> byte_forms = [] {
     std::array<byte_form, 256> forms{};
     for (int c = 0; c < 256; ++c) {
         byte_form f = byte_form::kept;
+        if (c == '&' || c == '<' || c == '>') f = byte_form::entity;
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) f = byte_form::dropped;
         if (c >= 0x80 && c <= 0x9F) {
             f = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D ? byte_form::dropped
@@ -116,17 +118,19 @@ void append_run(std::string_view text, std::string& destination) {
         const auto c = static_cast<unsigned char>(text[i]);
         const byte_form f = byte_forms[c];
         if (f == byte_form::kept) continue;
-        xml_escape(text.substr(run, i - run), destination);
-        if (f == byte_form::reference) append_ansi_reference(c, destination);
+        destination.append(text, run, i - run);
         run = i + 1;
+        if (f == byte_form::entity) {
+            destination += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+        } else if (f == byte_form::reference) {
+            append_ansi_reference(c, destination);
+        }
     }
-    xml_escape(text.substr(run), destination);
+    destination.append(text, run, text.size() - run);
 }
 
 // How the note markup of a text is written.
 enum class markup_form { as_written, nested, left_out };
-
-bool is_inline(element e) { return e != element::p; }
 
 // True when a tag of the markup may stand where the cell is: the end tag of
 // its innermost element; a <P> where no inline element is open (it closes
@@ -135,7 +139,7 @@ bool fits(const html_markup& cell, element name, bool end, bool empty) {
     const auto& open = cell.open;
     if (end) return !open.empty() && open.back() == name;
     if (empty) return true;
-    if (name == element::p) return open.empty() || !is_inline(open.back());
+    if (name == element::p) return open.empty() || open.back() == element::p;
     if (name == element::a) {
         for (element e : open) {
             if (e == element::a) return false;
@@ -144,6 +148,7 @@ bool fits(const html_markup& cell, element name, bool end, bool empty) {
     return true;
 }
 
+// What a tag that fits leaves open; a <P> ends the P before it.
 void update(html_markup& cell, element name, bool end, bool empty) {
     if (empty) return;
     if (end || (name == element::p && !cell.open.empty())) cell.open.pop_back();

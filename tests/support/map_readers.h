@@ -39,13 +39,16 @@ for e in root.iter():
     print('|'.join([text('name'), text('styleUrl'), text('description'), points]))
 )";
 
-inline constexpr const char* fastkml_script = R"(import sys, warnings
+// What the fastkml scripts begin with: the document read into k.
+inline constexpr const char* fastkml_read = R"(import sys, warnings
 warnings.simplefilter('ignore')
 from fastkml import kml
 sys.stdout.reconfigure(encoding='utf-8', newline='\n')
 k = kml.KML()
 k.from_string(open(sys.argv[1], 'rb').read())
-def walk(f):
+)";
+
+inline const std::string fastkml_script = std::string(fastkml_read) + R"(def walk(f):
     for g in f.features():
         if hasattr(g, 'geometry'):
             data = ';'.join('%s=%s' % (d.name, d.value) for d in g.extended_data.elements) \
@@ -60,13 +63,7 @@ walk(k)
 // Document (#id|line color|line width|polygon color), the folder's name,
 // then a line per placemark as placemarks_script prints it, with the
 // polygon's extrusion and altitude mode.
-inline constexpr const char* fastkml_polygons_script = R"(import sys, warnings
-warnings.simplefilter('ignore')
-from fastkml import kml
-sys.stdout.reconfigure(encoding='utf-8', newline='\n')
-k = kml.KML()
-k.from_string(open(sys.argv[1], 'rb').read())
-def number(x):
+inline const std::string fastkml_polygons_script = std::string(fastkml_read) + R"(def number(x):
     return '%.4f' % x
 def walk(f):
     for s in f.styles() if hasattr(f, 'styles') else []:
@@ -141,7 +138,7 @@ inline std::string placemarks(const std::string& path) {
 // the extended data as name=value joined by ";".
 inline std::string fastkml_points(const std::string& path) {
     std::string out;
-    int rc = testing_support::run_python("fastkml", detail::fastkml_script, testing_support::quoted(path), out);
+    int rc = testing_support::run_python("fastkml", detail::fastkml_script.c_str(), testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "fastkml (python3-fastkml) failed on " << path << ":\n" << out;
     return out;
 }
@@ -150,7 +147,7 @@ inline std::string fastkml_points(const std::string& path) {
 // reads them (fastkml_polygons_script).
 inline std::string fastkml_polygons(const std::string& path) {
     std::string out;
-    int rc = testing_support::run_python("fastkml_polygons", detail::fastkml_polygons_script,
+    int rc = testing_support::run_python("fastkml_polygons", detail::fastkml_polygons_script.c_str(),
                                          testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "fastkml (python3-fastkml) failed on " << path << ":\n" << out;
     return out;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "exports/xml/xml_writer.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 
 namespace {
@@ -90,33 +91,36 @@ std::size_t link_tag(std::string_view text, std::size_t pos, std::string_view& a
     return i + 1 - pos;
 }
 
-
 // What becomes of a byte on a page: itself, an entity, a reference, or
 // nothing.
 enum class byte_form : char { kept, entity, reference, dropped };
 
-constexpr std::array<byte_form, 256> byte_forms = [] {
-    std::array<byte_form, 256> forms{};
-    for (int c = 0; c < 256; ++c) {
-        byte_form f = byte_form::kept;
-        if (c == '&' || c == '<' || c == '>') f = byte_form::entity;
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) f = byte_form::dropped;
-        if (c >= 0x80 && c <= 0x9F) {
-            f = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D ? byte_form::dropped
-                                                                              : byte_form::reference;
+const std::array<byte_form, 256>& byte_forms() {
+    static const std::array<byte_form, 256> forms = [] {
+        std::array<byte_form, 256> f{};
+        for (int c = 0; c < 256; ++c) {
+            const auto b = static_cast<unsigned char>(c);
+            byte_form form = byte_form::kept;
+            if (c == '&' || c == '<' || c == '>') form = byte_form::entity;
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) form = byte_form::dropped;
+            if (c >= 0x80 && c <= 0x9F) {
+                form = platform::ansi_code_point(b) < 0 ? byte_form::dropped : byte_form::reference;
+            }
+            f[b] = form;
         }
-        forms[static_cast<std::size_t>(c)] = f;
-    }
+        return f;
+    }();
     return forms;
-}();
+}
 
 // Appends a run of text without markup: escaped, the bytes in their page
 // form.
 void append_run(std::string_view text, std::string& destination) {
+    const std::array<byte_form, 256>& forms = byte_forms();
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const byte_form f = byte_forms[c];
+        const byte_form f = forms[c];
         if (f == byte_form::kept) continue;
         destination.append(text, run, i - run);
         run = i + 1;

@@ -148,7 +148,8 @@ TEST(HtmlPages, MarkupAndTitleLinesReadBackByOnsgmls) {
         "DESCRIPTIONDEFAULT=YES;"
         "STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"<I>it\",\"b\x01\";VALUES(\"y\")=\"2020</B>\",\"<P>x\";"
         "NOTEX=\"</I>stray \x81\x7F end\";"
-        "NOTE=\"<A HREF='javascript:alert(1)'>bad</A>#\",\"<B>bold<P>no para</B> <a href=http://x.org/?a=1&b=2>l</a>\";",
+        "NOTE=\"<A HREF='javascript:alert(1)'>bad</A>#\","
+        "\"<B>bold<P>no para</B> <a href=http://x.org/?a=1&b=2>l</a>\";",
         "1 2 3 4");
     // The texts as onsgmls gives them, in UTF-8 with "&", "<", ">" of the
     // text as entities.

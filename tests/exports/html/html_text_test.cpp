@@ -58,7 +58,9 @@ TEST(HtmlText, APageCellsMarkupNests) {
     const std::vector<cell_case> cases = {
         {{"<B>b</B> <i>i</I>"}, "<B>b</B> <i>i</I>", "b i"},
         // An end tag whose start tag was escaped, or that closes nothing.
-        {{"<A HREF='javascript:x'>bad</A>"}, "&lt;A HREF='javascript:x'&gt;bad&lt;/A&gt;", "&lt;A HREF='javascript:x'&gt;bad"},
+        {{"<A HREF='javascript:x'>bad</A>"},
+         "&lt;A HREF='javascript:x'&gt;bad&lt;/A&gt;",
+         "&lt;A HREF='javascript:x'&gt;bad"},
         {{"</B>x</P>"}, "&lt;/B&gt;x&lt;/P&gt;", "x"},
         // Misnested: the end tag of an outer element waits for the inner.
         {{"<B><I>x</B></I>"}, "<B><I>x&lt;/B&gt;</I></B>", "x"},

@@ -48,20 +48,28 @@ byte_table build(const char* to, const char* from) {
     return t;
 }
 
-// The code point of one character of code page 1252, from iconv; -1 for
-// the bytes the page leaves unassigned.
-int code_point_of(unsigned char c) {
-    iconv_t cd = iconv_open("UTF-32LE", "CP1252");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-    char in[1] = {static_cast<char>(c)};
-    unsigned char out[8] = {};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    std::size_t il = 1, ol = sizeof out;
-    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+using code_point_table = std::array<int, 256>;
+
+// The code point of every byte of a single-byte code page, from iconv; -1
+// for the bytes the page leaves unassigned. False when iconv does not know
+// the page.
+bool code_points_of(const char* page, code_point_table& cp) {
+    iconv_t cd = iconv_open("UTF-32LE", page);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    for (int c = 0; c < 256; ++c) {
+        char in[1] = {static_cast<char>(c)};
+        unsigned char out[8] = {};
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(out);
+        std::size_t il = 1, ol = sizeof out;
+        const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        cp[static_cast<std::size_t>(c)] = r == static_cast<std::size_t>(-1) || ol != 4
+                                              ? -1
+                                              : out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24;
+    }
     iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || ol != 4) return -1;
-    return out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24;
+    return true;
 }
 
 // Simple upper-case mapping of the Latin letters that code page 1252 holds.
@@ -80,11 +88,10 @@ int upper_code_point(int u) {
     return u;
 }
 
-using code_point_table = std::array<int, 256>;
-
 code_point_table build_code_points() {
-    code_point_table cp{};
-    for (int c = 0; c < 256; ++c) cp[c] = code_point_of(static_cast<unsigned char>(c));
+    code_point_table cp;
+    cp.fill(-1);
+    code_points_of("CP1252", cp);
     return cp;
 }
 
@@ -141,6 +148,13 @@ unsigned char ansi_to_oem(unsigned char c) { return pages().ansi_oem[c]; }
 unsigned char ansi_upper(unsigned char c) { return pages().upper[c]; }
 int ansi_code_point(unsigned char c) { return pages().code_points[c]; }
 unsigned char ansi_to_latin1(unsigned char c) { return pages().ansi_latin1[c]; }
+
+bool unassigned_bytes(std::string_view page, std::array<bool, 256>& unassigned) {
+    code_point_table cp;
+    if (!code_points_of(std::string(page).c_str(), cp)) return false;
+    for (std::size_t c = 0; c < cp.size(); ++c) unassigned[c] = c >= 0x80 && cp[c] < 0;
+    return true;
+}
 
 void append_utf8(std::string_view ansi, std::string& destination) {
     const auto& cp = pages().code_points;

@@ -7,6 +7,7 @@
 // character of the page, else to "?". Control characters map to themselves.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ void ansi_upper(char* text, std::size_t n);
 std::string to_ansi(std::string_view oem);
 std::string to_oem(std::string_view ansi);
 std::string to_upper_ansi(std::string_view ansi);
+
+// The bytes above 127 that the single-byte code page `page` leaves without
+// a character (a name the system's iconv knows, such as "ISO-8859-3" or
+// "WINDOWS-1250"); false when iconv does not know the page.
+bool unassigned_bytes(std::string_view page, std::array<bool, 256>& unassigned);
 
 // Appends an ANSI text as UTF-8. The five bytes that code page 1252 leaves
 // unassigned stand for the code points of the same number (U+0081 ...), as

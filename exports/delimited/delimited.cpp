@@ -58,20 +58,26 @@ struct delimited_writer {
     platform::stream& out;
     const std::string& delimiter;
     int oem = 0;
+    std::string converted = {};
     std::string scratch = {};
     export_cell cell = {};
 
     void raw(std::string_view s) { out.write(s); }
     void delimit() { out.write(delimiter); }
-    // A text between double quotes, a quote in it doubled; in the OEM code
-    // page with oem 1.
+    // A text between double quotes, in the OEM code page with oem 1, a
+    // quote in it doubled. The page is changed first: it turns the
+    // typographic quotes into '"', which must be doubled as well.
     void quoted(std::string_view text) {
+        if (oem == 1) {
+            converted.assign(text);
+            platform::ansi_to_oem(converted.data(), converted.size());
+            text = converted;
+        }
         scratch.assign(1, '"');
         for (char c : text) {
             scratch += c;
             if (c == '"') scratch += '"';
         }
-        if (oem == 1) platform::ansi_to_oem(scratch.data() + 1, scratch.size() - 1);
         scratch += '"';
         out.write(scratch);
     }

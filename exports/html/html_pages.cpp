@@ -17,7 +17,7 @@ constexpr export_road htmkonv2_road = html_road("htmkonv2");
 
 // One text list in the cell that all notes share: list n opens the cell
 // (n = 1) or follows the lists before it (n above 1) after a break; the
-// title lines (n = 0) stand alone.
+// title lines of the title row (n = 0) stand alone.
 void html_notes(html_writer& w, const text_list& lines, int n, std::int64_t span) {
     if (n == 1) {
         w.raw("<TD COLSPAN=");
@@ -30,6 +30,20 @@ void html_notes(html_writer& w, const text_list& lines, int n, std::int64_t span
         if (i > 0) w.raw("<BR>\r\n");
         w.line(lines[i]);
     }
+}
+
+// The TITLE of the page: the title lines joined by a blank, without
+// markup (the element holds text alone); a trailing "#" (a forced break)
+// gives way to the blank.
+std::string plain_title(const text_list& title) {
+    std::string text;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        std::string_view line = title[i];
+        if (!line.empty() && line.back() == '#') line.remove_suffix(1);
+        if (i > 0) text += ' ';
+        html_plain_text(line, text);
+    }
+    return text;
 }
 
 // The H cells of one row, as they stream; false when the input ran out.
@@ -45,21 +59,23 @@ bool html_cells(export_run& r, html_writer& w, std::int64_t cells, export_cell& 
 
 int write_page(export_run& r, html_stub_layout layout) {
     const zt_table& t = *r.table;
-    html_writer w{*r.output};
+    html_writer w{*r.output, true};
     const int stubs = stub_count(t);
     const std::int64_t columns = heading_cells(t);
     const std::int64_t span = layout == html_stub_layout::label_rows ? columns + (stubs > 0 ? 1 : 0)
                                                                      : columns + stubs;
     const text_list& title = shown_title(t);
 
-    w.raw("<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN'><HTML>\r\n<HEAD>\r\n<TITLE>");
-    html_notes(w, title, 0, span);
+    w.raw("<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN'><HTML>\r\n<HEAD>\r\n"
+          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n<TITLE>");
+    w.raw(plain_title(title));
     w.raw("</TITLE>\r\n</HEAD>\r\n<BODY>\r\n");
     w.raw(layout == html_stub_layout::label_rows ? "<TABLE>\r\n" : "<TABLE BORDER>\r\n");
     w.raw("<TR ALIGN=LEFT>\r\n<TH COLSPAN=");
     w.number(span);
     w.raw(">");
     html_notes(w, title, 0, span);
+    w.close_cell();
     w.raw("</TH>\r\n</TR>\r\n");
 
     for (const heading_level& level : heading_levels(t)) {
@@ -80,6 +96,7 @@ int write_page(export_run& r, html_stub_layout layout) {
                 w.number(level.stride);
                 w.raw(">");
                 w.text(value.text);
+                w.close_cell();
                 w.raw("</TH>\r\n");
             }
         }
@@ -109,6 +126,7 @@ int write_page(export_run& r, html_stub_layout layout) {
                     w.raw("<TH ALIGN=LEFT>");
                 }
                 w.text(t.variables[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(level.value)].text);
+                w.close_cell();
                 w.raw("</TH>\r\n");
                 if (layout == html_stub_layout::label_rows && !last) w.raw("</TR>\r\n");
             }
@@ -120,19 +138,21 @@ int write_page(export_run& r, html_stub_layout layout) {
     if (!whole) return export_code::short_input;
 
     // Every note shares the one cell of the last row; a table without notes
-    // leaves that row without a cell.
-    w.raw("<TR ALIGN=LEFT>\r\n");
+    // has no such row.
     int n = 0;
     walk_note_blocks(t, [&](const note_block& b) {
-        ++n;
+        if (++n == 1) w.raw("<TR ALIGN=LEFT>\r\n");
         if (b.lines != nullptr) {
             html_notes(w, *b.lines, n, span);
         } else {
             html_notes(w, join_wrap(text_list{*b.text}, 1000), n, span);
         }
     });
-    if (n > 0) w.raw("\r\n</TD>");
-    w.raw("\r\n</TR>\r\n</TABLE>\r\n</BODY>\r\n</HTML>");
+    if (n > 0) {
+        w.close_cell();
+        w.raw("\r\n</TD>\r\n</TR>\r\n");
+    }
+    w.raw("</TABLE>\r\n</BODY>\r\n</HTML>");
     r.state.cell_index = 0;
     return export_code::ok;
 }
@@ -144,7 +164,7 @@ int run_html_page(const html_options& o, html_stub_layout layout) {
     run.symbols = o.symbols;
     run.rule.rounding = o.rounding;
     run.rule.noteplace = o.noteplace;
-    run.rule.escape = html_text;
+    run.rule.escape = html_cell_text;
     export_body body;
     body.write = [layout](export_run& r) { return write_page(r, layout); };
     return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, run, body);

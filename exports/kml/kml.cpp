@@ -281,15 +281,29 @@ void write_placemark(xml_writer& w, const std::string& style, const std::string&
     w.line_end();
 }
 
+// The head of both documents: the declaration, the kml root element in the
+// KML 2.1 namespace and the Document in it.
+void start_kml(xml_writer& w) {
+    w.declaration("UTF-8");
+    w.start_raw("kml", {{"xmlns", kml_namespace}});
+    w.line_end();
+    w.start("Document");
+    w.line_end();
+}
+
+// The end tags of the Document and the root.
+void end_kml(xml_writer& w) {
+    w.end();
+    w.line_end();
+    w.end();
+    w.line_end();
+}
+
 int write_document(export_run& run, document_plan& p) {
     const zt_table& table = *run.table;
     const coordinates_file& c = p.coordinates;
     xml_writer w(*run.output);
-    w.declaration("UTF-8");
-    w.processing_instruction("kml", "xmlns=\"" + std::string(kml_namespace) + "\"");
-    w.line_end();
-    w.start("Document");
-    w.line_end();
+    start_kml(w);
     write_style(w, c, "Style1");
     const std::string style1 = c.get("Style1", "id");
     const zt_variable* multi = p.multi != no_index ? &table.variables[static_cast<std::size_t>(p.multi)] : nullptr;
@@ -334,10 +348,9 @@ int write_document(export_run& run, document_plan& p) {
         }
     }
     w.raw("  ");
-    w.end();
+    w.end();  // Folder
     w.line_end();
-    w.end();
-    w.line_end();
+    end_kml(w);
     return export_code::ok;
 }
 
@@ -380,11 +393,7 @@ std::int64_t kml2_rows(xml_writer& w, const zt_table& table) {
 int write_points(export_run& run, const coordinates_file& c) {
     const zt_table& table = *run.table;
     xml_writer w(*run.output);
-    w.declaration("UTF-8");
-    w.start_raw("kml", {{"xmlns", kml_namespace}});
-    w.line_end();
-    w.start("Document");
-    w.line_end();
+    start_kml(w);
     w.raw("    ");
     w.element_raw("name", title_markup(table));
     write_look_at(w, c, false);
@@ -447,10 +456,7 @@ int write_points(export_run& run, const coordinates_file& c) {
                  "</coordinates>\r\n  </Point>\r\n   </Placemark>\r\n";
         w.raw(block);
     }
-    w.end();  // Document
-    w.line_end();
-    w.end();  // kml
-    w.line_end();
+    end_kml(w);
     return take_rest(run);
 }
 

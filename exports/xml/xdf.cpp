@@ -127,7 +127,7 @@ struct xdf_writer {
     // --- Prolog, title and document metadata ---------------------------------
 
     void prolog(int incdtd) {
-        w.declaration(t.codepage.empty() ? std::string("ISO-8859-1") : platform::to_upper_ansi(t.codepage));
+        w.ansi_declaration(t.codepage.empty() ? std::string("ISO-8859-1") : platform::to_upper_ansi(t.codepage));
         struct root_form {
             std::string_view root, public_id, system_id;
         };

@@ -1,5 +1,6 @@
 #include "exports/xml/xml_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -12,19 +13,20 @@ namespace {
 // care of.
 enum class place { data, attribute, cdata };
 
+constexpr std::size_t at(place p) { return static_cast<std::size_t>(p); }
+
 constexpr bool is_bad_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-constexpr bool is_page_character(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
-
 // The bytes of a place that are not copied as they stand, so that runs of
-// plain bytes are appended whole.
+// plain bytes are appended whole: besides the place's own, the bytes above
+// 127 that the encoding's form changes (`high`).
 using care_table = std::array<bool, 256>;
 
-constexpr care_table care_for(place p, bool latin1) {
+care_table care_for(place p, const care_table& high) {
     care_table t{};
     for (int c = 0; c < 256; ++c) {
         const auto b = static_cast<unsigned char>(c);
-        bool care = is_bad_control(b) || (latin1 && is_page_character(b));
+        bool care = is_bad_control(b) || high[b];
         switch (p) {
         case place::data: care = care || b == '&' || b == '<' || b == '>' || b == '\r'; break;
         case place::attribute:
@@ -37,23 +39,22 @@ constexpr care_table care_for(place p, bool latin1) {
     return t;
 }
 
-constexpr care_table care_tables[2][3] = {
-    {care_for(place::data, false), care_for(place::attribute, false), care_for(place::cdata, false)},
-    {care_for(place::data, true), care_for(place::attribute, true), care_for(place::cdata, true)},
-};
-
-// The reference of a byte 0x80-0x9F under ISO-8859-1: the code page 1252
-// character it stands for (the byte itself where the page has none).
-void append_page_reference(unsigned char c, std::string& destination) {
-    const int code = platform::ansi_code_point(c);
-    destination += "&#";
-    destination += std::to_string(code > 0 ? code : c);
-    destination += ';';
+// Appends a byte above 127 in the encoding's form: a reference, or UTF-8.
+void append_high(unsigned char c, xml_high_bytes form, std::string& destination) {
+    if (form == xml_high_bytes::utf8) {
+        const char byte = static_cast<char>(c);
+        platform::append_utf8(std::string_view(&byte, 1), destination);
+    } else if (form == xml_high_bytes::byte_references) {
+        destination += "&#";
+        destination += std::to_string(c);
+        destination += ';';
+    } else {
+        append_ansi_reference(c, destination);
+    }
 }
 
 // Appends text escaped for data or an attribute value.
-void append_escaped(std::string_view text, place p, bool latin1, std::string& destination) {
-    const care_table& care = care_tables[latin1 ? 1 : 0][static_cast<int>(p)];
+void append_escaped(std::string_view text, const care_table& care, xml_high_bytes form, std::string& destination) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -72,24 +73,33 @@ void append_escaped(std::string_view text, place p, bool latin1, std::string& de
             if (is_bad_control(c)) {
                 destination += ' ';
             } else {
-                append_page_reference(c, destination);
+                append_high(c, form, destination);
             }
         }
     }
     destination.append(text, run, text.size() - run);
 }
 
-// Appends text for a comment or an instruction: controls as blanks, and
-// the two characters that would end it early ("--", "?>") kept apart.
-void append_markup_text(std::string_view text, char first, char second, std::string& destination) {
+// Appends text for a comment: controls as blanks, and the two characters
+// that would end it early ("--") kept apart.
+void append_comment_text(std::string_view text, std::string& destination) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         destination += is_bad_control(c) ? ' ' : static_cast<char>(c);
-        if (c == static_cast<unsigned char>(first) && i + 1 < text.size() && text[i + 1] == second) destination += ' ';
+        if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') destination += ' ';
     }
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when text is word, letter case aside (word in upper case).
+bool same_name(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (upper(text[i]) != word[i]) return false;
+    }
+    return true;
+}
 
 // The names of ISO-8859-1 (its registered aliases and the common
 // ISO8859-1), letter case aside.
@@ -97,10 +107,40 @@ bool names_latin1(std::string_view encoding) {
     static constexpr std::string_view names[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "LATIN1", "L1",
                                                  "IBM819",     "CP819",      "CSISOLATIN1", "ISO-IR-100"};
     for (std::string_view n : names) {
-        if (n.size() != encoding.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; same && i < n.size(); ++i) same = upper(encoding[i]) == n[i];
-        if (same) return true;
+        if (same_name(encoding, n)) return true;
+    }
+    return false;
+}
+
+bool names_utf8(std::string_view encoding) { return same_name(encoding, "UTF-8") || same_name(encoding, "UTF8"); }
+
+// The number that follows prefix (letter case aside) in encoding, when
+// only digits follow it (at most four, no leading 0); -1 otherwise.
+int number_after(std::string_view encoding, std::string_view prefix) {
+    const std::string_view digits = encoding.substr(std::min(prefix.size(), encoding.size()));
+    if (!same_name(encoding.substr(0, prefix.size()), prefix) || digits.empty() || digits.size() > 4 ||
+        digits[0] == '0') {
+        return -1;
+    }
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The other single-byte pages that XML parsers know, letter case aside:
+// ISO-8859-2 to ISO-8859-16 (there is no 12; also written ISO8859-n and
+// ISO_8859-n) and windows-1250 to windows-1258 (also CP1250 to CP1258).
+bool names_single_byte_page(std::string_view encoding) {
+    for (std::string_view prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-"}) {
+        const int n = number_after(encoding, prefix);
+        if (n >= 2 && n <= 16 && n != 12) return true;
+    }
+    for (std::string_view prefix : {"WINDOWS-", "CP"}) {
+        const int n = number_after(encoding, prefix);
+        if (n >= 1250 && n <= 1258) return true;
     }
     return false;
 }
@@ -119,6 +159,13 @@ void xml_escape(std::string_view text, std::string& destination) {
     destination.append(text, run, text.size() - run);
 }
 
+void append_ansi_reference(unsigned char c, std::string& destination) {
+    const int code = platform::ansi_code_point(c);
+    destination += "&#";
+    destination += std::to_string(code > 0 ? code : c);
+    destination += ';';
+}
+
 std::string xml_escape(std::string_view text) {
     std::string out;
     xml_escape(text, out);
@@ -134,13 +181,52 @@ bool is_encoding_name(std::string_view name) {
     return true;
 }
 
-xml_writer::xml_writer(platform::stream& out, std::string_view line_end) : out_(out), line_end_(line_end) {}
+xml_writer::xml_writer(platform::stream& out, std::string_view line_end) : out_(out), line_end_(line_end) {
+    set_high_bytes(xml_high_bytes::kept, {});
+}
 
 void xml_writer::flush_scratch() { out_.write(scratch_); }
 
 void xml_writer::declaration(std::string_view encoding) {
-    encoding_ = is_encoding_name(encoding) ? std::string(encoding) : std::string("ISO-8859-1");
-    latin1_ = names_latin1(encoding_);
+    const std::string name = is_encoding_name(encoding) ? std::string(encoding) : std::string("ISO-8859-1");
+    write_declaration(name, names_latin1(name) ? xml_high_bytes::ansi_references : xml_high_bytes::kept, {});
+}
+
+void xml_writer::ansi_declaration(std::string_view encoding) {
+    if (names_utf8(encoding)) {
+        write_declaration("UTF-8", xml_high_bytes::utf8, {});
+        return;
+    }
+    if (names_latin1(encoding)) {
+        write_declaration(encoding, xml_high_bytes::ansi_references, {});
+        return;
+    }
+    std::array<bool, 256> unassigned{};
+    if (names_single_byte_page(encoding) && platform::unassigned_bytes(encoding, unassigned)) {
+        write_declaration(encoding, xml_high_bytes::byte_references, unassigned);
+        return;
+    }
+    for (int c = 0x80; c < 0x100; ++c) {
+        unassigned[static_cast<std::size_t>(c)] = platform::ansi_code_point(static_cast<unsigned char>(c)) < 0;
+    }
+    write_declaration("windows-1252", xml_high_bytes::byte_references, unassigned);
+}
+
+void xml_writer::set_high_bytes(xml_high_bytes form, const std::array<bool, 256>& unassigned) {
+    high_ = form;
+    care_table high{};
+    for (int c = 0x80; c < 0x100; ++c) {
+        const auto b = static_cast<std::size_t>(c);
+        high[b] = form == xml_high_bytes::utf8 || (form == xml_high_bytes::ansi_references && c <= 0x9F) ||
+                  (form == xml_high_bytes::byte_references && unassigned[b]);
+    }
+    for (place p : {place::data, place::attribute, place::cdata}) care_[at(p)] = care_for(p, high);
+}
+
+void xml_writer::write_declaration(std::string_view encoding, xml_high_bytes form,
+                                   const std::array<bool, 256>& unassigned) {
+    encoding_ = encoding;
+    set_high_bytes(form, unassigned);
     scratch_ = "<?xml version=\"1.0\" encoding=\"";
     scratch_ += encoding_;
     scratch_ += "\" ?>";
@@ -164,20 +250,9 @@ void xml_writer::doctype(std::string_view root, std::string_view public_id, std:
     flush_scratch();
 }
 
-void xml_writer::processing_instruction(std::string_view target, std::string_view content) {
-    scratch_ = "<?";
-    scratch_ += target;
-    if (!content.empty()) {
-        scratch_ += ' ';
-        append_markup_text(content, '?', '>', scratch_);
-    }
-    scratch_ += "?>";
-    flush_scratch();
-}
-
 void xml_writer::comment(std::string_view text) {
     scratch_ = "<!--";
-    append_markup_text(text, '-', '-', scratch_);
+    append_comment_text(text, scratch_);
     if (!scratch_.empty() && scratch_.back() == '-' && !text.empty()) scratch_ += ' ';
     scratch_ += "-->";
     flush_scratch();
@@ -191,7 +266,7 @@ void xml_writer::open_tag(std::string_view name, std::span<const xml_attribute> 
         scratch_ += a.name;
         scratch_ += "=\"";
         if (escaped) {
-            append_escaped(a.value, place::attribute, latin1_, scratch_);
+            append_escaped(a.value, care_[at(place::attribute)], high_, scratch_);
         } else {
             scratch_ += a.value;
         }
@@ -260,16 +335,16 @@ void xml_writer::empty_spaced(std::string_view name, std::initializer_list<xml_a
 }
 
 void xml_writer::escape_data(std::string_view text, std::string& destination) const {
-    append_escaped(text, place::data, latin1_, destination);
+    append_escaped(text, care_[at(place::data)], high_, destination);
 }
 
 void xml_writer::escape_attribute(std::string_view text, std::string& destination) const {
-    append_escaped(text, place::attribute, latin1_, destination);
+    append_escaped(text, care_[at(place::attribute)], high_, destination);
 }
 
 void xml_writer::data(std::string_view text) {
     scratch_.clear();
-    append_escaped(text, place::data, latin1_, scratch_);
+    append_escaped(text, care_[at(place::data)], high_, scratch_);
     flush_scratch();
 }
 
@@ -279,7 +354,7 @@ void xml_writer::whole_element(std::string_view name, std::string_view text,
     open_tag(name, attributes, escaped);
     scratch_ += '>';
     if (escaped) {
-        append_escaped(text, place::data, latin1_, scratch_);
+        append_escaped(text, care_[at(place::data)], high_, scratch_);
     } else {
         scratch_ += text;
     }
@@ -314,7 +389,7 @@ void xml_writer::cdata_start() {
 }
 
 void xml_writer::cdata_text(std::string_view text) {
-    const care_table& care = care_tables[latin1_ ? 1 : 0][static_cast<int>(place::cdata)];
+    const care_table& care = care_[at(place::cdata)];
     scratch_.clear();
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -337,10 +412,13 @@ void xml_writer::cdata_text(std::string_view text) {
         } else if (is_bad_control(c)) {
             scratch_ += ' ';
             cdata_brackets_ = 0;
+        } else if (high_ == xml_high_bytes::utf8) {
+            append_high(c, high_, scratch_);
+            cdata_brackets_ = 0;
         } else {
             // A section holds no reference: it is written between two.
             scratch_ += "]]>";
-            append_page_reference(c, scratch_);
+            append_high(c, high_, scratch_);
             scratch_ += "<![CDATA[";
             cdata_brackets_ = 0;
         }

@@ -1,7 +1,8 @@
 // Reads the map exports back with readers no one here wrote: python3's
 // xml.etree.ElementTree (the placemarks and their coordinates), python3's
-// fastkml (the points and their extended data), tidy (the page) and node
-// (the page's script, run against stand-ins of the map library).
+// fastkml (the rectangles with their styles, the points and their
+// extended data), tidy (the page) and node (the page's script, run
+// against stand-ins of the map library).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,13 +39,16 @@ for e in root.iter():
     print('|'.join([text('name'), text('styleUrl'), text('description'), points]))
 )";
 
-inline constexpr const char* fastkml_script = R"(import sys, warnings
+// What the fastkml scripts begin with: the document read into k.
+inline constexpr const char* fastkml_read = R"(import sys, warnings
 warnings.simplefilter('ignore')
 from fastkml import kml
 sys.stdout.reconfigure(encoding='utf-8', newline='\n')
 k = kml.KML()
 k.from_string(open(sys.argv[1], 'rb').read())
-def walk(f):
+)";
+
+inline const std::string fastkml_script = std::string(fastkml_read) + R"(def walk(f):
     for g in f.features():
         if hasattr(g, 'geometry'):
             data = ';'.join('%s=%s' % (d.name, d.value) for d in g.extended_data.elements) \
@@ -53,6 +57,29 @@ def walk(f):
         else:
             walk(g)
 walk(k)
+)";
+
+// The document of rectangles as fastkml reads it: a line per style of the
+// Document (#id|line color|line width|polygon color), the folder's name,
+// then a line per placemark as placemarks_script prints it, with the
+// polygon's extrusion and altitude mode.
+inline const std::string fastkml_polygons_script = std::string(fastkml_read) + R"(def number(x):
+    return '%.4f' % x
+def walk(f):
+    for s in f.styles() if hasattr(f, 'styles') else []:
+        kinds = {type(st).__name__: st for st in s.styles()}
+        line, poly = kinds['LineStyle'], kinds['PolyStyle']
+        print('#%s|%s|%g|%s' % (s.id, line.color, line.width, poly.color))
+    for g in f.features():
+        if hasattr(g, 'geometry'):
+            points = ';'.join(','.join(number(x) for x in c) for c in g.geometry.exterior.coords)
+            print('|'.join([g.name, g.styleUrl, g.description, points,
+                            '%s %s' % (g._geometry.extrude, g._geometry.altitude_mode)]))
+        else:
+            print('folder ' + g.name)
+            walk(g)
+for d in k.features():
+    walk(d)
 )";
 
 // The page's script run by node: every message[] string, every marker with
@@ -111,7 +138,17 @@ inline std::string placemarks(const std::string& path) {
 // the extended data as name=value joined by ";".
 inline std::string fastkml_points(const std::string& path) {
     std::string out;
-    int rc = testing_support::run_python("fastkml", detail::fastkml_script, testing_support::quoted(path), out);
+    int rc = testing_support::run_python("fastkml", detail::fastkml_script.c_str(), testing_support::quoted(path), out);
+    EXPECT_EQ(rc, 0) << "fastkml (python3-fastkml) failed on " << path << ":\n" << out;
+    return out;
+}
+
+// The styles, the folder and the rectangles of a document as fastkml
+// reads them (fastkml_polygons_script).
+inline std::string fastkml_polygons(const std::string& path) {
+    std::string out;
+    int rc = testing_support::run_python("fastkml_polygons", detail::fastkml_polygons_script.c_str(),
+                                         testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "fastkml (python3-fastkml) failed on " << path << ":\n" << out;
     return out;
 }

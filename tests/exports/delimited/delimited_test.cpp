@@ -161,6 +161,33 @@ TEST(Delimited, SymbolsMarkersAndOem) {
     EXPECT_EQ(written(oem_table, c), "\"T\"\r\n\r\n\" \";\"\x84y\"\r\n\"\x84\";1.5\r\n\r\n\"n\x84\"\r\n\r\n");
 }
 
+// The OEM page has no typographic quotes: they become '"', which is then
+// doubled like any other, so that no field ends early.
+TEST(Delimited, TypographicQuotesInTheOemPageReadBackByPythonCsv) {
+    const std::string in = table_file("quotes.zt",
+                                      "CHARSET=\"ANSI\";DECIMALS=0;STUB=\"r\";HEADING=\"y\";"
+                                      "VALUES(\"r\")=\"say \x93hi\x94; ok\";VALUES(\"y\")=\"\x93" "a\x94\",\"b\";"
+                                      "NOTE=\"\x93n\x94;x\";",
+                                      "1 2");
+    struct quote_case {
+        delimited_form form;
+        csv_readers::rows rows;
+    };
+    const std::vector<quote_case> cases = {
+        {delimited_form::matrix, {{"say \"hi\"; ok", "1", "2"}}},
+        {delimited_form::table,
+         {{"T"}, {}, {" ", "\"a\"", "b"}, {"say \"hi\"; ok", "1", "2"}, {}, {"\"n\";x"}, {}}},
+    };
+    for (const quote_case& q : cases) {
+        call c;
+        c.form = q.form;
+        c.oem = 1;
+        const std::string out = dir() + "/quotes.csv";
+        ASSERT_EQ(write(in, out, c), 0);
+        EXPECT_EQ(csv_readers::python_csv(out, ";", "cp850"), q.rows);
+    }
+}
+
 TEST(Delimited, NamedTablesReadBackByIndependentReaders) {
     const std::vector<std::string> symbols = {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"};
     std::vector<std::string> copies;

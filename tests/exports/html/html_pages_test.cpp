@@ -53,13 +53,14 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 }
 
 const std::string doctype = "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.01 Transitional//EN'><HTML>\r\n";
+const std::string charset = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n";
 
 TEST(HtmlPages, TheWholePageOfASmallTable) {
     const std::string in = table_file("small.zt",
                                       "DECIMALS=2;SHOWDECIMALS=1;STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"a\",\"b\";"
                                       "VALUES(\"y\")=\"2020\",\"2021\";NOTEX=\"n#\",\"m\";",
                                       "1.25 \"..\" 3 4");
-    const std::string head = doctype + "<HEAD>\r\n<TITLE>T</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
+    const std::string head = doctype + "<HEAD>\r\n" + charset + "<TITLE>T</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
     const std::string notes = "<TR ALIGN=LEFT>\r\n<TD COLSPAN=3>n <BR>\r\nm\r\n</TD>\r\n</TR>\r\n"
                               "</TABLE>\r\n</BODY>\r\n</HTML>";
     // 1.25 shows one decimal of its two: an exact half goes to the even
@@ -85,7 +86,7 @@ TEST(HtmlPages, TheWholePageOfASmallTable) {
                                       notes);
 
     // Without STUB variables: no corner, one row of cells; without notes
-    // the last row has no cell.
+    // no notes row.
     const std::string bare =
         table_file("bare.zt", "DECIMALS=0;HEADING=\"y\";VALUES(\"y\")=\"2020\",\"2021\";", "5 6");
     ASSERT_EQ(page(html_stub_layout::row_spans, bare, out), 0);
@@ -93,7 +94,7 @@ TEST(HtmlPages, TheWholePageOfASmallTable) {
                                       "<TR ALIGN=LEFT>\r\n<TH VALIGN=TOP COLSPAN=1>2020</TH>\r\n"
                                       "<TH VALIGN=TOP COLSPAN=1>2021</TH>\r\n</TR>\r\n"
                                       "<TR ALIGN=RIGHT>\r\n<td nowrap>5</td><td nowrap>6</td></TR>\r\n"
-                                      "<TR ALIGN=LEFT>\r\n\r\n</TR>\r\n</TABLE>\r\n</BODY>\r\n</HTML>");
+                                      "</TABLE>\r\n</BODY>\r\n</HTML>");
 }
 
 TEST(HtmlPages, TwoStubLevelsNotesAndEscapedTexts) {
@@ -116,7 +117,8 @@ TEST(HtmlPages, TwoStubLevelsNotesAndEscapedTexts) {
     // Two lists share the one notes cell of C = 4 + 1 columns.
     EXPECT_NE(one.find("<TR ALIGN=LEFT>\r\n<TD COLSPAN=5>ab <BR>\r\ncd<BR>\r\n&lt;%Response.Write(1)%&gt;\r\n</TD>"),
               std::string::npos);
-    EXPECT_NE(one.find(">A<b>&amp;&lt;img onerror=x&gt;</TH>"), std::string::npos);
+    // The label's <b> is closed with its cell.
+    EXPECT_NE(one.find(">A<b>&amp;&lt;img onerror=x&gt;</B></TH>"), std::string::npos);
     EXPECT_EQ(one.substr(one.size() - 16), "</BODY>\r\n</HTML>");
 
     ASSERT_EQ(page(html_stub_layout::row_spans, in, out), 0);
@@ -134,6 +136,50 @@ TEST(HtmlPages, TwoStubLevelsNotesAndEscapedTexts) {
     }
     EXPECT_NE(two.find("<TD COLSPAN=6>ab <BR>"), std::string::npos);
     EXPECT_NE(two.find("<TH COLSPAN=2> </TH>"), std::string::npos);
+}
+
+// A page of markup, title lines, code page 1252 characters and control
+// bytes is valid HTML 4.01 Transitional, and onsgmls reads its texts back:
+// the markup kept where it nests, the rest as text.
+TEST(HtmlPages, MarkupAndTitleLinesReadBackByOnsgmls) {
+    const std::string in = table_file(
+        "markup.zt",
+        "CHARSET=\"ANSI\";DECIMALS=0;DESCRIPTION=\"Pop <B>by</B> region#\",\"and \x93year\x94 \x80\";"
+        "DESCRIPTIONDEFAULT=YES;"
+        "STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"<I>it\",\"b\x01\";VALUES(\"y\")=\"2020</B>\",\"<P>x\";"
+        "NOTEX=\"</I>stray \x81\x7F end\";"
+        "NOTE=\"<A HREF='javascript:alert(1)'>bad</A>#\","
+        "\"<B>bold<P>no para</B> <a href=http://x.org/?a=1&b=2>l</a>\";",
+        "1 2 3 4");
+    // The texts as onsgmls gives them, in UTF-8 with "&", "<", ">" of the
+    // text as entities.
+    const std::string euro = "\u20ac", open_quote = "\u201c", close_quote = "\u201d";
+    const std::string title = "Pop by region and " + open_quote + "year" + close_quote + " " + euro;
+    const std::string title_row = "Pop <B>by</B> region <BR>\nand " + open_quote + "year" + close_quote + " " + euro;
+    const std::string notes = "&lt;/I&gt;stray  end<BR>\n"
+                              "&lt;A HREF='javascript:alert(1)'&gt;bad&lt;/A&gt; <BR>\n"
+                              "<B>bold&lt;P&gt;no para</B> <A HREF=\"http://x.org/?a=1&b=2\">l</A>";
+    for (html_stub_layout layout : {html_stub_layout::label_rows, html_stub_layout::row_spans}) {
+        const std::string out = dir() + (layout == html_stub_layout::label_rows ? "/markup-1.htm" : "/markup-2.htm");
+        SCOPED_TRACE(out);
+        ASSERT_EQ(page(layout, in, out), 0);
+        EXPECT_EQ(html_readers::sgml_errors(out), std::vector<std::string>{});
+        std::string messages;
+        EXPECT_LT(html_readers::tidy_status(out, messages), 2) << messages;
+        const auto elements = html_readers::sgml_elements(out, {"TITLE", "TH", "TD"});
+        std::vector<std::string> th, td;
+        for (const auto& [name, content] : elements) {
+            if (name != "TITLE") (name == "TH" ? th : td).push_back(content);
+        }
+        ASSERT_EQ(elements.front(), (std::pair<std::string, std::string>{"TITLE", title}));
+        ASSERT_EQ(th.size(), 6u);  // the title, the corner, two headings, two labels
+        EXPECT_EQ(th[0], title_row);
+        EXPECT_EQ(std::vector<std::string>(th.begin() + 2, th.end()),
+                  (std::vector<std::string>{"2020&lt;/B&gt;", "<P>x</P>", "<I>it</I>", "b"}));
+        ASSERT_EQ(td.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(td.begin(), td.begin() + 4), (std::vector<std::string>{"1", "2", "3", "4"}));
+        EXPECT_EQ(td.back(), notes);
+    }
 }
 
 TEST(HtmlPages, MarkersByPlacementAndSymbols) {
@@ -202,13 +248,7 @@ TEST(HtmlPages, NamedTablesReadBackByIndependentReaders) {
             pages.push_back({nt, layout, path});
             paths.push_back(path);
 
-            // The DTD finds nothing but the break between title lines and
-            // a notes row without a cell.
-            for (const std::string& e : html_readers::sgml_errors(path)) {
-                EXPECT_TRUE(e == "document type does not allow element \"BR\" here" ||
-                            e == "end tag for \"TR\" which is not finished")
-                    << e;
-            }
+            EXPECT_EQ(html_readers::sgml_errors(path), std::vector<std::string>{});
             std::string messages;
             EXPECT_LT(html_readers::tidy_status(path, messages), 2) << messages;
             const std::string kind = testing_support::file_kind(path);
@@ -227,8 +267,10 @@ TEST(HtmlPages, NamedTablesReadBackByIndependentReaders) {
                 outer_rows += span;
             }
             EXPECT_EQ(html_readers::xpath_count(path, "//td[@nowrap]"), static_cast<long>(nt->cells.size()));
+            // The title row, the heading rows, the data rows and the notes
+            // row of a table with notes.
             EXPECT_EQ(html_readers::xpath_count(path, "//tr"),
-                      2 + headings + rows + (label_rows ? outer_rows : 0));
+                      1 + headings + rows + (label_rows ? outer_rows : 0) + (nt->notes ? 1 : 0));
             EXPECT_EQ(html_readers::xpath_count(path, "//th[@rowspan]"), label_rows ? 0 : outer_rows);
         }
     }

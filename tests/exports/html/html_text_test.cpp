@@ -46,4 +46,54 @@ TEST(HtmlText, EscapesAllButTheNoteMarkup) {
     }
 }
 
+// In a cell of a page the markup nests: what cannot stand where it is
+// stays text, what a cell leaves open is closed with it. The texts of one
+// cell share what is open; the page's TITLE holds no markup.
+TEST(HtmlText, APageCellsMarkupNests) {
+    struct cell_case {
+        std::vector<const char*> texts;  // one cell
+        const char* cell;
+        const char* plain;  // the first text with its markup left out
+    };
+    const std::vector<cell_case> cases = {
+        {{"<B>b</B> <i>i</I>"}, "<B>b</B> <i>i</I>", "b i"},
+        // An end tag whose start tag was escaped, or that closes nothing.
+        {{"<A HREF='javascript:x'>bad</A>"},
+         "&lt;A HREF='javascript:x'&gt;bad&lt;/A&gt;",
+         "&lt;A HREF='javascript:x'&gt;bad"},
+        {{"</B>x</P>"}, "&lt;/B&gt;x&lt;/P&gt;", "x"},
+        // Misnested: the end tag of an outer element waits for the inner.
+        {{"<B><I>x</B></I>"}, "<B><I>x&lt;/B&gt;</I></B>", "x"},
+        // No paragraph inside an inline element, no link inside a link; a
+        // paragraph ends the one before.
+        {{"<B>a<P>b</B>"}, "<B>a&lt;P&gt;b</B>", "a b"},
+        {{"<a href=x><A HREF=y>z</a></a>"}, "<A HREF=\"x\">&lt;A HREF=y&gt;z</a>&lt;/a&gt;", "z"},
+        {{"<P>a<P>b</P></P>"}, "<P>a<P>b</P>&lt;/P&gt;", " a b"},
+        // Left open: closed at the cell's end; across the texts of a cell.
+        {{"<B>x<i>y"}, "<B>x<i>y</I></B>", "xy"},
+        {{"<B>bold", " line<BR>", "ends</B>"}, "<B>bold line<BR>ends</B>", "bold"},
+        // The bytes no page holds, and those of code page 1252.
+        {{"a\x01\x7F\x81\x9D\tb\x80\x93\x9F\xE9"}, "a\tb&#8364;&#8220;&#376;\xE9", "a\tb&#8364;&#8220;&#376;\xE9"},
+    };
+    for (const cell_case& c : cases) {
+        SCOPED_TRACE(c.texts.front());
+        html_markup open;
+        std::string cell;
+        for (const char* text : c.texts) html_text(text, cell, open);
+        html_close(open, cell);
+        EXPECT_EQ(cell, c.cell);
+        EXPECT_TRUE(open.open.empty());
+        std::string plain;
+        html_plain_text(c.texts.front(), plain);
+        EXPECT_EQ(plain, c.plain);
+        if (c.texts.size() == 1) {
+            std::string alone;
+            html_cell_text(c.texts.front(), alone);
+            EXPECT_EQ(alone, c.cell);
+        }
+    }
+    // The fragment's form keeps its tags as written; its bytes are a page's.
+    EXPECT_EQ(html_text("</A>x<B>\x01\x80"), "</A>x<B>&#8364;");
+}
+
 }  // namespace

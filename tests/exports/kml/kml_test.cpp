@@ -102,8 +102,11 @@ TEST(Kml, HeightsScaleByTheLargestValue) {
     };
     for (const height_case& c : cases) {
         SCOPED_TRACE(c.largest);
-        const map_files f = write_files("kml_heights", map_table("", "VALUES(\"year\")=\"2001\";\n",
-                                                                  c.largest + " " + c.small + " \"..\""));
+        // Z gets a section here: fastkml reads no rectangle without corners.
+        const map_files f = write_files("kml_heights",
+                                        map_table("", "VALUES(\"year\")=\"2001\";\n",
+                                                  c.largest + " " + c.small + " \"..\""),
+                                        "[Z]\nLon1=14\nLat1=45\nLon2=15\nLat2=46\n");
         ASSERT_EQ(kml_document({f.in, f.out, f.dir, {}}), 0);
         EXPECT_TRUE(map_readers::xmllint_accepts(f.out));
         const std::vector<std::string> p = lines(map_readers::placemarks(f.out));
@@ -112,8 +115,15 @@ TEST(Kml, HeightsScaleByTheLargestValue) {
         EXPECT_NE(p[1].find("|year=2001, units=" + c.small + "|12.5000,40.0000," + fixed4(c.small_height)),
                   std::string::npos)
             << p[1];
-        // A marker counts as 0; Z has no section.
-        EXPECT_EQ(p[2].substr(0, 34), "Z\xc3\xb6ne 9|#first|year=2001, units=0|");
+        // A marker counts as 0.
+        EXPECT_EQ(p[2], "Z\xc3\xb6ne 9|#first|year=2001, units=0|14.0000,45.0000,0.0000;15.0000,45.0000,0.0000;"
+                        "15.0000,46.0000,0.0000;14.0000,46.0000,0.0000;14.0000,45.0000,0.0000");
+        // fastkml reads the style, the folder and the same rectangles.
+        const std::vector<std::string> k = lines(map_readers::fastkml_polygons(f.out));
+        ASSERT_EQ(k.size(), 5u);
+        EXPECT_EQ(k[0], "#first|ff0000ff|2|7f00ff00");
+        EXPECT_EQ(k[1], "folder Sales & <more>");
+        for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(k[2 + r], p[r] + "|True relativeToGround");
     }
 }
 
@@ -142,10 +152,12 @@ TEST(Kml, RectanglesForTheFurtherValues) {
         EXPECT_NE(bytes.find("            10.1500,50.1500,40000\r\r\n"), std::string::npos);
         // Style blocks for the further values up to the first without id.
         EXPECT_EQ(bytes.find("<Style id=\"fourth\">") != std::string::npos, style4);
+        // The root element in the KML 2.1 namespace around the Document.
         EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\r\n"
-                              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\r\r\n<Document>\r\r\n",
+                              "<kml xmlns=\"http://earth.google.com/kml/2.1\">\r\r\n<Document>\r\r\n",
                               0),
                   0u);
+        EXPECT_EQ(bytes.substr(bytes.size() - 23), "</Document>\r\r\n</kml>\r\r\n");
     }
 }
 

@@ -88,9 +88,55 @@ TEST(StatisticalXml, RootsAndDocumentTypes) {
             EXPECT_EQ(xml_export_tests::element_count(dir() + "/root.xml", c.data), 1);
         }
     }
-    // The table's CODEPAGE is declared in capitals.
-    EXPECT_TRUE(holds(xdf_of("codepage", "CODEPAGE=\"iso-8859-15\";" + two_by_two, "1 2 3 4;"),
-                      "<?xml version=\"1.0\" encoding=\"ISO-8859-15\" ?>\r\n"));
+}
+
+// The declaration names the encoding of the bytes written, whatever the
+// table's CODEPAGE: xmllint and ElementTree read the same texts in every
+// document, the ANSI texts in the page the table names where parsers know
+// it, in UTF-8 converted, else in windows-1252 itself.
+TEST(StatisticalXml, TheDeclaredEncodingIsThatOfTheBytes) {
+    // é ¤ € (unassigned in 1252) ¹ ¥ as the ANSI page holds them.
+    const std::string text = "\xE9\xA4\x80\x81\xB9\xA5";
+    const std::string ansi = "\u00e9\u00a4\u20ac\u0081\u00b9\u00a5";
+    struct encoding_case {
+        std::string codepage;  // "" for none
+        std::string declared;
+        std::string read;  // the text as the parsers read it, in UTF-8
+    };
+    const std::vector<encoding_case> cases = {
+        {"", "ISO-8859-1", ansi},
+        {"utf-8", "UTF-8", ansi},
+        {"utf8", "UTF-8", ansi},
+        // The bytes in the page named; one it leaves unassigned as the
+        // character of its number.
+        {"iso-8859-15", "ISO-8859-15", "\u00e9\u20ac\u0080\u0081\u00b9\u00a5"},
+        {"windows-1250", "WINDOWS-1250", "\u00e9\u00a4\u20ac\u0081\u0105\u0104"},
+        {"iso-8859-3", "ISO-8859-3", "\u00e9\u00a4\u0080\u0081\u0131\u00a5"},
+        // No page a parser knows for single bytes.
+        {"x-no-such-page", "windows-1252", ansi},
+        {"utf-16", "windows-1252", ansi},
+        {"ibm850", "windows-1252", ansi},
+    };
+    const std::string statements = "SUBJECT-AREA=\"s" + text + "\";STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"" +
+                                   text + "\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+    for (const encoding_case& c : cases) {
+        for (int type : {2, 3}) {
+            SCOPED_TRACE(c.codepage + " " + std::to_string(type));
+            xdf_args a;
+            a.type = type;
+            const std::string codepage = c.codepage.empty() ? std::string() : "CODEPAGE=\"" + c.codepage + "\";";
+            const std::string doc = xdf_of("encoding", codepage + statements, "1 2 3 \"" + text + "\";", a);
+            const std::string out = dir() + "/encoding.xml";
+            EXPECT_EQ(doc.substr(0, doc.find('\n') + 1),
+                      "<?xml version=\"1.0\" encoding=\"" + c.declared + "\" ?>\r\n");
+            EXPECT_EQ(xml_readers::xpath(out, "string(//subjectgrp/subject)"), "s" + c.read);
+            EXPECT_EQ(xml_readers::elementtree_cells(out, type == 2 ? "xdf" : "cals"),
+                      type == 2 ? "0 1\n1 2\n2 3\n3 \"" + c.read + "\"\n" : "0 1\n1 2\n2 3\n3 " + c.read + "\n");
+            if (type == 3) {
+                EXPECT_EQ(xml_readers::xpath(out, "string(//tbody/row[1]/entry[1]/para)"), c.read);
+            }
+        }
+    }
 }
 
 TEST(StatisticalXml, Dates) {

@@ -120,8 +120,6 @@ std::string hard_document() {
     return written([](xml_writer& w) {
         w.declaration("ISO-8859-1");
         w.doctype("quentar_xdf", "-//TALVO//DTD QUENTAR_XDF 1.0//EN", "quentar_xdf.dtd");
-        w.processing_instruction("kml", "xmlns=\"http://earth.google.com/kml/2.1\"");
-        w.line_end();
         w.start("root");
         w.line_end();
         w.comment("a--b-");
@@ -159,7 +157,6 @@ TEST(XmlWriter, EveryFormOfTheDialectsAsExactBytes) {
     EXPECT_EQ(hard_document(),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
               "<!DOCTYPE quentar_xdf PUBLIC \"-//TALVO//DTD QUENTAR_XDF 1.0//EN\" \"quentar_xdf.dtd\">\r\n"
-              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\r\n"
               "<root>\r\n"
               "<!--a- -b- -->\r\n"
               "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\r\n"
@@ -190,7 +187,6 @@ TEST(XmlWriter, TheHardTextsReadBackByElementTreeAndXmllint) {
               "  fixed ref='\u20ac'\n"
               "    b text='&'\n");
     EXPECT_EQ(xml_readers::xmllint_canonical(path),
-              "<?kml xmlns=\"http://earth.google.com/kml/2.1\"?>\n"
               "<root>\n"
               "<!--a- -b- -->\n"
               "<name lang=\"a&quot;b\">R&amp;D &lt;x&gt;</name>\n"
@@ -238,6 +234,39 @@ TEST(XmlWriter, DeclaresOnlyWellFormedEncodingNames) {
     }
     for (const char* name : {"A", "utf-8", "x.y_z-1"}) EXPECT_TRUE(is_encoding_name(name)) << name;
     for (const char* name : {"", "1a", "-a", "a b", "a:b", "\xE9"}) EXPECT_FALSE(is_encoding_name(name)) << name;
+}
+
+// A document of ANSI texts declares the encoding of the bytes it writes:
+// in data, attributes and CDATA alike, UTF-8 converted, a page's
+// unassigned bytes as references, an unknown page as windows-1252.
+TEST(XmlWriter, AnsiTextsUnderTheDeclarationTheyGet) {
+    struct {
+        const char* encoding;
+        const char* declared;
+        const char* high;  // how 0x80 0x81 0xE9 are written in data
+        const char* cdata;  // ... in a section
+    } cases[] = {
+        {"UTF-8", "UTF-8", "\xE2\x82\xAC\xC2\x81\xC3\xA9", "<![CDATA[\xE2\x82\xAC\xC2\x81\xC3\xA9]]>"},
+        {"utf8", "UTF-8", "\xE2\x82\xAC\xC2\x81\xC3\xA9", "<![CDATA[\xE2\x82\xAC\xC2\x81\xC3\xA9]]>"},
+        {"latin1", "latin1", "&#8364;&#129;\xE9", "<![CDATA[]]>&#8364;<![CDATA[]]>&#129;<![CDATA[\xE9]]>"},
+        {"WINDOWS-1250", "WINDOWS-1250", "\x80&#129;\xE9", "<![CDATA[\x80]]>&#129;<![CDATA[\xE9]]>"},
+        {"cp1252", "cp1252", "\x80&#129;\xE9", "<![CDATA[\x80]]>&#129;<![CDATA[\xE9]]>"},
+        {"ISO-8859-16", "ISO-8859-16", "\x80\x81\xE9", "<![CDATA[\x80\x81\xE9]]>"},
+        {"ISO-8859-12", "windows-1252", "\x80&#129;\xE9", "<![CDATA[\x80]]>&#129;<![CDATA[\xE9]]>"},
+        {"EBCDIC-US", "windows-1252", "\x80&#129;\xE9", "<![CDATA[\x80]]>&#129;<![CDATA[\xE9]]>"},
+        {"x\" standalone=\"yes", "windows-1252", "\x80&#129;\xE9", "<![CDATA[\x80]]>&#129;<![CDATA[\xE9]]>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string bytes = written([&](xml_writer& w) {
+            w.ansi_declaration(c.encoding);
+            EXPECT_EQ(w.encoding(), c.declared);
+            w.element("e", "\x80\x81\xE9", {{"a", "\x80\x81\xE9"}});
+            w.cdata("\x80\x81\xE9");
+        });
+        EXPECT_EQ(bytes, std::string("<?xml version=\"1.0\" encoding=\"") + c.declared + "\" ?>\r\n<e a=\"" + c.high +
+                             "\">" + c.high + "</e>\r\n" + c.cdata);
+    }
 }
 
 // A whole section split where the text holds "]]>", and as many times as

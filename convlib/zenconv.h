@@ -336,10 +336,10 @@ int kmlsave3(const char* in, const char* out, const char* coordDir, const char* 
 /* Writes the table file in, whose one HEADING variable is its time
  * variable, as a GESMES/TS message (UN/EDIFACT, UNOC) to out: one ARR
  * segment a stub combination with its observations over every period.
- * The caller's texts are written as they stand; every text of the table
- * (title, reference period, notes, keys, periods) is released and held to
+ * Every text, the caller's (but the key lists) and the table's (title,
+ * reference period, notes, keys, periods) alike, is released and held to
  * ISO 8859-1 (a character it lacks becomes its nearest Latin-1 one, else
- * a released "?").
+ * a released "?"). The interchange holds the one message: UNZ counts 1.
  *   UnitVar         not used
  *   Sender          UNB sender, NAD+MS
  *   Receiver        UNB recipient, NAD+MR
@@ -350,14 +350,19 @@ int kmlsave3(const char* in, const char* out, const char* coordDir, const char* 
  *   Conf            the confidentiality of every observation
  *   ObsStatus       the status of every number observation
  *   Include         first character: 'M' BGM+73 (else BGM+74); 'A' adds
- *                   the attributes (title, reference period, notes); 'T'
- *                   UNZ counts 2
+ *                   the attributes (title, reference period, notes)
  *   CodeListOrg     NAD+Z02
  *   Test            1 adds the test indicator to UNB
- *   CodeFile        INI file of value keys (section the variable's name,
- *                   key the value's code or text), or NULL / "": none
+ *   CodeFile        INI file of value keys (section the variable's name),
+ *                   or NULL / "": none. A series takes the entry for the
+ *                   value's code (its text when it has none), a value note
+ *                   the entry for the value's text; a value without an
+ *                   entry keeps that code or text. Cell notes are keyed by
+ *                   the value's code (its text) without it.
  *   ARRvar          number of key parts in ARRlist1
- *   ARRlist1        key parts before the table's keys ("a:b"), or NULL
+ *   ARRlist1        key parts before the table's keys, joined by ':' and
+ *                   each released by the caller ("a:b", a key "c:1" as
+ *                   "c?:1"), or NULL
  *   ARRlist2        key parts after them, before the periods ("c:d:"),
  *                   or NULL
  *   ContactName     CTA

@@ -448,7 +448,8 @@ int nsdkonv(const char* in, const char* out, const char* noname, struct zt_table
  * be opened, or both name one file; 6 the header would not read back (a
  * double quote in a new text) or the output could not be written; 7 the
  * DATA section holds fewer cells than the header announces; 121 a KEYS
- * row names no value; 180 a NUL byte in the DATA section; 200 out of
+ * row names no value (a section copied unchanged too: it is read through
+ * before it is copied); 180 a NUL byte in the DATA section; 200 out of
  * memory; else the table reader's code (a warning as well as an error).
  * Only 0 leaves a file; a file that was there stays as it was otherwise. */
 int savezt(const char* in, const char* out, const char* ignored, const char* name, const char* description,

@@ -421,8 +421,10 @@ int arekonv(const char* in, const char* out, int oem, const char* seriesini, int
  * input table does not have exactly one STUB variable; 193 (the caller's
  * table), 194 (the input table) a value text of the STUB variable is
  * empty, longer than 18 characters or holds a character other than 0 to
- * 9; 300 the output's folder has not enough free space; 400 a file cannot
- * be opened or created, one of the three files would be written over the
+ * 9; 300 the output's folder has not enough free space (by its count of
+ * free bytes, or a write that found the disk full, the quota or the
+ * file-size limit reached); 400 a file cannot be opened, created or
+ * written, one of the three files would be written over the
  * input or over another of them, or out's file name has no '.'; 100 the
  * DATA section holds fewer cells than the header announces; 200 out of
  * memory; 201 or 801 no memory for the cells; 121 a KEYS row names no

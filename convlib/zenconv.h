@@ -252,7 +252,10 @@ int sdmxsave(const char* in, const char* out, int XMLtype, const char* language)
  * dbakonv: a record per data cell: a character field per variable (as
  * wide as its longest value text, 6 when that is empty; named by the
  * variable, the nameless one by unitName, cut to that width and to 11
- * characters), then the number field TABCELL.
+ * characters), then the number field TABCELL. The names are unique in any
+ * case: one that an earlier field (or TABCELL) has ends in the lowest
+ * number from 1 on that makes it unique ("population " and
+ * "population1").
  * dbakonv2: a record per stub row: C1 .. Cs, one character field per STUB
  * variable (as wide as the longest STUB value text, at least 15), then one
  * number field per heading cell, named N and its field number; a table

@@ -292,9 +292,10 @@ int dbakonv2005(const char* in, const char* out, const char* unitName, int ignor
 /* Writes the table as a Lotus worksheet out: WK1 when the file name ends
  * in ".wk1" (any case), else WKS. The title lines, the heading rows, a row
  * per stub combination with its labels and cells, then every note and cell
- * note. Numbers are rounded to the decimals they show (an exact half to
- * the even digit, whatever the table's ROUNDING); a missing-value cell is
- * a right-aligned label of its symbol.
+ * note; a label holds the table's ANSI bytes as they are. Numbers are
+ * rounded to the decimals they show (an exact half to the even digit,
+ * whatever the table's ROUNDING); a missing-value cell is a right-aligned
+ * label of its symbol.
  *   in, out, table  as for dbakonv
  *   symbols  the eight data symbols joined with ";"; the table's own
  *            symbols take their place when it declares any (the text

@@ -289,13 +289,14 @@ int dbaseConv(const char* in, const char* out, int ignored, struct zt_table* tab
 int dbakonv2005(const char* in, const char* out, const char* unitName, int ignored, struct zt_table* table,
                 uint32_t low, uint32_t high);
 
-/* Writes the table as a Lotus worksheet out: WK1 when the file name ends
- * in ".wk1" (any case), else WKS. The title lines, the heading rows, a row
- * per stub combination with its labels and cells, then every note and cell
- * note; a label holds the table's ANSI bytes as they are. Numbers are
- * rounded to the decimals they show (an exact half to the even digit,
- * whatever the table's ROUNDING); a missing-value cell is a right-aligned
- * label of its symbol.
+/* Writes the table as a Lotus worksheet out: WK1 when the text of the
+ * file name from its first '.' on is ".wk1" in any case ("t.wk1",
+ * "T.WK1"), else WKS ("t.wks", "t.wk1.old", "a.v2.wk1"). The title lines,
+ * the heading rows, a row per stub combination with its labels and cells,
+ * then every note and cell note; a label holds the table's ANSI bytes as
+ * they are. Numbers are rounded to the decimals they show (an exact half
+ * to the even digit, whatever the table's ROUNDING); a missing-value cell
+ * is a right-aligned label of its symbol.
  *   in, out, table  as for dbakonv
  *   symbols  the eight data symbols joined with ";"; the table's own
  *            symbols take their place when it declares any (the text

@@ -234,14 +234,15 @@ TEST(LotusSheet, LabelsHoldTheTablesAnsiBytes) {
     EXPECT_EQ(python_labels(out), expected);
 }
 
-// The version by the file name alone, in any case; the path is used as
-// given, a backslash in it too.
+// The version by the text of the file name from its first '.', in any
+// case; the path is used as given, a backslash in it too.
 TEST(LotusSheet, TheVersionByTheFileName) {
     const std::string in = write_table("names.zt", sheet_table());
     fs::create_directories(dir() + "/a.b");
     const std::vector<std::pair<std::string, unsigned>> names = {
-        {dir() + "/a.b/t.wks", 0x0404}, {dir() + "/a.b/t", 0x0404},          {dir() + "/T.Wk1", 0x0406},
-        {dir() + "/t.wk1.old", 0x0404}, {dir() + "/back\\slash.wk1", 0x0406}};
+        {dir() + "/a.b/t.wks", 0x0404},      {dir() + "/a.b/t", 0x0404},          {dir() + "/T.Wk1", 0x0406},
+        {dir() + "/t.wk1.old", 0x0404},      {dir() + "/back\\slash.wk1", 0x0406}, {dir() + "/a.b/t.wk1", 0x0406},
+        {dir() + "/a.v2.wk1", 0x0404},       {dir() + "/t.WK1", 0x0406},         {dir() + "/t.wk10", 0x0404}};
     for (const auto& [name, version] : names) {
         SCOPED_TRACE(name);
         ASSERT_EQ(lotkonv(in.c_str(), name.c_str(), nullptr, symbols.c_str()), 0);

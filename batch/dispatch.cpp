@@ -6,6 +6,7 @@
 #include "batch/edits.h"
 #include "batch/timesplit.h"
 #include "core/op_types.h"
+#include "exports/gesmes/edifact.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
 #include "operations/valuesets.h"
@@ -40,15 +41,20 @@ int highest_arr_key(const ini_query& q) {
     return highest;
 }
 
-// The present values of ARRfirst .. ARRlast, each followed by ":".
-std::string arr_keys(ini_query& q, int first, int last) {
+// The present values of ARRfirst .. ARRlast, each released as a key of the
+// message (a ':' of its own as "?:") and followed by ":". `given` counts
+// the characters of the list as the query holds them: the list's limit is
+// on those.
+std::string arr_keys(ini_query& q, int first, int last, std::size_t& given) {
     std::string list;
+    given = 0;
     for (int i = first; i <= last; ++i) {
         std::string value = read_text(q, "Gesmes", "ARR" + std::to_string(i), 100);
         if (value.empty()) continue;
-        list += value;
+        append_unoc(value, list);
         list += ':';
-        if (list.size() > gesmes_keys_size) break;  // refused below
+        given += value.size() + 1;
+        if (given > gesmes_keys_size) break;  // refused below
     }
     return list;
 }
@@ -75,11 +81,15 @@ int gesmes_settings(ini_query& q, named_args& a) {
     a.set("arrvar", n);
 
     const int highest = highest_arr_key(q);
-    std::string list1 = arr_keys(q, 1, std::min(n, highest));
-    if (!list1.empty()) list1.pop_back();
+    std::size_t given1 = 0, given2 = 0;
+    std::string list1 = arr_keys(q, 1, std::min(n, highest), given1);
+    if (!list1.empty()) {
+        list1.pop_back();
+        --given1;
+    }
     // The second list takes the keys after the first list's up to ARR16.
-    std::string list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest));
-    if (list1.size() >= gesmes_keys_size || list2.size() >= gesmes_keys_size) {
+    std::string list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest), given2);
+    if (given1 >= gesmes_keys_size || given2 >= gesmes_keys_size) {
         return fail(q, batch_code::gesmes_keys_too_long);
     }
     a.set("keys1", std::move(list1));

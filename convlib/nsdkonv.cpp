@@ -288,9 +288,13 @@ int write_datafile(export_run& run, datafile_job& job) {
     if (!job.dok) return export_code::file_error;
     if (int code = write_dok(t, job, job.dok->out()); code != export_code::ok) return code;
 
-    // All three written whole before any takes its name.
+    // All three written whole before any takes its name. A write that
+    // found the disk full is the lack of space that the count of free
+    // bytes could not foresee.
     for (platform::atomic_output_ptr* file : {&job.data, &job.var, &job.dok}) {
-        if (!(*file)->seal()) return export_code::file_error;
+        if (!(*file)->seal()) {
+            return (*file)->out().out_of_space() ? datafile_code::no_space : export_code::file_error;
+        }
     }
     for (platform::atomic_output_ptr* file : {&job.data, &job.var, &job.dok}) {
         if (!(*file)->commit()) return export_code::file_error;

@@ -40,9 +40,10 @@ struct datafile_paths {
 // has no '.'.
 bool datafile_paths_of(const std::string& out, datafile_paths& paths);
 
-// Writes the three files. 0; 400 a file that cannot be opened or created,
-// an output over the input or over another of the three, a file name
-// without '.'; 191 to 194 and 300 (datafile_code); 100 a DATA block that
+// Writes the three files. 0; 400 a file that cannot be opened, created or
+// written, an output over the input or over another of the three, a file
+// name without '.'; 191 to 194 and 300 (datafile_code: also a write that
+// found no room, whatever the count of free bytes); 100 a DATA block that
 // ends before its last cell; 200 no memory; the reader's or the loader's
 // code (a reader warning too). Only 0 leaves the files, and on any other
 // result the files that were there stay as they were.

@@ -60,6 +60,9 @@ extern "C" int savezt(const char* in, const char* out, const char*, const char*,
         write_options& o = layout.options;
         o.keys_option = keys;
         o.copy_data_verbatim = verbatim;
+        // A copied section is refused as a loaded one is: no file that does
+        // not read back.
+        o.check_copied_keys = 1;
         if (verbatim == 1 && !table.variables.empty() && table.variables.front().keys_mode == 1) o.keys_option = 1;
         o.no_oem_output = ansi == 0 ? 0 : 1;
         o.input_ansi = table.ansi;

@@ -252,7 +252,10 @@ int sdmxsave(const char* in, const char* out, int XMLtype, const char* language)
  * dbakonv: a record per data cell: a character field per variable (as
  * wide as its longest value text, 6 when that is empty; named by the
  * variable, the nameless one by unitName, cut to that width and to 11
- * characters), then the number field TABCELL.
+ * characters), then the number field TABCELL. The names are unique in any
+ * case: one that an earlier field (or TABCELL) has ends in the lowest
+ * number from 1 on that makes it unique ("population " and
+ * "population1").
  * dbakonv2: a record per stub row: C1 .. Cs, one character field per STUB
  * variable (as wide as the longest STUB value text, at least 15), then one
  * number field per heading cell, named N and its field number; a table
@@ -286,12 +289,14 @@ int dbaseConv(const char* in, const char* out, int ignored, struct zt_table* tab
 int dbakonv2005(const char* in, const char* out, const char* unitName, int ignored, struct zt_table* table,
                 uint32_t low, uint32_t high);
 
-/* Writes the table as a Lotus worksheet out: WK1 when the file name ends
- * in ".wk1" (any case), else WKS. The title lines, the heading rows, a row
- * per stub combination with its labels and cells, then every note and cell
- * note. Numbers are rounded to the decimals they show (an exact half to
- * the even digit, whatever the table's ROUNDING); a missing-value cell is
- * a right-aligned label of its symbol.
+/* Writes the table as a Lotus worksheet out: WK1 when the text of the
+ * file name from its first '.' on is ".wk1" in any case ("t.wk1",
+ * "T.WK1"), else WKS ("t.wks", "t.wk1.old", "a.v2.wk1"). The title lines,
+ * the heading rows, a row per stub combination with its labels and cells,
+ * then every note and cell note; a label holds the table's ANSI bytes as
+ * they are. Numbers are rounded to the decimals they show (an exact half
+ * to the even digit, whatever the table's ROUNDING); a missing-value cell
+ * is a right-aligned label of its symbol.
  *   in, out, table  as for dbakonv
  *   symbols  the eight data symbols joined with ";"; the table's own
  *            symbols take their place when it declares any (the text
@@ -338,10 +343,10 @@ int kmlsave3(const char* in, const char* out, const char* coordDir, const char* 
 /* Writes the table file in, whose one HEADING variable is its time
  * variable, as a GESMES/TS message (UN/EDIFACT, UNOC) to out: one ARR
  * segment a stub combination with its observations over every period.
- * The caller's texts are written as they stand; every text of the table
- * (title, reference period, notes, keys, periods) is released and held to
+ * Every text, the caller's (but the key lists) and the table's (title,
+ * reference period, notes, keys, periods) alike, is released and held to
  * ISO 8859-1 (a character it lacks becomes its nearest Latin-1 one, else
- * a released "?").
+ * a released "?"). The interchange holds the one message: UNZ counts 1.
  *   UnitVar         not used
  *   Sender          UNB sender, NAD+MS
  *   Receiver        UNB recipient, NAD+MR
@@ -352,14 +357,19 @@ int kmlsave3(const char* in, const char* out, const char* coordDir, const char* 
  *   Conf            the confidentiality of every observation
  *   ObsStatus       the status of every number observation
  *   Include         first character: 'M' BGM+73 (else BGM+74); 'A' adds
- *                   the attributes (title, reference period, notes); 'T'
- *                   UNZ counts 2
+ *                   the attributes (title, reference period, notes)
  *   CodeListOrg     NAD+Z02
  *   Test            1 adds the test indicator to UNB
- *   CodeFile        INI file of value keys (section the variable's name,
- *                   key the value's code or text), or NULL / "": none
+ *   CodeFile        INI file of value keys (section the variable's name),
+ *                   or NULL / "": none. A series takes the entry for the
+ *                   value's code (its text when it has none), a value note
+ *                   the entry for the value's text; a value without an
+ *                   entry keeps that code or text. Cell notes are keyed by
+ *                   the value's code (its text) without it.
  *   ARRvar          number of key parts in ARRlist1
- *   ARRlist1        key parts before the table's keys ("a:b"), or NULL
+ *   ARRlist1        key parts before the table's keys, joined by ':' and
+ *                   each released by the caller ("a:b", a key "c:1" as
+ *                   "c?:1"), or NULL
  *   ARRlist2        key parts after them, before the periods ("c:d:"),
  *                   or NULL
  *   ContactName     CTA
@@ -418,8 +428,10 @@ int arekonv(const char* in, const char* out, int oem, const char* seriesini, int
  * input table does not have exactly one STUB variable; 193 (the caller's
  * table), 194 (the input table) a value text of the STUB variable is
  * empty, longer than 18 characters or holds a character other than 0 to
- * 9; 300 the output's folder has not enough free space; 400 a file cannot
- * be opened or created, one of the three files would be written over the
+ * 9; 300 the output's folder has not enough free space (by its count of
+ * free bytes, or a write that found the disk full, the quota or the
+ * file-size limit reached); 400 a file cannot be opened, created or
+ * written, one of the three files would be written over the
  * input or over another of them, or out's file name has no '.'; 100 the
  * DATA section holds fewer cells than the header announces; 200 out of
  * memory; 201 or 801 no memory for the cells; 121 a KEYS row names no
@@ -445,7 +457,8 @@ int nsdkonv(const char* in, const char* out, const char* noname, struct zt_table
  * be opened, or both name one file; 6 the header would not read back (a
  * double quote in a new text) or the output could not be written; 7 the
  * DATA section holds fewer cells than the header announces; 121 a KEYS
- * row names no value; 180 a NUL byte in the DATA section; 200 out of
+ * row names no value (a section copied unchanged too: it is read through
+ * before it is copied); 180 a NUL byte in the DATA section; 200 out of
  * memory; else the table reader's code (a warning as well as an error).
  * Only 0 leaves a file; a file that was there stays as it was otherwise. */
 int savezt(const char* in, const char* out, const char* ignored, const char* name, const char* description,

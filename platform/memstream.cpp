@@ -45,7 +45,7 @@ bool stream::flush_memory() {
     std::size_t room = memory_->size() < memory_capacity_ ? memory_capacity_ - memory_->size() : 0;
     std::size_t n = std::min(room, wpos_);
     memory_->append(wbuf_.get(), n);
-    if (n < wpos_) failed_ = true;
+    if (n < wpos_) failed_ = out_of_space_ = true;  // as a full disk
     wpos_ = 0;
     return !failed_;
 }

@@ -9,6 +9,13 @@
 
 namespace platform {
 
+namespace {
+
+// The errors of a write that found no room for its bytes.
+bool no_room(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+}  // namespace
+
 std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) {
     if (path.empty() || mode == nullptr || *mode == '\0') return nullptr;
     bool text = std::strchr(mode, 'b') == nullptr;
@@ -228,13 +235,15 @@ bool stream::flush() {
     while (done < wpos_) {
         std::size_t allowed = writes_allowed(wpos_ - done);
         if (allowed == 0) {
-            failed_ = true;
+            // The fault hook stands for a full disk.
+            failed_ = out_of_space_ = true;
             break;
         }
         ssize_t n = ::write(fd_, wbuf_.get() + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
+            out_of_space_ = out_of_space_ || (n < 0 && no_room(errno));
             break;
         }
         done += static_cast<std::size_t>(n);
@@ -251,7 +260,11 @@ bool stream::close() {
     }
     if (fd_ < 0) return !failed_;
     flush();
-    if (::close(fd_) != 0) failed_ = true;
+    if (::close(fd_) != 0) {
+        // A file system that writes at the close reports a full disk there.
+        failed_ = true;
+        out_of_space_ = out_of_space_ || no_room(errno);
+    }
     fd_ = -1;
     return !failed_;
 }

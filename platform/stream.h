@@ -82,6 +82,9 @@ public:
     }
     // True once any write failed (a full disk, for instance).
     bool failed() const { return failed_; }
+    // True once a write or the close failed for want of room: the disk is
+    // full, the user's quota or the file-size limit is reached.
+    bool out_of_space() const { return out_of_space_; }
     bool text_mode() const { return text_; }
 
     // While guarded, reading ends at a NUL byte or once more than limit
@@ -133,6 +136,7 @@ private:
     bool text_;
     bool writable_;
     bool failed_ = false;
+    bool out_of_space_ = false;
     bool eof_ = false;
     int pushed_ = -1;
     std::size_t rpos_ = 0, rend_ = 0, wpos_ = 0;

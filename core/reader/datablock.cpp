@@ -480,7 +480,7 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
         }
         // A keyed row holds the same symbols as a plain block, "-" included,
         // so that a nil cell written in a row reads back as nil.
-        first[i] = cell_value(std::string_view(token, n));
+        if (first != nullptr) first[i] = cell_value(std::string_view(token, n));
         if (c == platform::end_of_file && (n == 0 || i + 1 < count)) {
             lookahead = c;
             return load_code::short_block;
@@ -492,20 +492,17 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
     return 0;
 }
 
-int read_keys_data(zt_table& table, platform::stream& file) {
+namespace {
+
+// Reads the KEYS rows of a DATA block, each row's cells into `data` at the
+// place its keys name (null: the cells are read and not kept), with the
+// table's strides set. 0, or the codes of read_keys_data.
+int read_keyed_rows(const zt_table& table, platform::stream& file, double* data) {
     // The keys are texts of the file: in the code page its header declared.
     reading_code_page code_page(table.ansi);
-    if (table.data == nullptr && allocate_cells(table) != 0) return load_code::no_keyed_cell_memory;
-    set_strides(table);
     int stubs = stub_count(table);
     std::int64_t row_length = stubs > 0 ? table.variables[static_cast<std::size_t>(stubs - 1)].stride : 1;
     std::int64_t cells = count_cells(table);
-    auto clear_modes = [&] {
-        for (auto& v : table.variables) {
-            v.keys_mode = 0;
-            v.input_keys_mode = 0;
-        }
-    };
     // The key of each value as the rows name it, indexed once per variable.
     std::vector<value_index> keys(static_cast<std::size_t>(stubs));
     for (int s = 0; s < stubs; ++s) {
@@ -523,11 +520,8 @@ int read_keys_data(zt_table& table, platform::stream& file) {
         for (int s = 0; s < stubs; ++s) {
             const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
             int r = read_quoted(file, key, 255);
-            if (r == tok_empty && key == ";") {
-                // The data ends where the next row's keys would stand.
-                clear_modes();
-                return 0;
-            }
+            // The data ends where the next row's keys would stand.
+            if (r == tok_empty && key == ";") return 0;
             if (r != tok_comma && r != tok_line_end) return load_code::bad_key_row;
             int found = keys[static_cast<std::size_t>(s)].find(key);
             if (found == no_index) return load_code::bad_key_row;
@@ -536,9 +530,26 @@ int read_keys_data(zt_table& table, platform::stream& file) {
         if (first + row_length > cells) return load_code::bad_key_row;
         lookahead = file.get();
         while (lookahead == ' ' || lookahead == '\t' || lookahead == '\r' || lookahead == '\n') lookahead = file.get();
-        if (int r = read_cells(lookahead, file, row_length, table.data + first); r != 0) return r;
+        if (int r = read_cells(lookahead, file, row_length, data == nullptr ? nullptr : data + first); r != 0) return r;
         if (lookahead == platform::end_of_file) break;
     }
-    clear_modes();
     return 0;
+}
+
+}  // namespace
+
+int read_keys_data(zt_table& table, platform::stream& file) {
+    if (table.data == nullptr && allocate_cells(table) != 0) return load_code::no_keyed_cell_memory;
+    set_strides(table);
+    if (int r = read_keyed_rows(table, file, table.data); r != 0) return r;
+    for (auto& v : table.variables) {
+        v.keys_mode = 0;
+        v.input_keys_mode = 0;
+    }
+    return 0;
+}
+
+int check_keys_data(zt_table& table, platform::stream& file) {
+    set_strides(table);
+    return read_keyed_rows(table, file, nullptr);
 }

@@ -132,8 +132,13 @@ int read_data(zt_table& table, platform::stream& file);
 // load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
 int read_keys_data(zt_table& table, platform::stream& file);
+// Reads a DATA block of KEYS rows as read_keys_data does and keeps none of
+// its cells: the same codes but for memory; the table keeps its modes
+// (only its strides are set).
+int check_keys_data(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character
 // of the first cell on entry and the character that ended the last cell on
-// return. 0, load_code::short_block when the file ends first, or
-// load_code::nul_byte when a cell holds a NUL byte.
+// return (first null: the cells are read and not kept). 0,
+// load_code::short_block when the file ends first, or load_code::nul_byte
+// when a cell holds a NUL byte.
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first);

@@ -219,7 +219,16 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
             const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
             same_keys = same_keys && v.input_keys_mode == v.keys_mode && v.keys_mode > 0;
         }
-        if (options.copy_data_verbatim == 1 && same_keys) {
+        bool copy = options.copy_data_verbatim == 1 && same_keys;
+        if (copy && options.check_copied_keys == 1) {
+            const platform::stream::read_mark start = in->mark();
+            copy = start.offset >= 0;
+            if (copy) {
+                if (int r = check_keys_data(table, *in); r != 0) return r;
+                if (!in->seek(start)) return code::file_error;
+            }
+        }
+        if (copy) {
             for (int c = in->get(); c != platform::end_of_file; c = in->get()) {
                 if (c == 0) return data_nul_byte;
                 out.put(static_cast<char>(c));

@@ -34,7 +34,9 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
 // table's first variable has a KEYS mode). The input's rows are copied
 // unchanged only with copy_data_verbatim, keys of the same modes and the
 // input in the output's code page; otherwise they are loaded and written
-// again, their keys in the output's code page.
+// again, their keys in the output's code page. code::file_error when the
+// input cannot go back to the rows it read through for the copy
+// (check_copied_keys).
 int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table, std::int64_t& cell_count,
                     int write_keyword, int precision, std::int64_t row_length, int suppress,
                     const write_options& options);

@@ -9,6 +9,11 @@ struct write_options {
     // 1 copies a keyed DATA section of the input unchanged when the output
     // is keyed and written in the input's code page.
     int copy_data_verbatim = 0;
+    // 1 reads the keyed rows of such a copy first, as the loader would, and
+    // refuses them as it would (a row that names no value): the copy must
+    // read back. An input that cannot be read twice has its rows loaded and
+    // written again instead.
+    int check_copied_keys = 0;
     // 1 writes every text in the ANSI code page under CHARSET="ANSI"; 0
     // writes the whole file in the OEM code page, without a CHARSET
     // statement, which is how a table file without one is read.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -58,23 +59,53 @@ std::size_t longest_text(const zt_variable& v) {
 
 std::string field_name(char letter, std::size_t k) { return letter + std::to_string(k); }
 
+// A field name as readers compare them: in any case.
+std::string name_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+// The name of a field cut to `limit` characters (at most the 11 a field
+// name holds), made unique among the names already taken: a name taken
+// before takes the lowest number from 1 on that makes it unique in its
+// last places ("population " after "population " is "population1"). A
+// number too long for the limit makes the name longer, up to 11.
+std::string unique_name(std::string name, std::size_t limit, std::set<std::string>& taken) {
+    limit = std::min(limit, dbf_max_name);
+    if (name.size() > limit) name.resize(limit);
+    std::string candidate = name;
+    for (int n = 1; !taken.insert(name_key(candidate)).second; ++n) {
+        const std::string suffix = std::to_string(n);
+        const std::size_t room = std::max(limit, std::min(suffix.size(), dbf_max_name));
+        candidate = name.substr(0, std::min(name.size(), room - suffix.size())) + suffix;
+    }
+    return candidate;
+}
+
 // The long form: per variable in chain order a text field as wide as its
 // longest value text (6 when that is empty), named by the variable (the
-// nameless one by unit_name) cut to that width; then the number field
-// TABCELL.
+// nameless one by unit_name) cut to that width and made unique; then the
+// number field TABCELL, whose name no variable's takes.
 dbf_plan dbf_fields_long(const zt_table& t, const std::string& unit_name, const dbf_field& number) {
+    static constexpr std::string_view number_name = "TABCELL";
     dbf_plan p;
+    std::set<std::string> taken{std::string(number_name)};
     for (const zt_variable& v : t.variables) {
         std::size_t width = longest_text(v);
         if (width == 0) width = empty_text_width;
         std::string name = platform::to_oem(v.name ? *v.name : unit_name);
-        if (name.size() > width) name.resize(width);
-        p.fields.push_back({std::move(name), 'C', width, 0});
+        // An empty name leaves the library's own, whole.
+        const std::size_t limit = name.empty() ? dbf_max_name : width;
+        if (name.empty()) name = fld_des{}.name;
+        p.fields.push_back({unique_name(std::move(name), limit, taken), 'C', width, 0});
         p.text_field.push_back(static_cast<int>(p.fields.size()));
         p.code_field.push_back(0);
     }
     p.first_number = static_cast<int>(p.fields.size()) + 1;
-    p.fields.push_back({"TABCELL", 'N', number.width, number.decimals});
+    p.fields.push_back({std::string(number_name), 'N', number.width, number.decimals});
     return p;
 }
 

@@ -45,15 +45,34 @@ std::optional<std::string> codefile_lookup(const std::string& code_file, std::st
     return value;
 }
 
-// The one key of a value in every segment: the CodeFile's entry for its
-// code (its text without one) as it stands, else that code or text as a
-// text of the table.
-std::string value_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
-    const std::string& own = value.code && !value.code->empty() ? *value.code : value.text;
+// The key of a value as the table holds it: its code, its text when it
+// has none.
+const std::string& own_key(const zt_value& value) {
+    return value.code && !value.code->empty() ? *value.code : value.text;
+}
+
+// A key of the message: with a CodeFile its entry for `lookup`, else (no
+// CodeFile, or no entry) `plain`; released as a text of the table.
+std::string coded_key(const gesmes_options& o, const zt_variable& var, const std::string& lookup,
+                      const std::string& plain) {
     if (!o.code_file.empty()) {
-        if (std::optional<std::string> found = codefile_lookup(o.code_file, variable_label(var), own)) return *found;
+        if (std::optional<std::string> found = codefile_lookup(o.code_file, variable_label(var), lookup)) {
+            return unoc_text(*found);
+        }
     }
-    return unoc_text(own);
+    return unoc_text(plain);
+}
+
+// The key of a value in the series: the CodeFile's entry for its own key,
+// else that key.
+std::string series_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
+    return coded_key(o, var, own_key(value), own_key(value));
+}
+
+// The key of a value note: with a CodeFile the entry for the value's text,
+// else that text; without one the value's own key.
+std::string value_note_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
+    return o.code_file.empty() ? unoc_text(own_key(value)) : coded_key(o, var, value.text, value.text);
 }
 
 // The format code of the periods by the time scale of the first TIMEVAL
@@ -221,7 +240,7 @@ void gesmes_series_rec(message& m) {
     std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));
     for (int s = 0; s < stubs; ++s) {
         const zt_variable& var = m.table.variables[static_cast<std::size_t>(s)];
-        for (const zt_value& value : var.values) keys[static_cast<std::size_t>(s)].push_back(value_key(m.o, var, value));
+        for (const zt_value& value : var.values) keys[static_cast<std::size_t>(s)].push_back(series_key(m.o, var, value));
     }
     std::string seg = series_prefix(m.o);
     const std::size_t base = seg.size();
@@ -282,7 +301,8 @@ void gesmes_cellnote_attrs(message& m) {
                 const int value = k < l.size() ? l[k].value : no_index;
                 if (value != no_index && value < static_cast<int>(var.values.size())) {
                     list += ':';
-                    list += value_key(m.o, var, var.values[static_cast<std::size_t>(value)]);
+                    // The value's own key: a cell note is not looked up.
+                    list += unoc_text(own_key(var.values[static_cast<std::size_t>(value)]));
                     ++n;
                 } else if (v + 1 < table.variables.size()) {
                     list += ':';
@@ -327,7 +347,7 @@ void write_attributes(message& m) {
             arr += ':';
             for (int s = 0; s < stubs; ++s) {
                 if (static_cast<std::size_t>(s) == i) {
-                    arr += value_key(m.o, var, value);
+                    arr += value_note_key(m.o, var, value);
                 } else {
                     arr += ':';
                 }
@@ -338,8 +358,21 @@ void write_attributes(message& m) {
     gesmes_cellnote_attrs(m);
 }
 
-int write_message(const gesmes_options& o, export_run& run) {
+// The caller's texts as the message holds them: released and in UNOC, as
+// the table's texts are. The key lists stand as given: their ':'s part
+// their keys.
+gesmes_options message_texts(const gesmes_options& given) {
+    gesmes_options o = given;
+    for (std::string* text : {&o.sender, &o.receiver, &o.interchange, &o.message_ref, &o.dsn, &o.datastruct, &o.conf,
+                              &o.obs_status, &o.code_list_org, &o.contact_name, &o.contact_email}) {
+        *text = unoc_text(*text);
+    }
+    return o;
+}
+
+int write_message(const gesmes_options& given, export_run& run) {
     const zt_table& table = *run.table;
+    const gesmes_options o = message_texts(given);
     message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table)};
     append_unoc(table.time_list.front().period, m.periods);
     append_unoc(table.time_list.back().period, m.periods);
@@ -375,7 +408,8 @@ int write_message(const gesmes_options& o, export_run& run) {
     }
     if (include == 'A') write_attributes(m);
     e.segment("UNT+" + std::to_string(e.count() + 1) + "+" + o.message_ref);
-    e.service(std::string("UNZ+") + (include == 'T' ? "2+" : "1+") + o.interchange);
+    // The interchange holds the one message.
+    e.service("UNZ+1+" + o.interchange);
     return export_code::ok;
 }
 

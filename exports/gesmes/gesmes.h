@@ -3,8 +3,8 @@
 // interchange and message headers, one ARR segment a time series (a stub
 // combination with its observations over every period), an optional block
 // of attributes (title, reference period, notes) and the trailers with the
-// segment count. The texts the caller gives are written as they stand;
-// every text of the table is released and held to ISO 8859-1.
+// segment count. Every text, the caller's and the table's, is released and
+// held to ISO 8859-1; the caller's key lists stand as given.
 #pragma once
 
 #include <string>
@@ -25,11 +25,13 @@ struct gesmes_options {
     std::string datastruct;      // IDE+5
     std::string conf;            // the confidentiality of every observation
     std::string obs_status;      // the status of every number observation
-    std::string include;         // first character: 'M' BGM+73; 'A' the attributes; 'T' UNZ count 2
+    std::string include;         // first character: 'M' BGM+73; 'A' the attributes
     std::string code_list_org;   // NAD+Z02
     int test = 0;                // 1 adds the test indicator to UNB
     std::string code_file;       // INI file translating value keys; empty: none
     int arr_var = 0;             // key parts in the first key list
+    // The key lists: key parts joined by ':', each released by the caller
+    // (a key "a:1" as "a?:1").
     std::string keys1;           // key parts before the table's keys ("a:b"); empty: none
     std::string keys2;           // key parts after them, before the periods ("c:d:"); empty: none
     std::string contact_name;    // CTA

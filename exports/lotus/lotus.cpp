@@ -47,12 +47,6 @@ void html_national_letters(std::string_view in, std::string& out) {
 
 namespace {
 
-// The letters a with ring, a and o with diaeresis, A with ring, A and O
-// with diaeresis in the OEM and the ANSI code page: a label's OEM letters
-// are written as their ANSI ones.
-constexpr std::string_view oem_letters = "\x86\x84\x94\x8F\x8E\x99";
-constexpr std::string_view ansi_letters = "\xE5\xE4\xF6\xC5\xC4\xD6";
-
 constexpr int column_width = 10;
 constexpr int window_format = 0xF1;
 // A STUB column whose values have only empty texts.
@@ -173,15 +167,14 @@ int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
 // Writes labels and numbers at their places.
 struct sheet_writer {
     wks_file& h;
-    std::string text;  // scratch
 
     // A left-aligned label (the apostrophe prefix unless the text starts
-    // with a Lotus prefix); right: a right-aligned label ('"' prefix).
+    // with a Lotus prefix); right: a right-aligned label ('"' prefix). The
+    // table's texts are held in the ANSI code page, the labels' own: every
+    // byte is written as it is.
     void label(std::int64_t col, std::int64_t row, std::string_view s, bool right = false) {
-        text.assign(s);
-        translate_chars(text, oem_letters, ansi_letters);
         int c = static_cast<int>(col), r = static_cast<int>(row);
-        wks_printf(h, c, r, c, right ? "%s" : "%-s", {std::string_view(text)});
+        wks_printf(h, c, r, c, right ? "%s" : "%-s", {s});
     }
     // A number in the default cell format (what the row writer's "%f"
     // gives), written by the cell writer itself: the row writer would
@@ -294,7 +287,7 @@ int write_sheet(export_run& run, const lotus_sheet& sheet) {
     if (wks_create(h, run.output_path, sheet.version) == nullptr) return export_code::file_error;
     wks_window1(h, column_width, window_format, 0, 0, sheet.stubs, static_cast<int>(sheet.first_data_row));
     for (int d = 0; d < sheet.stubs; ++d) WPARM11(h, d, sheet.stub_widths[static_cast<std::size_t>(d)]);
-    sheet_writer w{h, {}};
+    sheet_writer w{h};
     for (std::size_t i = 0; i < sheet.title.size(); ++i) w.label(0, static_cast<std::int64_t>(i), sheet.title[i]);
     lot_heading(w, t, sheet);
     if (!lot_stub_rows(w, run, sheet)) return export_code::short_input;

@@ -7,7 +7,7 @@
 // Writing a worksheet:
 //
 //     wks_file h;
-//     if (!WKSOPEN(h, "", path)) ...;       // not created; ".wk1" gives WK1
+//     if (!WKSOPEN(h, "", path)) ...;       // not created; "t.wk1" gives WK1
 //     wks_window1(h, 10, 0xF1, 0, 0, cursor_col, cursor_row);
 //     WPARM11(h, 0, 12);                    // width of column A
 //     int col = 0, row = 0;

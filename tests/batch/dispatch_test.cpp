@@ -357,6 +357,9 @@ TEST(Dispatch, GesmesSettings) {
         {"ARRvar=16\nARR1=a\nARR2=b\nARR16=c\n",
          expected("D", "", 0, 16, "a:b:c", "", "missing", "missing")},
         {"ARR1=a\nARR2=b\n", expected("D", "", 0, 0, "", "a:b:", "missing", "missing")},
+        // A key's own service characters are released: the ':'s between
+        // the keys stay the only ones that part them.
+        {"ARRvar=1\nARR1=a:b\nARR2=c+d'?\n", expected("D", "", 0, 1, "a?:b", "c?+d?'??:", "missing", "missing")},
         // A huge count reads only the keys that are there.
         {"ARRvar=999999999\nARR1=a\nARR20=t\n",
          expected("D", "", 0, 999999999, "a:t", "", "missing", "missing")},

@@ -351,10 +351,47 @@ TEST(Nsdkonv, EveryFailedWriteLeavesTheOldFiles) {
         platform::fail_writes_after(static_cast<std::int64_t>(n));
         const int code = nsdkonv(in.c_str(), out.data.c_str(), "", nullptr);
         platform::fail_writes_after(-1);
-        EXPECT_EQ(code, 400) << n;
+        // The fault hook fails the writes as a full disk does.
+        EXPECT_EQ(code, 300) << n;
         for (const std::string* f : {&out.data, &out.var, &out.dok}) EXPECT_EQ(read_bytes(*f), old) << n;
         EXPECT_EQ(testing_support::names_in(dir() + "/faults").size(), 3u) << n;
     }
+}
+
+// A write that finds no room is 300, however much room the count of free
+// bytes still saw: a data file that is the full device (ENOSPC), a .DOK
+// file past the file-size limit (EFBIG). None of the files is left, and
+// the files that were there stay.
+TEST(Nsdkonv, AWriteThatFindsNoRoomIs300) {
+    ASSERT_TRUE(fs::is_character_file("/dev/full"));
+    const std::string in = dir() + "/no_room.zt";
+    write_bytes(in, table_text("\"1\",\"2\"", one_heading, "1 \n2", "NOTE=\"" + std::string(200, 'n') + "\";\n"));
+    fs::create_directories(dir() + "/no_room");
+    const files out(dir() + "/no_room/t");
+    ASSERT_EQ(nsdkonv(in.c_str(), out.data.c_str(), "", nullptr), 0);
+    const std::size_t data = read_bytes(out.data).size(), var = read_bytes(out.var).size();
+    const std::size_t dok = read_bytes(out.dok).size();
+    ASSERT_GT(dok, std::max(data, var));
+
+    const std::string old = "old\r\n";
+    for (const std::string* f : {&out.var, &out.dok}) write_bytes(*f, old);
+    fs::remove(out.data);
+    fs::create_symlink("/dev/full", out.data);
+    EXPECT_EQ(nsdkonv(in.c_str(), out.data.c_str(), "", nullptr), 300);
+    EXPECT_TRUE(fs::is_symlink(out.data));
+    for (const std::string* f : {&out.var, &out.dok}) EXPECT_EQ(read_bytes(*f), old) << *f;
+    fs::remove(out.data);
+
+    write_bytes(out.data, old);
+    int code = -1;
+    {
+        testing_support::file_size_limit limit(std::max(data, var));
+        code = nsdkonv(in.c_str(), out.data.c_str(), "", nullptr);
+    }
+    EXPECT_EQ(code, 300);
+    EXPECT_EQ(read_bytes(out.data), old);
+    for (const std::string* f : {&out.var, &out.dok}) EXPECT_EQ(read_bytes(*f), old) << *f;
+    EXPECT_EQ(testing_support::names_in(dir() + "/no_room").size(), 3u);
 }
 
 }  // namespace

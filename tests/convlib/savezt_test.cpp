@@ -4,6 +4,10 @@
 // SpaceSpec's halves by the free-space seam.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +164,43 @@ TEST(Savezt, KeysAndVerbatimAsAsked) {
     EXPECT_EQ(after.written().find("KEYS"), std::string::npos);
 }
 
+// An input that cannot be read twice (a FIFO) has its keyed rows loaded
+// and written again in place of the copy: they are refused all the same.
+TEST(Savezt, VerbatimFromAnInputReadOnce) {
+    const std::string fifo = dir() + "/keyed.fifo", out = dir() + "/from_fifo.zt";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct fifo_case {
+        std::string rows;
+        int code;
+    };
+    const fifo_case cases[] = {{"\"b\",3 4\n\"a\",1 \"-\";\n", 0}, {"\"a\",1 2\n\"q\",3 4;\n", 121}};
+    for (const fifo_case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const std::string text = head + "KEYS(\"r\")=VALUES;\nDATA=\n" + c.rows;
+        // The FIFO holds the whole table, its writer gone, before savezt
+        // opens it; the test's own reading end keeps it.
+        const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(holder, 0);
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(writer);
+        fs::remove(out);
+        EXPECT_EQ(savezt(fifo.c_str(), out.c_str(), nullptr, nullptr, "abc", nullptr, 0, 1, 0, 1), c.code);
+        ::close(holder);
+        if (c.code != 0) {
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        const testing_support::table_reading back = read_table_file(out);
+        ASSERT_EQ(back.code, 0);
+        EXPECT_EQ(back.data_code, 0);
+        EXPECT_EQ(back.cells, (std::vector<double>{1, nil_marker, 3, 4}));
+        EXPECT_NE(read_bytes(out).find("KEYS(\"r\")=VALUES;"), std::string::npos);
+    }
+}
+
 // A cell note "å": as it is under CHARSET="ANSI" with ansi 1; in the OEM
 // code page, without CHARSET, with ansi 0. Both read back as "å".
 TEST(Savezt, AnsiOrOemAsAsked) {
@@ -201,6 +242,15 @@ TEST(Savezt, FailuresLeaveNoFile) {
         {"a short DATA section", head + "DATA=\n1 2 3;\n", good.c_str(), out.c_str(), "abc", 0, 0, 7},
         {"a keyed row naming no value", head + "KEYS(\"r\")=VALUES;\nDATA=\n\"q\",1 2;\n", good.c_str(), out.c_str(),
          "abc", 0, 0, 121},
+        // A section copied unchanged is refused as a loaded one is.
+        {"a copied keyed row naming no value", head + "KEYS(\"r\")=VALUES;\nDATA=\n\"a\",1 2\n\"q\",3 4;\n",
+         good.c_str(), out.c_str(), "abc", 0, 1, 121},
+        {"a copied keyed row naming no value, asked for CODES",
+         head + "KEYS(\"r\")=VALUES;\nDATA=\n\"a\",1 2\n\"q\",3 4;\n", good.c_str(), out.c_str(), "abc", 2, 1, 121},
+        {"a copied row without its keys", head + "KEYS(\"r\")=VALUES;\nDATA=\n1 2;\n", good.c_str(), out.c_str(), "abc",
+         0, 1, 121},
+        {"a copied row cut short", head + "KEYS(\"r\")=VALUES;\nDATA=\n\"a\",1", good.c_str(), out.c_str(), "abc", 0, 1,
+         7},
         {"a reader warning", head + "DESCRIPTION=\"again\";\nDATA=1 2 3 4;\n", good.c_str(), out.c_str(), "abc", 0, 0,
          105},
     };

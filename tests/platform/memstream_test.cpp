@@ -92,6 +92,7 @@ TEST(MemoryStream, CapacityFailsLikeAFullDisk) {
         out->write(data);
         EXPECT_FALSE(out->close());
         EXPECT_TRUE(out->failed());
+        EXPECT_TRUE(out->out_of_space());
         EXPECT_EQ(bytes, data.substr(0, capacity));
     }
     std::string bytes;

@@ -131,7 +131,16 @@ TEST(Stream, ReportsFilesThatCannotBeOpenedOrWritten) {
         full->write("data");
         EXPECT_FALSE(full->close());
         EXPECT_TRUE(full->failed());
+        EXPECT_TRUE(full->out_of_space());
     }
+    // A write that fails for another reason is no lack of room.
+    write_file(dir + "/read_only.txt", "x");
+    auto reading = stream::open(dir + "/read_only.txt", "r");
+    ASSERT_TRUE(reading);
+    reading->write("data");
+    EXPECT_FALSE(reading->flush());
+    EXPECT_TRUE(reading->failed());
+    EXPECT_FALSE(reading->out_of_space());
 }
 
 TEST(Stream, WholeFileHelpers) {

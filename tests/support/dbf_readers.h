@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct table {
     // One row per live record; a value is its text, a number in Python's
     // repr, "~" for an empty field (None), True/False for logicals.
     std::vector<std::vector<std::string>> records;
+    // The names a record is read by (dbfread's keys of the first record):
+    // two fields of one name are one column here.
+    std::vector<std::string> record_names;
     int deleted = 0;
 };
 
@@ -43,7 +47,9 @@ def show(v):
     if isinstance(v, float):
         return repr(v)
     return str(v)
-for r in t.records:
+for i, r in enumerate(t.records):
+    if i == 0:
+        print('K', *r.keys(), sep='\t')
     print('R', *[show(v) for v in r.values()], sep='\t')
 print('D', len(t.deleted), sep='\t')
 )";
@@ -65,11 +71,22 @@ inline table read_dbf(const std::string& path) {
             t.fields.push_back({parts[1], parts[2], std::stoi(parts[3]), std::stoi(parts[4])});
         } else if (parts[0] == "R") {
             t.records.emplace_back(parts.begin() + 1, parts.end());
+        } else if (parts[0] == "K") {
+            t.record_names.assign(parts.begin() + 1, parts.end());
         } else if (parts[0] == "D" && parts.size() == 2) {
             t.deleted = std::stoi(parts[1]);
         }
     }
     return t;
+}
+
+// Record r's values by the names dbfread reads them by.
+inline std::map<std::string, std::string> by_name(const table& t, std::size_t r) {
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 0; i < t.record_names.size() && i < t.records.at(r).size(); ++i) {
+        values[t.record_names[i]] = t.records[r][i];
+    }
+    return values;
 }
 
 using testing_support::file_kind;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,47 @@ TEST(DbaseLong, NamelessVariableAndEmptyTexts) {
     expect_fields(t, {{"Fruit", "C", 6, 0}, {"kind", "C", 6, 0}, {"TABCELL", "N", 10, 0}});
     ASSERT_EQ(t.records.size(), 2u);
     EXPECT_EQ(t.records[1], (std::vector<std::string>{"Pears", "", "2"}));
+}
+
+// Names that their cut makes equal, in any case, TABCELL's among them, are
+// made unique in their last places: a reader keyed by name keeps every
+// column.
+TEST(DbaseLong, CutNamesStayUnique) {
+    const std::string in = table_file("names.zt",
+                                      "STUB=\"population area\",\"Population age\";\nHEADING=\"tabcell\";\n"
+                                      "VALUES(\"population area\")=\"North region\",\"South region\";\n"
+                                      "VALUES(\"Population age\")=\"young people\",\"older people\";\n"
+                                      "VALUES(\"tabcell\")=\"year 2020\",\"year 2021\";\n",
+                                      "1 2 3 4 5 6 7 8", 0);
+    const std::string out = dir() + "/names.dbf";
+    ASSERT_EQ(dbakonv(in.c_str(), out.c_str(), "unit", 0, nullptr), 0);
+    const dbf_readers::table t = dbf_readers::read_dbf(out);
+    expect_fields(t, {{"population ", "C", 12, 0}, {"Population1", "C", 12, 0}, {"tabcell1", "C", 9, 0},
+                      {"TABCELL", "N", 10, 0}});
+    EXPECT_EQ(t.record_names, (std::vector<std::string>{"population ", "Population1", "tabcell1", "TABCELL"}));
+    ASSERT_EQ(t.records.size(), 8u);
+    const std::vector<std::string> areas = {"North region", "South region"}, ages = {"young people", "older people"},
+                                   years = {"year 2020", "year 2021"};
+    for (std::size_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const std::map<std::string, std::string> r = dbf_readers::by_name(t, k);
+        EXPECT_EQ(r.at("population "), areas[k / 4]);
+        EXPECT_EQ(r.at("Population1"), ages[k / 2 % 2]);
+        EXPECT_EQ(r.at("tabcell1"), years[k % 2]);
+        EXPECT_EQ(std::stod(r.at("TABCELL")), static_cast<double>(k + 1));
+    }
+
+    // Names cut to one character take the numbers whole.
+    const std::string narrow = table_file("narrow.zt",
+                                          "STUB=\"a1\",\"ab\",\"ac\";\nHEADING=\"A\";\nVALUES(\"a1\")=\"x\";\n"
+                                          "VALUES(\"ab\")=\"y\";\nVALUES(\"ac\")=\"z\";\nVALUES(\"A\")=\"w\";\n",
+                                          "9", 0);
+    ASSERT_EQ(dbakonv(narrow.c_str(), out.c_str(), "unit", 0, nullptr), 0);
+    const dbf_readers::table n = dbf_readers::read_dbf(out);
+    expect_fields(n, {{"a", "C", 1, 0}, {"1", "C", 1, 0}, {"2", "C", 1, 0}, {"3", "C", 1, 0}, {"TABCELL", "N", 10, 0}});
+    ASSERT_EQ(n.records.size(), 1u);
+    EXPECT_EQ(n.records[0], (std::vector<std::string>{"x", "y", "z", "w", "9"}));
+    EXPECT_EQ(n.record_names.size(), 5u);
 }
 
 struct wide_case {

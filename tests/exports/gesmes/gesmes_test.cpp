@@ -109,10 +109,13 @@ std::string number(double v) {
 TEST(Gesmes, MessageReadBack) {
     const std::string dir = scratch_dir("gesmes_message");
     const std::string codes = dir + "/codes.ini";
-    write_bytes(codes, "[region]\nXZ=XE1\n");
+    // XZ is North's code: the series look up the code, the value notes the
+    // text.
+    write_bytes(codes, "[region]\nXZ=XE1\nNorth=NO1\n");
     const std::string in = dir + "/t.zt";
     write_bytes(in, series_table("REFPERIOD=\"1:2+3'?\";\nNOTE=\"A \x93quoted\x94 note\";\n"
                                  "VALUENOTE(\"region\",\"North\")=\"North note\";\n"
+                                 "VALUENOTE(\"region\",\"South\")=\"South note\";\n"
                                  "CELLNOTE(\"North\",\"*\",\"*\")=\"Cell note\";\n",
                                  cells12));
     gesmes_options o = options(in, dir + "/t.gsm");
@@ -162,12 +165,24 @@ TEST(Gesmes, MessageReadBack) {
     EXPECT_EQ(text_after(s, "TITLE"), std::vector<std::string>{"A+B"});
     EXPECT_EQ(text_after(s, "REF_PERIOD"), std::vector<std::string>{"1:2+3'?"});
     EXPECT_EQ(text_after(s, "FOOTNOTE", 0), std::vector<std::string>{"A \"quoted\" note"});
-    // A value note and a cell note keyed as the series are.
+    // A value note keyed by the CodeFile's entry for its text, or by its
+    // text when there is none (South, whose code SE has no entry either); a
+    // cell note by its value's code, without the CodeFile.
     const std::string bytes = read_bytes(o.out);
-    EXPECT_NE(bytes.find("REL+Z01+4'\r\nARR+1+::XE1:'\r\nIDE+Z11+FOOTNOTE'\r\nFTX+ACM+++North note'"),
+    EXPECT_NE(bytes.find("REL+Z01+4'\r\nARR+1+::NO1:'\r\nIDE+Z11+FOOTNOTE'\r\nFTX+ACM+++North note'"),
               std::string::npos)
         << bytes;
-    EXPECT_NE(bytes.find("REL+Z01+4'\r\nARR+1+Q:XE1'\r\nIDE+Z11+FOOTNOTE'\r\nFTX+ACM+++Cell note'"), std::string::npos);
+    EXPECT_NE(bytes.find("REL+Z01+4'\r\nARR+1+::South:'\r\nIDE+Z11+FOOTNOTE'\r\nFTX+ACM+++South note'"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("REL+Z01+4'\r\nARR+1+Q:XZ'\r\nIDE+Z11+FOOTNOTE'\r\nFTX+ACM+++Cell note'"), std::string::npos);
+    // The same keys as the reader takes them.
+    std::vector<components> note_keys;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i].name == "ARR" && s[i - 1].name == "REL" && s[i - 1].elements.at(1) == components{"4"}) {
+            note_keys.push_back(s[i].elements.at(1));
+        }
+    }
+    EXPECT_EQ(note_keys, (std::vector<components>{{"", "", "NO1", ""}, {"", "", "South", ""}, {"Q", "XZ"}}));
 
     const segment& unt = *named(s, "UNT").at(0);
     EXPECT_EQ(unt.elements, (elements{{std::to_string(segments_of_message(s))}, {"MR1"}}));
@@ -248,7 +263,7 @@ TEST(Gesmes, IncludeAndTest) {
         std::string unz;
     };
     const std::vector<include_case> cases = {
-        {"D", 0, "74", false, "1"}, {"M", 0, "73", false, "1"}, {"AM", 0, "74", true, "1"}, {"T", 1, "74", false, "2"}, {"", 0, "74", false, "1"},
+        {"D", 0, "74", false, "1"}, {"M", 0, "73", false, "1"}, {"AM", 0, "74", true, "1"}, {"T", 1, "74", false, "1"}, {"", 0, "74", false, "1"},
     };
     for (const include_case& c : cases) {
         SCOPED_TRACE(c.include);
@@ -259,7 +274,9 @@ TEST(Gesmes, IncludeAndTest) {
         ASSERT_FALSE(s.empty());
         EXPECT_EQ(named(s, "BGM").at(0)->elements, (elements{{c.bgm}}));
         EXPECT_EQ(named(s, "FNS").empty(), !c.attributes);
+        // UNZ counts the messages of the interchange.
         EXPECT_EQ(s.back().elements.at(0), components{c.unz});
+        EXPECT_EQ(std::to_string(named(s, "UNH").size()), c.unz);
         EXPECT_EQ(s.front().elements.size(), c.test == 1 ? 11u : 7u);
         if (c.test == 1) {
             EXPECT_EQ(s.front().elements.back(), components{"1"});
@@ -286,6 +303,52 @@ TEST(Gesmes, KeysHeldToUnoc) {
     EXPECT_EQ(series[0]->elements[1][1], "N:1+2?");
     EXPECT_EQ(series[2]->elements[1][1], "Euro?S");
     EXPECT_EQ(unoc_text("a\x93?\x94"), "a\"??\"");
+}
+
+// The caller's texts and the CodeFile's values holding the service
+// characters read back as given, each in its own component.
+TEST(Gesmes, CallerTextsAndCodeFileValuesReleased) {
+    const std::string dir = scratch_dir("gesmes_release");
+    const std::string codes = dir + "/codes.ini";
+    write_bytes(codes, "[sex]\nX=N+1\nY=a'b:c?\n");
+    const std::string in = dir + "/t.zt";
+    write_bytes(in, series_table("", cells12));
+    gesmes_options o = options(in, dir + "/t.gsm");
+    o.include = "D";
+    o.code_file = codes;
+    o.sender = "SND'X";
+    o.receiver = "R+CV";
+    o.interchange = "I?1";
+    o.message_ref = "M'1";
+    o.dsn = "D:S";
+    o.datastruct = "S+T";
+    o.conf = "F'";
+    o.obs_status = "A:";
+    o.code_list_org = "O+G'";
+    o.contact_name = "Ann:B";
+    o.contact_email = "a'b@c";
+    o.keys1 = "Q?:1";
+    const std::vector<segment> s = message_of(o);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.front().elements, (elements{{"UNOC", "3"}, {"SND'X"}, {"R+CV"}, {"240305", "0709"}, {"I?1"}, {""},
+                                            {"GESMES/TS"}}));
+    EXPECT_EQ(named(s, "UNH").at(0)->elements, (elements{{"M'1"}, {"GESMES", "2", "1", "E6"}}));
+    const auto nad = named(s, "NAD");
+    ASSERT_EQ(nad.size(), 3u);
+    EXPECT_EQ(nad[0]->elements, (elements{{"Z02"}, {"O+G'"}}));
+    EXPECT_EQ(nad[1]->elements, (elements{{"MR"}, {"R+CV"}}));
+    EXPECT_EQ(nad[2]->elements, (elements{{"MS"}, {"SND'X"}}));
+    EXPECT_EQ(named(s, "IDE").at(0)->elements, (elements{{"10"}, {"D:S"}}));
+    EXPECT_EQ(named(s, "IDE").at(1)->elements, (elements{{"5"}, {"S+T"}}));
+    EXPECT_EQ(named(s, "DSI").at(0)->elements, (elements{{"D:S"}}));
+    EXPECT_EQ(named(s, "CTA").at(0)->elements, (elements{{"CC"}, {"", "Ann:B"}}));
+    EXPECT_EQ(named(s, "COM").at(0)->elements, (elements{{"a'b@c", "EM"}}));
+    const auto series = named(s, "ARR");
+    ASSERT_EQ(series.size(), 4u);
+    EXPECT_EQ(series[0]->elements[1], (components{"Q:1", "XZ", "N+1", "20012003", "702", number(1.5), "A:", "F'"}));
+    EXPECT_EQ(series[1]->elements[1], (components{"Q:1", "XZ", "a'b:c?", "20012003", "702", "-", "L", "F'"}));
+    EXPECT_EQ(named(s, "UNT").at(0)->elements, (elements{{std::to_string(segments_of_message(s))}, {"M'1"}}));
+    EXPECT_EQ(s.back().elements, (elements{{"1"}, {"I?1"}}));
 }
 
 // Every refusal leaves an existing output as it was and makes none.
@@ -340,14 +403,17 @@ TEST(Gesmes, ThroughZenrun) {
     write_bytes(query, "[Files]\nInfile=" + dir + "/t.zt\nOutfile=" + dir + "/t.gsm\nErrorfile=" + status +
                            "\n[Query]\nFunction=gesmes\n[Gesmes]\nSender=S\nReceiver=R\nInterchangeMsg=I\n"
                            "MessageRef=M\nDSN=D\nDatastruct=DS\nConf=F\nObsStatus=A\nCodeListOrg=O\nARRvar=1\n"
-                           "ARR1=Q\nARR2=Z\nCodeFile=" + dir + "/codes.ini\n");
+                           "ARR1=Q:1\nARR2=Z+'\nCodeFile=" + dir + "/codes.ini\n");
     EXPECT_EQ(run_query(query), 0);
     EXPECT_EQ(read_bytes(status), "gesmes ended OK ");
     const std::vector<segment> s = edifact_readers::read(dir + "/t.gsm");
     const auto series = named(s, "ARR");
     ASSERT_EQ(series.size(), 4u);
+    // Each key of the query in a component of its own.
+    EXPECT_EQ(series[0]->elements[1][0], "Q:1");
     EXPECT_EQ(series[0]->elements[1][1], "XE1");
-    EXPECT_EQ(series[0]->elements[1][3], "Z");
+    EXPECT_EQ(series[0]->elements[1][3], "Z+'");
+    EXPECT_EQ(series[0]->elements[1][4], "20012003");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ const std::string symbols = "a;b;c;d;e;f;g;n";
 
 // STUB region (3 values) and sex (2), HEADING year (2) and kind (2): six
 // rows of four cells, shown with one decimal. Region texts in the ANSI
-// code page, one of them holding the OEM code of o with diaeresis.
+// code page, one of them holding 0x94 (a closing quote in ANSI, the OEM
+// code of o with diaeresis).
 std::string sheet_table(const std::string& extra = {}, const std::string& data = {}) {
     return "CHARSET=\"ANSI\";\nMATRIX=\"LT01\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\n"
            "TITLE=\"Persons by region\"\n\"and year#\";\nCONTENTS=\"Persons\";\nUNITS=\"persons\";\nDECIMALS=2;\n"
@@ -80,7 +81,7 @@ grid expected_sheet() {
     g[{3, 2}] = "2022";
     g[{3, 4}] = "2023";
     for (int c = 0; c < 4; ++c) g[{4, 2 + c}] = c % 2 == 0 ? "a" : "b";
-    const char* regions[] = {"North", "\xD6st", "S\xF6" "d"};
+    const char* regions[] = {"North", "\xD6st", "S\x94" "d"};
     const char* sexes[] = {"men", "women"};
     const char* cells[] = {"1.2",   "b",     "2.4",   "n",     "40.5",  "0",     "60.5",  "70.5",
                            "80.5",  "90.5",  "100.5", "110.5", "120.5", "130.5", "140.5", "150.5",
@@ -202,10 +203,10 @@ TEST(LotusSheet, TheWholeSheetReadsBackAsLaidOut) {
     EXPECT_EQ(recs.back().opcode, 0x0001u);
 
     // The bytes of the labels: a left label's apostrophe, a symbol's right
-    // alignment, the ANSI letter as it is and the OEM one as its ANSI form.
+    // alignment, the table's ANSI bytes as they are.
     const auto labels = python_labels(wks);
     EXPECT_EQ(labels.at({7, 0}), "'\xD6st");
-    EXPECT_EQ(labels.at({9, 0}), "'S\xF6" "d");
+    EXPECT_EQ(labels.at({9, 0}), "'S\x94" "d");
     EXPECT_EQ(labels.at({5, 3}), "\"b");
     EXPECT_EQ(labels.at({5, 5}), "\"n");
     EXPECT_EQ(labels.at({1, 0}), "'and year ");
@@ -213,14 +214,35 @@ TEST(LotusSheet, TheWholeSheetReadsBackAsLaidOut) {
     EXPECT_EQ(labels.size(), 2u + 6 + 9 + 2 + 16);
 }
 
-// The version by the file name alone, in any case; the path is used as
-// given, a backslash in it too.
+// Every label holds the table's ANSI bytes as they are: typographic
+// quotes, the dagger, the low quote, the trade mark and the ANSI letters
+// alike, whichever OEM letters those bytes would be.
+TEST(LotusSheet, LabelsHoldTheTablesAnsiBytes) {
+    const std::string quoted = "\x93q\x94", oem_codes = "\x86\x84\x94\x8F\x8E\x99",
+                      ansi_letters = "\xE5\xE4\xF6\xC5\xC4\xD6";
+    const std::string in = write_table(
+        "bytes.zt", "CHARSET=\"ANSI\";\nMATRIX=\"LT05\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\nTITLE=\"" +
+                        quoted + "\";\nCONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=0;\nSTUB=\"r\";\nHEADING=\"\x99h\";\n"
+                        "VALUES(\"r\")=\"" + oem_codes + "\",\"" + ansi_letters + "\";\nVALUES(\"\x99h\")=\"\x84y\x93\";\n"
+                        "NOTE=\"\x8E" "note\x99\";\nDATA=\n1 2;\n");
+    const std::string out = dir() + "/bytes.wks";
+    ASSERT_EQ(lotkonv(in.c_str(), out.c_str(), nullptr, symbols.c_str()), 0);
+    const std::map<std::pair<int, int>, std::string> expected = {
+        {{0, 0}, "'" + quoted},       {{2, 1}, "'\x84y\x93"}, {{3, 0}, "'" + oem_codes},
+        {{4, 0}, "'" + ansi_letters}, {{6, 0}, "'\x8E" "note\x99"},
+    };
+    EXPECT_EQ(python_labels(out), expected);
+}
+
+// The version by the text of the file name from its first '.', in any
+// case; the path is used as given, a backslash in it too.
 TEST(LotusSheet, TheVersionByTheFileName) {
     const std::string in = write_table("names.zt", sheet_table());
     fs::create_directories(dir() + "/a.b");
     const std::vector<std::pair<std::string, unsigned>> names = {
-        {dir() + "/a.b/t.wks", 0x0404}, {dir() + "/a.b/t", 0x0404},          {dir() + "/T.Wk1", 0x0406},
-        {dir() + "/t.wk1.old", 0x0404}, {dir() + "/back\\slash.wk1", 0x0406}};
+        {dir() + "/a.b/t.wks", 0x0404},      {dir() + "/a.b/t", 0x0404},          {dir() + "/T.Wk1", 0x0406},
+        {dir() + "/t.wk1.old", 0x0404},      {dir() + "/back\\slash.wk1", 0x0406}, {dir() + "/a.b/t.wk1", 0x0406},
+        {dir() + "/a.v2.wk1", 0x0404},       {dir() + "/t.WK1", 0x0406},         {dir() + "/t.wk10", 0x0404}};
     for (const auto& [name, version] : names) {
         SCOPED_TRACE(name);
         ASSERT_EQ(lotkonv(in.c_str(), name.c_str(), nullptr, symbols.c_str()), 0);

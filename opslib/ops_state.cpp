@@ -54,8 +54,6 @@ ops_context ops_globals() {
 int filter_read_warnings(int code) {
     if (code == 105 || (code >= 110 && code <= 115) || code == 117 || code == 123 || code == 124 || code == 138 ||
         code == 140 || (code >= 142 && code <= 156) || (code >= 162 && code <= 179) || (code >= 181 && code <= 188)) {
-        // Errors of the reader, whatever their place among the warnings.
-        if (code == 164 || code == 187) return code;
         return 0;
     }
     return code;
@@ -70,9 +68,9 @@ int load_table(const char* path, bool filtered, loaded_table& out) {
     out = loaded_table{};
     if (path == nullptr || *path == '\0') return ops_file;
     auto table = std::make_unique<zt_table>(new_table());
-    platform::stream_ptr input;
-    int code = open_and_read_header(platform::native_path(path), input, *table);
+    platform::stream_ptr input = platform::stream::open(platform::native_path(path), "r");
     if (!input) return ops_file;
+    const int code = metain_living_with(*input, *table, filtered ? filter_read_warnings : nullptr);
     if (filtered && code != 0 && filter_read_warnings(code) == 0) {
         out.code = code;
     } else if (code != 0) {

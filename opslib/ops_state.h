@@ -103,8 +103,9 @@ struct ops_context {
 // The calling thread's dialogue.
 ops_context ops_globals();
 
-// 0 for the reader's warnings that a selection can live with; every other
-// code unchanged.
+// 0 for the reader's codes that a selection and a grid live with (among
+// them the errors 164 and 187 of a MAP( or DEFAULT-GRAPH statement, which
+// a filtered load passes over); every other code unchanged.
 int filter_read_warnings(int code);
 
 // The message file of an ini path: its last three characters replaced by
@@ -120,8 +121,9 @@ struct loaded_table {
 };
 
 // Opens the input and reads its header. 400 when it cannot be opened; else
-// the reader's code, passed through filter_read_warnings when `filtered`.
-// On a non-zero result nothing is held.
+// the reader's code, passed through filter_read_warnings when `filtered`
+// (the reading then goes on past a statement whose error the filter lives
+// with). On a non-zero result nothing is held.
 int load_table(const char* path, bool filtered, loaded_table& out);
 
 // Ends the dialogue: input closed, tables, record, marks, registers and

@@ -18,6 +18,10 @@ int ZenGFree(void);
  * take any handles. */
 typedef void* zenops_window;
 
+/* A reader code that getvalue, getcodes and utbild live with is a warning
+ * of a selection's kind, or the error of a MAP( or DEFAULT-GRAPH statement:
+ * that statement is passed over and the rest of the table read. */
+
 /* Capacities of the caller buffers the exports write into (the
  * terminating NUL included); a longer text is cut. */
 #define ZENOPS_ELIMOUT_SIZE 8192
@@ -36,10 +40,10 @@ typedef void* zenops_window;
  *     `ini` the host's INI file (title words; its message file is the ini
  *     path with "MSG" for its last three characters), `lang` a language
  *     code of at most 2 characters (empty: unchanged).
- *     Result: 0 or a filtered reader warning, plus 1000 when no value set
- *     fits a variable; 400 the input cannot be opened (a dialogue in
- *     progress stays); another reader code (nothing is kept); 98 the table
- *     has more than 16 variables or `lang` is too long.
+ *     Result: 0 or a reader code the load lives with (above), plus 1000
+ *     when no value set fits a variable; 400 the input cannot be opened (a
+ *     dialogue in progress stays); another reader code (nothing is kept);
+ *     98 the table has more than 16 variables or `lang` is too long.
  *   phase 3: end without output; the dialogue's status (0).
  *   phase 1, 2 or 4 and above: apply: the values selected in the lists are
  *     kept, every other variable is eliminated, the table is written to
@@ -94,8 +98,8 @@ int zoomvar(const char* varname, char* out);
 
 /* Reads `in` on its own (a dialogue in progress stays as it is) and fills
  * list k with the codes of the k-th variable when its values have codes.
- * 0; 400 the input cannot be opened; a reader code that is not a filtered
- * warning; 98 more than 16 variables; 200 memory. */
+ * 0; 400 the input cannot be opened; a reader code it does not live with
+ * (above); 98 more than 16 variables; 200 memory. */
 int getcodes(const char* in,
              zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,
              zenops_window h5, zenops_window h6, zenops_window h7, zenops_window h8,

@@ -368,6 +368,31 @@ TEST(Grid, NamedTables) {
     }
 }
 
+// The reader's errors of a MAP( and a DEFAULT-GRAPH statement end only
+// their statement for utbild: the whole table is read, its grid written,
+// and the result is the reader's code. utbild2 lives with no reader code.
+TEST(Grid, AMapOrDefaultGraphErrorEndsOnlyItsStatement) {
+    const std::string expected = "The table\r\n\t2000\t2001\r\nNorth\t1\t2\r\nSouth\t3\t4\r\n";
+    struct error_case {
+        const char* statement;
+        int code;
+    } cases[] = {{"DEFAULT-GRAPH=11;\n", 187}, {"MAP(\"region\")=;\n", 164}};
+    for (const auto& ec : cases) {
+        grid_call c("passed_over");
+        // Before the VALUES: a reading that stopped there would hold no values.
+        c.table(header("STUB=\"region\";\nHEADING=\"year\";\n" + std::string(ec.statement) +
+                       "VALUES(\"region\")=\"north\",\"south\";\nVALUES(\"year\")=\"2000\",\"2001\";\nDATA=\n1 2 \n3 4;\n"));
+        EXPECT_EQ(c.utbild2(), ec.code) << ec.statement;
+        EXPECT_FALSE(fs::exists(c.grid)) << ec.statement;
+        EXPECT_EQ(c.utbild(), ec.code) << ec.statement;
+        EXPECT_EQ(c.bytes(), expected) << ec.statement;
+        EXPECT_EQ(csv_readers::python_csv(c.grid, "TAB", "cp1252"),
+                  (csv_readers::rows{{"The table"}, {"", "2000", "2001"}, {"North", "1", "2"}, {"South", "3", "4"}}))
+            << ec.statement;
+        EXPECT_STREQ(c.info, "2\t4\t1\t1\t1\t1\t2\t2\t0") << ec.statement;
+    }
+}
+
 TEST(Grid, FailuresWriteNothing) {
     std::string wide_values;
     for (int i = 0; i < 10001; ++i) wide_values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";

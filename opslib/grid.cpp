@@ -463,7 +463,9 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
     for (; row < rows && lines < line_limit && (suppress > 0 || running <= line_limit); ++row) {
         const bool skipped = suppress > 0 && maps.back()[static_cast<std::size_t>(row)] == '0';
         if (!skipped) {
-            if (stubs > 0) extra = suppress >= 2 ? write_stub_suppressed(page, row, maps, labels) : grid_stub_labels(page, row, 0);
+            // With rows left out a group's upper labels stand at its first
+            // written row, whichever mode leaves them out.
+            if (stubs > 0) extra = suppress > 0 ? write_stub_suppressed(page, row, maps, labels) : grid_stub_labels(page, row, 0);
             lines += extra + 1;
             state.extra_stub_lines += extra;
             body.cells(row);

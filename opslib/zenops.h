@@ -329,7 +329,7 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  *     the columns and the lines (title and heading included); `suppress` 1
  *     to 4 leaves out the rows whose cells are all 0 (1), 0 or "-" (2),
  *     missing (3) or any of these (4), an upper label shown at its group's
- *     first written row (2 to 4).
+ *     first written row (a group with every row left out shows none).
  *   the notes index of the data notes as notes.txt (and notes.txttext.txt)
  *     in the grid's folder, with the grid;
  *   `footfile`: the notes, the cell-note listings and the footnote block

@@ -254,17 +254,27 @@ print(sorted(t['text'].keys()))
     EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\nC\t5z)\r\n");
 }
 
+// An upper label stands at the first written row of its group, in every
+// mode: a group whose first rows are left out still has its label over its
+// rows, and a group with every row left out shows none.
 TEST(Grid, SuppressedRowsShowUpperLabelsAtTheirFirstWrittenRow) {
     grid_call c("upper");
-    c.table(header("STUB=\"area\",\"sex\";\nHEADING=\"year\";\nVALUES(\"area\")=\"east\",\"west\";\n"
-                   "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nDATA=\n0 \n1 \n0 \n0;\n"));
-    c.suppress = 2;
-    ASSERT_EQ(c.utbild(), 0);
-    // One column: no TAB after an upper label.
-    EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\nEast\r\n  Women\t1\r\n") << "west's rows are all left out";
-    c.suppress = 1;
-    ASSERT_EQ(c.utbild(), 0);
-    EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\n  Women\t1\r\n") << "mode 1 shows an upper label at its first row only";
+    c.table(header("STUB=\"area\",\"sex\";\nHEADING=\"year\",\"age\";\nVALUES(\"area\")=\"north\",\"mid\",\"south\",\"west\";\n"
+                   "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nVALUES(\"age\")=\"young\",\"old\";\n"
+                   "DATA=\n1 1 \n2 2 \n0 0 \n3 3 \n0 0 \n4 0 \n0 0 \n0 0;\n"));
+    // Two columns: one TAB after an upper label.
+    const std::string expected = "The table\r\n\t2000\t\r\n\tYoung\tOld\r\nNorth\t\r\n  Men\t1\t1\r\n  Women\t2\t2\r\n"
+                                 "Mid\t\r\n  Women\t3\t3\r\nSouth\t\r\n  Women\t4\t0\r\n";
+    const csv_readers::rows expected_rows = {{"The table"}, {"", "2000", ""}, {"", "Young", "Old"}, {"North", ""},
+                                             {"  Men", "1", "1"}, {"  Women", "2", "2"}, {"Mid", ""},
+                                             {"  Women", "3", "3"}, {"South", ""}, {"  Women", "4", "0"}};
+    for (int mode : {1, 2}) {
+        c.suppress = mode;
+        ASSERT_EQ(c.utbild(), 0) << mode;
+        EXPECT_EQ(c.bytes(), expected) << "mode " << mode;
+        EXPECT_EQ(csv_readers::python_csv(c.grid, "TAB", "cp1252"), expected_rows) << "mode " << mode;
+        EXPECT_EQ(c.info_numbers()[1], "10") << "mode " << mode;
+    }
 }
 
 TEST(Grid, NotesFootnotesAndGraphFiles) {

@@ -474,6 +474,11 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
         running += extra + 1;
         if (running > line_limit) result = ops_grid_lines_cut;
     }
+    // The line limit (title and heading lines counted) stopped the grid
+    // before a row it would have shown: the grid is cut short.
+    const bool cut =
+        row < rows && (suppress == 0 || maps.back().find('1', static_cast<std::size_t>(row)) != std::string::npos);
+    if (cut) result = ops_grid_lines_cut;
     if (suppress > 0) {
         if (!wrote_row && rows > 0) {
             // Every row left out: the last one stands for them, without markers.
@@ -489,7 +494,9 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
         if (row < rows && running >= line_limit) result = ops_grid_lines_cut;
     }
     out.write(crlf);
-    if (r.suppress == 1 && rows < line_limit && result == ops_grid_lines_cut) result = 0;
+    // Mode 1 takes back a 9 of the running count, which counts left-out rows,
+    // when the table's rows fit the limit; never the 9 of a grid cut short.
+    if (r.suppress == 1 && rows < line_limit && result == ops_grid_lines_cut && !cut) result = 0;
     state.rows = lines;
     return result;
 }

@@ -347,18 +347,22 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  *   `infofile` (ZENOPS_INFOFILE_SIZE bytes): the first line of INFOFILE,
  *     or "*".
  * Each file appears whole or not at all. Result: 0 (also for a table
- * without cells: nothing written), or the reader's warning that the load
- * lives with; 400 the input cannot be opened; another reader code; 100 the
- * DATA block ends before its last cell (121, 180, 201, 801 the loader's:
- * the cells cannot be read); 2 the grid cannot be created or written, or
- * a file of the call would replace the input or another of its files
- * (nothing is written); 310 the labels cannot be held; 900 more than
- * 100,000,000 stub rows, 901 columns (nothing written); 200 memory. The
- * grid's own 8 (more columns than maxcols: the first written) and 9 (more
- * lines than maxlines, the first written) are not returned: utbild2 does.
+ * without cells: nothing written), or the reader's code that the load
+ * lives with (the grid written, as after 0); 400 the input cannot be
+ * opened; another reader code; 100 the DATA block ends before its last
+ * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
+ * grid cannot be created or written, or a file of the call would replace
+ * the input or another of its files (nothing is written); 310 the
+ * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
+ * (nothing written); 200 memory. The grid's own 8 (more columns than
+ * maxcols: the first written) and 9 (maxlines was reached before the last
+ * row to be shown, the table has more stub rows than maxlines, or the
+ * lines counted pass maxlines, where a row left out counts as the row
+ * before it did; suppress 1 takes the last back for a table of fewer stub
+ * rows than maxlines) are not returned: utbild2 does.
  *
  * utbild2: the same without notesfile and infofile; a NULL `in` is no
- * input; every reader warning is refused; the first graph file is written
+ * input; every reader code is refused; the first graph file is written
  * only for a table of fewer than 20,000 stub rows, whatever `graph`
  * holds. Result: 400, the reader's or loader's code, or the grid's: 0, 2,
  * 8, 9, 310, 900, 901. */

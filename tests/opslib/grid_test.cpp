@@ -139,10 +139,28 @@ TEST(Grid, LimitsAndLeftOutRows) {
     // of 5 though every row fits it.
     const std::string empty_first = rows_table({"0", "0", "0", "7"});
     const std::string all_empty = rows_table({"0", "0", "0"});
+    const std::string four = rows_table({"1", "2", "3", "4"});
+    const std::string empty_last = rows_table({"1", "2", "3", "0"});
+    // Two levels: each upper label takes a line of its own.
+    const std::string two_levels = header(
+        "STUB=\"area\",\"sex\";\nHEADING=\"year\";\nVALUES(\"area\")=\"east\",\"west\";\n"
+        "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nDATA=\n1 \n2 \n3 \n4;\n");
     const limit_case cases[] = {
         {"no limits", three_years, 0, 0, 0, 0, "\t2000\t2001\t2002\r\nNorth\t1\t2\t3\r\nSouth\t4\t5\t6\r\n", "4"},
         {"two of three columns", three_years, 2, 0, 0, ops_grid_columns_cut, "\t2000\t2001\r\nNorth\t1\t2\r\nSouth\t4\t5\r\n", "4"},
         {"five lines of twelve", ten, 0, 5, 0, ops_grid_lines_cut, "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
+        // Ten rows fit eleven lines, the title and heading lines do not.
+        {"eleven lines of twelve", ten, 0, 11, 0, ops_grid_lines_cut,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\nR4\t4\r\nR5\t5\r\nR6\t6\r\nR7\t7\r\nR8\t8\r\nR9\t9\r\n", "11"},
+        {"twelve lines of twelve", ten, 0, 12, 0, 0,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\nR4\t4\r\nR5\t5\r\nR6\t6\r\nR7\t7\r\nR8\t8\r\nR9\t9\r\nR10\t10\r\n",
+         "12"},
+        {"upper labels' lines count", two_levels, 0, 7, 0, ops_grid_lines_cut,
+         "\t2000\r\nEast\r\n  Men\t1\r\n  Women\t2\r\nWest\r\n  Men\t3\r\n", "7"},
+        {"suppress 1 keeps the 9 of a row cut off", four, 0, 5, 1, ops_grid_lines_cut,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
+        {"suppress 1: only a left-out row after the limit", empty_last, 0, 5, 1, 0,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
         {"suppress 1 turns the count's 9 into 0", empty_first, 0, 5, 1, 0, "\t2000\r\nR4\t7\r\n", "3"},
         {"suppress 2 keeps it", empty_first, 0, 5, 2, ops_grid_lines_cut, "\t2000\r\nR4\t7\r\n", "3"},
         {"every row empty: the last stands", all_empty, 0, 0, 1, 0, "\t2000\r\nR3\t0\r\n", "3"},

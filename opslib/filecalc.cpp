@@ -200,13 +200,15 @@ int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
 int run_tabsel(ops_context ctx, const tabsel_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::tabsel);
     if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::tabsel);
+    // The load lists the tables that fit as an overlay fits for any option
+    // but 61 and 71; only the phases that calculate need an option offered.
+    if (a.phase != 1 && a.phase != 2 && a.phase != 4) return tabsel_load(ctx, a, true);
     if (!offered_option(a.option)) return ops_no_state;
     if (a.phase == 4) {
         if (a.option > op_table_divide) return ops_no_state;  // a link or overlay needs its match table
         if (int r = tabsel_load(ctx, a, false); r != ops_ok) return r;
         return tabsel_calc(ctx, a, {});
     }
-    if (a.phase != 1 && a.phase != 2) return tabsel_load(ctx, a, true);
     if (!held || (a.phase == 1 && !ctx.ops.filecalc.matched)) return ops_no_state;
     std::string item;
     if (current_item(a.hlist, item) != ops_ok) return ops_names_nothing;

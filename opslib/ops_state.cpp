@@ -109,8 +109,7 @@ bool holds_dialogue(const ops_context& ctx, dialogue_owner owner) {
 }
 
 int end_held_dialogue(ops_context ctx, dialogue_owner owner) {
-    if (!holds_dialogue(ctx, owner)) return ops_no_state;
-    end_dialogue(ctx);
+    if (holds_dialogue(ctx, owner)) end_dialogue(ctx);
     return ops_ok;
 }
 

@@ -132,7 +132,9 @@ void end_dialogue(ops_context ctx);
 
 // True while the dialogue of `owner` holds its table.
 bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
-// The cancel or end phase of owner's dialogue: 0, or 97 without it.
+// The cancel or end phase of owner's dialogue: 0. Without that dialogue
+// there is nothing to end and nothing changes (another export's dialogue
+// stays).
 int end_held_dialogue(ops_context ctx, dialogue_owner owner);
 
 // What every load phase does first: the table read from `path` (reader

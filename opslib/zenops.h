@@ -14,8 +14,8 @@ int ZenGFree(void);
 
 /* The host's list boxes, passed as its window handles: list boxes of the
  * library (zenops_host.h). A list argument that is not one answers 98 and
- * the call changes nothing; only the end phases (getvalue 3, srvalues 8)
- * take any handles. */
+ * the call changes nothing; only the phases that use no list (the ends and
+ * cancels, tabsel 4, chgdec 5) take any handles. */
 typedef void* zenops_window;
 
 /* A reader code that getvalue, getcodes and utbild live with is a warning
@@ -158,7 +158,7 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
             const char* symbols, int rounding, int noteplace);
 
 /* The interactive calculation, in phases over one dialogue:
- *   phase 4: cancel (97 without the dialogue);
+ *   phase 4: cancel (0, also without a dialogue: nothing changes);
  *   phase 2 with the dialogue open: apply: the values marked in the lists
  *     (each list k the values of the k-th variable) are the operands of
  *     operation `opcode` (11 add, 12 subtract, 13 multiply, 14 divide, 18
@@ -197,10 +197,11 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * Phases:
  *   any but 1 to 4: load `in` with its cells and add to `hlist` an item
  *     "file name TAB title" for each table of dbdir with a TITLE or
- *     DESCRIPTION that fits the option (a file that cannot be opened is
- *     told in a message box "Cannot open zt-file"). 0; 400; the reader's or
- *     loader's code (100 a DATA block that ends early; nothing is held);
- *     91 the table has no UNITS, or no table of the folder fits.
+ *     DESCRIPTION that fits the option (any option but 61 and 71 as 41-44
+ *     do; a file that cannot be opened is told in a message box "Cannot
+ *     open zt-file"). 0; 400; the reader's or loader's code (100 a DATA
+ *     block that ends early; nothing is held); 91 the table has no UNITS,
+ *     or no table of the folder fits.
  *   2: hlist's current item is the match table, read with its cells. For
  *     41-44: 81 (mode "m": ask for a new variable `newvar` and its three
  *     values value1 to value3: the table's, the match table's and the
@@ -215,7 +216,7 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  *   4: load `in` and calculate (41-44) with `constant`: mode "m" a new
  *     variable `newvar` with the values value1 (the table's) and value2
  *     (the result's), any other mode `newvar` as the new UNITS.
- *   3: end the dialogue.
+ *   3: end the dialogue (0, also without one).
  * Each value text may carry "#" and its code (the "#" becomes a NUL in the
  * buffer). Results of 1, 2 and 4 besides: 0 written (the result is the
  * dialogue's table for the next calculation); 93 an empty or blank name
@@ -239,7 +240,8 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
  * Results besides those named: 400 the input cannot be opened (a dialogue
  * in progress stays) or the output cannot be written (the dialogue keeps
  * its table); a reader code (warnings too; nothing is kept); 97 the phase
- * lacks its dialogue; 98 `var` names no variable, an item is missing or
+ * lacks its dialogue (a cancel or end without one answers 0 and changes
+ * nothing); 98 `var` names no variable, an item is missing or
  * longer than 259 characters, or a text is longer than a table file
  * holds (CONTENTS, UNITS and names 256, value texts 255 characters); 200
  * no result table or the cells cannot be read (a DATA block that ends

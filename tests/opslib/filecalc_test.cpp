@@ -108,12 +108,34 @@ TEST(Tabsel, TheCatalogueListsTheTablesWithATitle) {
     EXPECT_EQ(h.tabsel(f.tables, other, "", 0, 41), ops_no_fit);
     EXPECT_TRUE(h.variables().empty());
     EXPECT_EQ(h.tabsel(f.tables, f.write("nounits.zt", nameless_table()), "", 0, 41), ops_no_fit);
-    EXPECT_EQ(h.tabsel("", "", "", 3, 41), ops_no_state) << "a table without UNITS is not kept";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "a table without UNITS is not kept";
     EXPECT_EQ(h.tabsel(f.dir + "/empty", f.in, "", 0, 41), ops_no_fit) << "a folder without tables";
     const std::string short_table =
         f.write("short.zt", region_table("TITLE=\"S\";\nUNITS=\"persons\";\n", "\"north\",\"south\"", "1 2 3"));
     EXPECT_EQ(h.tabsel(f.tables, short_table, "", 0, 41), 100);
-    EXPECT_EQ(h.tabsel("", "", "", 3, 41), ops_no_state) << "nothing held after a short DATA block";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "nothing held after a short DATA block";
+}
+
+// The load lists the tables for any option, those that fit as an overlay
+// for one outside 61 and 71; only the phases that calculate refuse such an
+// option.
+TEST(Tabsel, ALoadTakesAnyOption) {
+    folder f;
+    host h;
+    EXPECT_EQ(h.tabsel(f.tables, f.dir + "/missing.zt", "", 0, 50), 400);
+    EXPECT_EQ(h.tabsel(f.tables, f.write("nounits.zt", nameless_table()), "", 0, 50), ops_no_fit);
+    const std::string warned = "DESCRIPTION=\"x\";\n" + region_table("TITLE=\"W\";\nDESCRIPTION=\"y\";\nUNITS=\"p\";\n");
+    EXPECT_EQ(h.tabsel(f.tables, f.write("warned.zt", warned), "", 0, 50), 105);
+    ASSERT_EQ(h.tabsel(f.tables, f.in, "", 0, 50), 0);
+    EXPECT_EQ(h.variables(), (std::vector<std::string>{"t1.zt\tA", "t2.zt\tB"}));
+    pick(h, "t1.zt");
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 50), ops_no_state);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 4, 50, "", "", "", "", "", "2", "u"), ops_no_state);
+    EXPECT_FALSE(fs::exists(f.out));
+    // The dialogue goes on with an option offered.
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 41, "", "", "", "", "", "", "u"), ops_ask_one_value);
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 1, 41, "", "twice", "", "", "", "", "u"), 0);
+    check_table(f.in, f.out, std::string("[") + region_year + R"(,{"scale":2}])");
 }
 
 // A title is read in the code page that a CHARSET before it gives (OEM

@@ -91,7 +91,9 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
     scan_table_folder(d, d.table_folder);
     bool any = false;
     for (const catalogue_entry& entry : d.catalogue) {
-        if (match_file_compatible(folder_file(d.table_folder, entry.file_name), a.option) != 1) continue;
+        const std::string path = folder_file(d.table_folder, entry.file_name);
+        s.read_files.push_back(path);
+        if (match_file_compatible(path, a.option) != 1) continue;
         add_item(a.hlist, entry.file_name + "\t" + entry.title);
         any = true;
     }
@@ -102,12 +104,19 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
     return ops_ok;
 }
 
+// The match table of phase 2 read with its cells, and counted among the
+// files the dialogue reads.
+int read_match(ops_context ctx, const std::string& path) {
+    ctx.ops.read_files.push_back(path);
+    return read_match_table(path, ctx.ops.filecalc.calc.match);
+}
+
 // The result of a calculation or link (the current table, its source in
 // previous_table) written to out. After a failure the source is current
 // again.
 int write_tabsel_result(ops_context ctx, const tabsel_args& a) {
     file_calc_dialogue& d = ctx.ops.filecalc;
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, false);
+    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, ctx.ops.read_files, false);
     if (r != ops_ok) {
         ctx.op.current_table = std::move(ctx.op.previous_table);
         return r;
@@ -130,7 +139,7 @@ int tabsel_calc(ops_context ctx, const tabsel_args& a, const std::string& path) 
         ctx.ops.filecalc.matched = false;
         calc.match.reset();
         calc.calc_case = 0;
-        if (int r = read_match_table(path, calc.match); r != 0) return r;
+        if (int r = read_match(ctx, path); r != 0) return r;
         if (mode == 'm') {
             calc.calc_case = case_match_keep;
         } else if (mode == 'u') {
@@ -160,7 +169,7 @@ int tabsel_link(ops_context ctx, const tabsel_args& a, const std::string& path) 
     if (a.phase == 2) {
         d.matched = false;
         d.calc.match.reset();
-        if (int r = read_match_table(path, d.calc.match); r != 0) return r;
+        if (int r = read_match(ctx, path); r != 0) return r;
         if (a.option == op_link) {
             if (int r = filecalc_combine(ctx.op, d.calc, op_link, {}, {}); r != 0) return r;
             return write_tabsel_result(ctx, a);

@@ -570,14 +570,12 @@ int utskriv(zt_table& table, const grid_request& r, grid_state& state) {
 
 namespace {
 
-// The files a call writes (empty paths name none).
-bool files_conflict(const std::string& in, const std::vector<std::string>& outputs) {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].empty()) continue;
-        if (platform::same_target(in, outputs[i])) return true;
-        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (platform::same_target(outputs[i], outputs[j])) return true;
-        }
+// True when a file the call writes (`outputs`, empty paths none) would
+// replace a file it reads or another file it writes.
+bool files_conflict(std::vector<std::string> files, const std::vector<std::string>& outputs) {
+    for (const std::string& out : outputs) {
+        if (writes_over(out, files)) return true;
+        files.push_back(out);
     }
     return false;
 }
@@ -645,8 +643,9 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
         outputs.push_back(g.notes_path);
         outputs.push_back(notes_text_path(g.notes_path));
     }
-    // No file of the call may replace the input or another file of it.
-    if (files_conflict(r.in, outputs)) return ops_grid_not_created;
+    // No file of the call may replace the input, the host's INI or another
+    // file of the call.
+    if (files_conflict({platform::native_path(r.in), r.ini}, outputs)) return ops_grid_not_created;
 
     code = load_export_cells(table, *loaded.input);
     loaded.input.reset();

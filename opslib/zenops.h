@@ -18,7 +18,14 @@ int ZenGFree(void);
  * cancels, tabsel 4, chgdec 5) take any handles. */
 typedef void* zenops_window;
 
-/* A reader code that getvalue, getcodes and utbild live with is a warning
+/* No export writes over a file it reads: an output that is the input
+ * (however its path is spelled: links, "./", ".." and relative paths meet
+ * at the file), the host's INI or message file, a value-set, aggregation
+ * or match table, or a table of tabsel's folder is refused with 400 (the
+ * grid files: 2), nothing is written and a dialogue stays as it was, for
+ * an output elsewhere.
+ *
+ * A reader code that getvalue, getcodes and utbild live with is a warning
  * of a selection's kind, or the error of a MAP( or DEFAULT-GRAPH statement:
  * that statement is passed over and the rest of the table read. */
 
@@ -51,7 +58,8 @@ typedef void* zenops_window;
  *     Result: 0; 1 to 16 the (last) variable with nothing selected that
  *     cannot be eliminated; 1 the selection gave no table; 801 memory ran
  *     out reading KEYS data; 121 a KEYS row names no value; 400 the output
- *     cannot be written. After a failure the dialogue stays as before it.
+ *     cannot be written or is a file the dialogue read. After a failure the
+ *     dialogue stays as before it.
  * 97: the phase lacks its dialogue (also an apply while srvalues holds an
  * aggregated variable: only srvalues 7 applies it). 200: lack of memory. */
 int getvalue(const char* in, const char* out, const char* valuesetdir, const char* ini, int phase,
@@ -76,7 +84,8 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written: each leaves the dialogue
+ *     no table, 400 the output cannot be written or is a file the dialogue
+ *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
  *   8: end.
@@ -176,8 +185,9 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
  *     are not read again). 93 also a constant that is needed and is no
  *     number; 98 nothing marked; 97 an operation or mode outside those
  *     offered; 200 no result table (also a DATA block that ends early);
- *     400 the output cannot be written: after 200 or 400 the table is as
- *     loaded and the next phase 2 reads the lists again.
+ *     400 the output cannot be written or is the input or `ini`: after
+ *     200 or 400 the table is as loaded and the next phase 2 reads the
+ *     lists again.
  *   any other phase, or 2 without the dialogue: load `in` (the title
  *     words of the result come from the Global section of `ini`) and fill
  *     h1..h16 with the values of the variables in chain order. 0, 400, a
@@ -225,7 +235,8 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
  * with 61 or 71, an option outside those offered); 98 hlist has no current
  * item; 200 no result table (nothing written); 400 the match table cannot
- * be opened or the output cannot be written (the table stays as it was).
+ * be opened, or the output cannot be written or is the input, the match
+ * table or another table of the folder (the table stays as it was).
  * The current folder, dbdir and out are left as they are. */
 int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
@@ -238,10 +249,10 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
  * the list fills show the nameless variable as `nameless`. The title
  * words of a new automatic title come from the Global section of `ini`.
  * Results besides those named: 400 the input cannot be opened (a dialogue
- * in progress stays) or the output cannot be written (the dialogue keeps
- * its table); a reader code (warnings too; nothing is kept); 97 the phase
- * lacks its dialogue (a cancel or end without one answers 0 and changes
- * nothing); 98 `var` names no variable, an item is missing or
+ * in progress stays), or the output cannot be written or is the input or
+ * `ini` (the dialogue keeps its table); a reader code (warnings too;
+ * nothing is kept); 97 the phase lacks its dialogue (a cancel or end
+ * without one answers 0 and changes nothing); 98 `var` names no variable, an item is missing or
  * longer than 259 characters, or a text is longer than a table file
  * holds (CONTENTS, UNITS and names 256, value texts 255 characters); 200
  * no result table or the cells cannot be read (a DATA block that ends
@@ -354,7 +365,7 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  * opened; another reader code; 100 the DATA block ends before its last
  * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
  * grid cannot be created or written, or a file of the call would replace
- * the input or another of its files (nothing is written); 310 the
+ * the input, `ini` or another of its files (nothing is written); 310 the
  * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
  * (nothing written); 200 memory. The grid's own 8 (more columns than
  * maxcols: the first written) and 9 (maxlines was reached before the last

@@ -473,7 +473,12 @@ TEST(Grid, FailuresWriteNothing) {
     EXPECT_EQ(x.utbild(), ops_grid_not_created);
     x.foot = x.notes;
     EXPECT_EQ(x.utbild2(), ops_grid_not_created);
+    x.notes = x.dir + "/plain-notes.txt";
+    x.foot = x.ini;  // the host's INI, read for the symbols and labels
+    EXPECT_EQ(x.utbild(), ops_grid_not_created);
+    EXPECT_EQ(x.utbild2(), ops_grid_not_created);
     EXPECT_EQ(testing_support::names_in(x.dir), (std::vector<std::string>{"host.ini", "in.zt"}));
+    EXPECT_EQ(read_bytes(x.ini), "[Global]\nby=by\nand=and\n");
 
     // A grid that cannot be written whole (a file-size limit stands in for
     // a full disk) leaves the one there before byte for byte.

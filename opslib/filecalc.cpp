@@ -170,15 +170,18 @@ int tabsel_link(ops_context ctx, const tabsel_args& a, const std::string& path) 
         d.matched = false;
         d.calc.match.reset();
         if (int r = read_match(ctx, path); r != 0) return r;
-        if (a.option == op_link) {
-            if (int r = filecalc_combine(ctx.op, d.calc, op_link, {}, {}); r != 0) return r;
-            return write_tabsel_result(ctx, a);
+        // An overlay of two tables with the same UNITS, or of two with a
+        // nameless variable, stacks them on a new variable whose names
+        // phase 1 gives; any other pair is written at once, as a link is.
+        if (a.option == op_overlay) {
+            const int pair = classify_table_pair(ctx.op.current_table.get(), d.calc.match.get());
+            if (pair == pair_same_units || pair == pair_both_nameless) {
+                d.matched = true;
+                return ops_overlay_needs_names;
+            }
         }
-        // The overlay takes the new variable's names in phase 1; a pair of
-        // tables without a nameless variable of its own needs them.
-        d.matched = true;
-        d.pair_class = classify_table_pair(ctx.op.current_table.get(), d.calc.match.get());
-        return d.pair_class == pair_same_units || d.pair_class == pair_both_nameless ? ops_overlay_needs_names : ops_ok;
+        if (int r = filecalc_combine(ctx.op, d.calc, a.option, {}, {}); r != 0) return r;
+        return write_tabsel_result(ctx, a);
     }
     const std::vector<new_value_parts> parts = {take_new_value(a.value1), take_new_value(a.value2)};
     if (int r = filecalc_combine(ctx.op, d.calc, op_overlay, c_text(a.newvar), parts); r != 0) return r;

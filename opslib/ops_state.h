@@ -62,7 +62,6 @@ struct file_calc_dialogue {
     std::vector<catalogue_entry> catalogue;  // its fitting tables
     atber_state calc;                       // the match table, the case, the constant, the new name
     bool matched = false;                   // a phase 2 read the match table since the load or last write
-    int pair_class = 0;                     // the overlay's pair class found by phase 2
 };
 
 // One aggregation level of srvalues.

@@ -220,9 +220,12 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  *     its value value1); another mode shows the box "Error muvde" and
  *     answers 200. 61 writes the link to `out` at once. 71: 92 the overlay
  *     needs the new variable's names (both tables with the same UNITS, or
- *     both with a nameless variable), else 0; nothing written.
- *   1: after a phase 2 since the load or the last write: the names of its
- *     answer are applied and the result written to `out`.
+ *     both with a nameless variable; nothing written); any other pair is
+ *     written to `out` at once, the two tables on a new nameless variable
+ *     whose values are their UNITS (the result's UNITS empty).
+ *   1: after a phase 2 that answered 81, 82, 84 or 92 since the load or
+ *     the last write: the names of its answer are applied and the result
+ *     written to `out`.
  *   4: load `in` and calculate (41-44) with `constant`: mode "m" a new
  *     variable `newvar` with the values value1 (the table's) and value2
  *     (the result's), any other mode `newvar` as the new UNITS.

@@ -244,16 +244,32 @@ TEST(Tabsel, LinkAndOverlay) {
     ASSERT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), 0);
     check_table(f.in, f.out, std::string(R"([{"new":"set","part":"stub","values":["first","second"],"scales":[1,1]},)") +
                                  region_year + "]");
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_no_state)
+        << "no phase 2 since the write";
     // A pair that cannot be overlaid (only one with a nameless variable):
-    // no result, 200, nothing written.
+    // no result, 200, nothing written, and no names to apply.
     fs::remove(f.out);
     f.write("tables/nameless.zt", nameless_table());
     pick(h, "nameless.zt");
-    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), 0);
-    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_name_used)
-        << "the overlay written is the dialogue's table";
-    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "again", "first", "second"), ops_no_memory);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), ops_no_memory);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "again", "first", "second"), ops_no_state);
     EXPECT_FALSE(fs::exists(f.out));
+}
+
+// An overlay of a table of other UNITS needs no names: phase 2 writes it,
+// the two tables stacked on a new variable of their UNITS.
+TEST(Tabsel, AnOverlayOfOtherUnitsIsWrittenByPhase2) {
+    folder f;
+    f.write("tables/kr.zt", region_table("TITLE=\"K\";\nUNITS=\"kronor\";\n", "\"north\",\"south\"", "10 20 \n30 40"));
+    host h;
+    ASSERT_EQ(h.tabsel(f.tables, f.in, "", 0, 71), 0);
+    pick(h, "kr.zt");
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), 0);
+    check_table(f.in, f.out, std::string(R"([{"new":"$$SORT","part":"stub","values":["persons","kronor"],
+                                             "scales":[1,10]},)") + region_year + "]");
+    EXPECT_NE(testing_support::read_bytes(f.out).find("UNITS=\"\";"), std::string::npos) << "the UNITS are the new values";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_no_state) << "nothing left to name";
+    EXPECT_EQ(h.tabsel("", "", "", 3, 71), 0);
 }
 
 // A grid on one host thread and a file calculation on another, each run

@@ -371,13 +371,13 @@ table_ptr calc_stack_tables(const zt_table& a, const zt_table& b, const op_recor
     return guarded([&]() -> table_ptr {
         const int cls = classify_table_pair(&a, &b);
         if (cls != pair_same_units && cls != pair_other_units && cls != pair_both_nameless) return nullptr;
-        if (op.specs.empty()) return nullptr;
-        const var_spec& spec = op.specs.front();
         zt_variable stack;
         if (cls == pair_other_units) {
+            // The UNITS name the two parts: the record needs no spec.
             stack = stacking_variable(std::nullopt, {a.units, b.units});
         } else {
-            if (spec.values.size() < 2) return nullptr;
+            if (op.specs.empty() || op.specs.front().values.size() < 2) return nullptr;
+            const var_spec& spec = op.specs.front();
             stack = stacking_variable(spec.name, {spec.values[0], spec.values[1]});
         }
         stack.values[0].precision = a.decimals;

@@ -42,6 +42,8 @@ table_ptr calc_remove(const zt_table& table, const op_record& op);
 
 // Two tables of one structure on a new first variable (classes 1 to 3 of
 // classify_table_pair): a's cells on its first value, b's on its second.
+// The variable is the op's first spec with its first two value names, or
+// for tables of different UNITS a nameless one of the two UNITS.
 table_ptr calc_stack_tables(const zt_table& a, const zt_table& b, const op_record& op);
 // a's structure with b's values of variable `name` after a's; a's cells on
 // a's values, b's on the appended ones.

@@ -142,7 +142,8 @@ int filecalc_combine(operations_state& ops, const atber_state& state, int option
     op_record op;
     op.code = option;
     op.mode = 'm';
-    if (option == op_overlay) {
+    const bool named = option == op_overlay && !parts.empty();
+    if (named) {
         const std::vector<std::string> texts = {parts[0].text, parts[1].text};
         if (check_not_blank(2, 1, texts, newvar) == 0) return filecalc_blank;
         if (check_no_quote(2, 1, texts, newvar) == 0) return filecalc_quote;
@@ -158,7 +159,7 @@ int filecalc_combine(operations_state& ops, const atber_state& state, int option
     if (!result) return filecalc_no_result;
     ops.previous_table = std::move(ops.current_table);
     ops.current_table = std::move(result);
-    if (option == op_overlay) give_codes(*ops.current_table, newvar, parts);
+    if (named) give_codes(*ops.current_table, newvar, parts);
     return 0;
 }
 

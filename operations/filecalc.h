@@ -80,9 +80,10 @@ int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match);
 int filecalc_calculate(operations_state& ops, atber_state& state, int option, char mode,
                        const std::vector<new_value_parts>& parts, const std::string& newvar);
 // The link (61) or the overlay (71, on the new variable newvar with the
-// two values of parts) of ops.current_table and the state's match table;
-// the result becomes the current table, its source the previous table.
-// 0, 93-96, or 200 (no result).
+// two values of parts; without parts on the pair's own new variable, as
+// two tables of different UNITS are stacked) of ops.current_table and the
+// state's match table; the result becomes the current table, its source
+// the previous table. 0, 93-96, or 200 (no result).
 int filecalc_combine(operations_state& ops, const atber_state& state, int option, const std::string& newvar,
                      const std::vector<new_value_parts>& parts);
 

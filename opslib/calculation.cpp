@@ -20,6 +20,7 @@ int bvalue_load(ops_context ctx, const bvalue_args& a) {
     if (r != ops_ok) return r;
     ops_state& s = ctx.ops;
     s.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    s.read_files.push_back(s.ini_path);
     s.calc_state = state_loaded;
     const zt_table& table = *ctx.op.current_table;
     zero_marks(table, ctx.op.selection);
@@ -66,7 +67,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
         return why;
     };
     host_output output;
-    if (!output.create(c_text(a.out))) return failed(ops_file);
+    if (!output.create(c_text(a.out), s.read_files)) return failed(ops_file);
     if (load_dialogue_cells(ctx) != 0) return failed(ops_no_memory);
     if (calc_run(ctx.op, nullptr, nv) != 0) return failed(ops_no_memory);
     make_title_ini(*ctx.op.current_table, 72, s.ini_path);

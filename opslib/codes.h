@@ -28,7 +28,7 @@ enum ops_code : int {
     ops_bad_keys = 121,          // getvalue: a KEYS row of the table names no value
     ops_no_memory = code::no_memory,
     ops_grid_no_memory = 310,    // the grid's row labels cannot be held; nothing is written
-    ops_file = code::file_error,             // the input cannot be opened, or the output cannot be written
+    ops_file = code::file_error,             // the input cannot be opened, or the output cannot be written or is read
     ops_keys_memory = 801,       // getvalue: memory ran out while KEYS data was read
     ops_grid_too_many_rows = 900,     // the table has more than 100,000,000 stub rows
     ops_grid_too_many_columns = 901,  // the table has more than 100,000,000 columns

@@ -16,6 +16,7 @@
 #include "opslib/codes.h"
 #include "opslib/zenops.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "platform/stream.h"
 
 namespace {
@@ -66,13 +67,19 @@ zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit
     return var == no_index ? nullptr : &table.variables[static_cast<std::size_t>(var)];
 }
 
+// The host's INI of an edit, its title words read at the write.
+void take_ini(ops_context ctx, const edit_args& a) {
+    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    ctx.ops.read_files.push_back(ctx.ops.ini_path);
+}
+
 // The load of an edit: its table the dialogue's, the variable names in
 // the first list.
 int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
                     std::size_t max_variables = static_cast<std::size_t>(-1)) {
     const int r = start_dialogue(ctx, a.in, owner, max_variables);
     if (r != ops_ok) return r;
-    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    take_ini(ctx, a);
     const zt_table& table = *ctx.op.current_table;
     add_names(table, a.list, a.nameless, 0, table.variables.size());
     return ops_ok;
@@ -83,7 +90,8 @@ int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
 // loaded, 400 the output cannot be written: the table stays as it is.
 int write_edited(ops_context ctx, const edit_args& a, bool title) {
     if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, title);
+    const int r =
+        write_dialogue_table(*ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, ctx.ops.read_files, title);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -92,7 +100,7 @@ int write_edited(ops_context ctx, const edit_args& a, bool title) {
 // A result table written with the title; the dialogue ends. On a failure
 // the source stays the dialogue's table.
 int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
-    const int r = write_dialogue_table(result, c_text(a.out), ctx.ops.ini_path, true);
+    const int r = write_dialogue_table(result, c_text(a.out), ctx.ops.ini_path, ctx.ops.read_files);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -222,7 +230,7 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
     if (code != 0) return ops_no_memory;
     ctx.op.op_code = op_var_order;
     make_title_ini(*ctx.op.current_table, title_width, ctx.ops.ini_path);
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, false);
+    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, ctx.ops.read_files, false);
     if (r != ops_ok) {
         if (replaced) {
             ctx.op.current_table = std::move(replaced);
@@ -283,7 +291,7 @@ int walk_value_sets(ops_context ctx, const ctvalues_args& a, int step) {
         return ops_choose_set;
     }
     int r = load_dialogue_cells(ctx) != 0 ? ops_no_memory : ops_ok;
-    if (r == ops_ok) r = write_dialogue_table(table, c_text(a.out), {}, false);
+    if (r == ops_ok) r = write_dialogue_table(table, c_text(a.out), {}, s.read_files, false);
     end_dialogue(ctx);
     return r;
 }
@@ -292,11 +300,12 @@ int ctvalues_start(ops_context ctx, const ctvalues_args& a) {
     ops_state& s = ctx.ops;
     if (a.vsfile != nullptr) a.vsfile[0] = '\0';
     const std::string folder = c_text(a.valuesetdir);
-    // Writing over a value-set file would destroy it.
-    for (const std::string& file : valueset_folder_files(folder)) {
-        if (platform::same_file(file, c_text(a.out))) return ops_file;
-    }
+    // The walk reads the files of the value-set folder: an output that is
+    // one of them is refused before the table is read.
+    const std::vector<std::string> value_set_files = valueset_folder_files(folder);
+    if (writes_over(platform::native_path(c_text(a.out)), value_set_files)) return ops_file;
     if (int r = start_dialogue(ctx, a.in, dialogue_owner::ctvalues2003); r != ops_ok) return r;
+    s.read_files.insert(s.read_files.end(), value_set_files.begin(), value_set_files.end());
     s.valueset_folder = folder.substr(0, host_path_limit);
     s.text_code.folder = folder;
     ctx.op.op_code = op_text_code;
@@ -321,7 +330,7 @@ int run_chgtxtcontents(const char* in, const char* out, const char* text, const 
     table.contents = contents;
     if (load_table_cells(table, *loaded.input) != 0) return ops_no_memory;
     loaded.input.reset();
-    return write_dialogue_table(table, c_text(out), c_text(ini), true);
+    return write_dialogue_table(table, c_text(out), c_text(ini), {platform::native_path(c_text(in)), c_text(ini)});
 }
 
 int run_vardelete(ops_context ctx, const edit_args& a) {
@@ -397,7 +406,7 @@ int run_varorder(ops_context ctx, const edit_args& a) {
     if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::varorder);
     const int r = start_dialogue(ctx, a.in, dialogue_owner::varorder);
     if (r != ops_ok) return r;
-    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
+    take_ini(ctx, a);
     const zt_table& table = *ctx.op.current_table;
     const std::size_t stubs = static_cast<std::size_t>(stub_count(table));
     add_names(table, a.list, a.nameless, 0, stubs);

@@ -91,7 +91,9 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
     scan_table_folder(d, d.table_folder);
     bool any = false;
     for (const catalogue_entry& entry : d.catalogue) {
-        if (match_file_compatible(folder_file(d.table_folder, entry.file_name), a.option) != 1) continue;
+        const std::string path = folder_file(d.table_folder, entry.file_name);
+        s.read_files.push_back(path);
+        if (match_file_compatible(path, a.option) != 1) continue;
         add_item(a.hlist, entry.file_name + "\t" + entry.title);
         any = true;
     }
@@ -102,12 +104,19 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
     return ops_ok;
 }
 
+// The match table of phase 2 read with its cells, and counted among the
+// files the dialogue reads.
+int read_match(ops_context ctx, const std::string& path) {
+    ctx.ops.read_files.push_back(path);
+    return read_match_table(path, ctx.ops.filecalc.calc.match);
+}
+
 // The result of a calculation or link (the current table, its source in
 // previous_table) written to out. After a failure the source is current
 // again.
 int write_tabsel_result(ops_context ctx, const tabsel_args& a) {
     file_calc_dialogue& d = ctx.ops.filecalc;
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, false);
+    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, ctx.ops.read_files, false);
     if (r != ops_ok) {
         ctx.op.current_table = std::move(ctx.op.previous_table);
         return r;
@@ -130,7 +139,7 @@ int tabsel_calc(ops_context ctx, const tabsel_args& a, const std::string& path) 
         ctx.ops.filecalc.matched = false;
         calc.match.reset();
         calc.calc_case = 0;
-        if (int r = read_match_table(path, calc.match); r != 0) return r;
+        if (int r = read_match(ctx, path); r != 0) return r;
         if (mode == 'm') {
             calc.calc_case = case_match_keep;
         } else if (mode == 'u') {
@@ -160,16 +169,19 @@ int tabsel_link(ops_context ctx, const tabsel_args& a, const std::string& path) 
     if (a.phase == 2) {
         d.matched = false;
         d.calc.match.reset();
-        if (int r = read_match_table(path, d.calc.match); r != 0) return r;
-        if (a.option == op_link) {
-            if (int r = filecalc_combine(ctx.op, d.calc, op_link, {}, {}); r != 0) return r;
-            return write_tabsel_result(ctx, a);
+        if (int r = read_match(ctx, path); r != 0) return r;
+        // An overlay of two tables with the same UNITS, or of two with a
+        // nameless variable, stacks them on a new variable whose names
+        // phase 1 gives; any other pair is written at once, as a link is.
+        if (a.option == op_overlay) {
+            const int pair = classify_table_pair(ctx.op.current_table.get(), d.calc.match.get());
+            if (pair == pair_same_units || pair == pair_both_nameless) {
+                d.matched = true;
+                return ops_overlay_needs_names;
+            }
         }
-        // The overlay takes the new variable's names in phase 1; a pair of
-        // tables without a nameless variable of its own needs them.
-        d.matched = true;
-        d.pair_class = classify_table_pair(ctx.op.current_table.get(), d.calc.match.get());
-        return d.pair_class == pair_same_units || d.pair_class == pair_both_nameless ? ops_overlay_needs_names : ops_ok;
+        if (int r = filecalc_combine(ctx.op, d.calc, a.option, {}, {}); r != 0) return r;
+        return write_tabsel_result(ctx, a);
     }
     const std::vector<new_value_parts> parts = {take_new_value(a.value1), take_new_value(a.value2)};
     if (int r = filecalc_combine(ctx.op, d.calc, op_overlay, c_text(a.newvar), parts); r != 0) return r;
@@ -200,13 +212,15 @@ int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
 int run_tabsel(ops_context ctx, const tabsel_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::tabsel);
     if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::tabsel);
+    // The load lists the tables that fit as an overlay fits for any option
+    // but 61 and 71; only the phases that calculate need an option offered.
+    if (a.phase != 1 && a.phase != 2 && a.phase != 4) return tabsel_load(ctx, a, true);
     if (!offered_option(a.option)) return ops_no_state;
     if (a.phase == 4) {
         if (a.option > op_table_divide) return ops_no_state;  // a link or overlay needs its match table
         if (int r = tabsel_load(ctx, a, false); r != ops_ok) return r;
         return tabsel_calc(ctx, a, {});
     }
-    if (a.phase != 1 && a.phase != 2) return tabsel_load(ctx, a, true);
     if (!held || (a.phase == 1 && !ctx.ops.filecalc.matched)) return ops_no_state;
     std::string item;
     if (current_item(a.hlist, item) != ops_ok) return ops_names_nothing;

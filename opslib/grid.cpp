@@ -463,7 +463,9 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
     for (; row < rows && lines < line_limit && (suppress > 0 || running <= line_limit); ++row) {
         const bool skipped = suppress > 0 && maps.back()[static_cast<std::size_t>(row)] == '0';
         if (!skipped) {
-            if (stubs > 0) extra = suppress >= 2 ? write_stub_suppressed(page, row, maps, labels) : grid_stub_labels(page, row, 0);
+            // With rows left out a group's upper labels stand at its first
+            // written row, whichever mode leaves them out.
+            if (stubs > 0) extra = suppress > 0 ? write_stub_suppressed(page, row, maps, labels) : grid_stub_labels(page, row, 0);
             lines += extra + 1;
             state.extra_stub_lines += extra;
             body.cells(row);
@@ -472,6 +474,11 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
         running += extra + 1;
         if (running > line_limit) result = ops_grid_lines_cut;
     }
+    // The line limit (title and heading lines counted) stopped the grid
+    // before a row it would have shown: the grid is cut short.
+    const bool cut =
+        row < rows && (suppress == 0 || maps.back().find('1', static_cast<std::size_t>(row)) != std::string::npos);
+    if (cut) result = ops_grid_lines_cut;
     if (suppress > 0) {
         if (!wrote_row && rows > 0) {
             // Every row left out: the last one stands for them, without markers.
@@ -487,7 +494,9 @@ int write_grid(zt_table& table, const grid_request& r, grid_state& state, grid_p
         if (row < rows && running >= line_limit) result = ops_grid_lines_cut;
     }
     out.write(crlf);
-    if (r.suppress == 1 && rows < line_limit && result == ops_grid_lines_cut) result = 0;
+    // Mode 1 takes back a 9 of the running count, which counts left-out rows,
+    // when the table's rows fit the limit; never the 9 of a grid cut short.
+    if (r.suppress == 1 && rows < line_limit && result == ops_grid_lines_cut && !cut) result = 0;
     state.rows = lines;
     return result;
 }
@@ -561,14 +570,12 @@ int utskriv(zt_table& table, const grid_request& r, grid_state& state) {
 
 namespace {
 
-// The files a call writes (empty paths name none).
-bool files_conflict(const std::string& in, const std::vector<std::string>& outputs) {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].empty()) continue;
-        if (platform::same_target(in, outputs[i])) return true;
-        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (platform::same_target(outputs[i], outputs[j])) return true;
-        }
+// True when a file the call writes (`outputs`, empty paths none) would
+// replace a file it reads or another file it writes.
+bool files_conflict(std::vector<std::string> files, const std::vector<std::string>& outputs) {
+    for (const std::string& out : outputs) {
+        if (writes_over(out, files)) return true;
+        files.push_back(out);
     }
     return false;
 }
@@ -636,8 +643,9 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
         outputs.push_back(g.notes_path);
         outputs.push_back(notes_text_path(g.notes_path));
     }
-    // No file of the call may replace the input or another file of it.
-    if (files_conflict(r.in, outputs)) return ops_grid_not_created;
+    // No file of the call may replace the input, the host's INI or another
+    // file of the call.
+    if (files_conflict({platform::native_path(r.in), r.ini}, outputs)) return ops_grid_not_created;
 
     code = load_export_cells(table, *loaded.input);
     loaded.input.reset();

@@ -16,7 +16,8 @@ const char* ops_message(int code) {
         case ops_ok: return "done";
         case ops_engine_failed: return "the selection gave no table, or the first variable has nothing chosen";
         case ops_grid_not_created:
-            return "the grid file cannot be created, or a file of the call would be written over another or the input";
+            return "the grid file cannot be created, or a file of the call would be written over another, the input or "
+                   "the host's INI";
         case ops_grid_columns_cut: return "the table has more columns than the grid may hold: the first ones are written";
         case ops_grid_lines_cut: return "the table has more lines than the grid may hold: the first ones are written";
         case ops_ask_three_values: return "the calculation needs a new variable and its three values";
@@ -37,7 +38,7 @@ const char* ops_message(int code) {
         case ops_bad_keys: return "a KEYS row of the table names no value";
         case ops_no_memory: return "not enough memory, or the operation gave no table";
         case ops_grid_no_memory: return "the row labels of the grid cannot be held in memory";
-        case ops_file: return "the input cannot be opened or the output cannot be written";
+        case ops_file: return "the input cannot be opened, or the output cannot be written or is a file the call reads";
         case ops_keys_memory: return "memory ran out while the KEYS data was read";
         case ops_grid_too_many_rows: return "the table has more than 100,000,000 stub rows";
         case ops_grid_too_many_columns: return "the table has more than 100,000,000 columns";
@@ -54,8 +55,6 @@ ops_context ops_globals() {
 int filter_read_warnings(int code) {
     if (code == 105 || (code >= 110 && code <= 115) || code == 117 || code == 123 || code == 124 || code == 138 ||
         code == 140 || (code >= 142 && code <= 156) || (code >= 162 && code <= 179) || (code >= 181 && code <= 188)) {
-        // Errors of the reader, whatever their place among the warnings.
-        if (code == 164 || code == 187) return code;
         return 0;
     }
     return code;
@@ -70,9 +69,9 @@ int load_table(const char* path, bool filtered, loaded_table& out) {
     out = loaded_table{};
     if (path == nullptr || *path == '\0') return ops_file;
     auto table = std::make_unique<zt_table>(new_table());
-    platform::stream_ptr input;
-    int code = open_and_read_header(platform::native_path(path), input, *table);
+    platform::stream_ptr input = platform::stream::open(platform::native_path(path), "r");
     if (!input) return ops_file;
+    const int code = metain_living_with(*input, *table, filtered ? filter_read_warnings : nullptr);
     if (filtered && code != 0 && filter_read_warnings(code) == 0) {
         out.code = code;
     } else if (code != 0) {
@@ -88,6 +87,7 @@ void end_dialogue(ops_context ctx) {
     ops_state& s = ctx.ops;
     s.input.reset();
     s.data_mark = {};
+    s.read_files.clear();
     s.value_sets.clear();
     s.level = 0;
     s.levels = {};
@@ -111,8 +111,7 @@ bool holds_dialogue(const ops_context& ctx, dialogue_owner owner) {
 }
 
 int end_held_dialogue(ops_context ctx, dialogue_owner owner) {
-    if (!holds_dialogue(ctx, owner)) return ops_no_state;
-    end_dialogue(ctx);
+    if (holds_dialogue(ctx, owner)) end_dialogue(ctx);
     return ops_ok;
 }
 
@@ -129,6 +128,7 @@ int open_dialogue_table(ops_context ctx, const char* path, bool filtered, std::s
     ops_state& s = ctx.ops;
     s.input = std::move(loaded.input);
     s.data_mark = loaded.data_mark;
+    s.read_files = {platform::native_path(path)};
     ctx.op.current_table = std::move(loaded.table);
     warning = loaded.code;
     return ops_ok;
@@ -174,9 +174,10 @@ void zero_marks(const zt_table& table, selection_state& selection) {
     selection.variable_count = static_cast<int>(n);
 }
 
-int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title) {
+int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini,
+                         const std::vector<std::string>& reads, bool title) {
     host_output output;
-    if (!output.create(out)) return ops_file;
+    if (!output.create(out, reads)) return ops_file;
     if (title) make_title_ini(table, 72, ini);
     return write_result(table, output, 0);
 }
@@ -196,9 +197,19 @@ void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text)
     buffer[n] = '\0';
 }
 
-bool host_output::create(const std::string& path) {
+bool writes_over(const std::string& out, const std::vector<std::string>& reads) {
+    if (out.empty()) return false;
+    const platform::path_identity target = platform::identify_path(out);
+    return std::any_of(reads.begin(), reads.end(), [&](const std::string& read) {
+        return !read.empty() && platform::same_identity(target, platform::identify_path(read));
+    });
+}
+
+bool host_output::create(const std::string& path, const std::vector<std::string>& reads) {
     if (path.empty()) return false;
-    file_ = platform::atomic_output::create(platform::native_path(path), "w");
+    const std::string native = platform::native_path(path);
+    if (writes_over(native, reads)) return false;
+    file_ = platform::atomic_output::create(native, "w");
     return file_ != nullptr;
 }
 

@@ -62,7 +62,6 @@ struct file_calc_dialogue {
     std::vector<catalogue_entry> catalogue;  // its fitting tables
     atber_state calc;                       // the match table, the case, the constant, the new name
     bool matched = false;                   // a phase 2 read the match table since the load or last write
-    int pair_class = 0;                     // the overlay's pair class found by phase 2
 };
 
 // One aggregation level of srvalues.
@@ -75,6 +74,10 @@ struct ops_state {
     dialogue_phase phase = dialogue_phase::idle;
     platform::stream_ptr input;
     platform::stream::read_mark data_mark;  // the input's DATA block
+    // The files the dialogue read, each as it was opened (its input, the
+    // host's INI, value-set, aggregation and match tables, the tables of a
+    // folder): no output of the dialogue may be one of them.
+    std::vector<std::string> read_files;
     std::string ini_path;
     std::string message_path;
     std::string valueset_folder;
@@ -103,8 +106,9 @@ struct ops_context {
 // The calling thread's dialogue.
 ops_context ops_globals();
 
-// 0 for the reader's warnings that a selection can live with; every other
-// code unchanged.
+// 0 for the reader's codes that a selection and a grid live with (among
+// them the errors 164 and 187 of a MAP( or DEFAULT-GRAPH statement, which
+// a filtered load passes over); every other code unchanged.
 int filter_read_warnings(int code);
 
 // The message file of an ini path: its last three characters replaced by
@@ -120,8 +124,9 @@ struct loaded_table {
 };
 
 // Opens the input and reads its header. 400 when it cannot be opened; else
-// the reader's code, passed through filter_read_warnings when `filtered`.
-// On a non-zero result nothing is held.
+// the reader's code, passed through filter_read_warnings when `filtered`
+// (the reading then goes on past a statement whose error the filter lives
+// with). On a non-zero result nothing is held.
 int load_table(const char* path, bool filtered, loaded_table& out);
 
 // Ends the dialogue: input closed, tables, record, marks, registers and
@@ -130,16 +135,18 @@ void end_dialogue(ops_context ctx);
 
 // True while the dialogue of `owner` holds its table.
 bool holds_dialogue(const ops_context& ctx, dialogue_owner owner);
-// The cancel or end phase of owner's dialogue: 0, or 97 without it.
+// The cancel or end phase of owner's dialogue: 0. Without that dialogue
+// there is nothing to end and nothing changes (another export's dialogue
+// stays).
 int end_held_dialogue(ops_context ctx, dialogue_owner owner);
 
 // What every load phase does first: the table read from `path` (reader
 // warnings filtered when `filtered`, the one lived with in `warning`)
-// replaces the dialogue in progress, its input kept open at the DATA block,
-// the phase idle until the caller sets it. A table of more than
-// `max_variables` variables is refused with 98 (nothing changes). 400
-// leaves a dialogue in progress as it is; a reader code ends it. Returns 0
-// or that code.
+// replaces the dialogue in progress, its input kept open at the DATA block
+// and its path the first of the dialogue's read files, the phase idle until
+// the caller sets it. A table of more than `max_variables` variables is
+// refused with 98 (nothing changes). 400 leaves a dialogue in progress as it
+// is; a reader code ends it. Returns 0 or that code.
 int open_dialogue_table(ops_context ctx, const char* path, bool filtered, std::size_t max_variables, int& warning);
 
 // The load phase of the exports other than getvalue: the table read from
@@ -161,13 +168,19 @@ int load_dialogue_cells(ops_context ctx);
 // One zeroed mark array per variable of the table (at most 16).
 void zero_marks(const zt_table& table, selection_state& selection);
 
+// True when writing `out` would change a file of `reads` (each path as it
+// is opened): the same file however it is spelled, or the place where one
+// is to be made. Empty paths name nothing.
+bool writes_over(const std::string& out, const std::vector<std::string>& reads);
+
 // The host's output table file: it appears whole when write_result
 // commits it, and a failed write leaves whatever was there.
 class host_output {
 public:
     // False when the file cannot be created (the folder is missing or not
-    // writable).
-    bool create(const std::string& path);
+    // writable), or when it is one of the files the call reads (`reads`):
+    // nothing is written then.
+    bool create(const std::string& path, const std::vector<std::string>& reads);
     // The created file (null before create), for the table-file write.
     platform::atomic_output* file() { return file_.get(); }
 
@@ -185,8 +198,10 @@ int write_result(zt_table& table, host_output& output, int secrecy);
 // The title and the table written as the dialogues write their result:
 // the automatic title from the INI file's words (unless `title` is false),
 // then the table through the whole-or-nothing output. 0; 94 a text holds
-// a double quote; 400 the output cannot be created or written.
-int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini, bool title = true);
+// a double quote; 400 the output cannot be created or written, or it is
+// one of the files the call reads (`reads`).
+int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini,
+                         const std::vector<std::string>& reads, bool title = true);
 
 // A new value in a host's buffer: its text and, after a "#", its code;
 // the "#" becomes a NUL in the buffer (a null buffer is an empty value).

@@ -14,9 +14,20 @@ int ZenGFree(void);
 
 /* The host's list boxes, passed as its window handles: list boxes of the
  * library (zenops_host.h). A list argument that is not one answers 98 and
- * the call changes nothing; only the end phases (getvalue 3, srvalues 8)
- * take any handles. */
+ * the call changes nothing; only the phases that use no list (the ends and
+ * cancels, tabsel 4, chgdec 5) take any handles. */
 typedef void* zenops_window;
+
+/* No export writes over a file it reads: an output that is the input
+ * (however its path is spelled: links, "./", ".." and relative paths meet
+ * at the file), the host's INI or message file, a value-set, aggregation
+ * or match table, or a table of tabsel's folder is refused with 400 (the
+ * grid files: 2), nothing is written and a dialogue stays as it was, for
+ * an output elsewhere.
+ *
+ * A reader code that getvalue, getcodes and utbild live with is a warning
+ * of a selection's kind, or the error of a MAP( or DEFAULT-GRAPH statement:
+ * that statement is passed over and the rest of the table read. */
 
 /* Capacities of the caller buffers the exports write into (the
  * terminating NUL included); a longer text is cut. */
@@ -36,10 +47,10 @@ typedef void* zenops_window;
  *     `ini` the host's INI file (title words; its message file is the ini
  *     path with "MSG" for its last three characters), `lang` a language
  *     code of at most 2 characters (empty: unchanged).
- *     Result: 0 or a filtered reader warning, plus 1000 when no value set
- *     fits a variable; 400 the input cannot be opened (a dialogue in
- *     progress stays); another reader code (nothing is kept); 98 the table
- *     has more than 16 variables or `lang` is too long.
+ *     Result: 0 or a reader code the load lives with (above), plus 1000
+ *     when no value set fits a variable; 400 the input cannot be opened (a
+ *     dialogue in progress stays); another reader code (nothing is kept);
+ *     98 the table has more than 16 variables or `lang` is too long.
  *   phase 3: end without output; the dialogue's status (0).
  *   phase 1, 2 or 4 and above: apply: the values selected in the lists are
  *     kept, every other variable is eliminated, the table is written to
@@ -47,7 +58,8 @@ typedef void* zenops_window;
  *     Result: 0; 1 to 16 the (last) variable with nothing selected that
  *     cannot be eliminated; 1 the selection gave no table; 801 memory ran
  *     out reading KEYS data; 121 a KEYS row names no value; 400 the output
- *     cannot be written. After a failure the dialogue stays as before it.
+ *     cannot be written or is a file the dialogue read. After a failure the
+ *     dialogue stays as before it.
  * 97: the phase lacks its dialogue (also an apply while srvalues holds an
  * aggregated variable: only srvalues 7 applies it). 200: lack of memory. */
 int getvalue(const char* in, const char* out, const char* valuesetdir, const char* ini, int phase,
@@ -72,7 +84,8 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written: each leaves the dialogue
+ *     no table, 400 the output cannot be written or is a file the dialogue
+ *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
  *   8: end.
@@ -94,8 +107,8 @@ int zoomvar(const char* varname, char* out);
 
 /* Reads `in` on its own (a dialogue in progress stays as it is) and fills
  * list k with the codes of the k-th variable when its values have codes.
- * 0; 400 the input cannot be opened; a reader code that is not a filtered
- * warning; 98 more than 16 variables; 200 memory. */
+ * 0; 400 the input cannot be opened; a reader code it does not live with
+ * (above); 98 more than 16 variables; 200 memory. */
 int getcodes(const char* in,
              zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,
              zenops_window h5, zenops_window h6, zenops_window h7, zenops_window h8,
@@ -154,7 +167,7 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
             const char* symbols, int rounding, int noteplace);
 
 /* The interactive calculation, in phases over one dialogue:
- *   phase 4: cancel (97 without the dialogue);
+ *   phase 4: cancel (0, also without a dialogue: nothing changes);
  *   phase 2 with the dialogue open: apply: the values marked in the lists
  *     (each list k the values of the k-th variable) are the operands of
  *     operation `opcode` (11 add, 12 subtract, 13 multiply, 14 divide, 18
@@ -172,8 +185,9 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
  *     are not read again). 93 also a constant that is needed and is no
  *     number; 98 nothing marked; 97 an operation or mode outside those
  *     offered; 200 no result table (also a DATA block that ends early);
- *     400 the output cannot be written: after 200 or 400 the table is as
- *     loaded and the next phase 2 reads the lists again.
+ *     400 the output cannot be written or is the input or `ini`: after
+ *     200 or 400 the table is as loaded and the next phase 2 reads the
+ *     lists again.
  *   any other phase, or 2 without the dialogue: load `in` (the title
  *     words of the result come from the Global section of `ini`) and fill
  *     h1..h16 with the values of the variables in chain order. 0, 400, a
@@ -193,10 +207,11 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * Phases:
  *   any but 1 to 4: load `in` with its cells and add to `hlist` an item
  *     "file name TAB title" for each table of dbdir with a TITLE or
- *     DESCRIPTION that fits the option (a file that cannot be opened is
- *     told in a message box "Cannot open zt-file"). 0; 400; the reader's or
- *     loader's code (100 a DATA block that ends early; nothing is held);
- *     91 the table has no UNITS, or no table of the folder fits.
+ *     DESCRIPTION that fits the option (any option but 61 and 71 as 41-44
+ *     do; a file that cannot be opened is told in a message box "Cannot
+ *     open zt-file"). 0; 400; the reader's or loader's code (100 a DATA
+ *     block that ends early; nothing is held); 91 the table has no UNITS,
+ *     or no table of the folder fits.
  *   2: hlist's current item is the match table, read with its cells. For
  *     41-44: 81 (mode "m": ask for a new variable `newvar` and its three
  *     values value1 to value3: the table's, the match table's and the
@@ -205,13 +220,16 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  *     its value value1); another mode shows the box "Error muvde" and
  *     answers 200. 61 writes the link to `out` at once. 71: 92 the overlay
  *     needs the new variable's names (both tables with the same UNITS, or
- *     both with a nameless variable), else 0; nothing written.
- *   1: after a phase 2 since the load or the last write: the names of its
- *     answer are applied and the result written to `out`.
+ *     both with a nameless variable; nothing written); any other pair is
+ *     written to `out` at once, the two tables on a new nameless variable
+ *     whose values are their UNITS (the result's UNITS empty).
+ *   1: after a phase 2 that answered 81, 82, 84 or 92 since the load or
+ *     the last write: the names of its answer are applied and the result
+ *     written to `out`.
  *   4: load `in` and calculate (41-44) with `constant`: mode "m" a new
  *     variable `newvar` with the values value1 (the table's) and value2
  *     (the result's), any other mode `newvar` as the new UNITS.
- *   3: end the dialogue.
+ *   3: end the dialogue (0, also without one).
  * Each value text may carry "#" and its code (the "#" becomes a NUL in the
  * buffer). Results of 1, 2 and 4 besides: 0 written (the result is the
  * dialogue's table for the next calculation); 93 an empty or blank name
@@ -220,7 +238,8 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
  * with 61 or 71, an option outside those offered); 98 hlist has no current
  * item; 200 no result table (nothing written); 400 the match table cannot
- * be opened or the output cannot be written (the table stays as it was).
+ * be opened, or the output cannot be written or is the input, the match
+ * table or another table of the folder (the table stays as it was).
  * The current folder, dbdir and out are left as they are. */
 int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
@@ -233,9 +252,10 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
  * the list fills show the nameless variable as `nameless`. The title
  * words of a new automatic title come from the Global section of `ini`.
  * Results besides those named: 400 the input cannot be opened (a dialogue
- * in progress stays) or the output cannot be written (the dialogue keeps
- * its table); a reader code (warnings too; nothing is kept); 97 the phase
- * lacks its dialogue; 98 `var` names no variable, an item is missing or
+ * in progress stays), or the output cannot be written or is the input or
+ * `ini` (the dialogue keeps its table); a reader code (warnings too;
+ * nothing is kept); 97 the phase lacks its dialogue (a cancel or end
+ * without one answers 0 and changes nothing); 98 `var` names no variable, an item is missing or
  * longer than 259 characters, or a text is longer than a table file
  * holds (CONTENTS, UNITS and names 256, value texts 255 characters); 200
  * no result table or the cells cannot be read (a DATA block that ends
@@ -325,7 +345,7 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  *     the columns and the lines (title and heading included); `suppress` 1
  *     to 4 leaves out the rows whose cells are all 0 (1), 0 or "-" (2),
  *     missing (3) or any of these (4), an upper label shown at its group's
- *     first written row (2 to 4).
+ *     first written row (a group with every row left out shows none).
  *   the notes index of the data notes as notes.txt (and notes.txttext.txt)
  *     in the grid's folder, with the grid;
  *   `footfile`: the notes, the cell-note listings and the footnote block
@@ -343,18 +363,22 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  *   `infofile` (ZENOPS_INFOFILE_SIZE bytes): the first line of INFOFILE,
  *     or "*".
  * Each file appears whole or not at all. Result: 0 (also for a table
- * without cells: nothing written), or the reader's warning that the load
- * lives with; 400 the input cannot be opened; another reader code; 100 the
- * DATA block ends before its last cell (121, 180, 201, 801 the loader's:
- * the cells cannot be read); 2 the grid cannot be created or written, or
- * a file of the call would replace the input or another of its files
- * (nothing is written); 310 the labels cannot be held; 900 more than
- * 100,000,000 stub rows, 901 columns (nothing written); 200 memory. The
- * grid's own 8 (more columns than maxcols: the first written) and 9 (more
- * lines than maxlines, the first written) are not returned: utbild2 does.
+ * without cells: nothing written), or the reader's code that the load
+ * lives with (the grid written, as after 0); 400 the input cannot be
+ * opened; another reader code; 100 the DATA block ends before its last
+ * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
+ * grid cannot be created or written, or a file of the call would replace
+ * the input, `ini` or another of its files (nothing is written); 310 the
+ * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
+ * (nothing written); 200 memory. The grid's own 8 (more columns than
+ * maxcols: the first written) and 9 (maxlines was reached before the last
+ * row to be shown, the table has more stub rows than maxlines, or the
+ * lines counted pass maxlines, where a row left out counts as the row
+ * before it did; suppress 1 takes the last back for a table of fewer stub
+ * rows than maxlines) are not returned: utbild2 does.
  *
  * utbild2: the same without notesfile and infofile; a NULL `in` is no
- * input; every reader warning is refused; the first graph file is written
+ * input; every reader code is refused; the first graph file is written
  * only for a table of fewer than 20,000 stub rows, whatever `graph`
  * holds. Result: 400, the reader's or loader's code, or the grid's: 0, 2,
  * 8, 9, 310, 900, 901. */

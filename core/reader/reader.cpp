@@ -935,8 +935,8 @@ int reader::variable_text(const statement_row& row) {
         return 0;
     }
     if (rv == tok_error || rv == tok_empty) {
-        if (code == kw_map) return row.warning;
         target.clear();
+        if (code == kw_map) return row.warning;
         warn(row.warning);
         return 0;
     }
@@ -1393,7 +1393,9 @@ struct header_guard {
 
 }  // namespace
 
-int metain(platform::stream& file, zt_table& table) {
+int metain(platform::stream& file, zt_table& table) { return metain_living_with(file, table, nullptr); }
+
+int metain_living_with(platform::stream& file, zt_table& table, int (*lives_with)(int)) {
     header_guard guard(file);
     try {
         auto& g = core_globals();
@@ -1411,6 +1413,12 @@ int metain(platform::stream& file, zt_table& table) {
             if (code == kw_none) continue;
             int r = rd.run(code);
             if (file.guard_tripped()) return reader_no_data;
+            // An error the caller lives with stands among the warnings; its
+            // statement leaves nothing and the reading goes on.
+            if (r != 0 && lives_with != nullptr && lives_with(r) == 0) {
+                rd.warn(r);
+                continue;
+            }
             if (r != 0) return r;
         }
         if (file.guard_tripped()) return reader_no_data;

@@ -20,6 +20,11 @@ enum reader_code : int {
 // recorded, or an error code. On success the stream stands right after
 // "DATA=". Every caller treats any non-zero result as failure.
 int metain(platform::stream& file, zt_table& table);
+// The same for a caller that lives with some of the reader's errors: an
+// error that `lives_with` maps to 0 ends only its own statement, which
+// leaves nothing in the table; it is recorded in its place among the
+// warnings and the reading goes on. A null `lives_with` is metain.
+int metain_living_with(platform::stream& file, zt_table& table, int (*lives_with)(int));
 
 // Opens a table file in text mode and reads its header; the code of metain,
 // or 400 when the file cannot be opened (then `file` stays null).

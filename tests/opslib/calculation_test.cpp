@@ -77,7 +77,9 @@ TEST(Bvalue, CalculatesWithTheMarkedValues) {
         ASSERT_EQ(calculate(h, f, in, out, c.opcode, c.mode, c.numbering, c.items, c.opcode == 33 ? "" : "ab"), 0)
             << c.name;
         check_table(in, out, c.expect);
-        EXPECT_EQ(h.bvalue("", "", "", 4, 0, "", 0, nullptr), ops_no_state) << "the dialogue ended with the apply";
+        std::string again = "ab";
+        EXPECT_EQ(h.bvalue("", out, "", 2, c.opcode, c.mode, c.numbering, again.data()), 400)
+            << "the dialogue ended with the apply: phase 2 loads again";
     }
 }
 
@@ -122,7 +124,7 @@ TEST(Bvalue, LoadCancelAndRefusals) {
     ASSERT_EQ(h.bvalue(in, "", f.ini, 2, 0, "", 0, nullptr), 0);
     EXPECT_EQ(h.items(0).size(), 3u);
     EXPECT_EQ(h.bvalue("", "", "", 4, 0, "", 0, nullptr), 0);
-    EXPECT_EQ(h.bvalue("", "", "", 4, 0, "", 0, nullptr), ops_no_state);
+    EXPECT_EQ(h.bvalue("", "", "", 2, 0, "", 0, nullptr), 400) << "cancelled: phase 2 loads again";
     EXPECT_EQ(h.bvalue(f.path("missing.zt"), "", f.ini, 0, 0, "", 0, nullptr), 400);
     const std::string warned = f.write("w.zt", header("DESCRIPTION=\"x\";\nDESCRIPTION=\"y\";\nSTUB=\"v\";\n"
                                                       "VALUES(\"v\")=\"a\";\nDATA=\n1;\n"));

@@ -140,7 +140,7 @@ TEST(Vardelete, SumsOrRemovesTheMarkedValues) {
     ASSERT_EQ(vardelete(described.c_str(), "", l.a, "", 0, "unit", f.ini.c_str(), 0), 0);
     EXPECT_EQ(vardelete("", "", l.a, "r", 2, "unit", "", 0), 1) << "DESCRIPTIONDEFAULT=YES";
     EXPECT_EQ(vardelete("", "", l.a, "", 3, "unit", "", 0), 0);
-    EXPECT_EQ(vardelete("", "", l.a, "", 3, "unit", "", 0), ops_no_state);
+    EXPECT_EQ(vardelete("", "", l.a, "r", 2, "unit", "", 0), ops_no_state) << "cancelled";
     std::string many, values;
     for (int k = 0; k < 17; ++k) {
         many += std::string(k ? "," : "") + "\"x" + std::to_string(k) + "\"";
@@ -268,7 +268,7 @@ TEST(Ctvalues2003, TextsFromAValueSetAndAChoiceOfSets) {
     EXPECT_EQ(statement(read_bytes(f.out), "VALUES(\"region\")"), "VALUES(\"region\")=\"North\",\"South\";");
     check_table(in, f.out, R"([{"source":"region","name":"region","values":["North","South"],"codes":["01","02"],
         "feeds":[["01"],["02"]]},{"source":"year","name":"year","values":["2000"],"feeds":[["2000"]]}])");
-    EXPECT_EQ(ctvalues2003("", "", "", 6, vsfile, "", domain), ops_no_state) << "no dialogue after a write";
+    EXPECT_EQ(ctvalues2003("", "", f.out.c_str(), 5, vsfile, "", domain), ops_no_state) << "no dialogue after a write";
 
     // Two value sets for the domain: 99, the table kept for the choice.
     value_set(sets + "/b.vs", "Nord", "Sud");
@@ -306,7 +306,7 @@ TEST(Varorder, TheListsGiveStubAndHeading) {
         {"source":"sex","name":"sex","values":["men","women"],"feeds":[["men"],["women"]],"part":"heading","at":2},
         {"source":"year","name":"year","values":["2000","2001"],"feeds":[["2000"],["2001"]],"part":"stub","at":1}])");
     EXPECT_NE(read_bytes(f.out).find("Pop by region, year and sex"), std::string::npos) << "a new title";
-    EXPECT_EQ(varorder("", "", l.a, l.b, 3, "unit", ""), ops_no_state);
+    EXPECT_EQ(varorder("", f.out.c_str(), l.a, l.b, 2, "unit", ""), ops_no_state) << "the apply ended the dialogue";
 }
 
 TEST(Valorder, TheNewListThenTheRest) {

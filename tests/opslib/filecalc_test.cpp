@@ -108,12 +108,34 @@ TEST(Tabsel, TheCatalogueListsTheTablesWithATitle) {
     EXPECT_EQ(h.tabsel(f.tables, other, "", 0, 41), ops_no_fit);
     EXPECT_TRUE(h.variables().empty());
     EXPECT_EQ(h.tabsel(f.tables, f.write("nounits.zt", nameless_table()), "", 0, 41), ops_no_fit);
-    EXPECT_EQ(h.tabsel("", "", "", 3, 41), ops_no_state) << "a table without UNITS is not kept";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "a table without UNITS is not kept";
     EXPECT_EQ(h.tabsel(f.dir + "/empty", f.in, "", 0, 41), ops_no_fit) << "a folder without tables";
     const std::string short_table =
         f.write("short.zt", region_table("TITLE=\"S\";\nUNITS=\"persons\";\n", "\"north\",\"south\"", "1 2 3"));
     EXPECT_EQ(h.tabsel(f.tables, short_table, "", 0, 41), 100);
-    EXPECT_EQ(h.tabsel("", "", "", 3, 41), ops_no_state) << "nothing held after a short DATA block";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "nothing held after a short DATA block";
+}
+
+// The load lists the tables for any option, those that fit as an overlay
+// for one outside 61 and 71; only the phases that calculate refuse such an
+// option.
+TEST(Tabsel, ALoadTakesAnyOption) {
+    folder f;
+    host h;
+    EXPECT_EQ(h.tabsel(f.tables, f.dir + "/missing.zt", "", 0, 50), 400);
+    EXPECT_EQ(h.tabsel(f.tables, f.write("nounits.zt", nameless_table()), "", 0, 50), ops_no_fit);
+    const std::string warned = "DESCRIPTION=\"x\";\n" + region_table("TITLE=\"W\";\nDESCRIPTION=\"y\";\nUNITS=\"p\";\n");
+    EXPECT_EQ(h.tabsel(f.tables, f.write("warned.zt", warned), "", 0, 50), 105);
+    ASSERT_EQ(h.tabsel(f.tables, f.in, "", 0, 50), 0);
+    EXPECT_EQ(h.variables(), (std::vector<std::string>{"t1.zt\tA", "t2.zt\tB"}));
+    pick(h, "t1.zt");
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 50), ops_no_state);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 4, 50, "", "", "", "", "", "2", "u"), ops_no_state);
+    EXPECT_FALSE(fs::exists(f.out));
+    // The dialogue goes on with an option offered.
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 41, "", "", "", "", "", "", "u"), ops_ask_one_value);
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 1, 41, "", "twice", "", "", "", "", "u"), 0);
+    check_table(f.in, f.out, std::string("[") + region_year + R"(,{"scale":2}])");
 }
 
 // A title is read in the code page that a CHARSET before it gives (OEM
@@ -222,16 +244,32 @@ TEST(Tabsel, LinkAndOverlay) {
     ASSERT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), 0);
     check_table(f.in, f.out, std::string(R"([{"new":"set","part":"stub","values":["first","second"],"scales":[1,1]},)") +
                                  region_year + "]");
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_no_state)
+        << "no phase 2 since the write";
     // A pair that cannot be overlaid (only one with a nameless variable):
-    // no result, 200, nothing written.
+    // no result, 200, nothing written, and no names to apply.
     fs::remove(f.out);
     f.write("tables/nameless.zt", nameless_table());
     pick(h, "nameless.zt");
-    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), 0);
-    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_name_used)
-        << "the overlay written is the dialogue's table";
-    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "again", "first", "second"), ops_no_memory);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), ops_no_memory);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "again", "first", "second"), ops_no_state);
     EXPECT_FALSE(fs::exists(f.out));
+}
+
+// An overlay of a table of other UNITS needs no names: phase 2 writes it,
+// the two tables stacked on a new variable of their UNITS.
+TEST(Tabsel, AnOverlayOfOtherUnitsIsWrittenByPhase2) {
+    folder f;
+    f.write("tables/kr.zt", region_table("TITLE=\"K\";\nUNITS=\"kronor\";\n", "\"north\",\"south\"", "10 20 \n30 40"));
+    host h;
+    ASSERT_EQ(h.tabsel(f.tables, f.in, "", 0, 71), 0);
+    pick(h, "kr.zt");
+    ASSERT_EQ(h.tabsel(f.tables, "", f.out, 2, 71), 0);
+    check_table(f.in, f.out, std::string(R"([{"new":"$$SORT","part":"stub","values":["persons","kronor"],
+                                             "scales":[1,10]},)") + region_year + "]");
+    EXPECT_NE(testing_support::read_bytes(f.out).find("UNITS=\"\";"), std::string::npos) << "the UNITS are the new values";
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 1, 71, "", "set", "first", "second"), ops_no_state) << "nothing left to name";
+    EXPECT_EQ(h.tabsel("", "", "", 3, 71), 0);
 }
 
 // A grid on one host thread and a file calculation on another, each run

@@ -139,10 +139,28 @@ TEST(Grid, LimitsAndLeftOutRows) {
     // of 5 though every row fits it.
     const std::string empty_first = rows_table({"0", "0", "0", "7"});
     const std::string all_empty = rows_table({"0", "0", "0"});
+    const std::string four = rows_table({"1", "2", "3", "4"});
+    const std::string empty_last = rows_table({"1", "2", "3", "0"});
+    // Two levels: each upper label takes a line of its own.
+    const std::string two_levels = header(
+        "STUB=\"area\",\"sex\";\nHEADING=\"year\";\nVALUES(\"area\")=\"east\",\"west\";\n"
+        "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nDATA=\n1 \n2 \n3 \n4;\n");
     const limit_case cases[] = {
         {"no limits", three_years, 0, 0, 0, 0, "\t2000\t2001\t2002\r\nNorth\t1\t2\t3\r\nSouth\t4\t5\t6\r\n", "4"},
         {"two of three columns", three_years, 2, 0, 0, ops_grid_columns_cut, "\t2000\t2001\r\nNorth\t1\t2\r\nSouth\t4\t5\r\n", "4"},
         {"five lines of twelve", ten, 0, 5, 0, ops_grid_lines_cut, "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
+        // Ten rows fit eleven lines, the title and heading lines do not.
+        {"eleven lines of twelve", ten, 0, 11, 0, ops_grid_lines_cut,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\nR4\t4\r\nR5\t5\r\nR6\t6\r\nR7\t7\r\nR8\t8\r\nR9\t9\r\n", "11"},
+        {"twelve lines of twelve", ten, 0, 12, 0, 0,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\nR4\t4\r\nR5\t5\r\nR6\t6\r\nR7\t7\r\nR8\t8\r\nR9\t9\r\nR10\t10\r\n",
+         "12"},
+        {"upper labels' lines count", two_levels, 0, 7, 0, ops_grid_lines_cut,
+         "\t2000\r\nEast\r\n  Men\t1\r\n  Women\t2\r\nWest\r\n  Men\t3\r\n", "7"},
+        {"suppress 1 keeps the 9 of a row cut off", four, 0, 5, 1, ops_grid_lines_cut,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
+        {"suppress 1: only a left-out row after the limit", empty_last, 0, 5, 1, 0,
+         "\t2000\r\nR1\t1\r\nR2\t2\r\nR3\t3\r\n", "5"},
         {"suppress 1 turns the count's 9 into 0", empty_first, 0, 5, 1, 0, "\t2000\r\nR4\t7\r\n", "3"},
         {"suppress 2 keeps it", empty_first, 0, 5, 2, ops_grid_lines_cut, "\t2000\r\nR4\t7\r\n", "3"},
         {"every row empty: the last stands", all_empty, 0, 0, 1, 0, "\t2000\r\nR3\t0\r\n", "3"},
@@ -254,17 +272,27 @@ print(sorted(t['text'].keys()))
     EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\nC\t5z)\r\n");
 }
 
+// An upper label stands at the first written row of its group, in every
+// mode: a group whose first rows are left out still has its label over its
+// rows, and a group with every row left out shows none.
 TEST(Grid, SuppressedRowsShowUpperLabelsAtTheirFirstWrittenRow) {
     grid_call c("upper");
-    c.table(header("STUB=\"area\",\"sex\";\nHEADING=\"year\";\nVALUES(\"area\")=\"east\",\"west\";\n"
-                   "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nDATA=\n0 \n1 \n0 \n0;\n"));
-    c.suppress = 2;
-    ASSERT_EQ(c.utbild(), 0);
-    // One column: no TAB after an upper label.
-    EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\nEast\r\n  Women\t1\r\n") << "west's rows are all left out";
-    c.suppress = 1;
-    ASSERT_EQ(c.utbild(), 0);
-    EXPECT_EQ(c.bytes(), "The table\r\n\t2000\r\n  Women\t1\r\n") << "mode 1 shows an upper label at its first row only";
+    c.table(header("STUB=\"area\",\"sex\";\nHEADING=\"year\",\"age\";\nVALUES(\"area\")=\"north\",\"mid\",\"south\",\"west\";\n"
+                   "VALUES(\"sex\")=\"men\",\"women\";\nVALUES(\"year\")=\"2000\";\nVALUES(\"age\")=\"young\",\"old\";\n"
+                   "DATA=\n1 1 \n2 2 \n0 0 \n3 3 \n0 0 \n4 0 \n0 0 \n0 0;\n"));
+    // Two columns: one TAB after an upper label.
+    const std::string expected = "The table\r\n\t2000\t\r\n\tYoung\tOld\r\nNorth\t\r\n  Men\t1\t1\r\n  Women\t2\t2\r\n"
+                                 "Mid\t\r\n  Women\t3\t3\r\nSouth\t\r\n  Women\t4\t0\r\n";
+    const csv_readers::rows expected_rows = {{"The table"}, {"", "2000", ""}, {"", "Young", "Old"}, {"North", ""},
+                                             {"  Men", "1", "1"}, {"  Women", "2", "2"}, {"Mid", ""},
+                                             {"  Women", "3", "3"}, {"South", ""}, {"  Women", "4", "0"}};
+    for (int mode : {1, 2}) {
+        c.suppress = mode;
+        ASSERT_EQ(c.utbild(), 0) << mode;
+        EXPECT_EQ(c.bytes(), expected) << "mode " << mode;
+        EXPECT_EQ(csv_readers::python_csv(c.grid, "TAB", "cp1252"), expected_rows) << "mode " << mode;
+        EXPECT_EQ(c.info_numbers()[1], "10") << "mode " << mode;
+    }
 }
 
 TEST(Grid, NotesFootnotesAndGraphFiles) {
@@ -368,6 +396,31 @@ TEST(Grid, NamedTables) {
     }
 }
 
+// The reader's errors of a MAP( and a DEFAULT-GRAPH statement end only
+// their statement for utbild: the whole table is read, its grid written,
+// and the result is the reader's code. utbild2 lives with no reader code.
+TEST(Grid, AMapOrDefaultGraphErrorEndsOnlyItsStatement) {
+    const std::string expected = "The table\r\n\t2000\t2001\r\nNorth\t1\t2\r\nSouth\t3\t4\r\n";
+    struct error_case {
+        const char* statement;
+        int code;
+    } cases[] = {{"DEFAULT-GRAPH=11;\n", 187}, {"MAP(\"region\")=;\n", 164}};
+    for (const auto& ec : cases) {
+        grid_call c("passed_over");
+        // Before the VALUES: a reading that stopped there would hold no values.
+        c.table(header("STUB=\"region\";\nHEADING=\"year\";\n" + std::string(ec.statement) +
+                       "VALUES(\"region\")=\"north\",\"south\";\nVALUES(\"year\")=\"2000\",\"2001\";\nDATA=\n1 2 \n3 4;\n"));
+        EXPECT_EQ(c.utbild2(), ec.code) << ec.statement;
+        EXPECT_FALSE(fs::exists(c.grid)) << ec.statement;
+        EXPECT_EQ(c.utbild(), ec.code) << ec.statement;
+        EXPECT_EQ(c.bytes(), expected) << ec.statement;
+        EXPECT_EQ(csv_readers::python_csv(c.grid, "TAB", "cp1252"),
+                  (csv_readers::rows{{"The table"}, {"", "2000", "2001"}, {"North", "1", "2"}, {"South", "3", "4"}}))
+            << ec.statement;
+        EXPECT_STREQ(c.info, "2\t4\t1\t1\t1\t1\t2\t2\t0") << ec.statement;
+    }
+}
+
 TEST(Grid, FailuresWriteNothing) {
     std::string wide_values;
     for (int i = 0; i < 10001; ++i) wide_values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
@@ -420,7 +473,12 @@ TEST(Grid, FailuresWriteNothing) {
     EXPECT_EQ(x.utbild(), ops_grid_not_created);
     x.foot = x.notes;
     EXPECT_EQ(x.utbild2(), ops_grid_not_created);
+    x.notes = x.dir + "/plain-notes.txt";
+    x.foot = x.ini;  // the host's INI, read for the symbols and labels
+    EXPECT_EQ(x.utbild(), ops_grid_not_created);
+    EXPECT_EQ(x.utbild2(), ops_grid_not_created);
     EXPECT_EQ(testing_support::names_in(x.dir), (std::vector<std::string>{"host.ini", "in.zt"}));
+    EXPECT_EQ(read_bytes(x.ini), "[Global]\nby=by\nand=and\n");
 
     // A grid that cannot be written whole (a file-size limit stands in for
     // a full disk) leaves the one there before byte for byte.

@@ -57,8 +57,9 @@ TEST(Library, TheTestsCallTheSharedLibrary) {
 }
 
 // A load lives with the reader's warnings that a selection can (its code
-// is the result, plus 1000 when no value set fits), and ends at any other
-// code, keeping nothing.
+// is the result, plus 1000 when no value set fits), and with the errors of
+// a MAP( and a DEFAULT-GRAPH statement, read past to the whole table; it
+// ends at any other code, keeping nothing.
 TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
     const std::string dir = testing_support::scratch_dir("warnings");
     auto table = [](const std::string& before_values, const std::string& data = "DATA=\n1 2 \n3 4;\n") {
@@ -78,7 +79,8 @@ TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
         {"138 SHOWDECIMALS above 6", table("SHOWDECIMALS=9;\n"), 1138, true},
         {"156 INFOFILE without text", table("INFOFILE=1;\n"), 1156, true},
         {"180 no DATA", table("", ""), 180, false},
-        {"187 DEFAULT-GRAPH above 10", table("DEFAULT-GRAPH=11;\n"), 187, false},
+        {"164 MAP( without text", table("MAP(\"region\")=;\n"), 1164, true},
+        {"187 DEFAULT-GRAPH above 10", table("DEFAULT-GRAPH=11;\n"), 1187, true},
     };
     for (const auto& c : cases) {
         const std::string in = dir + "/t.zt";

@@ -100,13 +100,10 @@ TEST(GetvalueLoad, ReaderErrorsKeepNothingAndAMissingInputKeepsTheDialogue) {
     const std::string table = f.write("t.zt", region_table);
     const std::string no_values = f.write("e141.zt", header("\"region\",\"x\"", "\"year\"",
                                                               "VALUES(\"region\")=\"a\";\nVALUES(\"year\")=\"1\";\nDATA=\n1;\n"));
-    const std::string bad_map = f.write("e164.zt", header("\"region\"", "\"year\"",
-                                                            "VALUES(\"region\")=\"a\";\nVALUES(\"year\")=\"1\";\n"
-                                                            "MAP(\"region\")=;\nDATA=\n1;\n"));
-    for (const auto& [in, code] : {std::pair{no_values, 141}, std::pair{bad_map, 164}}) {
+    {
         host h;
         ASSERT_EQ(h.load(table), 1000);
-        EXPECT_EQ(h.load(in), code);
+        EXPECT_EQ(h.load(no_values), 141);
         char buffer[ZENOPS_ZOOMVAR_SIZE] = "kept";
         EXPECT_EQ(zoomvar("region", buffer), ops_no_state) << "the earlier dialogue is released";
         EXPECT_EQ(h.getvalue("", "", "", "", 3), ops_no_state);

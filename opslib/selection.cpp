@@ -139,6 +139,9 @@ int getvalue_call(ops_context ctx, const getvalue_args& a) {
     ctx.op.op_code = 0;
     if (a.phase <= 0) return getvalue_load(ctx, a);
     if (a.phase == 3) {
+        // An end with no selection dialogue has nothing to end, and leaves
+        // another export's dialogue as it is.
+        if (ctx.ops.phase == dialogue_phase::idle || ctx.ops.phase == dialogue_phase::held) return ops_ok;
         if (ctx.ops.phase != dialogue_phase::open) return ops_no_state;
         const int status = ctx.ops.status;
         end_dialogue(ctx);
@@ -392,7 +395,7 @@ int srvalues_call(ops_context ctx, const srvalues_args& a) {
     ops_state& s = ctx.ops;
     fold_lower(s.current_domain);
     if (a.phase == 8) {
-        if (s.phase == dialogue_phase::idle) return ops_no_state;
+        if (s.phase == dialogue_phase::idle || s.phase == dialogue_phase::held) return ops_ok;
         end_dialogue(ctx);
         return ops_ok;
     }

@@ -51,7 +51,9 @@ typedef void* zenops_window;
  *     when no value set fits a variable; 400 the input cannot be opened (a
  *     dialogue in progress stays); another reader code (nothing is kept);
  *     98 the table has more than 16 variables or `lang` is too long.
- *   phase 3: end without output; the dialogue's status (0).
+ *   phase 3: end without output; the dialogue's status (0). With no
+ *     dialogue of its own there is nothing to end: 0, and another export's
+ *     dialogue stays.
  *   phase 1, 2 or 4 and above: apply: the values selected in the lists are
  *     kept, every other variable is eliminated, the table is written to
  *     `out` (secrecy passed to the data writer), the dialogue ends.
@@ -88,10 +90,11 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
- *   8: end.
+ *   8: end: 0 (with no dialogue of its own nothing is ended, and another
+ *     export's dialogue stays).
  * 97: the phase lacks its state (no dialogue, after a 7 that wrote its
- * table except 8, or 2-6
- * and 9 at a level without its variable or grouping); 98: hvars has no
+ * table except 8, or 2-6 and 9 at a level without its variable or
+ * grouping); 98: hvars has no
  * current item or it names nothing. Both change nothing. 200: memory. */
 int srvalues(const char* out, int phase, zenops_window hvars,
              zenops_window h1, zenops_window h2, zenops_window h3, zenops_window h4,

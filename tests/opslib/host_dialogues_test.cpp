@@ -242,6 +242,8 @@ TEST(HostDialogues, ACancelWithoutItsDialogueAnswers0AndChangesNothing) {
         {"ctvalues2003 6", [&] { return ctvalues2003("", "", "", 6, vsfile, "", domain); }},
         {"varorder 3", [&] { return varorder("", "", h.hvars, h.hvars, 3, "unit", ""); }},
         {"valorder 3", [&] { return valorder("", "", h.hvars, h.hvars, "", 3, "unit", "", h.hvars); }},
+        {"getvalue 3", [&] { return h.getvalue("", "", "", "", 3); }},
+        {"srvalues 8", [&] { return h.srvalues(8); }},
     };
     for (const auto& [name, cancel] : cancels) EXPECT_EQ(cancel(), 0) << name << " without any dialogue";
 

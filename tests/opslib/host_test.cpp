@@ -132,7 +132,8 @@ TEST(HostLists, AHandleTheLibraryDidNotMakeIsRefusedAndChangesNothing) {
     h.lists.fill(foreign);
     h.hvars = foreign;
     EXPECT_EQ(h.srvalues(8), 0);
-    EXPECT_EQ(h.srvalues(8), ops_no_state) << "the dialogue ended";
+    char zoom[ZENOPS_ZOOMVAR_SIZE] = {};
+    EXPECT_EQ(zoomvar("region", zoom), ops_no_state) << "the dialogue ended";
     h.lists = lists;
     h.hvars = hvars;
     std::free(foreign);

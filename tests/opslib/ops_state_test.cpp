@@ -88,7 +88,9 @@ TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
         host_support::host h;
         EXPECT_EQ(h.load(in), c.result) << c.name;
         EXPECT_EQ(h.items(0).size(), c.kept ? 2u : 0u) << c.name;
-        EXPECT_EQ(h.getvalue("", "", "", "", 3), c.kept ? 0 : ops_no_state) << c.name;
+        char zoom[ZENOPS_ZOOMVAR_SIZE] = {};
+        EXPECT_EQ(zoomvar("region", zoom), c.kept ? 0 : ops_no_state) << c.name << ": the dialogue is open";
+        EXPECT_EQ(h.getvalue("", "", "", "", 3), 0) << c.name;
     }
 }
 

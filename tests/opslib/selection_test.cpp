@@ -106,7 +106,7 @@ TEST(GetvalueLoad, ReaderErrorsKeepNothingAndAMissingInputKeepsTheDialogue) {
         EXPECT_EQ(h.load(no_values), 141);
         char buffer[ZENOPS_ZOOMVAR_SIZE] = "kept";
         EXPECT_EQ(zoomvar("region", buffer), ops_no_state) << "the earlier dialogue is released";
-        EXPECT_EQ(h.getvalue("", "", "", "", 3), ops_no_state);
+        EXPECT_EQ(h.getvalue("", "", "", "", 3), 0) << "an end with no dialogue has nothing to end";
     }
     host h;
     ASSERT_EQ(h.load(table), 1000);
@@ -336,7 +336,7 @@ TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
     EXPECT_EQ(h.srvalues(1), ops_no_state) << "after the apply only the end works";
     EXPECT_EQ(h.apply(f.path("again.zt")), ops_no_state);
     EXPECT_EQ(h.srvalues(8), 0);
-    EXPECT_EQ(h.srvalues(8), ops_no_state);
+    EXPECT_EQ(h.srvalues(8), 0) << "an end with no dialogue has nothing to end";
 
     // Without a handler the box is answered at once and the run goes on.
     zen_set_message_box_handler(nullptr, nullptr);

@@ -154,10 +154,12 @@ void write_title_and_headings(fragment& f, bool one_column) {
     w.raw(title_open);
     w.number(f.span);
     w.raw(attribute_end);
+    // The title lines share the one cell.
     for (const std::string& line : shown_title(f.table)) {
         w.text(line);
         w.raw(" ");
     }
+    w.close_cell();
     w.raw("</th>\r\n</tr>\r\n");
     const std::vector<heading_level> levels = heading_levels(f.table);
     for (std::size_t h = 0; h < levels.size(); ++h) {
@@ -183,7 +185,7 @@ void write_title_and_headings(fragment& f, bool one_column) {
                 w.raw(colspan_is);
                 w.number(level.stride);
                 w.raw(attribute_end);
-                w.text(f.label(level.variable, static_cast<int>(v), false));
+                w.closed_text(f.label(level.variable, static_cast<int>(v), false));
                 w.raw("</th>\r\n");
             }
         }
@@ -242,7 +244,7 @@ void asp_rows(fragment& f, bool& whole) {
             } else {
                 f.w.raw(attribute_end);
             }
-            f.w.text(f.label(l, level.value, true));
+            f.w.closed_text(f.label(l, level.value, true));
             f.w.raw("</td>\r\n");
             if (!last && stubtype_one) {
                 for (std::int64_t k = 1; k < f.span; ++k) f.w.raw("<td>&nbsp;</td>");
@@ -264,7 +266,7 @@ void zero_row_cell(fragment& f, double v, std::string& row, row_content& content
     row += "<td nowrap>";
     if (is_exact_marker(v)) {
         (v == nil_marker ? content.nil : content.dots) = true;
-        html_text(symbol_text(ex.export_symbols, v), row);
+        html_cell_text(symbol_text(ex.export_symbols, v), row);
     } else {
         content.numbers = true;
         content.nonzero = content.nonzero || v != 0;
@@ -281,7 +283,7 @@ void zero_row_cell(fragment& f, double v, std::string& row, row_content& content
         group_thousands(number, comma ? "," : ".", f.o.thousand, grouped);
         row += grouped;
     }
-    if (f.run.rule.markers > 0) html_text(datanote_marker(ex, k), row);
+    if (f.run.rule.markers > 0) html_cell_text(datanote_marker(ex, k), row);
     row += "</td>";
     ++ex.cell_index;
 }
@@ -302,7 +304,7 @@ void asp_rows_nozero(fragment& f, bool& whole) {
             text += std::to_string(l + 1);
             text += last ? class_end : one_row;
             text += ">";
-            html_text(f.label(l, level.value, true), text);
+            html_cell_text(f.label(l, level.value, true), text);
             text += "</td>\r\n";
             if (!last) {
                 for (std::int64_t k = 1; k < f.span; ++k) text += "<td>&nbsp;</td>";
@@ -388,7 +390,7 @@ int run_asp(const asp_options& o) {
     run.rule.rounding = o.rounding;
     run.rule.noteplace = o.noteplace;
     run.rule.marks_symbols = true;
-    run.rule.escape = html_text;
+    run.rule.escape = html_cell_text;
     export_body body;
     body.write = [&o](export_run& r) { return write_fragment(r, o); };
     return run_export(asp_road, run, body);

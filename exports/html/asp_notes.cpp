@@ -13,7 +13,8 @@ constexpr std::string_view footnote_open = "<td class=\"footnote\" colspan=\"";
 // The lines of a text list with their breaks: a line ending in "#" (a
 // forced break) loses it and ends in "<BR>"; two lines are parted by
 // "<BR>" and a line end unless the first, as written, holds "<", "R" and
-// ">" (a break of its own).
+// ">" (a break of its own). The list is one note: its lines share the
+// markup, and what it leaves open is closed after its last line.
 void br_lines(html_writer& w, const text_list& lines) {
     std::string written;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -21,13 +22,14 @@ void br_lines(html_writer& w, const text_list& lines) {
         const bool forced = !line.empty() && line.back() == '#';
         if (forced) line.remove_suffix(1);
         written.clear();
-        html_text(line, written);
+        html_text(line, written, w.cell);
         if (forced) written += "<BR>";
         w.raw(written);
         const bool has_break = written.find('<') != std::string::npos && written.find('R') != std::string::npos &&
                                written.find('>') != std::string::npos;
         if (i + 1 < lines.size() && !has_break) w.raw("<BR>\r\n");
     }
+    w.close_cell();
 }
 
 // The contents records the notes speak of: every record of a table with a
@@ -115,7 +117,7 @@ void footnote_notes(footnote_row& row, const zt_table& t, int completeinfo) {
             case note_block_kind::variable_note:
                 row.item();
                 row.br();
-                w.text(variable_label(t.variables[static_cast<std::size_t>(b.variable)]));
+                w.closed_text(variable_label(t.variables[static_cast<std::size_t>(b.variable)]));
                 row.br_text(*b.lines);
                 row.br();
                 return;
@@ -124,9 +126,9 @@ void footnote_notes(footnote_row& row, const zt_table& t, int completeinfo) {
                 const zt_variable& var = t.variables[static_cast<std::size_t>(b.variable)];
                 row.item();
                 row.br();
-                w.text(variable_label(var));
+                w.closed_text(variable_label(var));
                 row.br();
-                w.text(var.values[static_cast<std::size_t>(b.value)].text);
+                w.closed_text(var.values[static_cast<std::size_t>(b.value)].text);
                 row.br_text(*b.lines);
                 row.br();
                 return;
@@ -138,9 +140,9 @@ void footnote_notes(footnote_row& row, const zt_table& t, int completeinfo) {
                     if (value == no_index) continue;
                     row.item();
                     row.br();
-                    w.text(variable_label(var));
+                    w.closed_text(variable_label(var));
                     row.br();
-                    w.text(var.values[static_cast<std::size_t>(value)].text);
+                    w.closed_text(var.values[static_cast<std::size_t>(value)].text);
                 }
                 // A note of "*" alone still needs the row open.
                 if (row.n == 0) row.item();
@@ -195,7 +197,7 @@ void footnote_periods(footnote_row& row, const contents_records& c, text_list co
     row.br();
     for (const contents_info* r : c.records) {
         if ((r->*field).empty()) continue;
-        row.w.text(name_of(r));
+        row.w.closed_text(name_of(r));
         row.br_text(r->*field);
         row.br();
     }
@@ -217,7 +219,7 @@ void footnote_adjustment(footnote_row& row, const contents_records& c, int conte
     for (const contents_info* r : c.records) {
         if (r->*field != 1) continue;
         row.br();
-        row.w.text(name_of(r));
+        row.w.closed_text(name_of(r));
         row.br();
         row.w.raw(label);
     }
@@ -235,17 +237,17 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
             if (!any) row.label("LAST-UPDATED");
             any = true;
             row.br();
-            w.text(name_of(r));
+            w.closed_text(name_of(r));
             if (shown_date_length(r->last_updated)) {
                 row.br();
-                w.text(shown_date(r->last_updated));
+                w.closed_text(shown_date(r->last_updated));
             }
         }
         if (any) row.br();
     } else if (c.first != nullptr && shown_date_length(c.first->last_updated)) {
         row.label("LAST-UPDATED");
         row.br();
-        w.text(shown_date(c.first->last_updated));
+        w.closed_text(shown_date(c.first->last_updated));
         row.br();
     }
 
@@ -263,7 +265,7 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
             for (const contents_info* r : c.records) {
                 if (r->contact.empty()) continue;
                 row.br();
-                w.text(name_of(r));
+                w.closed_text(name_of(r));
                 row.br_text(r->contact);
             }
             row.br();
@@ -288,15 +290,15 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
                 row.br();
             }
             any = true;
-            w.text(name_of(r));
+            w.closed_text(name_of(r));
             row.br();
-            w.text(r->units);
+            w.closed_text(r->units);
             row.br();
         }
     } else if (has_units(t)) {
         row.label("UNIT:");
         row.br();
-        w.text(t.units);
+        w.closed_text(t.units);
         row.br();
     }
 
@@ -306,7 +308,7 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
             row.br();
             for (const contents_info* r : c.records) {
                 if (is_blank_kind(r->stockfa)) continue;
-                w.text(name_of(r));
+                w.closed_text(name_of(r));
                 row.br();
                 w.raw(data_type_label(r->stockfa));
                 row.br();
@@ -328,7 +330,7 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
             for (const contents_info* r : c.records) {
                 if (is_blank_kind(r->cfprices)) continue;
                 row.br();
-                w.text(name_of(r));
+                w.closed_text(name_of(r));
                 row.br();
                 w.raw(prices_label(r->cfprices));
             }
@@ -350,7 +352,7 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
     if (!t.matrix.empty()) {
         row.label("MATRIX:");
         row.br();
-        w.text(t.matrix);
+        w.closed_text(t.matrix);
     }
 }
 
@@ -359,12 +361,19 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
 struct asp_block {
     html_writer& w;
 
+    // A span is an entry of its own, and inline: a table's text in it
+    // holds no <P>, and what it opens is closed before the span ends.
     void open(std::string_view cls) {
         w.raw("<span class=\"");
         w.raw(cls);
         w.raw("\">");
+        w.cell.inside_inline = true;
     }
-    void close() { w.raw("</span>\r\n"); }
+    void close() {
+        w.close_cell();
+        w.cell.inside_inline = false;
+        w.raw("</span>\r\n");
+    }
     // A span holding a text of the table.
     void text(std::string_view cls, std::string_view content) {
         open(cls);

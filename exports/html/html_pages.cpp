@@ -59,7 +59,7 @@ bool html_cells(export_run& r, html_writer& w, std::int64_t cells, export_cell& 
 
 int write_page(export_run& r, html_stub_layout layout) {
     const zt_table& t = *r.table;
-    html_writer w{*r.output, true};
+    html_writer w{*r.output};
     const int stubs = stub_count(t);
     const std::int64_t columns = heading_cells(t);
     const std::int64_t span = layout == html_stub_layout::label_rows ? columns + (stubs > 0 ? 1 : 0)
@@ -95,8 +95,7 @@ int write_page(export_run& r, html_stub_layout layout) {
                 w.raw("<TH VALIGN=TOP COLSPAN=");
                 w.number(level.stride);
                 w.raw(">");
-                w.text(value.text);
-                w.close_cell();
+                w.closed_text(value.text);
                 w.raw("</TH>\r\n");
             }
         }
@@ -125,8 +124,8 @@ int write_page(export_run& r, html_stub_layout layout) {
                 } else {
                     w.raw("<TH ALIGN=LEFT>");
                 }
-                w.text(t.variables[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(level.value)].text);
-                w.close_cell();
+                w.closed_text(
+                    t.variables[static_cast<std::size_t>(l)].values[static_cast<std::size_t>(level.value)].text);
                 w.raw("</TH>\r\n");
                 if (layout == html_stub_layout::label_rows && !last) w.raw("</TR>\r\n");
             }

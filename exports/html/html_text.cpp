@@ -133,17 +133,19 @@ void append_run(std::string_view text, std::string& destination) {
     destination.append(text, run, text.size() - run);
 }
 
-// How the note markup of a text is written.
-enum class markup_form { as_written, nested, left_out };
+// How the note markup of a text is written: nested in its cell, or left
+// out.
+enum class markup_form { nested, left_out };
 
 // True when a tag of the markup may stand where the cell is: the end tag of
-// its innermost element; a <P> where no inline element is open (it closes
-// an open P); a link outside a link; <B>, <I> and <BR> anywhere.
+// its innermost element; a <P> where no inline element is open, of the
+// markup or the unit's own (a span), and it closes an open P; a link
+// outside a link; <B>, <I> and <BR> anywhere.
 bool fits(const html_markup& cell, element name, bool end, bool empty) {
     const auto& open = cell.open;
     if (end) return !open.empty() && open.back() == name;
     if (empty) return true;
-    if (name == element::p) return open.empty() || open.back() == element::p;
+    if (name == element::p) return !cell.inside_inline && (open.empty() || open.back() == element::p);
     if (name == element::a) {
         for (element e : open) {
             if (e == element::a) return false;
@@ -207,17 +209,6 @@ void escape_html(std::string_view text, std::string& destination, markup_form fo
 
 }  // namespace
 
-void html_text(std::string_view text, std::string& destination) {
-    html_markup none;
-    escape_html(text, destination, markup_form::as_written, none);
-}
-
-std::string html_text(std::string_view text) {
-    std::string out;
-    html_text(text, out);
-    return out;
-}
-
 void html_text(std::string_view text, std::string& destination, html_markup& cell) {
     escape_html(text, destination, markup_form::nested, cell);
 }
@@ -251,12 +242,13 @@ void html_writer::number(std::int64_t n) {
 
 void html_writer::text(std::string_view t) {
     scratch.clear();
-    if (cell_markup) {
-        html_text(t, scratch, cell);
-    } else {
-        html_text(t, scratch);
-    }
+    html_text(t, scratch, cell);
     out.write(scratch);
+}
+
+void html_writer::closed_text(std::string_view t) {
+    text(t);
+    close_cell();
 }
 
 void html_writer::line(std::string_view l) {
@@ -267,6 +259,7 @@ void html_writer::line(std::string_view l) {
 }
 
 void html_writer::close_cell() {
+    if (cell.open.empty()) return;
     scratch.clear();
     html_close(cell, scratch);
     out.write(scratch);

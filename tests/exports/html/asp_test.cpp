@@ -1,8 +1,9 @@
 // The HTML fragment with ASP notes: its exact form on a small table, the
 // stub classes of both layouts and of hierarchies, the rows left out by
 // nozero, the footnote row, the ASP block read back by python's
-// html.parser, the named tables through tidy and libxml2, the language of
-// the reader, and the failures that leave no fragment.
+// html.parser, the note markup nesting in each unit read back by onsgmls,
+// the named tables through tidy and libxml2, the language of the reader,
+// and the failures that leave no fragment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -337,6 +338,119 @@ TEST(AspFragment, TheAspBlock) {
     }
     ASSERT_FALSE(spans.empty());
     EXPECT_EQ(spans.back(), (span{"matrix_value", "PC01"}));
+}
+
+// A table whose texts hold hostile and unbalanced markup: in a minimal
+// HTML 4.01 Transitional page the fragment is valid, and onsgmls reads
+// every cell, note and entry of the ASP notes back with the markup that
+// nests in it and the rest as text; nothing stays open past its unit.
+TEST(AspFragment, MarkupNestsInEachUnitReadBackByOnsgmls) {
+    // A text of the table and how onsgmls reads it in a cell (or the
+    // footnote cell) and in a span of the ASP notes, which holds no <P>.
+    struct hostile {
+        const char* text;
+        const char* in_cell;
+        const char* in_span = nullptr;  // where it differs
+    };
+    const hostile notex = {"<B>bold<P>no para</B> <a href=http://x.org/?a=1&b=2>l</a>",
+                           "<B>bold&lt;P&gt;no para</B> <A HREF=\"http://x.org/?a=1&b=2\">l</A>"};
+    // Two lines, the first with a forced break, that share their markup.
+    const hostile note = {"<A HREF='javascript:alert(1)'>bad</A>#\",\"<I>open",
+                          "&lt;A HREF='javascript:alert(1)'&gt;bad&lt;/A&gt;<BR><I>open</I>"};
+    const hostile variable_notex = {"</I>stray <%Response.Write(1)%> end",
+                                    "&lt;/I&gt;stray &lt;%Response.Write(1)%&gt; end"};
+    const hostile value_notex = {"<B>left open", "<B>left open</B>"};
+    const hostile cellnotex = {"<a href=x><A HREF=y>z</a></a>", "<A HREF=\"x\">&lt;A HREF=y&gt;z</A>&lt;/a&gt;"};
+    const hostile cellnote = {"<script>alert(1)</script><P>para", "&lt;script&gt;alert(1)&lt;/script&gt;<P>para</P>",
+                              "&lt;script&gt;alert(1)&lt;/script&gt;&lt;P&gt;para"};
+    const hostile source = {"<P>src#\",\"<B>s2", "<P>src<BR><B>s2</B></P>", "&lt;P&gt;src<BR><B>s2</B>"};
+    auto span_text = [](const hostile& h) { return std::string(h.in_span != nullptr ? h.in_span : h.in_cell); };
+    auto quoted = [](const hostile& h) { return "\"" + std::string(h.text) + "\""; };
+    const std::string statements =
+        "DESCRIPTION=\"Pop <B>by region#\",\"<I>and</B> year\";DESCRIPTIONDEFAULT=YES;DECIMALS=0;"
+        "STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"<I>it\",\"b\";VALUES(\"y\")=\"2020</B>\",\"<P>x\";"
+        "NOTEX=" + quoted(notex) + ";NOTE=" + quoted(note) + ";NOTEX(\"r\")=" + quoted(variable_notex) +
+        ";VALUENOTEX(\"r\",\"b\")=" + quoted(value_notex) + ";CELLNOTEX(\"b\",\"*\")=" + quoted(cellnotex) +
+        ";CELLNOTE(\"*\",\"2020</B>\")=" + quoted(cellnote) + ";SOURCE=" + quoted(source) +
+        ";DATANOTECELL(\"b\",\"2020</B>\")=\"<I>m\";";
+    const std::string in = table_file("hostile.zt", statements, "1 \"..\" 3 4");
+
+    // The title lines share their cell; every other cell is its own.
+    const std::string nbsp = "\u00a0";
+    using element = std::pair<std::string, std::string>;
+    const std::vector<element> table = {
+        {"TH", "Pop <B>by region# <I>and&lt;/B&gt; year </I></B>"},
+        {"TH", nbsp},
+        {"TH", "2020&lt;/B&gt;"},
+        {"TH", "<P>x</P>"},
+        {"TD", "<I>it</I>"},
+        {"TD", "1"},
+        {"TD", "<B>dd</B>"},
+        {"TD", "b"},
+        {"TD", "3<I>m</I>"},
+        {"TD", "4"},
+    };
+    // The footnote cell: each note, name and value closes what it opened.
+    const std::string footnotes = std::string("Footnotetext<BR>\n") + notex.in_cell + "<BR><BR>\n" + note.in_cell +
+                                  "<BR><BR>r<BR>\n" + variable_notex.in_cell + "<BR><BR>r<BR>b<BR>\n" +
+                                  value_notex.in_cell + "<BR><BR>r<BR>b<BR>\n" + cellnotex.in_cell +
+                                  "<BR><BR>y<BR>2020&lt;/B&gt;<BR>\n" + cellnote.in_cell + "<BR><BR>SOURCE:<BR>\n" +
+                                  source.in_cell + "<BR><BR>UNIT:<BR>u<BR><BR>MATRIX:<BR>M";
+    // The ASP notes: a span an entry; the export's own expressions read
+    // as text.
+    const std::vector<element> entries = {
+        {"SPAN", span_text(notex)},
+        {"SPAN", span_text(note)},
+        {"SPAN", "r"},
+        {"SPAN", span_text(variable_notex)},
+        {"SPAN", "r"},
+        {"SPAN", "b"},
+        {"SPAN", span_text(value_notex)},
+        {"SPAN", "r"},
+        {"SPAN", "b"},
+        {"SPAN", span_text(cellnotex)},
+        {"SPAN", "y"},
+        {"SPAN", "2020&lt;/B&gt;"},
+        {"SPAN", span_text(cellnote)},
+        {"SPAN", "&lt;%=strSource(langIndex)%&gt;"},
+        {"SPAN", span_text(source)},
+        {"SPAN", "&lt;%=strUnit(langIndex)%&gt;"},
+        {"SPAN", "u"},
+        {"SPAN", "&lt;%=strMatrixlbl(langIndex)%&gt;"},
+        {"SPAN", "M"},
+    };
+
+    struct layout {
+        int stubtype;
+        int nozero;
+    };
+    for (const layout l : {layout{1, 0}, layout{2, 1}}) {
+        for (int completeinfo : {3, 9}) {
+            SCOPED_TRACE("stubtype " + std::to_string(l.stubtype) + " nozero " + std::to_string(l.nozero) +
+                         " completeinfo " + std::to_string(completeinfo));
+            asp_args a;
+            a.symbols = ".;<B>dd;...;....;.....;......;.......;-";
+            a.stubtype = l.stubtype;
+            a.nozero = l.nozero;
+            a.completeinfo = completeinfo;
+            const std::string f = fragment(in, a);
+            EXPECT_EQ(f.find("<%Response"), std::string::npos) << f;
+            const std::string page = dir() + "/hostile.html";
+            write_bytes(page,
+                        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<HTML><HEAD>"
+                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">"
+                        "<TITLE>host</TITLE></HEAD><BODY>\r\n" +
+                            f + "</BODY></HTML>\r\n");
+            EXPECT_EQ(html_readers::sgml_errors(page), std::vector<std::string>{});
+            std::vector<element> expected = table;
+            if (completeinfo == 9) {
+                expected.insert(expected.end(), entries.begin(), entries.end());
+            } else {
+                expected.emplace_back("TD", footnotes);
+            }
+            EXPECT_EQ(html_readers::sgml_elements(page, {"TH", "TD", "SPAN"}), expected);
+        }
+    }
 }
 
 TEST(AspFragment, NamedTablesReadBackByIndependentReaders) {

@@ -1,5 +1,6 @@
 // The one escaping of the HTML exports: every table or caller text is
-// escaped as XML text is, but for the small markup of notes.
+// escaped as XML text is, but for the small markup of notes, which nests
+// within its cell.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,12 @@
 
 namespace {
 
+std::string cell_text(const char* text) {
+    std::string cell;
+    html_cell_text(text, cell);
+    return cell;
+}
+
 TEST(HtmlText, EscapesAllButTheNoteMarkup) {
     struct text_case {
         const char* text;
@@ -17,9 +24,9 @@ TEST(HtmlText, EscapesAllButTheNoteMarkup) {
     const std::vector<text_case> cases = {
         {"plain 1.5", "plain 1.5"},
         {"a & b < c > d", "a &amp; b &lt; c &gt; d"},
-        {"A<b>&<img onerror=x>", "A<b>&amp;&lt;img onerror=x&gt;"},
+        {"A<b>&<img onerror=x>", "A<b>&amp;&lt;img onerror=x&gt;</B>"},
         // The note markup, in either case, with its end tags.
-        {"<P>x</P><BR><br><B>b</B><i>i</I></a>", "<P>x</P><BR><br><B>b</B><i>i</I></a>"},
+        {"<P>x</P><BR><br><B>b</B><i>i</I><a href=y>a</a>", "<P>x</P><BR><br><B>b</B><i>i</I><A HREF=\"y\">a</a>"},
         // No script of a table reaches the page.
         {"<%Response.Write(1)%>", "&lt;%Response.Write(1)%&gt;"},
         {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
@@ -27,8 +34,8 @@ TEST(HtmlText, EscapesAllButTheNoteMarkup) {
         // Links to http, https or a relative address, written one way.
         {"<A HREF=\"http://x.org/?a=1&b=2\">l</A>", "<A HREF=\"http://x.org/?a=1&amp;b=2\">l</A>"},
         {"<a  href = 'page.htm'>p</a>", "<A HREF=\"page.htm\">p</a>"},
-        {"<a href=HTTPS://X/y#z>", "<A HREF=\"HTTPS://X/y#z\">"},
-        {"<a href=\"../up/a:b\">", "<A HREF=\"../up/a:b\">"},
+        {"<a href=HTTPS://X/y#z>", "<A HREF=\"HTTPS://X/y#z\"></A>"},
+        {"<a href=\"../up/a:b\">", "<A HREF=\"../up/a:b\"></A>"},
         // Any other link is text.
         {"<a href=\"javascript:alert(1)\">", "&lt;a href=\"javascript:alert(1)\"&gt;"},
         {"<a href=\"java\tscript:x\">", "&lt;a href=\"java\tscript:x\"&gt;"},
@@ -42,7 +49,7 @@ TEST(HtmlText, EscapesAllButTheNoteMarkup) {
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(html_text(c.text), c.page);
+        EXPECT_EQ(cell_text(c.text), c.page);
     }
 }
 
@@ -92,8 +99,14 @@ TEST(HtmlText, APageCellsMarkupNests) {
             EXPECT_EQ(alone, c.cell);
         }
     }
-    // The fragment's form keeps its tags as written; its bytes are a page's.
-    EXPECT_EQ(html_text("</A>x<B>\x01\x80"), "</A>x<B>&#8364;");
+    // A unit inside an inline element of the export's own (a span of the
+    // ASP notes) holds no paragraph; the rest nests as in a cell.
+    html_markup span;
+    span.inside_inline = true;
+    std::string entry;
+    html_text("a<P>b</P><B>c<P>", entry, span);
+    html_close(span, entry);
+    EXPECT_EQ(entry, "a&lt;P&gt;b&lt;/P&gt;<B>c&lt;P&gt;</B>");
 }
 
 }  // namespace

@@ -202,6 +202,7 @@ enum class metadata_item {
     matrix,               // the table's MATRIX
 };
 inline constexpr std::size_t metadata_item_count = 13;
+static_assert(static_cast<std::size_t>(metadata_item::matrix) + 1 == metadata_item_count, "matrix is the last item");
 
 // True for the items a contents record holds (the others are the table's
 // own, one value whatever the contents).

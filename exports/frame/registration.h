@@ -7,6 +7,12 @@
 //
 // The row is data: what the sources mean (the query's keys, the shared
 // settings, the XML run's header) is the batch program's to read.
+//
+// A row without Function values and steps is an export that zenrun does
+// not offer (one of zenconv's alone): its INI sources say where a query
+// would give its arguments, so that the contract test and the fuzz target
+// read them as they read every other row's. An argument that no zenrun
+// function has a key for is read from [Query] under its own name.
 #pragma once
 
 #include <cstddef>

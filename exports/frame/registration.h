@@ -151,6 +151,12 @@ struct export_registration {
     int (*c_entry)(const named_args& args) = nullptr;
     // The code the export answers when a file cannot be opened or created.
     int file_error = export_code::file_error;
+    // The code it answers for a DATA block that ends before its last cell.
+    int short_input = export_code::short_input;
+    // The files it writes beside its output, by the output's path (null:
+    // none). They take their names with the output and stay as they were
+    // when it fails.
+    std::vector<std::string> (*companions)(const std::string& out) = nullptr;
 };
 
 // Every export's row, in the order of the dispatch.

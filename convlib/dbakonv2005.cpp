@@ -31,7 +31,8 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
 
 namespace {
 
-// The halves of the marker number are taken as the bits of an int.
+// A query gives the two 32-bit halves of the marker number as ints, their
+// bits as they stand.
 int dbakonv2005_call(const named_args& a) {
     return dbakonv2005(a.text("in").c_str(), a.text("out").c_str(), a.text("unitname").c_str(), 0, nullptr,
                        static_cast<std::uint32_t>(a.number("low")), static_cast<std::uint32_t>(a.number("high")));

@@ -329,7 +329,7 @@ struct metadata {
         return x.ini(section, key, fallback);
     }
     void at(std::int64_t column, std::string_view t) { x.label(x.r, column, t); }
-    void contents_label(const contents_info& info) { at(0, (info.name ? *info.name : std::string()) + ":"); }
+    void contents_label(const contents_info& info) { at(0, std::string(contents_name(info)) + ":"); }
     std::string kind(const kind_label* l) const {
         return l != nullptr ? label("Notes", l->key, l->fallback) : std::string();
     }
@@ -340,7 +340,7 @@ struct metadata {
         at(1, t);
         ++x.r;
     }
-    // A row of its own holding l, and t beside it.
+    // A row of its own holding l (and t beside it).
     void row(const std::string& l) {
         ++x.r;
         at(0, l);

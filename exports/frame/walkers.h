@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -218,6 +219,12 @@ struct metadata_block {
     std::span<const contents_info> records;  // empty for a table without records
     const contents_info* first() const { return records.empty() ? nullptr : records.data(); }
 };
+
+// The contents value that names a record per contents; empty for the
+// table-wide record, which has none.
+inline std::string_view contents_name(const contents_info& r) {
+    return r.name ? std::string_view(*r.name) : std::string_view();
+}
 
 // Where an export's order leaves the common one: item is written just
 // before `before`.

@@ -32,8 +32,6 @@ void br_lines(html_writer& w, const text_list& lines) {
     w.close_cell();
 }
 
-std::string_view name_of(const contents_info& r) { return r.name ? std::string_view(*r.name) : std::string_view(); }
-
 bool is_blank_kind(char k) { return k == ' ' || k == '\0'; }
 
 // YYYYMMDD as YYYY-MM-DD; what follows the eighth character after a blank.
@@ -179,7 +177,7 @@ void footnote_periods(footnote_row& row, const metadata_block& b, text_list cont
     row.br();
     for (const contents_info& r : b.records) {
         if ((r.*field).empty()) continue;
-        row.w.closed_text(name_of(r));
+        row.w.closed_text(contents_name(r));
         row.br_text(r.*field);
         row.br();
     }
@@ -201,7 +199,7 @@ void footnote_adjustment(footnote_row& row, const metadata_block& b, int content
     for (const contents_info& r : b.records) {
         if (r.*field != 1) continue;
         row.br();
-        row.w.closed_text(name_of(r));
+        row.w.closed_text(contents_name(r));
         row.br();
         row.w.raw(label);
     }
@@ -218,7 +216,7 @@ void footnote_last_update(footnote_row& row, const metadata_block& b) {
             if (!any) row.label("LAST-UPDATED");
             any = true;
             row.br();
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             if (shown_date_length(r.last_updated)) {
                 row.br();
                 w.closed_text(shown_date(r.last_updated));
@@ -244,7 +242,7 @@ void footnote_contact(footnote_row& row, const metadata_block& b) {
         for (const contents_info& r : b.records) {
             if (r.contact.empty()) continue;
             row.br();
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             row.br_text(r.contact);
         }
         row.br();
@@ -266,7 +264,7 @@ void footnote_units(footnote_row& row, const metadata_block& b, const zt_table& 
                 row.br();
             }
             any = true;
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             row.br();
             w.closed_text(r.units);
             row.br();
@@ -288,7 +286,7 @@ void footnote_data_type(footnote_row& row, const metadata_block& b) {
         row.br();
         for (const contents_info& r : b.records) {
             if (is_blank_kind(r.stockfa)) continue;
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             row.br();
             w.raw(data_type_label(r.stockfa));
             row.br();
@@ -310,7 +308,7 @@ void footnote_prices(footnote_row& row, const metadata_block& b) {
         for (const contents_info& r : b.records) {
             if (is_blank_kind(r.cfprices)) continue;
             row.br();
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             row.br();
             w.raw(prices_label(r.cfprices));
         }
@@ -402,7 +400,7 @@ struct asp_block {
         w.raw(content);
         close();
     }
-    void record(const contents_info& r) { text("variable_value", name_of(r)); }
+    void record(const contents_info& r) { text("variable_value", contents_name(r)); }
 };
 
 void asp_block_notes(asp_block& b, const zt_table& t) {

@@ -544,13 +544,10 @@ struct footnote_page {
     // "NAME:\tTEXT" of one record.
     void record_line(const contents_info& r, std::string_view text) {
         out.write(m);
-        put(name_of(r));
+        put(contents_name(r));
         out.write(":\t");
         put(text);
         out.write(crlf);
-    }
-    static std::string_view name_of(const contents_info& r) {
-        return r.name ? std::string_view(*r.name) : std::string_view();
     }
     // YYYYMMDD... as YYYY-MM-DD...; a shorter text after the margin.
     void date(std::string_view d) {
@@ -581,7 +578,7 @@ void record_lines(footnote_page& p, const metadata_block& b, std::string content
         if (!any) p.heading(key, key, after, section);
         any = true;
         p.out.write(p.m);
-        p.put(p.name_of(r));
+        p.put(contents_name(r));
         p.out.put('\t');
         if (as_date) {
             p.date(r.*field);
@@ -618,7 +615,7 @@ void contact(footnote_page& p, const metadata_block& b) {
             if (r.contact.empty()) continue;
             p.heading("Contact", "Contact", "\t\r\n");
             p.out.write(p.m);
-            p.put(p.name_of(r));
+            p.put(contents_name(r));
             p.out.put('\t');
             p.lines_of(r.contact, p.m, "\r\n\t");
         }
@@ -674,7 +671,7 @@ void reference_period(footnote_page& p, const metadata_block& b) {
         for (const contents_info& r : b.records) {
             if (r.reference_period.empty()) continue;
             p.out.write(p.m);
-            p.put(p.name_of(r));
+            p.put(contents_name(r));
             p.out.put(':');
             p.lines_of(r.reference_period, "\t", std::string(crlf) + p.m);
         }
@@ -696,7 +693,7 @@ void base_period(footnote_page& p, const metadata_block& b) {
             if (!any) p.heading("Baseperiod", "Baseperiod", "\t\r\n");
             any = true;
             p.out.write(p.m);
-            p.put(p.name_of(r));
+            p.put(contents_name(r));
             p.out.write(":\t");
             for (std::size_t i = 0; i < r.base_period.size(); ++i) {
                 if (i > 0) p.out.write("\r\n\t");

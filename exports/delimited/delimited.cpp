@@ -44,15 +44,6 @@ constexpr export_road cells_road = [] {
     return road;
 }();
 
-const export_road& road_of(delimited_form form) {
-    switch (form) {
-        case delimited_form::matrix: return matrix_road;
-        case delimited_form::table: return table_road;
-        case delimited_form::cells: break;
-    }
-    return cells_road;
-}
-
 struct delimited_writer {
     export_run& run;
     platform::stream& out;
@@ -181,27 +172,68 @@ bool table_rows(delimited_writer& w, const zt_table& t, int stubs, std::int64_t 
     return whole;
 }
 
-int write_delimited(export_run& r, const delimited_options& o, delimited_form form) {
+// The bare rows: the cells of each stub row without labels.
+bool plain_rows(delimited_writer& w, const zt_table& t, int, std::int64_t columns) {
+    const std::int64_t rows = stub_cells(t);
+    bool whole = true;
+    for (std::int64_t row = 0; row < rows && whole; ++row) whole = w.plain_row(columns);
+    return whole;
+}
+
+// What each of the three writes; the one body below reads it.
+struct delimited_dialect {
+    delimited_form form;
+    // Its road; the data-note markers are the road's, and where it writes
+    // none, no placement applies either: a number stands alone.
+    const export_road* road;
+    bool oem;                 // the oem argument applies to its texts
+    bool title_and_headings;  // the quoted title lines and the heading lines before the rows
+    bool notes;               // an empty line, then the note blocks after the rows
+    // The rows of a table with STUB variables, which place the stub labels
+    // (a table without them gets the bare rows in every dialect).
+    bool (*rows)(delimited_writer&, const zt_table&, int stubs, std::int64_t columns);
+};
+
+constexpr delimited_dialect dialects[] = {
+    {.form = delimited_form::matrix,
+     .road = &matrix_road,
+     .oem = true,
+     .title_and_headings = false,
+     .notes = false,
+     .rows = matrix_rows},
+    {.form = delimited_form::table,
+     .road = &table_road,
+     .oem = true,
+     .title_and_headings = true,
+     .notes = true,
+     .rows = table_rows},
+    {.form = delimited_form::cells,
+     .road = &cells_road,
+     .oem = false,
+     .title_and_headings = false,
+     .notes = false,
+     .rows = plain_rows},
+};
+
+const delimited_dialect& dialect_of(delimited_form form) {
+    for (const delimited_dialect& d : dialects) {
+        if (d.form == form) return d;
+    }
+    return dialects[0];
+}
+
+int write_delimited(export_run& r, const delimited_options& o, const delimited_dialect& d) {
     const zt_table& t = *r.table;
-    delimited_writer w{r, *r.output, o.delimiter, form == delimited_form::cells ? 0 : o.oem};
+    delimited_writer w{r, *r.output, o.delimiter, d.oem ? o.oem : 0};
     const int stubs = stub_count(t);
     const std::int64_t columns = heading_cells(t);
     r.state.cell_index = 0;
-    bool whole = true;
-    if (form == delimited_form::table) {
+    if (d.title_and_headings) {
         w.quoted_lines(shown_title(t));
         heading_lines(w, t, stubs);
     }
-    if (form == delimited_form::cells || stubs == 0) {
-        const std::int64_t rows = stub_cells(t);
-        for (std::int64_t row = 0; row < rows && whole; ++row) whole = w.plain_row(columns);
-    } else if (form == delimited_form::matrix) {
-        whole = matrix_rows(w, t, stubs, columns);
-    } else {
-        whole = table_rows(w, t, stubs, columns);
-    }
-    if (!whole) return export_code::short_input;
-    if (form == delimited_form::table) {
+    if (!(stubs == 0 ? plain_rows : d.rows)(w, t, stubs, columns)) return export_code::short_input;
+    if (d.notes) {
         w.raw(crlf);
         walk_note_blocks(t, [&](const note_block& b) {
             if (b.lines != nullptr) {
@@ -215,16 +247,17 @@ int write_delimited(export_run& r, const delimited_options& o, delimited_form fo
 }
 
 int run_delimited(const delimited_options& o, delimited_form form) {
+    const delimited_dialect& d = dialect_of(form);
     export_run run(export_globals());
     run.in = o.in;
     run.out = o.out;
     run.caller_table = o.table;
     run.symbols = o.symbols;
     run.rule.rounding = o.rounding;
-    run.rule.noteplace = form == delimited_form::cells ? 0 : o.noteplace;
+    run.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
     export_body body;
-    body.write = [&o, form](export_run& r) { return write_delimited(r, o, form); };
-    return run_export(road_of(form), run, body);
+    body.write = [&o, &d](export_run& r) { return write_delimited(r, o, d); };
+    return run_export(*d.road, run, body);
 }
 
 int delimited_call(const named_args& a, delimited_form form) {

@@ -324,52 +324,32 @@ void excel_notes(excel_sheet& x) {
 struct metadata {
     excel_sheet& x;
     const zt_table& table;
-    bool per_contents;  // CONTVARIABLE: one record per contents value
-    const contents_info* first;
 
     std::string label(std::string_view section, std::string_view key, std::string_view fallback) const {
         return x.ini(section, key, fallback);
     }
     void at(std::int64_t column, std::string_view t) { x.label(x.r, column, t); }
-    void contents_label(const contents_info& info) { at(0, (info.name ? *info.name : std::string()) + ":"); }
+    void contents_label(const contents_info& info) { at(0, std::string(contents_name(info)) + ":"); }
     std::string kind(const kind_label* l) const {
         return l != nullptr ? label("Notes", l->key, l->fallback) : std::string();
     }
     std::string stock_text(char k) const { return kind(stockfa_label(k)); }
     std::string prices_text(char k) const { return kind(cfprices_label(k)); }
-    // The label alone on its row, the first time a per-contents item has
-    // anything to show.
-    void head_once(bool& first, const std::string& l) {
-        if (!first) return;
-        first = false;
+    // A text beside the label of its row, then the next row.
+    void beside(std::string_view t) {
+        at(1, t);
+        ++x.r;
+    }
+    // A row of its own holding l (and t beside it).
+    void row(const std::string& l) {
         ++x.r;
         at(0, l);
         ++x.r;
     }
-
-    void last_updated() {
-        const std::string l = label("Notes", "Lastupdated", "LAST-UPDATED");
-        if (!per_contents) {
-            if (first->last_updated.size() >= 8) {
-                ++x.r;
-                at(0, l);
-                at(1, date_form(first->last_updated));
-                ++x.r;
-            }
-            ++x.r;
-            return;
-        }
-        bool once = true;
-        for (const contents_info& info : table.contents_list) {
-            if (info.last_updated.empty()) continue;
-            head_once(once, l);
-            contents_label(info);
-            if (info.last_updated.size() >= 8) {
-                at(1, date_form(info.last_updated));
-                ++x.r;
-            }
-        }
+    void row(const std::string& l, std::string_view t) {
         ++x.r;
+        at(0, l);
+        beside(t);
     }
     void lines_beside(const std::string& l, const text_list& lines) {
         if (lines.empty()) return;
@@ -378,21 +358,49 @@ struct metadata {
         x.excel_label_list(lines, 1);
         ++x.r;
     }
-    void contact() {
+    // Per contents: for each record that has the item, its contents label
+    // and what write puts beside it; before the first of them the item's
+    // label alone on its row, when it has one (head).
+    template <class Has, class Write>
+    void records_beside(const metadata_block& b, const std::string* head, Has has, Write write) {
+        bool pending = head != nullptr;
+        for (const contents_info& info : b.records) {
+            if (!has(info)) continue;
+            if (pending) {
+                pending = false;
+                ++x.r;
+                at(0, *head);
+                ++x.r;
+            }
+            contents_label(info);
+            write(info);
+        }
+    }
+
+    void last_updated(const metadata_block& b) {
+        const std::string l = label("Notes", "Lastupdated", "LAST-UPDATED");
+        if (b.per_contents) {
+            // A date too short to show leaves the row to the next contents.
+            records_beside(b, &l, [](const contents_info& info) { return !info.last_updated.empty(); },
+                           [&](const contents_info& info) {
+                               if (info.last_updated.size() >= 8) beside(date_form(info.last_updated));
+                           });
+        } else if (b.first()->last_updated.size() >= 8) {
+            row(l, date_form(b.first()->last_updated));
+        }
+        ++x.r;
+    }
+    void contact(const metadata_block& b) {
         const std::string l = label("Notes", "Contact", "CONTACT:");
-        if (!per_contents) {
-            if (first->contact.empty()) return;
-            ++x.r;
-            at(0, l);
-            ++x.r;
-            x.excel_label_list(first->contact, 0);
+        if (!b.per_contents) {
+            if (b.first()->contact.empty()) return;
+            row(l);
+            x.excel_label_list(b.first()->contact, 0);
             ++x.r;
             return;
         }
-        ++x.r;
-        at(0, l);
-        ++x.r;
-        for (const contents_info& info : table.contents_list) {
+        row(l);
+        for (const contents_info& info : b.records) {
             if (info.contact.empty()) continue;
             contents_label(info);
             ++x.r;
@@ -406,108 +414,59 @@ struct metadata {
         at(0, label("Notes", "Copyright", "COPYRIGHT"));
         ++x.r;
     }
-    void units() {
+    void units(const metadata_block& b) {
         const std::string l = label("Labels", "Unit", "UNIT:");
-        if (!per_contents) {
-            if (has_units(table)) {
-                ++x.r;
-                at(0, l);
-                at(1, table.units);
-                ++x.r;
-            }
-            ++x.r;
-            return;
-        }
-        bool once = true;
-        for (const contents_info& info : table.contents_list) {
-            if (info.units.empty()) continue;
-            head_once(once, l);
-            contents_label(info);
-            at(1, info.units);
-            ++x.r;
+        if (b.per_contents) {
+            records_beside(b, &l, [](const contents_info& info) { return !info.units.empty(); },
+                           [&](const contents_info& info) { beside(info.units); });
+        } else if (has_units(table)) {
+            row(l, table.units);
         }
         ++x.r;
     }
-    void stockfa() {
+    void stockfa(const metadata_block& b) {
         const std::string l = label("Notes", "StockFA", "STOCKFA:");
-        if (!per_contents) {
-            const std::string t = stock_text(first->stockfa);
-            if (!t.empty()) {
-                ++x.r;
-                at(0, l);
-                at(1, t);
-                ++x.r;
-            }
-            ++x.r;
-            return;
-        }
-        if (first->stockfa == ' ') return;
-        bool once = true;
-        for (const contents_info& info : table.contents_list) {
-            if (info.stockfa == ' ') continue;
-            head_once(once, l);
-            contents_label(info);
-            at(1, stock_text(info.stockfa));
-            ++x.r;
+        if (b.per_contents) {
+            if (b.first()->stockfa == ' ') return;
+            records_beside(b, &l, [](const contents_info& info) { return info.stockfa != ' '; },
+                           [&](const contents_info& info) { beside(stock_text(info.stockfa)); });
+        } else if (const std::string t = stock_text(b.first()->stockfa); !t.empty()) {
+            row(l, t);
         }
         ++x.r;
     }
     // REFPERIOD and BASEPERIOD: the lines beside the label, or per contents
     // beside each contents label (BASEPERIOD then a row more).
-    void period(text_list contents_info::*field, std::string_view key, std::string_view fallback, bool row_after) {
+    void period(const metadata_block& b, text_list contents_info::*field, std::string_view key,
+                std::string_view fallback, bool row_after) {
         const std::string l = label("Notes", key, fallback);
-        if (!per_contents) {
-            lines_beside(l, first->*field);
+        if (!b.per_contents) {
+            lines_beside(l, b.first()->*field);
             return;
         }
-        if ((first->*field).empty()) return;
-        ++x.r;
-        at(0, l);
-        ++x.r;
-        for (const contents_info& info : table.contents_list) {
-            if ((info.*field).empty()) continue;
-            contents_label(info);
-            x.excel_label_list(info.*field, 1);
-        }
+        if ((b.first()->*field).empty()) return;
+        records_beside(b, &l, [&](const contents_info& info) { return !(info.*field).empty(); },
+                       [&](const contents_info& info) { x.excel_label_list(info.*field, 1); });
         if (row_after) ++x.r;
     }
-    void cfprices() {
-        if (!per_contents) {
-            const std::string t = prices_text(first->cfprices);
-            if (!t.empty()) {
-                ++x.r;
-                at(0, t);
-                ++x.r;
-            }
-            ++x.r;
-            return;
-        }
-        if (first->cfprices == ' ') return;
-        for (const contents_info& info : table.contents_list) {
-            if (info.cfprices == ' ') continue;
-            contents_label(info);
-            at(1, prices_text(info.cfprices));
-            ++x.r;
+    void cfprices(const metadata_block& b) {
+        if (b.per_contents) {
+            if (b.first()->cfprices == ' ') return;
+            records_beside(b, nullptr, [](const contents_info& info) { return info.cfprices != ' '; },
+                           [&](const contents_info& info) { beside(prices_text(info.cfprices)); });
+        } else if (const std::string t = prices_text(b.first()->cfprices); !t.empty()) {
+            row(t);
         }
         ++x.r;
     }
     // DAYADJ and SEASADJ.
-    void adjusted(int contents_info::*field, std::string_view key) {
+    void adjusted(const metadata_block& b, int contents_info::*field, std::string_view key) {
         const std::string t = label("Notes", key, key);
-        if (!per_contents) {
-            if (first->*field == 1) {
-                ++x.r;
-                at(0, t);
-                ++x.r;
-            }
-            ++x.r;
-            return;
-        }
-        for (const contents_info& info : table.contents_list) {
-            if (info.*field != 1) continue;
-            contents_label(info);
-            at(1, t);
-            ++x.r;
+        if (b.per_contents) {
+            records_beside(b, nullptr, [&](const contents_info& info) { return info.*field == 1; },
+                           [&](const contents_info&) { beside(t); });
+        } else if (b.first()->*field == 1) {
+            row(t);
         }
         ++x.r;
     }
@@ -519,6 +478,28 @@ struct metadata {
         at(0, label("Notes", "Refkod", "MATRIX:"));
         at(1, table.matrix);
     }
+
+    void item(const metadata_block& b) {
+        switch (b.item) {
+            case metadata_item::last_updated: last_updated(b); return;
+            case metadata_item::source: lines_beside(label("Notes", "Source", "SOURCE:"), table.source); return;
+            case metadata_item::contact: contact(b); return;
+            case metadata_item::copyright: copyright(); return;
+            case metadata_item::units: units(b); return;
+            case metadata_item::data_type: stockfa(b); return;
+            case metadata_item::reference_period:
+                period(b, &contents_info::reference_period, "Refperiod", "REFPERIOD:", false);
+                return;
+            case metadata_item::base_period:
+                period(b, &contents_info::base_period, "Baseperiod", "BASEPERIOD:", true);
+                return;
+            case metadata_item::prices: cfprices(b); return;
+            case metadata_item::day_adjustment: adjusted(b, &contents_info::dayadj, "Dayadj"); return;
+            case metadata_item::seasonal_adjustment: adjusted(b, &contents_info::seasadj, "Seasadj"); return;
+            case metadata_item::database: database(); return;
+            case metadata_item::matrix: matrix(); return;
+        }
+    }
 };
 
 // The metadata labels (completeinfo 3 or more), from the table's record or,
@@ -526,20 +507,8 @@ struct metadata {
 void excel_metadata(excel_sheet& x) {
     const zt_table& table = x.table();
     if (table.contents_list.empty()) return;
-    metadata m{x, table, !table.contents_variable.empty(), &table.contents_list.front()};
-    m.last_updated();
-    m.lines_beside(m.label("Notes", "Source", "SOURCE:"), table.source);
-    m.contact();
-    m.copyright();
-    m.units();
-    m.stockfa();
-    m.period(&contents_info::reference_period, "Refperiod", "REFPERIOD:", false);
-    m.period(&contents_info::base_period, "Baseperiod", "BASEPERIOD:", true);
-    m.cfprices();
-    m.adjusted(&contents_info::dayadj, "Dayadj");
-    m.adjusted(&contents_info::seasadj, "Seasadj");
-    m.database();
-    m.matrix();
+    metadata m{x, table};
+    walk_metadata(table, [&](const metadata_block& b) { m.item(b); });
 }
 
 // --- The sheet ----------------------------------------------------------------

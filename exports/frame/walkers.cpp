@@ -49,3 +49,37 @@ std::vector<heading_level> heading_levels(const zt_table& table) {
     }
     return levels;
 }
+
+bool held_per_contents(metadata_item item) {
+    switch (item) {
+        case metadata_item::source:
+        case metadata_item::copyright:
+        case metadata_item::database:
+        case metadata_item::matrix: return false;
+        case metadata_item::last_updated:
+        case metadata_item::contact:
+        case metadata_item::units:
+        case metadata_item::data_type:
+        case metadata_item::reference_period:
+        case metadata_item::base_period:
+        case metadata_item::prices:
+        case metadata_item::day_adjustment:
+        case metadata_item::seasonal_adjustment: break;
+    }
+    return true;
+}
+
+std::array<metadata_item, metadata_item_count> metadata_order(std::span<const metadata_move> moves) {
+    std::array<metadata_item, metadata_item_count> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<metadata_item>(i);
+    for (const metadata_move& m : moves) {
+        const auto from = std::find(order.begin(), order.end(), m.item);
+        const auto to = std::find(order.begin(), order.end(), m.before);
+        if (from < to) {
+            std::rotate(from, from + 1, to);
+        } else if (to < from) {
+            std::rotate(to, from, from + 1);
+        }
+    }
+    return order;
+}

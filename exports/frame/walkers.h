@@ -2,7 +2,9 @@
 // the stub rows with the value of each STUB level at the row (and the rows
 // one value spans), the heading levels with their strides and the labels of
 // a range of columns, and the note blocks in their fixed order. The walkers
-// call the export back; what it writes for each step is its own.
+// call the export back; what it writes for each step is its own. The
+// metadata block is walked the same way: the walker gives the items in
+// their order, each with the contents records it speaks of.
 //
 // A recursive walk over the STUB variables visits the same labels in the
 // same order as the rows below, one row after the other, so an export can
@@ -10,8 +12,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -176,4 +181,74 @@ void walk_note_blocks(const zt_table& table, Visit&& visit) {
     };
     texts(note_block_kind::cellnotex, table.cellnotex_texts);
     texts(note_block_kind::cellnote, table.cellnote_texts);
+}
+
+// --- Metadata items ----------------------------------------------------------------
+
+// The items of the metadata block, declared in the order the block is
+// written unless an export moves one.
+enum class metadata_item {
+    last_updated,         // LAST-UPDATED
+    source,               // the table's SOURCE
+    contact,              // CONTACT
+    copyright,            // the table's COPYRIGHT
+    units,                // UNITS
+    data_type,            // STOCKFA: average, flow or stock
+    reference_period,     // REFPERIOD
+    base_period,          // BASEPERIOD
+    prices,               // CFPRICES: current or fixed prices
+    day_adjustment,       // DAYADJ
+    seasonal_adjustment,  // SEASADJ
+    database,             // the table's DATABASE
+    matrix,               // the table's MATRIX
+};
+inline constexpr std::size_t metadata_item_count = 13;
+static_assert(static_cast<std::size_t>(metadata_item::matrix) + 1 == metadata_item_count, "matrix is the last item");
+
+// True for the items a contents record holds (the others are the table's
+// own, one value whatever the contents).
+bool held_per_contents(metadata_item item);
+
+// One item as the walker hands it to the export.
+struct metadata_block {
+    metadata_item item = metadata_item::last_updated;
+    // The table has a CONTVARIABLE and the item is held per contents: it
+    // speaks of every contents record, each named by its contents value.
+    // Otherwise of the first record alone (the table-wide values).
+    bool per_contents = false;
+    std::span<const contents_info> records;  // empty for a table without records
+    const contents_info* first() const { return records.empty() ? nullptr : records.data(); }
+};
+
+// The contents value that names a record per contents; empty for the
+// table-wide record, which has none.
+inline std::string_view contents_name(const contents_info& r) {
+    return r.name ? std::string_view(*r.name) : std::string_view();
+}
+
+// Where an export's order leaves the common one: item is written just
+// before `before`.
+struct metadata_move {
+    metadata_item item;
+    metadata_item before;
+};
+
+// The items in the common order with the moves made, one after the other.
+std::array<metadata_item, metadata_item_count> metadata_order(std::span<const metadata_move> moves);
+
+// Calls visit(const metadata_block&) for every item of the metadata block,
+// in the common order with the export's moves made. Every item is visited,
+// present in the table or not: what an export writes for an absent one
+// (often nothing, sometimes a line end that keeps its spacing) is its own.
+template <class Visit>
+void walk_metadata(const zt_table& table, Visit&& visit, std::span<const metadata_move> moves = {}) {
+    const bool contents = !table.contents_variable.empty();
+    const std::span<const contents_info> all(table.contents_list);
+    metadata_block b;
+    for (metadata_item item : metadata_order(moves)) {
+        b.item = item;
+        b.per_contents = contents && held_per_contents(item);
+        b.records = b.per_contents ? all : all.first(std::min<std::size_t>(all.size(), 1));
+        visit(static_cast<const metadata_block&>(b));
+    }
 }

@@ -32,27 +32,6 @@ void br_lines(html_writer& w, const text_list& lines) {
     w.close_cell();
 }
 
-// The contents records the notes speak of: every record of a table with a
-// contents variable (per contents), else the first alone (single).
-struct contents_records {
-    bool per_contents = false;
-    std::vector<const contents_info*> records;
-    const contents_info* first = nullptr;
-};
-
-contents_records records_of(const zt_table& table) {
-    contents_records c;
-    c.per_contents = !table.contents_variable.empty();
-    for (const contents_info& r : table.contents_list) {
-        c.records.push_back(&r);
-        if (!c.per_contents) break;
-    }
-    c.first = c.records.empty() ? nullptr : c.records.front();
-    return c;
-}
-
-std::string_view name_of(const contents_info* r) { return r->name ? std::string_view(*r->name) : std::string_view(); }
-
 bool is_blank_kind(char k) { return k == ' ' || k == '\0'; }
 
 // YYYYMMDD as YYYY-MM-DD; what follows the eighth character after a blank.
@@ -185,114 +164,109 @@ std::string_view data_type_expression(char k) { return kind_of(data_types, k, tr
 std::string_view prices_expression(char k) { return kind_of(price_kinds, k, true); }
 
 // A period list (REFPERIOD, BASEPERIOD) of the records.
-void footnote_periods(footnote_row& row, const contents_records& c, text_list contents_info::*field,
+void footnote_periods(footnote_row& row, const metadata_block& b, text_list contents_info::*field,
                       std::string_view label) {
-    if (c.first == nullptr || (c.first->*field).empty()) return;
+    const contents_info* first = b.first();
+    if (first == nullptr || (first->*field).empty()) return;
     row.label(label);
-    if (!c.per_contents) {
-        row.br_text(c.first->*field);
+    if (!b.per_contents) {
+        row.br_text(first->*field);
         row.br();
         return;
     }
     row.br();
-    for (const contents_info* r : c.records) {
-        if ((r->*field).empty()) continue;
-        row.w.closed_text(name_of(r));
-        row.br_text(r->*field);
+    for (const contents_info& r : b.records) {
+        if ((r.*field).empty()) continue;
+        row.w.closed_text(contents_name(r));
+        row.br_text(r.*field);
         row.br();
     }
 }
 
 // DAYADJ or SEASADJ=YES of the records.
-void footnote_adjustment(footnote_row& row, const contents_records& c, int contents_info::*field,
+void footnote_adjustment(footnote_row& row, const metadata_block& b, int contents_info::*field,
                          std::string_view label) {
-    if (!c.per_contents) {
-        if (c.first == nullptr || c.first->*field != 1) return;
+    if (!b.per_contents) {
+        if (b.first() == nullptr || b.first()->*field != 1) return;
         row.label(label);
         row.br();
         return;
     }
     bool any = false;
-    for (const contents_info* r : c.records) any = any || r->*field == 1;
+    for (const contents_info& r : b.records) any = any || r.*field == 1;
     if (!any) return;
     row.item();
-    for (const contents_info* r : c.records) {
-        if (r->*field != 1) continue;
+    for (const contents_info& r : b.records) {
+        if (r.*field != 1) continue;
         row.br();
-        row.w.closed_text(name_of(r));
+        row.w.closed_text(contents_name(r));
         row.br();
         row.w.raw(label);
     }
     row.br();
 }
 
-void footnote_metadata(footnote_row& row, const zt_table& t) {
+void footnote_last_update(footnote_row& row, const metadata_block& b) {
     html_writer& w = row.w;
-    const contents_records c = records_of(t);
-
-    if (c.per_contents) {
+    const contents_info* first = b.first();
+    if (b.per_contents) {
         bool any = false;
-        for (const contents_info* r : c.records) {
-            if (r->last_updated.empty()) continue;
+        for (const contents_info& r : b.records) {
+            if (r.last_updated.empty()) continue;
             if (!any) row.label("LAST-UPDATED");
             any = true;
             row.br();
-            w.closed_text(name_of(r));
-            if (shown_date_length(r->last_updated)) {
+            w.closed_text(contents_name(r));
+            if (shown_date_length(r.last_updated)) {
                 row.br();
-                w.closed_text(shown_date(r->last_updated));
+                w.closed_text(shown_date(r.last_updated));
             }
         }
         if (any) row.br();
-    } else if (c.first != nullptr && shown_date_length(c.first->last_updated)) {
+    } else if (first != nullptr && shown_date_length(first->last_updated)) {
         row.label("LAST-UPDATED");
         row.br();
-        w.closed_text(shown_date(c.first->last_updated));
+        w.closed_text(shown_date(first->last_updated));
         row.br();
     }
+}
 
-    if (!t.source.empty()) {
-        row.label("SOURCE:");
-        row.br_text(t.source);
-        row.br();
-    }
-
-    if (c.per_contents) {
+void footnote_contact(footnote_row& row, const metadata_block& b) {
+    html_writer& w = row.w;
+    const contents_info* first = b.first();
+    if (b.per_contents) {
         bool any = false;
-        for (const contents_info* r : c.records) any = any || !r->contact.empty();
-        if (any) {
-            row.label("CONTACT:");
-            for (const contents_info* r : c.records) {
-                if (r->contact.empty()) continue;
-                row.br();
-                w.closed_text(name_of(r));
-                row.br_text(r->contact);
-            }
-            row.br();
-        }
-    } else if (c.first != nullptr && !c.first->contact.empty()) {
+        for (const contents_info& r : b.records) any = any || !r.contact.empty();
+        if (!any) return;
         row.label("CONTACT:");
-        row.br_text(c.first->contact);
+        for (const contents_info& r : b.records) {
+            if (r.contact.empty()) continue;
+            row.br();
+            w.closed_text(contents_name(r));
+            row.br_text(r.contact);
+        }
+        row.br();
+    } else if (first != nullptr && !first->contact.empty()) {
+        row.label("CONTACT:");
+        row.br_text(first->contact);
         row.br();
     }
+}
 
-    if (t.copyright == 1) {
-        row.label("COPYRIGHT");
-        row.br();
-    }
-
-    if (c.per_contents) {
+void footnote_units(footnote_row& row, const metadata_block& b, const zt_table& t) {
+    html_writer& w = row.w;
+    if (b.per_contents) {
         bool any = false;
-        for (const contents_info* r : c.records) {
-            if (r->units.empty()) continue;
+        for (const contents_info& r : b.records) {
+            if (r.units.empty()) continue;
             if (!any) {
                 row.label("UNIT:");
                 row.br();
             }
             any = true;
-            w.closed_text(name_of(r));
+            w.closed_text(contents_name(r));
             row.br();
-            w.closed_text(r->units);
+            w.closed_text(r.units);
             row.br();
         }
     } else if (has_units(t)) {
@@ -301,59 +275,93 @@ void footnote_metadata(footnote_row& row, const zt_table& t) {
         w.closed_text(t.units);
         row.br();
     }
+}
 
-    if (c.per_contents) {
-        if (c.first != nullptr && !is_blank_kind(c.first->stockfa)) {
-            row.label("STOCKFA:");
-            row.br();
-            for (const contents_info* r : c.records) {
-                if (is_blank_kind(r->stockfa)) continue;
-                w.closed_text(name_of(r));
-                row.br();
-                w.raw(data_type_label(r->stockfa));
-                row.br();
-            }
-        }
-    } else if (c.first != nullptr && !data_type_label(c.first->stockfa).empty()) {
+void footnote_data_type(footnote_row& row, const metadata_block& b) {
+    html_writer& w = row.w;
+    const contents_info* first = b.first();
+    if (b.per_contents) {
+        if (first == nullptr || is_blank_kind(first->stockfa)) return;
         row.label("STOCKFA:");
         row.br();
-        w.raw(data_type_label(c.first->stockfa));
-        row.br();
-    }
-
-    footnote_periods(row, c, &contents_info::reference_period, "REFPERIOD:");
-    footnote_periods(row, c, &contents_info::base_period, "BASEPERIOD:");
-
-    if (c.per_contents) {
-        if (c.first != nullptr && !is_blank_kind(c.first->cfprices)) {
-            row.item();
-            for (const contents_info* r : c.records) {
-                if (is_blank_kind(r->cfprices)) continue;
-                row.br();
-                w.closed_text(name_of(r));
-                row.br();
-                w.raw(prices_label(r->cfprices));
-            }
+        for (const contents_info& r : b.records) {
+            if (is_blank_kind(r.stockfa)) continue;
+            w.closed_text(contents_name(r));
+            row.br();
+            w.raw(data_type_label(r.stockfa));
             row.br();
         }
-    } else if (c.first != nullptr && !prices_label(c.first->cfprices).empty()) {
-        row.label(prices_label(c.first->cfprices));
+    } else if (first != nullptr && !data_type_label(first->stockfa).empty()) {
+        row.label("STOCKFA:");
+        row.br();
+        w.raw(data_type_label(first->stockfa));
         row.br();
     }
+}
 
-    footnote_adjustment(row, c, &contents_info::dayadj, "Dayadj");
-    footnote_adjustment(row, c, &contents_info::seasadj, "Seasadj");
+void footnote_prices(footnote_row& row, const metadata_block& b) {
+    html_writer& w = row.w;
+    const contents_info* first = b.first();
+    if (b.per_contents) {
+        if (first == nullptr || is_blank_kind(first->cfprices)) return;
+        row.item();
+        for (const contents_info& r : b.records) {
+            if (is_blank_kind(r.cfprices)) continue;
+            row.br();
+            w.closed_text(contents_name(r));
+            row.br();
+            w.raw(prices_label(r.cfprices));
+        }
+        row.br();
+    } else if (first != nullptr && !prices_label(first->cfprices).empty()) {
+        row.label(prices_label(first->cfprices));
+        row.br();
+    }
+}
 
-    if (!t.database.empty()) {
-        row.label("Database:");
-        row.br_text(t.database);
-        row.br();
-    }
-    if (!t.matrix.empty()) {
-        row.label("MATRIX:");
-        row.br();
-        w.closed_text(t.matrix);
-    }
+// A text list of the table's own under its label.
+void footnote_list(footnote_row& row, const text_list& lines, std::string_view label) {
+    if (lines.empty()) return;
+    row.label(label);
+    row.br_text(lines);
+    row.br();
+}
+
+void footnote_metadata(footnote_row& row, const zt_table& t) {
+    walk_metadata(t, [&](const metadata_block& b) {
+        switch (b.item) {
+            case metadata_item::last_updated: footnote_last_update(row, b); return;
+            case metadata_item::source: footnote_list(row, t.source, "SOURCE:"); return;
+            case metadata_item::contact: footnote_contact(row, b); return;
+            case metadata_item::copyright:
+                if (t.copyright == 1) {
+                    row.label("COPYRIGHT");
+                    row.br();
+                }
+                return;
+            case metadata_item::units: footnote_units(row, b, t); return;
+            case metadata_item::data_type: footnote_data_type(row, b); return;
+            case metadata_item::reference_period:
+                footnote_periods(row, b, &contents_info::reference_period, "REFPERIOD:");
+                return;
+            case metadata_item::base_period:
+                footnote_periods(row, b, &contents_info::base_period, "BASEPERIOD:");
+                return;
+            case metadata_item::prices: footnote_prices(row, b); return;
+            case metadata_item::day_adjustment: footnote_adjustment(row, b, &contents_info::dayadj, "Dayadj"); return;
+            case metadata_item::seasonal_adjustment:
+                footnote_adjustment(row, b, &contents_info::seasadj, "Seasadj");
+                return;
+            case metadata_item::database: footnote_list(row, t.database, "Database:"); return;
+            case metadata_item::matrix:
+                if (!t.matrix.empty()) {
+                    row.label("MATRIX:");
+                    row.br();
+                    row.w.closed_text(t.matrix);
+                }
+                return;
+        }
+    });
 }
 
 // --- The ASP block ------------------------------------------------------------------
@@ -392,7 +400,7 @@ struct asp_block {
         w.raw(content);
         close();
     }
-    void record(const contents_info* r) { text("variable_value", name_of(r)); }
+    void record(const contents_info& r) { text("variable_value", contents_name(r)); }
 };
 
 void asp_block_notes(asp_block& b, const zt_table& t) {
@@ -435,131 +443,159 @@ void asp_block_notes(asp_block& b, const zt_table& t) {
 }
 
 // A list of the records, per contents: the key once, then the name and
-// the value of each record that has one.
+// the value of each record that has one, each after `before`.
 template <class Has, class Value>
-void asp_records(asp_block& b, const contents_records& c, std::string_view key_class, std::string_view key,
-                 Has has, Value value) {
+void asp_records(asp_block& b, const metadata_block& m, std::string_view key_class, std::string_view key, Has has,
+                 Value value, std::string_view before = {}) {
     bool any = false;
-    for (const contents_info* r : c.records) {
-        if (!has(*r)) continue;
+    for (const contents_info& r : m.records) {
+        if (!has(r)) continue;
         if (!any) b.expression(key_class, key);
         any = true;
+        if (!before.empty()) b.w.raw(before);
         b.record(r);
-        value(*r);
+        value(r);
     }
 }
 
-void asp_periods(asp_block& b, const contents_records& c, text_list contents_info::*field, std::string_view name,
+// A text list of the table's own: the key, then the list.
+void asp_list(asp_block& b, const text_list& lines, std::string_view name, std::string_view key) {
+    if (lines.empty()) return;
+    b.expression(std::string(name) + "_key", key);
+    b.lines(std::string(name) + "_value", lines);
+}
+
+void asp_periods(asp_block& b, const metadata_block& m, text_list contents_info::*field, std::string_view name,
                  std::string_view key) {
-    if (c.first == nullptr || (c.first->*field).empty()) return;
-    const std::string key_class = std::string(name) + "_key";
-    const std::string value_class = std::string(name) + "_value";
-    if (!c.per_contents) {
-        b.expression(key_class, key);
-        b.lines(value_class, c.first->*field);
+    const contents_info* first = m.first();
+    if (first == nullptr || (first->*field).empty()) return;
+    if (!m.per_contents) {
+        asp_list(b, first->*field, name, key);
         return;
     }
-    asp_records(b, c, key_class, key, [&](const contents_info& r) { return !(r.*field).empty(); },
+    const std::string value_class = std::string(name) + "_value";
+    asp_records(b, m, std::string(name) + "_key", key, [&](const contents_info& r) { return !(r.*field).empty(); },
                 [&](const contents_info& r) { b.lines(value_class, r.*field); });
 }
 
-void asp_adjustment(asp_block& b, const contents_records& c, int contents_info::*field, std::string_view name,
+// STOCKFA or CFPRICES: the expression of the record's kind; per contents
+// only when the first record names one.
+void asp_kind(asp_block& b, const metadata_block& m, char contents_info::*field, std::string_view (*expression)(char),
+              std::string_view name, std::string_view key) {
+    const contents_info* first = m.first();
+    if (first == nullptr) return;
+    const std::string key_class = std::string(name) + "_key";
+    const std::string value_class = std::string(name) + "_value";
+    if (!m.per_contents) {
+        if (expression(first->*field).empty()) return;
+        b.expression(key_class, key);
+        b.expression(value_class, expression(first->*field));
+        return;
+    }
+    if (is_blank_kind(first->*field)) return;
+    asp_records(b, m, key_class, key, [&](const contents_info& r) { return !expression(r.*field).empty(); },
+                [&](const contents_info& r) { b.expression(value_class, expression(r.*field)); });
+}
+
+void asp_adjustment(asp_block& b, const metadata_block& m, int contents_info::*field, std::string_view name,
                     std::string_view key, std::string_view per_contents_end) {
     const std::string key_class = std::string(name) + "_key";
     const std::string value_class = std::string(name) + "_value";
     const std::string yes = std::string("<%=strYes(langIndex)%>") + std::string(per_contents_end);
-    if (!c.per_contents) {
-        if (c.first == nullptr || c.first->*field != 1) return;
+    if (!m.per_contents) {
+        if (m.first() == nullptr || m.first()->*field != 1) return;
         b.expression(key_class, key);
         b.expression(value_class, "<%=strYes(langIndex)%>");
         return;
     }
-    asp_records(b, c, key_class, key, [&](const contents_info& r) { return r.*field == 1; },
+    asp_records(b, m, key_class, key, [&](const contents_info& r) { return r.*field == 1; },
                 [&](const contents_info&) { b.expression(value_class, yes); });
 }
 
-void asp_block_metadata(asp_block& b, const zt_table& t) {
-    const contents_records c = records_of(t);
-    html_writer& w = b.w;
-
-    if (c.per_contents) {
-        bool any = false;
-        for (const contents_info* r : c.records) {
-            if (!shown_date_length(r->last_updated)) continue;
-            if (!any) b.expression("lastupdated_key", "<%=strLastUpdate(langIndex)%>");
-            any = true;
-            w.raw("\r\n");
-            b.record(r);
-            b.text("lastupdated_value", shown_date(r->last_updated));
-        }
-    } else if (c.first != nullptr && shown_date_length(c.first->last_updated)) {
+void asp_last_update(asp_block& b, const metadata_block& m) {
+    if (m.per_contents) {
+        asp_records(b, m, "lastupdated_key", "<%=strLastUpdate(langIndex)%>",
+                    [](const contents_info& r) { return shown_date_length(r.last_updated); },
+                    [&](const contents_info& r) { b.text("lastupdated_value", shown_date(r.last_updated)); }, "\r\n");
+    } else if (m.first() != nullptr && shown_date_length(m.first()->last_updated)) {
         b.expression("lastupdated_key", "<%=strLastUpdate(langIndex)%>");
-        b.text("lastupdated_value", shown_date(c.first->last_updated));
+        b.text("lastupdated_value", shown_date(m.first()->last_updated));
     }
+}
 
-    if (!t.source.empty()) {
-        b.expression("source_key", "<%=strSource(langIndex)%>");
-        b.lines("source_value", t.source);
-    }
-    if (t.copyright == 1) {
-        b.expression("copyright_key", "<%=strCopyright(langIndex)%>");
-        w.raw("<span class=\"copyright_value\"><%=strYes(LangIndex)%>");
-        b.close();
-    }
-    if (!t.database.empty()) {
-        b.expression("database_key", "<%=strDatabase(langIndex)%>");
-        b.lines("database_value", t.database);
-    }
+// The block names the table's own copyright and database before the
+// contents' contact.
+constexpr metadata_move asp_block_moves[] = {
+    {metadata_item::copyright, metadata_item::contact},
+    {metadata_item::database, metadata_item::contact},
+};
 
-    if (c.per_contents) {
-        asp_records(b, c, "contact_key", "<%=strContact(langIndex)%>",
-                    [](const contents_info& r) { return !r.contact.empty(); },
-                    [&](const contents_info& r) { b.lines("contact_value", r.contact); });
-    } else if (c.first != nullptr && !c.first->contact.empty()) {
-        b.expression("contact_key", "<%=strContact(langIndex)%>");
-        b.lines("contact_value", c.first->contact);
-    }
-
-    if (c.per_contents) {
-        asp_records(b, c, "unit_key", "<%=strUnit(langIndex)%>", [](const contents_info& r) { return !r.units.empty(); },
-                    [&](const contents_info& r) { b.text("unit_value", r.units); });
-    } else if (has_units(t)) {
-        b.expression("unit_key", "<%=strUnit(langIndex)%>");
-        b.text("unit_value", t.units);
-    }
-
-    if (c.per_contents) {
-        if (c.first != nullptr && !is_blank_kind(c.first->stockfa)) {
-            asp_records(b, c, "stockfa_key", "<%=strDatatype(langIndex)%>",
-                        [](const contents_info& r) { return !data_type_expression(r.stockfa).empty(); },
-                        [&](const contents_info& r) { b.expression("stockfa_value", data_type_expression(r.stockfa)); });
-        }
-    } else if (c.first != nullptr && !data_type_expression(c.first->stockfa).empty()) {
-        b.expression("stockfa_key", "<%=strDatatype(langIndex)%>");
-        b.expression("stockfa_value", data_type_expression(c.first->stockfa));
-    }
-
-    asp_periods(b, c, &contents_info::reference_period, "refperiod", "<%=strRefPeriod(langIndex)%>");
-    asp_periods(b, c, &contents_info::base_period, "baseperiod", "<%=strBasePeriod(langIndex)%>");
-
-    if (c.per_contents) {
-        if (c.first != nullptr && !is_blank_kind(c.first->cfprices)) {
-            asp_records(b, c, "cfprices_key", "<%=strPricetype(LangIndex)%>",
-                        [](const contents_info& r) { return !prices_expression(r.cfprices).empty(); },
-                        [&](const contents_info& r) { b.expression("cfprices_value", prices_expression(r.cfprices)); });
-        }
-    } else if (c.first != nullptr && !prices_expression(c.first->cfprices).empty()) {
-        b.expression("cfprices_key", "<%=strPricetype(LangIndex)%>");
-        b.expression("cfprices_value", prices_expression(c.first->cfprices));
-    }
-
-    asp_adjustment(b, c, &contents_info::dayadj, "dayadj", "<%=strDayadj(LangIndex)%>", "<br>");
-    asp_adjustment(b, c, &contents_info::seasadj, "seasadj", "<%=strSeasadj(LangIndex)%>", "");
-
-    if (!t.matrix.empty()) {
-        b.expression("matrix_key", "<%=strMatrixlbl(langIndex)%>");
-        b.text("matrix_value", t.matrix);
-    }
+void asp_block_metadata(asp_block& b, const zt_table& t) {
+    walk_metadata(
+        t,
+        [&](const metadata_block& m) {
+            const contents_info* first = m.first();
+            switch (m.item) {
+                case metadata_item::last_updated: asp_last_update(b, m); return;
+                case metadata_item::source: asp_list(b, t.source, "source", "<%=strSource(langIndex)%>"); return;
+                case metadata_item::copyright:
+                    if (t.copyright == 1) {
+                        b.expression("copyright_key", "<%=strCopyright(langIndex)%>");
+                        b.w.raw("<span class=\"copyright_value\"><%=strYes(LangIndex)%>");
+                        b.close();
+                    }
+                    return;
+                case metadata_item::database:
+                    asp_list(b, t.database, "database", "<%=strDatabase(langIndex)%>");
+                    return;
+                case metadata_item::contact:
+                    if (m.per_contents) {
+                        asp_records(b, m, "contact_key", "<%=strContact(langIndex)%>",
+                                    [](const contents_info& r) { return !r.contact.empty(); },
+                                    [&](const contents_info& r) { b.lines("contact_value", r.contact); });
+                    } else if (first != nullptr) {
+                        asp_list(b, first->contact, "contact", "<%=strContact(langIndex)%>");
+                    }
+                    return;
+                case metadata_item::units:
+                    if (m.per_contents) {
+                        asp_records(b, m, "unit_key", "<%=strUnit(langIndex)%>",
+                                    [](const contents_info& r) { return !r.units.empty(); },
+                                    [&](const contents_info& r) { b.text("unit_value", r.units); });
+                    } else if (has_units(t)) {
+                        b.expression("unit_key", "<%=strUnit(langIndex)%>");
+                        b.text("unit_value", t.units);
+                    }
+                    return;
+                case metadata_item::data_type:
+                    asp_kind(b, m, &contents_info::stockfa, data_type_expression, "stockfa",
+                             "<%=strDatatype(langIndex)%>");
+                    return;
+                case metadata_item::reference_period:
+                    asp_periods(b, m, &contents_info::reference_period, "refperiod", "<%=strRefPeriod(langIndex)%>");
+                    return;
+                case metadata_item::base_period:
+                    asp_periods(b, m, &contents_info::base_period, "baseperiod", "<%=strBasePeriod(langIndex)%>");
+                    return;
+                case metadata_item::prices:
+                    asp_kind(b, m, &contents_info::cfprices, prices_expression, "cfprices",
+                             "<%=strPricetype(LangIndex)%>");
+                    return;
+                case metadata_item::day_adjustment:
+                    asp_adjustment(b, m, &contents_info::dayadj, "dayadj", "<%=strDayadj(LangIndex)%>", "<br>");
+                    return;
+                case metadata_item::seasonal_adjustment:
+                    asp_adjustment(b, m, &contents_info::seasadj, "seasadj", "<%=strSeasadj(LangIndex)%>", "");
+                    return;
+                case metadata_item::matrix:
+                    if (!t.matrix.empty()) {
+                        b.expression("matrix_key", "<%=strMatrixlbl(langIndex)%>");
+                        b.text("matrix_value", t.matrix);
+                    }
+                    return;
+            }
+        },
+        asp_block_moves);
 }
 
 }  // namespace

@@ -514,17 +514,13 @@ void text_cellnote_listing(const zt_table& table, platform::stream& out, int wid
 
 namespace {
 
-// What every block of the footnote page reads and writes through.
+// What every item of the footnote page reads and writes through.
 struct footnote_page {
     platform::stream& out;
     const zt_table& table;
     const std::string& ini_path;
     int oem;
     std::string m;  // the left margin
-    // The contents records the page speaks of: all of them in a table with
-    // a contents variable, else the first alone.
-    std::vector<const contents_info*> records;
-    const contents_info* first = nullptr;
 
     void put(std::string_view text) { out.write(shown_text(text, oem)); }
     std::string label(std::string_view key, std::string_view fallback, std::string_view section = "Notes") const {
@@ -546,15 +542,12 @@ struct footnote_page {
         out.write(after);
     }
     // "NAME:\tTEXT" of one record.
-    void record_line(const contents_info* r, std::string_view text) {
+    void record_line(const contents_info& r, std::string_view text) {
         out.write(m);
-        put(name_of(r));
+        put(contents_name(r));
         out.write(":\t");
         put(text);
         out.write(crlf);
-    }
-    static std::string_view name_of(const contents_info* r) {
-        return r->name ? std::string_view(*r->name) : std::string_view();
     }
     // YYYYMMDD... as YYYY-MM-DD...; a shorter text after the margin.
     void date(std::string_view d) {
@@ -575,36 +568,37 @@ struct footnote_page {
     std::string prices(char k) const { return kind(cfprices_label(k)); }
 };
 
-// The heading once, then "NAME\tTEXT" for each record whose field is set
-// (a date field as a date), then a blank line.
-void record_lines(footnote_page& p, std::string contents_info::*field, std::string_view key,
+// Per contents: the heading once, then "NAME\tTEXT" for each record whose
+// field is set (a date field as a date), then a blank line.
+void record_lines(footnote_page& p, const metadata_block& b, std::string contents_info::*field, std::string_view key,
                   std::string_view after, std::string_view section, bool as_date) {
     bool any = false;
-    for (const contents_info* r : p.records) {
-        if ((r->*field).empty()) continue;
+    for (const contents_info& r : b.records) {
+        if ((r.*field).empty()) continue;
         if (!any) p.heading(key, key, after, section);
         any = true;
         p.out.write(p.m);
-        p.put(p.name_of(r));
+        p.put(contents_name(r));
         p.out.put('\t');
         if (as_date) {
-            p.date(r->*field);
+            p.date(r.*field);
         } else {
-            p.put(r->*field);
+            p.put(r.*field);
         }
         p.out.write(crlf);
     }
     p.out.write(crlf);
 }
 
-void last_update_each(footnote_page& p) {
-    record_lines(p, &contents_info::last_updated, "Lastupdated", crlf, "Notes", true);
-}
-
-void last_update(footnote_page& p) {
-    if (p.first == nullptr || p.first->last_updated.empty()) return;
+void last_update(footnote_page& p, const metadata_block& b) {
+    if (b.per_contents) {
+        record_lines(p, b, &contents_info::last_updated, "Lastupdated", crlf, "Notes", true);
+        return;
+    }
+    const contents_info* first = b.first();
+    if (first == nullptr || first->last_updated.empty()) return;
     p.heading("Lastupdated", "Lastupdated", "\t");
-    p.date(p.first->last_updated);
+    p.date(first->last_updated);
     p.out.write("\r\n\r\n");
 }
 
@@ -615,22 +609,23 @@ void source(footnote_page& p) {
     p.out.write(crlf);
 }
 
-void contact_each(footnote_page& p) {
-    for (const contents_info* r : p.records) {
-        if (r->contact.empty()) continue;
-        p.heading("Contact", "Contact", "\t\r\n");
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.put('\t');
-        p.lines_of(r->contact, p.m, "\r\n\t");
+void contact(footnote_page& p, const metadata_block& b) {
+    if (b.per_contents) {
+        for (const contents_info& r : b.records) {
+            if (r.contact.empty()) continue;
+            p.heading("Contact", "Contact", "\t\r\n");
+            p.out.write(p.m);
+            p.put(contents_name(r));
+            p.out.put('\t');
+            p.lines_of(r.contact, p.m, "\r\n\t");
+        }
+        p.out.write(crlf);
+        return;
     }
-    p.out.write(crlf);
-}
-
-void contact(footnote_page& p) {
-    if (p.first == nullptr || p.first->contact.empty()) return;
+    const contents_info* first = b.first();
+    if (first == nullptr || first->contact.empty()) return;
     p.heading("Contact", "Contact", "\t");
-    p.lines_of(p.first->contact, p.m, "\r\n\t");
+    p.lines_of(first->contact, p.m, "\r\n\t");
     p.out.write(crlf);
 }
 
@@ -638,128 +633,115 @@ void copyright(footnote_page& p) {
     if (p.table.copyright == 1) p.heading("Copyright", "Copyright", "\t\r\n");
 }
 
-void unit_each(footnote_page& p) { record_lines(p, &contents_info::units, "Unit", "\t\r\n", "labels", false); }
-
-void unit(footnote_page& p) {
-    const std::string& units = p.first != nullptr && !p.first->units.empty() ? p.first->units : p.table.units;
+void unit(footnote_page& p, const metadata_block& b) {
+    if (b.per_contents) {
+        record_lines(p, b, &contents_info::units, "Unit", "\t\r\n", "labels", false);
+        return;
+    }
+    const contents_info* first = b.first();
+    const std::string& units = first != nullptr && !first->units.empty() ? first->units : p.table.units;
     if (units.empty()) return;
     p.heading("Unit", "Unit", "\t", "labels");
     p.put(units);
     p.out.write("\r\n\r\n");
 }
 
-void data_type_each(footnote_page& p) {
-    if (p.first == nullptr || is_blank_kind(p.first->stockfa)) return;
-    p.heading("StockFA", "Datatyp", "\t\r\n");
-    for (const contents_info* r : p.records) {
-        if (is_blank_kind(r->stockfa)) continue;
-        p.record_line(r, p.data_type(r->stockfa));
+void data_type(footnote_page& p, const metadata_block& b) {
+    const contents_info* first = b.first();
+    if (b.per_contents) {
+        if (first == nullptr || is_blank_kind(first->stockfa)) return;
+        p.heading("StockFA", "Datatyp", "\t\r\n");
+        for (const contents_info& r : b.records) {
+            if (is_blank_kind(r.stockfa)) continue;
+            p.record_line(r, p.data_type(r.stockfa));
+        }
+        p.out.write(crlf);
+        return;
     }
-    p.out.write(crlf);
-}
-
-void data_type(footnote_page& p) {
-    if (p.first == nullptr || (p.first->stockfa != 'A' && p.first->stockfa != 'F' && p.first->stockfa != 'S')) return;
+    if (first == nullptr || (first->stockfa != 'A' && first->stockfa != 'F' && first->stockfa != 'S')) return;
     p.heading("StockFA", "Datatyp", "\t");
-    p.put(p.data_type(p.first->stockfa));
+    p.put(p.data_type(first->stockfa));
     p.out.write("\r\n\r\n");
 }
 
-void reference_period_each(footnote_page& p) {
-    if (p.first != nullptr && !p.first->reference_period.empty()) p.heading("Refperiod", "Refperiod", crlf);
-    for (const contents_info* r : p.records) {
-        if (r->reference_period.empty()) continue;
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.put(':');
-        for (const std::string& line : r->reference_period) {
-            p.out.put('\t');
-            p.put(without_break(line));
-            p.out.write(crlf);
+void reference_period(footnote_page& p, const metadata_block& b) {
+    const contents_info* first = b.first();
+    if (b.per_contents) {
+        if (first != nullptr && !first->reference_period.empty()) p.heading("Refperiod", "Refperiod", crlf);
+        for (const contents_info& r : b.records) {
+            if (r.reference_period.empty()) continue;
             p.out.write(p.m);
+            p.put(contents_name(r));
+            p.out.put(':');
+            p.lines_of(r.reference_period, "\t", std::string(crlf) + p.m);
         }
+        p.out.write(crlf);
+        return;
     }
-    p.out.write(crlf);
-}
-
-void reference_period(footnote_page& p) {
-    if (p.first == nullptr || p.first->reference_period.empty()) return;
+    if (first == nullptr || first->reference_period.empty()) return;
     p.heading("Refperiod", "Refperiod", "\t");
-    for (const std::string& line : p.first->reference_period) {
-        p.put(without_break(line));
-        p.out.write("\r\n\t");
-        p.out.write(p.m);
-    }
+    p.lines_of(first->reference_period, {}, "\r\n\t" + p.m);
     p.out.write(crlf);
 }
 
-void base_period_each(footnote_page& p) {
-    bool any = false;
-    for (const contents_info* r : p.records) {
-        if (r->base_period.empty()) continue;
-        if (!any) p.heading("Baseperiod", "Baseperiod", "\t\r\n");
-        any = true;
-        p.out.write(p.m);
-        p.put(p.name_of(r));
-        p.out.write(":\t");
-        for (std::size_t i = 0; i < r->base_period.size(); ++i) {
-            if (i > 0) p.out.write("\r\n\t");
+void base_period(footnote_page& p, const metadata_block& b) {
+    const contents_info* first = b.first();
+    if (b.per_contents) {
+        bool any = false;
+        for (const contents_info& r : b.records) {
+            if (r.base_period.empty()) continue;
+            if (!any) p.heading("Baseperiod", "Baseperiod", "\t\r\n");
+            any = true;
             p.out.write(p.m);
-            p.put(without_break(r->base_period[i]));
+            p.put(contents_name(r));
+            p.out.write(":\t");
+            for (std::size_t i = 0; i < r.base_period.size(); ++i) {
+                if (i > 0) p.out.write("\r\n\t");
+                p.out.write(p.m);
+                p.put(without_break(r.base_period[i]));
+            }
+            p.out.write(crlf);
         }
         p.out.write(crlf);
+        return;
     }
-    p.out.write(crlf);
-}
-
-void base_period(footnote_page& p) {
-    if (p.first == nullptr || p.first->base_period.empty()) return;
+    if (first == nullptr || first->base_period.empty()) return;
     p.heading("Baseperiod", "Baseperiod", "\t");
-    for (const std::string& line : p.first->base_period) {
-        p.put(without_break(line));
-        p.out.write(crlf);
+    p.lines_of(first->base_period, {}, std::string(crlf) + p.m + "\t");
+    p.out.write(crlf);
+}
+
+// Single, written even when the table names no prices: the item's line
+// ends keep the page's spacing.
+void prices(footnote_page& p, const metadata_block& b) {
+    const contents_info* first = b.first();
+    if (!b.per_contents) {
         p.out.write(p.m);
-        p.out.put('\t');
+        if (first != nullptr) p.put(p.prices(first->cfprices));
+        p.out.write("\r\n\r\n");
+        return;
     }
+    if (first == nullptr || is_blank_kind(first->cfprices)) return;
+    for (const contents_info& r : b.records) p.record_line(r, p.prices(r.cfprices));
     p.out.write(crlf);
 }
 
-void prices_each(footnote_page& p) {
-    if (p.first == nullptr || is_blank_kind(p.first->cfprices)) return;
-    for (const contents_info* r : p.records) {
-        p.record_line(r, p.prices(r->cfprices));
+// DAYADJ and SEASADJ.
+void adjustment(footnote_page& p, const metadata_block& b, int contents_info::*field, std::string_view key) {
+    if (!b.per_contents) {
+        const contents_info* first = b.first();
+        if (first != nullptr && first->*field == 1) p.heading(key, key, "\r\n\r\n");
+        return;
     }
-    p.out.write(crlf);
-}
-
-// Written even when the table names no prices: the block's line ends keep
-// the page's spacing.
-void prices(footnote_page& p) {
-    p.out.write(p.m);
-    if (p.first != nullptr) p.put(p.prices(p.first->cfprices));
-    p.out.write("\r\n\r\n");
-}
-
-void adjustment_each(footnote_page& p, int contents_info::*field, std::string_view key) {
     bool any = false;
-    for (const contents_info* r : p.records) any = any || r->*field == 1;
+    for (const contents_info& r : b.records) any = any || r.*field == 1;
     if (!any) return;
-    for (const contents_info* r : p.records) {
-        if (r->*field != 1) continue;
+    for (const contents_info& r : b.records) {
+        if (r.*field != 1) continue;
         p.record_line(r, p.label(key, key));
     }
     p.out.write(crlf);
 }
-
-void adjustment(footnote_page& p, int contents_info::*field, std::string_view key) {
-    if (p.first == nullptr || p.first->*field != 1) return;
-    p.heading(key, key, "\r\n\r\n");
-}
-
-void day_adjustment_each(footnote_page& p) { adjustment_each(p, &contents_info::dayadj, "Dayadj"); }
-void day_adjustment(footnote_page& p) { adjustment(p, &contents_info::dayadj, "Dayadj"); }
-void seasonal_adjustment_each(footnote_page& p) { adjustment_each(p, &contents_info::seasadj, "Seasadj"); }
-void seasonal_adjustment(footnote_page& p) { adjustment(p, &contents_info::seasadj, "Seasadj"); }
 
 void database(footnote_page& p) {
     if (!p.table.database.empty()) {
@@ -775,38 +757,28 @@ void matrix(footnote_page& p) {
     p.out.write(crlf);
 }
 
-// The blocks in page order: the form for a table with a contents variable
-// (one entry per contents record) and the form for one without.
-struct footnote_block {
-    void (*per_contents)(footnote_page&);
-    void (*single)(footnote_page&);
-};
-constexpr footnote_block footnote_blocks[] = {
-    {last_update_each, last_update},
-    {source, source},
-    {contact_each, contact},
-    {copyright, copyright},
-    {unit_each, unit},
-    {data_type_each, data_type},
-    {reference_period_each, reference_period},
-    {base_period_each, base_period},
-    {prices_each, prices},
-    {day_adjustment_each, day_adjustment},
-    {seasonal_adjustment_each, seasonal_adjustment},
-    {database, database},
-    {matrix, matrix},
-};
+void footnote_item(footnote_page& p, const metadata_block& b) {
+    switch (b.item) {
+        case metadata_item::last_updated: last_update(p, b); return;
+        case metadata_item::source: source(p); return;
+        case metadata_item::contact: contact(p, b); return;
+        case metadata_item::copyright: copyright(p); return;
+        case metadata_item::units: unit(p, b); return;
+        case metadata_item::data_type: data_type(p, b); return;
+        case metadata_item::reference_period: reference_period(p, b); return;
+        case metadata_item::base_period: base_period(p, b); return;
+        case metadata_item::prices: prices(p, b); return;
+        case metadata_item::day_adjustment: adjustment(p, b, &contents_info::dayadj, "Dayadj"); return;
+        case metadata_item::seasonal_adjustment: adjustment(p, b, &contents_info::seasadj, "Seasadj"); return;
+        case metadata_item::database: database(p); return;
+        case metadata_item::matrix: matrix(p); return;
+    }
+}
 
 }  // namespace
 
 void write_footnote_block(platform::stream& out, const zt_table& table, int marglength,
                           const std::string& ini_path, int oem) {
-    footnote_page page{out, table, ini_path, oem, text_margin(marglength), {}, nullptr};
-    const bool per_contents = !table.contents_variable.empty();
-    for (const contents_info& r : table.contents_list) {
-        page.records.push_back(&r);
-        if (!per_contents) break;
-    }
-    page.first = page.records.empty() ? nullptr : page.records.front();
-    for (const footnote_block& block : footnote_blocks) (per_contents ? block.per_contents : block.single)(page);
+    footnote_page page{out, table, ini_path, oem, text_margin(marglength)};
+    walk_metadata(table, [&](const metadata_block& b) { footnote_item(page, b); });
 }

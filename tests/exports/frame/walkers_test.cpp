@@ -1,8 +1,11 @@
 // The table walkers: stub rows against a recursive walk over the STUB
 // variables, heading labels over ranges of columns, note blocks in their
-// fixed order.
+// fixed order, the metadata items in their order with the contents records
+// each speaks of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,72 @@ TEST(NoteBlocks, TheFixedOrderWithoutAbsentLists) {
         seen.push_back(b.lines != nullptr ? b.lines->front() : *b.text);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"tn", "sx", "v2", "ux", "cx", "c1"}));
+}
+
+using mi = metadata_item;
+
+const std::vector<mi> common_order = {mi::last_updated,        mi::source,   mi::contact,     mi::copyright,
+                                      mi::units,               mi::data_type, mi::reference_period,
+                                      mi::base_period,         mi::prices,   mi::day_adjustment,
+                                      mi::seasonal_adjustment, mi::database, mi::matrix};
+
+std::vector<mi> walked_order(const zt_table& t, std::span<const metadata_move> moves) {
+    std::vector<mi> seen;
+    walk_metadata(t, [&](const metadata_block& b) { seen.push_back(b.item); }, moves);
+    return seen;
+}
+
+TEST(MetadataItems, EveryItemInTheCommonOrderWithAnExportsMoves) {
+    const zt_table t = table_of(head + "STUB=\"s\";VALUES(\"s\")=\"1\";DATA=0;");
+    struct order_case {
+        const char* what;
+        std::vector<metadata_move> moves;
+        std::vector<mi> order;
+    };
+    const std::vector<mi>& c = common_order;
+    const order_case cases[] = {
+        {"no moves", {}, c},
+        {"two items moved back before one",
+         {{mi::copyright, mi::contact}, {mi::database, mi::contact}},
+         {mi::last_updated, mi::source, mi::copyright, mi::database, mi::contact, mi::units, mi::data_type,
+          mi::reference_period, mi::base_period, mi::prices, mi::day_adjustment, mi::seasonal_adjustment, mi::matrix}},
+        {"the last item moved to the front",
+         {{mi::matrix, mi::last_updated}},
+         {mi::matrix, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11]}},
+        {"the first item moved forward",
+         {{mi::last_updated, mi::matrix}},
+         {c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], mi::last_updated, mi::matrix}},
+        {"an item moved before itself", {{mi::units, mi::units}}, c},
+    };
+    for (const order_case& oc : cases) EXPECT_EQ(walked_order(t, oc.moves), oc.order) << oc.what;
+}
+
+TEST(MetadataItems, PerContentsOnlyWithAContentsVariableAndForTheItemsItHolds) {
+    const std::string stub = "STUB=\"s\";HEADING=\"h\";VALUES(\"s\")=\"a\",\"b\";VALUES(\"h\")=\"u\";";
+    zt_table bare = table_of(head + stub + "DATA=0 0;");
+    bare.contents_list.clear();  // a caller's table may come without records
+    struct contents_case {
+        const char* what;
+        zt_table table;
+        std::size_t per_contents_records;  // what an item held per contents speaks of
+        bool per_contents;
+    };
+    const contents_case cases[] = {
+        {"the table-wide record", table_of(head + stub + "DATA=0 0;"), 1, false},
+        {"every contents record",
+         table_of(head + stub + "CONTVARIABLE=\"s\";UNITS(\"a\")=\"kg\";UNITS(\"b\")=\"g\";DATA=0 0;"), 2, true},
+        {"no record at all", std::move(bare), 0, false},
+    };
+    const std::vector<mi> table_wide = {mi::source, mi::copyright, mi::database, mi::matrix};
+    for (const contents_case& cc : cases) {
+        walk_metadata(cc.table, [&](const metadata_block& b) {
+            const bool held = std::find(table_wide.begin(), table_wide.end(), b.item) == table_wide.end();
+            EXPECT_EQ(b.per_contents, held && cc.per_contents) << cc.what;
+            const std::size_t records = cc.per_contents_records;
+            EXPECT_EQ(b.records.size(), held ? records : std::min<std::size_t>(records, 1)) << cc.what;
+            EXPECT_EQ(b.first(), b.records.empty() ? nullptr : &cc.table.contents_list.front()) << cc.what;
+        });
+    }
 }
 
 }  // namespace

@@ -47,23 +47,24 @@ number_token read_number(platform::stream& f) {
     number_token n;
     int c = f.get();
     while (c == ' ') c = f.get();
-    long long value = 0;
-    bool digits_only = true;
-    bool overflow = false;
-    bool any = false;
+    // The token without its leading zeros, kept up to one character more
+    // than any int has digits: a longer one is no int, whatever it holds.
+    constexpr std::size_t kept = 11;
+    std::string token;
+    bool longer = false, any = false;
     while (c != platform::end_of_file && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
         if (!any) n.first = static_cast<char>(c);
         any = true;
-        if (c < '0' || c > '9') {
-            digits_only = false;
-        } else if (!overflow) {
-            value = value * 10 + (c - '0');
-            if (value > INT_MAX) overflow = true;
+        if (token.size() == kept) {
+            longer = true;
+        } else if (c != '0' || !token.empty()) {
+            token.push_back(static_cast<char>(c));
         }
         c = f.get();
     }
-    n.valid = digits_only && !overflow;
-    n.value = n.valid ? static_cast<int>(value) : 0;
+    const std::optional<int> value = token.empty() ? 0 : platform::digits_number(token);
+    n.valid = !longer && value.has_value();
+    n.value = n.valid ? *value : 0;
     return n;
 }
 

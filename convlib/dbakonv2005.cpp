@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "exports/dbase/dbase.h"
 
@@ -27,3 +28,28 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
         return export_code::no_memory;  // the arguments could not be copied
     }
 }
+
+namespace {
+
+// A query gives the two 32-bit halves of the marker number as ints, their
+// bits as they stand.
+int dbakonv2005_call(const named_args& a) {
+    return dbakonv2005(a.text("in").c_str(), a.text("out").c_str(), a.text("unitname").c_str(), 0, nullptr,
+                       static_cast<std::uint32_t>(a.number("low")), static_cast<std::uint32_t>(a.number("high")));
+}
+
+}  // namespace
+
+const export_registration dbakonv2005_registration{
+    .export_name = "dbakonv2005",
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"unitname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}},
+            {"low", arg_type::number, {key_read::number, "Query", "low", 12}},
+            {"high", arg_type::number, {key_read::number, "Query", "high", 12}},
+        },
+    .call = dbakonv2005_call,
+    .c_entry = dbakonv2005_call,
+};

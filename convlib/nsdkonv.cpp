@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convlib/registration.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
@@ -362,3 +363,24 @@ extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_t
         return export_code::no_memory;  // the arguments could not be copied
     }
 }
+
+const export_registration nsdkonv_registration{
+    .export_name = "nsdkonv",
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}},
+        },
+    .call = [](const named_args& a) {
+        return datafile_export({.in = a.text("in"), .out = a.text("out"), .noname = a.text("noname")});
+    },
+    .c_entry = [](const named_args& a) {
+        return nsdkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("noname").c_str(), nullptr);
+    },
+    .companions = [](const std::string& out) {
+        datafile_paths paths;
+        if (!datafile_paths_of(out, paths)) return std::vector<std::string>{};
+        return std::vector<std::string>{paths.var, paths.dok};
+    },
+};

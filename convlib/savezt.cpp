@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "core/reader/reader.h"
 #include "core/writer/table_file.h"
@@ -76,6 +77,52 @@ extern "C" int savezt(const char* in, const char* out, const char*, const char*,
         return not_written;
     }
 }
+
+namespace {
+
+constexpr code_sentence savezt_rows[] = {
+    {file_error,
+     "the input or the output cannot be opened, or both name one file (the header reader's 1, a quoted text "
+     "followed by the wrong character, has this number too)"},
+    {not_written, "the header would not read back (a double quote in a new text), or the output could not be "
+                  "written"},
+    {short_input, "the DATA block ends before its last cell"},
+};
+
+code_table savezt_codes() { return savezt_rows; }
+
+using k = key_read;
+constexpr arg_type text = arg_type::text;
+constexpr arg_type number = arg_type::number;
+
+int savezt_call(const named_args& a) {
+    return savezt(a.text("in").c_str(), a.text("out").c_str(), nullptr, nullptr, a.text("description").c_str(),
+                  a.text("subject").c_str(), a.number("setsubject"), a.number("ansi"), a.number("keys"),
+                  a.number("verbatim"));
+}
+
+}  // namespace
+
+// The new texts are read as the batch re-save (ztfile) reads them.
+const export_registration savezt_registration{
+    .export_name = "savezt",
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"description", text, {k::text, "Query", "descript", 256}},
+            {"subject", text, {k::text, "Query", "subject", 256}},
+            {"setsubject", number, {k::number, "Query", "setsubject", 10}},
+            {"ansi", number, {k::number, "Query", "ansi", 10}},
+            {"keys", number, {k::number, "Data", "keys", 10}},
+            {"verbatim", number, {k::number, "Query", "verbatim", 10}},
+        },
+    .call = savezt_call,
+    .codes = savezt_codes,
+    .c_entry = savezt_call,
+    .file_error = file_error,
+    .short_input = short_input,
+};
 
 extern "C" uint64_t SpaceSpec(int which) {
     try {

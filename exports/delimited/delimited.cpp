@@ -260,13 +260,15 @@ using s = step_read;
 // zenrun passes no OEM conversion, no table and the placement 0 (the
 // marker after the number); the XML steps hold their delimiter apart from
 // the one of the graph files.
+constexpr export_arg delimiter_arg{
+    "delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}};
 const std::vector<export_arg> delimited_args = {
-    {"in", arg_type::text, {k::infile}, {s::infile}},
-    {"out", arg_type::text, {k::outfile}, {s::outfile}},
-    {"delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}},
+    shared_args::in,
+    shared_args::out,
+    delimiter_arg,
     {"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-    {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-    {"rounding", arg_type::number, {k::rounding}, {s::rounding}},
+    shared_args::symbols,
+    shared_args::rounding,
     {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
 };
 
@@ -325,4 +327,15 @@ const export_registration prntable_registration{
     .args = delimited_args,
     .call = prntable_call,
     .c_entry = [](const named_args& a) { return delimited_c_call(astkonv, a); },
+};
+
+// The bare cells take no OEM conversion and no placement.
+const export_registration cellkonv_registration{
+    .export_name = "cellkonv",
+    .args = {shared_args::in, shared_args::out, delimiter_arg, shared_args::symbols, shared_args::rounding},
+    .call = [](const named_args& a) { return delimited_call(a, delimited_form::cells); },
+    .c_entry = [](const named_args& a) {
+        return cellkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), nullptr,
+                        a.text("symbols").c_str(), a.number("rounding"));
+    },
 };

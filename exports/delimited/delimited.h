@@ -43,9 +43,10 @@ struct delimited_options {
 int delimited_export(const delimited_options& o, delimited_form form);
 
 // zenrun's rows: the functions "prnmatrix" (asmkonv) and "prntable"
-// (astkonv). cellkonv has none.
+// (astkonv); cellkonv's row has no function, for zenrun does not offer it.
 extern const export_registration prnmatrix_registration;
 extern const export_registration prntable_registration;
+extern const export_registration cellkonv_registration;
 
 extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
                        const char* symbols, int rounding, int noteplace);

@@ -10,6 +10,7 @@
 #include "exports/gesmes/gesmes.h"
 #include "exports/kml/kml.h"
 #include "exports/text/text.h"
+#include "exports/tsd/tsd.h"
 #include "exports/xml/cube.h"
 #include "exports/xml/sdmx.h"
 #include "exports/xml/xdf.h"
@@ -60,6 +61,7 @@ std::span<const export_registration* const> export_registrations() {
         &asp_registration,
         &prnmatrix_registration,
         &prntable_registration,
+        &cellkonv_registration,
         &dbase1_registration,
         &dbase2_registration,
         &dbase3_registration,
@@ -69,6 +71,7 @@ std::span<const export_registration* const> export_registrations() {
         &kml2_registration,
         &kml3_registration,
         &gesmes_registration,
+        &arekonv_registration,
         &cube_registration,
         &xdf_registration,
         &sdmx_registration,

@@ -7,6 +7,12 @@
 //
 // The row is data: what the sources mean (the query's keys, the shared
 // settings, the XML run's header) is the batch program's to read.
+//
+// A row without Function values and steps is an export that zenrun does
+// not offer (one of zenconv's alone): its INI sources say where a query
+// would give its arguments, so that the contract test and the fuzz target
+// read them as they read every other row's. An argument that no zenrun
+// function has a key for is read from [Query] under its own name.
 #pragma once
 
 #include <cstddef>
@@ -145,6 +151,12 @@ struct export_registration {
     int (*c_entry)(const named_args& args) = nullptr;
     // The code the export answers when a file cannot be opened or created.
     int file_error = export_code::file_error;
+    // The code it answers for a DATA block that ends before its last cell.
+    int short_input = export_code::short_input;
+    // The files it writes beside its output, by the output's path (null:
+    // none). They take their names with the output and stay as they were
+    // when it fails.
+    std::vector<std::string> (*companions)(const std::string& out) = nullptr;
 };
 
 // Every export's row, in the order of the dispatch.

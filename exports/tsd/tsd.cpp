@@ -321,3 +321,31 @@ extern "C" int arekonv(const char* in, const char* out, int oem, const char* ser
         return export_code::no_memory;
     }
 }
+
+namespace {
+
+using k = key_read;
+constexpr arg_type text = arg_type::text;
+constexpr arg_type number = arg_type::number;
+
+}  // namespace
+
+const export_registration arekonv_registration{
+    .export_name = "arekonv",
+    .args =
+        {
+            shared_args::in,
+            shared_args::out,
+            {"oem", number, {k::zero}},
+            {"seriesini", text, {k::text, "Query", "seriesini", 120}},
+            {"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}},
+        },
+    .call = [](const named_args& a) {
+        return tsd_series({a.text("in"), a.text("out"), a.number("oem"), a.text("seriesini"),
+                           a.number("writeUnmatched")});
+    },
+    .c_entry = [](const named_args& a) {
+        return arekonv(a.text("in").c_str(), a.text("out").c_str(), a.number("oem"), a.text("seriesini").c_str(),
+                       a.number("writeUnmatched"));
+    },
+};

@@ -10,6 +10,7 @@
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
+#include "exports/frame/registration.h"
 
 // The arguments of arekonv, in their order.
 struct tsd_options {
@@ -35,5 +36,8 @@ int tsd_series(const tsd_options& o, zt_table* table = nullptr);
 
 // The sentence of a TSD code; null for none.
 const char* tsd_code_message(int code);
+
+// arekonv's row: zenrun does not offer it, so the row has no function.
+extern const export_registration arekonv_registration;
 
 extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched);

@@ -1,11 +1,15 @@
 // An export joins zenrun through its registration row alone: the INI
-// dispatch, the XML dispatch and the standard-error line all read it.
+// dispatch, the XML dispatch and the standard-error line all read it; a row
+// without Function values and steps (an export of zenconv alone) is not
+// offered by either.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "batch/zenrun.h"
+#include "exports/frame/registration.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,6 +96,66 @@ TEST(Registration, OneRowReachesTheIniQueryTheXmlStepAndTheMessage) {
     run_end without;
     EXPECT_EQ(run_query(dir + "/q.ini", zenrun_functions(), without), 704);
     EXPECT_EQ(probe_calls, 2);
+}
+
+// The status file and the standard-error line of a query naming function,
+// as an INI query or an XML step.
+struct outcome {
+    int code = 0;
+    std::string status, line;
+};
+
+outcome run_named(const std::string& dir, const std::string& function, bool xml) {
+    const std::string query = dir + (xml ? "/named.xml" : "/named.ini");
+    const std::string status = dir + "/named-status.txt";
+    std::remove(status.c_str());
+    if (xml) {
+        write_bytes(query, "<ztqueries>\n<ztquery step=\"1\">\n<function>" + function + "</function>\n<infile>" + dir +
+                               "/in.zt</infile>\n<outfile>" + dir + "/out.txt</outfile>\n<errorfile>" + status +
+                               "</errorfile>\n</ztquery>\n</ztqueries>\n");
+    } else {
+        write_bytes(query, "[Files]\nInfile=" + dir + "/in.zt\nOutfile=" + dir + "/out.txt\nErrorfile=" + status +
+                               "\n[Query]\nFunction=" + function + "\n");
+    }
+    outcome o;
+    run_end end;
+    o.code = run_query(query, zenrun_functions(), end);
+    o.status = read_bytes(status);
+    std::FILE* err = std::tmpfile();
+    if (err == nullptr) return o;
+    print_run_end(err, o.code, end);
+    std::rewind(err);
+    char line[512] = {};
+    if (std::fgets(line, sizeof line, err) != nullptr) o.line = line;
+    std::fclose(err);
+    return o;
+}
+
+TEST(Registration, ARowWithoutFunctionsIsAnUnknownFunctionToZenrun) {
+    const std::string dir = scratch_dir("registration_unoffered");
+    write_bytes(dir + "/in.zt", "MATRIX=\"T\";\nDATA=\n1;\n");
+    for (const char* name : {"cellkonv", "arekonv"}) {
+        SCOPED_TRACE(name);
+        const export_registration* row = nullptr;
+        for (const export_registration* r : export_registrations()) {
+            if (r->export_name == name) row = r;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->functions.empty() && row->steps.empty());
+        for (bool xml : {false, true}) {
+            outcome unknown = run_named(dir, "nosuch", xml);
+            const outcome named = run_named(dir, name, xml);
+            EXPECT_EQ(named.code, 704);
+            EXPECT_EQ(named.code, unknown.code);
+            // An XML step's status line names its function.
+            for (std::string* text : {&unknown.status, &unknown.line}) {
+                if (const std::size_t at = text->find("nosuch"); at != std::string::npos) text->replace(at, 6, name);
+            }
+            EXPECT_EQ(named.status, unknown.status);
+            EXPECT_EQ(named.line, unknown.line);
+            EXPECT_FALSE(std::filesystem::exists(dir + "/out.txt"));
+        }
+    }
 }
 
 }  // namespace

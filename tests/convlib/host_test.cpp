@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "support/datafile_readers.h"
 #include "support/test_support.h"
@@ -23,9 +24,10 @@ using testing_support::write_bytes;
 
 const char* const library = ZEN_BINARY_DIR "/libzenconv.so";
 
-TEST(ZenconvHost, ExportsExactlyItsConversions) {
+// The names libzenconv.so exports, sorted; each must be a function.
+std::vector<std::string> exported_names() {
     std::string out;
-    ASSERT_EQ(testing_support::run_command(std::string("nm -D --defined-only ") + library + " 2>&1", out), 0) << out;
+    EXPECT_EQ(testing_support::run_command(std::string("nm -D --defined-only ") + library + " 2>&1", out), 0) << out;
     std::vector<std::string> names;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -36,6 +38,11 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ZenconvHost, ExportsExactlyItsConversions) {
+    const std::vector<std::string> names = exported_names();
     std::vector<std::string> expected{
         "ZenInit",  "ZenGFree",   "ZtReSave", "TextConv",      "htmkonv",    "htmkonv2", "AspConv",  "asmkonv",
         "astkonv",  "cellkonv",   "utgraph",  "RelTable",      "ExcelConv2005", "dbakonv", "dbakonv2", "dbakonv3",
@@ -43,6 +50,22 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
         "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+// The contract test and the fuzz target reach every conversion of the
+// library through its row; what is no conversion of a table to a format
+// has none.
+TEST(ZenconvHost, EveryConversionHasARegistrationRow) {
+    std::vector<std::string> conversions;
+    for (const std::string& name : exported_names()) {
+        if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec") {
+            conversions.push_back(name);
+        }
+    }
+    std::vector<std::string> rows;
+    for (const export_registration* r : zenconv_registrations()) rows.emplace_back(r->export_name);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, conversions);
 }
 
 template <class F>

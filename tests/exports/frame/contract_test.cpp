@@ -1,12 +1,16 @@
 // The promises every export keeps, tested once over every row of
-// export_registrations(), each row through its zenrun functions and its C
-// entry point: a DATA block cut short is refused with 100 and a NUL byte in
-// a cell with 180; a missing input, an output in a missing folder, an
-// output that is the input or a link to it are refused (zenrun's 713 for
-// the last two) and the input stays; on a full file system the old output
-// stays byte for byte; an output that is a link to /dev/null is written
-// through and stays a link. Every failure leaves the old output and no
-// other file. A new export joins by its registration row alone.
+// zenconv_registrations() (the exports' rows and the conversion library's),
+// each row through its zenrun functions (its call when zenrun offers it
+// none) and its C entry point: a DATA block cut short is refused with the
+// row's code for it (100) and a NUL byte in a cell with 180; a missing
+// input, an output in a missing folder, an output that is the input or a
+// link to it are refused (zenrun's 713 for the last two) and the input
+// stays; a full device, by its name or through a link, fails and leaves no
+// file; on a full file system the old output stays byte for byte; an
+// output that is a link to /dev/null is written through and stays a link.
+// Every failure leaves the old output, the old companion files of a row
+// that writes some, and no other file. A new export joins by its
+// registration row alone.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -24,7 +28,7 @@
 #include "batch/codes.h"
 #include "batch/dispatch.h"
 #include "batch/zenrun.h"
-#include "exports/frame/registration.h"
+#include "convlib/registration.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -34,13 +38,14 @@ namespace fs = std::filesystem;
 using testing_support::read_bytes;
 using testing_support::write_bytes;
 
-// A table that every export takes: the regions carry a MAP (the map
+// A table that every export takes: the one STUB variable has whole
+// numbers as its texts (the data file's keys) and carries a MAP (the map
 // exports), the one HEADING variable is the time variable with its TIMEVAL
-// (GESMES), and a marker among the numbers.
+// (GESMES, TSD), and a marker among the numbers.
 std::string contract_table(const std::string& data) {
     return "MATRIX=\"CT01\";\nSUBJECT-AREA=\"Contracts\";\nSUBJECT-CODE=\"CT\";\nTITLE=\"Sales by region and year\";\n"
            "CONTENTS=\"Sales\";\nUNITS=\"units\";\nDECIMALS=1;\nSTUB=\"region\";\nHEADING=\"year\";\n"
-           "VALUES(\"region\")=\"North\",\"South\";\nCODES(\"region\")=\"N\",\"S\";\n"
+           "VALUES(\"region\")=\"1\",\"2\";\nCODES(\"region\")=\"N\",\"S\";\n"
            "VALUES(\"year\")=\"2001\",\"2002\",\"2003\";\nTIMEVAL(\"year\")=TLIST(A1,\"2001\"-\"2003\");\n"
            "MAP(\"region\")=\"m\";\nDATA=\n" +
            data;
@@ -71,26 +76,35 @@ const contract_files& files() {
         write_bytes(c.nul, contract_table(std::string("1.5 2 3 \n4 13") + '\0' + "42 6;\n"));
         fs::create_directories(c.dir + "/coordinates");
         write_bytes(c.dir + "/coordinates/m.txt", coordinates);
+        // The TSD series INI beside the inputs names one series of the
+        // complete table; the others are left out.
+        write_bytes(c.dir + "/series.ini", "[series1]\r\nztfile=GOOD.ZT\r\nTSDSelection=region=N,\r\n"
+                                           "SeriesName=North sales\r\n");
         return c;
     }();
     return f;
 }
 
 // The query of function on in and out, with every key an export of the
-// rows needs.
+// rows needs: those of zenconv's own exports under their arguments' names
+// (the TSD series INI, the dBase marker -1 in its two halves, the re-save's
+// texts).
 std::string write_query(const std::string& function, const std::string& in, const std::string& out) {
     const contract_files& f = files();
     const std::string path = f.dir + "/query.ini";
     write_bytes(path, "[Files]\r\nInfile=" + in + "\r\nOutfile=" + out + "\r\nErrorfile=" + f.status +
-                          "\r\n[Query]\r\nFunction=" + function + "\r\nUnitVar=region\r\n[Data]\r\ncoordinates=" +
-                          f.dir + "/coordinates\r\n[Gesmes]\r\nSender=SND\r\nReceiver=RCV\r\nInterchangeMsg=IC1\r\n"
+                          "\r\n[Query]\r\nFunction=" + function + "\r\nUnitVar=region\r\nseriesini=series.ini\r\n"
+                          "writeUnmatched=0\r\nlow=0\r\nhigh=-1074790400\r\ndescript=Re-saved\r\nsubject=Other\r\n"
+                          "setsubject=1\r\nansi=1\r\n[Data]\r\ncoordinates=" + f.dir + "/coordinates\r\n"
+                          "[Gesmes]\r\nSender=SND\r\nReceiver=RCV\r\nInterchangeMsg=IC1\r\n"
                           "MessageRef=MR1\r\nDSN=DS1\r\nDatastruct=STR\r\nConf=F\r\nObsStatus=A\r\nCodeListOrg=ORG\r\n"
                           "ARRvar=1\r\nARR1=Q\r\n");
     return path;
 }
 
-// One way to run a row: a zenrun function, or the row's C entry point with
-// the arguments zenrun would read for the row's first function.
+// One way to run a row: a zenrun function, or the row's call or its C
+// entry point with the arguments zenrun would read for the row's first
+// function.
 struct way {
     std::string name;
     bool zenrun = false;
@@ -107,10 +121,10 @@ std::vector<way> ways_of(const export_registration& row) {
                             return code;
                         }});
     }
-    if (row.c_entry != nullptr) {
-        const export_registration* r = &row;
-        const std::string function = row.functions.empty() ? std::string() : std::string(row.functions.front());
-        auto run = [r, function](const std::string& in, const std::string& out) {
+    const export_registration* r = &row;
+    const std::string function = row.functions.empty() ? std::string() : std::string(row.functions.front());
+    auto by_args = [r, function](int (*call)(const named_args&)) {
+        return [r, function, call](const std::string& in, const std::string& out) {
             ini_query q;
             q.path = write_query(function, in, out);
             q.infile = in;
@@ -118,12 +132,34 @@ std::vector<way> ways_of(const export_registration& row) {
             named_args args;
             if (const int code = read_named_args(q, *r, args); code != 0) return code;
             int code = 0;
-            testing_support::silenced([&] { code = r->c_entry(args); });
+            testing_support::silenced([&] { code = call(args); });
             return code;
         };
-        ways.push_back({std::string(row.export_name), false, run});
-    }
+    };
+    // zenrun covers the call of a row it offers.
+    if (row.functions.empty() && row.call != nullptr) ways.push_back({"call", false, by_args(row.call)});
+    if (row.c_entry != nullptr) ways.push_back({std::string(row.export_name), false, by_args(row.c_entry)});
     return ways;
+}
+
+// The output and the companion files the row writes beside it.
+std::vector<std::string> files_of(const export_registration& row, const std::string& out) {
+    std::vector<std::string> all{out};
+    if (row.companions != nullptr) {
+        for (std::string& companion : row.companions(out)) all.push_back(std::move(companion));
+    }
+    return all;
+}
+
+void write_old(const std::vector<std::string>& outputs) {
+    for (const std::string& path : outputs) write_bytes(path, old_output);
+}
+
+bool old_kept(const std::vector<std::string>& outputs) {
+    for (const std::string& path : outputs) {
+        if (read_bytes(path) != old_output) return false;
+    }
+    return true;
 }
 
 // The outcome of a call made in a child process on a full file system.
@@ -133,22 +169,23 @@ struct full_outcome {
     bool folder_kept = false;
 };
 
-// Runs call in a child process whose output folder is full: a tmpfs of one
-// page holding the old output, where the machine lets the test mount one
-// (a mount namespace of the child's own), else the folder as it is under a
-// file-size limit below the output's length.
-full_outcome on_full_disk(const std::string& folder, const std::string& out, std::size_t clean_size,
-                          const std::function<int()>& call) {
+// Runs call in a child process whose output folder is full: a tmpfs of a
+// page for each output, each holding its old file, where the machine lets
+// the test mount one (a mount namespace of the child's own), else the
+// folder as it is under a file-size limit below the output's length.
+full_outcome on_full_disk(const std::string& folder, const std::vector<std::string>& outputs,
+                          std::size_t clean_size, const std::function<int()>& call) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return {};
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_ends[0]);
+        const std::string size = "size=" + std::to_string(4 * outputs.size()) + "k";
         const bool mounted = ::unshare(CLONE_NEWNS) == 0 &&
                              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
-        write_bytes(out, old_output);
+                             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+        write_old(outputs);
         const auto before = testing_support::names_in(folder);
         if (!mounted) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -157,7 +194,7 @@ full_outcome on_full_disk(const std::string& folder, const std::string& out, std
         }
         full_outcome o;
         o.code = call();
-        o.old_kept = read_bytes(out) == old_output;
+        o.old_kept = old_kept(outputs);
         o.folder_kept = testing_support::names_in(folder) == before;
         ::_exit(::write(pipe_ends[1], &o, sizeof o) == sizeof o ? 0 : 1);
     }
@@ -183,29 +220,30 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         const std::string out = folder + "/o.txt";
+        const std::vector<std::string> outputs = files_of(row, out);
 
-        write_bytes(out, old_output);
+        write_old(outputs);
         ASSERT_EQ(w.run(f.good, out), 0) << "a complete table";
         const std::string clean = read_bytes(out);
-        ASSERT_NE(clean, old_output);
+        for (const std::string& written : outputs) ASSERT_NE(read_bytes(written), old_output) << written;
 
-        // Each failure leaves the old output and nothing else.
+        // Each failure leaves the old outputs and nothing else.
         struct failure_case {
             const char* name;
             std::string in;
             int code;
         };
         const failure_case failures[] = {
-            {"a DATA block one cell short", f.short_block, 100},
+            {"a DATA block one cell short", f.short_block, row.short_input},
             {"a NUL byte in a cell", f.nul, 180},
             {"a missing input", f.dir + "/missing.zt", file_error},
         };
         for (const failure_case& c : failures) {
             SCOPED_TRACE(c.name);
-            write_bytes(out, old_output);
+            write_old(outputs);
             const auto before = testing_support::names_in(folder);
             EXPECT_EQ(w.run(c.in, out), c.code);
-            EXPECT_TRUE(read_bytes(out) == old_output) << "the old output is not kept";
+            EXPECT_TRUE(old_kept(outputs)) << "the old output is not kept";
             EXPECT_EQ(testing_support::names_in(folder), before);
         }
 
@@ -216,15 +254,23 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
         fs::create_symlink(victim, link);
         for (const std::string& over : {victim, link}) {
             SCOPED_TRACE("an output over the input: " + over);
+            const auto before = testing_support::names_in(folder);
             EXPECT_EQ(w.run(victim, over), w.zenrun ? batch_code::same_in_out : file_error);
             EXPECT_TRUE(read_bytes(victim) == read_bytes(f.good)) << "the input is changed";
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+            EXPECT_EQ(testing_support::names_in(folder), before);
         }
         fs::remove(link);
         fs::remove(victim);
 
         EXPECT_NE(w.run(f.good, "/dev/full"), 0) << "a device that is full";
-        const full_outcome full = on_full_disk(folder, out, clean.size(), [&] { return w.run(f.good, out); });
+        for (const std::string& path : outputs) fs::remove(path);
+        const auto without_outputs = testing_support::names_in(folder);
+        EXPECT_NE(testing_support::with_output_linked_to(out, "/dev/full", [&] { return w.run(f.good, out); }), 0)
+            << "an output that links to a device that is full";
+        EXPECT_EQ(testing_support::names_in(folder), without_outputs) << "a full device: a file left behind";
+        const full_outcome full =
+            on_full_disk(folder, outputs, clean.size(), [&] { return w.run(f.good, out); });
         EXPECT_NE(full.code, 0) << "a full file system";
         EXPECT_NE(full.code, -1) << "the child did not report";
         EXPECT_TRUE(full.old_kept) << "a full file system: the old output is not kept byte for byte";
@@ -239,7 +285,7 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(export_registrations()),
+INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(zenconv_registrations()),
                          [](const testing::TestParamInfo<const export_registration*>& info) {
                              return std::string(info.param->export_name);
                          });

@@ -81,7 +81,7 @@ std::vector<int> listed_positions(std::string_view list, int value_count) {
 // Loads the cells, gives the table its automatic title when asked and
 // writes it as out.
 int finish_edit(edit_input& input, const std::string& out, bool title, const std::string& title_words) {
-    if (int code = load_export_cells(input.table, *input.file); code != 0) return code;
+    if (int code = read_data_block(input.table, *input.file); code != 0) return code;
     input.file.reset();
     if (title) make_title(input.table, title_width, title_words);
     return write_edited(input.table, out);
@@ -218,7 +218,7 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         if (listed.empty()) return edit_code::bad_value_list;
         const std::vector<int> kept = kept_values(count, listed, mode == 1);
         if (kept.empty()) return edit_code::bad_value_list;
-        if (int code = load_export_cells(table, *input.file); code != 0) return code;
+        if (int code = read_data_block(table, *input.file); code != 0) return code;
         input.file.reset();
 
         auto current = std::make_unique<zt_table>(std::move(table));

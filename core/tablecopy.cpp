@@ -1,10 +1,10 @@
 #include "core/tablecopy.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/contents.h"
 #include "core/tablepair.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -29,17 +29,8 @@ int time_variable(const zt_table& table) {
 }
 
 // The decimal value of the first `count` characters, read the way the C
-// library's atol reads them.
-long leading_number(std::string_view text, std::size_t count) {
-    text = text.substr(0, std::min(count, text.size()));
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long n = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) n = n * 10 + (text[i] - '0');
-    return negative ? -n : n;
-}
+// library's atoi reads them (a period's few characters always fit).
+int number_of_first(std::string_view text, std::size_t count) { return platform::c_number(text.substr(0, count)); }
 
 char char_at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
 std::string_view tail_from(std::string_view text, std::size_t i) {
@@ -49,23 +40,23 @@ std::string_view tail_from(std::string_view text, std::size_t i) {
 // Whether period `next` directly follows period `last` on the time scale
 // whose code starts with `scale`.
 bool period_follows(char scale, std::string_view last, std::string_view next) {
-    const bool years_follow = leading_number(last, 4) + 1 == leading_number(next, 4);
+    const bool years_follow = number_of_first(last, 4) + 1 == number_of_first(next, 4);
     switch (scale) {
         case 'A':
             return years_follow;
         case 'H':
         case 'Q': {
             const char final_part = scale == 'H' ? '2' : '4';
-            if (char_at(last, 4) != final_part) return leading_number(last, 5) + 1 == leading_number(next, 5);
+            if (char_at(last, 4) != final_part) return number_of_first(last, 5) + 1 == number_of_first(next, 5);
             return char_at(next, 4) == '1' && years_follow;
         }
         case 'M':
-            if (tail_from(last, 4) != "12") return leading_number(last, 6) + 1 == leading_number(next, 6);
+            if (tail_from(last, 4) != "12") return number_of_first(last, 6) + 1 == number_of_first(next, 6);
             return tail_from(next, 4) == "01" && years_follow;
         case 'W':
             // A year has 52 or 53 weeks: from week 51 on, the next period is
             // either the following week or week 01 of the next year.
-            if (leading_number(last, 6) + 1 == leading_number(next, 6)) return true;
+            if (number_of_first(last, 6) + 1 == number_of_first(next, 6)) return true;
             if (tail_from(last, 4) <= "50") return false;
             return tail_from(next, 4) == "01" && years_follow;
         default:

@@ -13,11 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Tables that would need more than 64 MiB of cells are not loaded here:
     // the loader allocates what the header announces.
     if (count_cells(table) > (1 << 23)) return 0;
-    bool keyed = !table.variables.empty() && table.variables.front().keys_mode > 0;
-    if (keyed) {
-        read_keys_data(table, *in);
-    } else {
-        read_data(table, *in);
-    }
+    read_data_block(table, *in);
     return 0;
 }

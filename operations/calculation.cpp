@@ -107,7 +107,7 @@ int calc_run(operations_state& ops, platform::stream* input, const new_value_par
     const std::optional<std::string> operated = op.specs.empty() ? std::nullopt : op.specs.front().name;
     if (ops.current_table->data == nullptr) {
         if (input == nullptr) return opexport_no_result;
-        if (int code = load_cells(*ops.current_table, *input); code != 0) return code;
+        if (int code = load_operation_cells(*ops.current_table, *input); code != 0) return code;
     }
     ops.previous_table = std::move(ops.current_table);
     int engine = engine_ok;

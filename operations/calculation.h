@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "operations/opexports.h"
+#include "operations/opexports_road.h"
 #include "operations/oprecord.h"
 #include "platform/stream.h"
 

@@ -5,6 +5,7 @@
 #include "core/tablecopy.h"
 #include "operations/engine.h"
 #include "operations/oprecord.h"
+#include "platform/decimal.h"
 
 bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::npos; }
 
@@ -48,13 +49,8 @@ std::unique_ptr<zt_table> run_marked(std::unique_ptr<zt_table>& table, int var, 
 int show_decimals_value(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty() || text.size() > 2) return -1;
-    int n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n <= 15 ? n : -1;
+    const std::optional<int> n = text.size() <= 2 ? platform::digits_number(text) : std::nullopt;
+    return n && *n <= 15 ? *n : -1;
 }
 
 bool set_show_decimals(zt_table& table, int decimals) {

@@ -117,7 +117,7 @@ int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match) 
     operations_state scratch;
     op_road road(scratch);
     if (int code = road.open_input(path); code != 0) return code;
-    if (int code = road.load_cells(); code != 0) return code == load_code::bad_key_row ? code : filecalc_no_result;
+    if (int code = road.load_input_cells(); code != 0) return code == load_code::bad_key_row ? code : filecalc_no_result;
     match = std::move(scratch.current_table);
     return 0;
 }
@@ -246,7 +246,7 @@ int file_calculation(const tabselweb_request& r) {
         op_road road(ops);
         ops.op_code = r.option;
         if (int code = road.open(r.in, r.out); code != 0) return code;
-        if (int code = road.load_cells(); code != 0) return code;
+        if (int code = road.load_input_cells(); code != 0) return code;
         const bool with_match = r.has_constant != 1;
         // Writing over the match table would destroy it.
         if (with_match && platform::same_file(r.matchfile, r.out)) return code::file_error;

@@ -11,7 +11,7 @@
 
 #include "core/codes.h"
 #include "core/table.h"
-#include "operations/opexports.h"
+#include "operations/opexports_road.h"
 #include "operations/oprecord.h"
 
 // Result codes besides 0, 400, the reader's and the data writer's.

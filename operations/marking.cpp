@@ -1,5 +1,7 @@
 #include "operations/marking.h"
 
+#include "platform/decimal.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -13,13 +15,8 @@ std::string_view trimmed(std::string_view item) {
 // The number an item names: 0 for an item that is not all digits, -1 for
 // one too long to be any value's number.
 long long item_number(std::string_view item) {
-    if (item.empty() || item.size() > 9) return item.empty() ? 0 : -1;
-    long long n = 0;
-    for (char c : item) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    if (item.size() > 9) return -1;
+    return platform::digits_number(item).value_or(0);
 }
 
 // Calls f on each trimmed item of a comma-separated list.

@@ -55,7 +55,7 @@ bool is_permutation_of(const std::vector<long long>& positions, std::size_t coun
 // the written table.
 int reorder_and_write(operations_state& ops, op_road& road, const std::string& unit, const std::string& out,
                       const title_source& title) {
-    if (int code = road.load_cells(); code != 0) return code;
+    if (int code = road.load_input_cells(); code != 0) return code;
     std::unique_ptr<zt_table> replaced;
     const int code = reorder_variables(unit, replaced);
     free_order_lists();
@@ -92,56 +92,7 @@ const char* opexport_message(int code) {
     return m != nullptr ? m : "";
 }
 
-// --- The road ------------------------------------------------------------------------
-
-void clear_hierarchies(zt_table& table, const std::optional<std::string>& name) {
-    for (zt_variable& v : table.variables) {
-        if (v.name == name) v.has_hierarchies = 0;
-    }
-}
-
-int load_cells(zt_table& table, platform::stream& input) {
-    number_values(table);
-    set_strides(table);
-    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
-    if (code == load_code::bad_key_row || code == load_code::nul_byte) return code;
-    return code == 0 ? 0 : opexport_no_result;
-}
-
-op_road::op_road(operations_state& o) : ops(o) { reset(); }
-
-op_road::~op_road() {
-    reset();
-    input.reset();
-}
-
-void op_road::reset() {
-    ops.current_op.reset();
-    ops.current_table.reset();
-    ops.previous_table.reset();
-    ops.selection = {};
-    ops.order = {};
-}
-
-int op_road::open(const std::string& in, const std::string& out) {
-    if (in.empty() || out.empty() || platform::same_file(in, out)) return opexport_file_error;
-    return open_input(in);
-}
-
-int op_road::open_input(const std::string& in) {
-    if (in.empty()) return opexport_file_error;
-    auto table = std::make_unique<zt_table>(new_table());
-    if (int code = open_and_read_header(in, input, *table); code != 0) return code;
-    ops.current_table = std::move(table);
-    return 0;
-}
-
-int op_road::load_cells() {
-    const int code = ::load_cells(*ops.current_table, *input);
-    input.reset();
-    return code;
-}
+// --- The written result --------------------------------------------------------------
 
 int write_table_file(zt_table& table, const std::string& out, int secrecy) {
     table_file_layout layout;
@@ -153,39 +104,6 @@ int write_table_file(zt_table& table, const std::string& out, int secrecy) {
         case table_file_not_created:
         case table_file_not_written: return opexport_file_error;
         default: return code;
-    }
-}
-
-// --- New values and their codes --------------------------------------------------------
-
-new_value_parts split_new_value(const std::string& value) {
-    new_value_parts parts;
-    const std::size_t hash = value.find('#');
-    parts.text = value.substr(0, hash);
-    if (hash != std::string::npos) {
-        parts.code = value.substr(hash + 1);
-        parts.has_code = true;
-    }
-    return parts;
-}
-
-void set_variable_value_code(zt_variable& v, const std::string& text, const std::string& code) {
-    if (code.empty() || v.values.empty()) return;
-    if (!v.values.front().code) {
-        for (zt_value& value : v.values) value.code = value.text;
-    }
-    for (zt_value& value : v.values) {
-        if (value.text == text) {
-            value.code = code;
-            return;
-        }
-    }
-}
-
-void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
-                    const std::string& code) {
-    for (zt_variable& v : table.variables) {
-        if (!name || v.name == name) set_variable_value_code(v, text, code);
     }
 }
 
@@ -315,7 +233,7 @@ int order_values(const std::string& in, const std::string& out, const std::strin
         ops.current_op->code = op_value_order;
         ops.op_code = op_value_order;
 
-        if (int code = road.load_cells(); code != 0) return code;
+        if (int code = road.load_input_cells(); code != 0) return code;
         int engine = engine_ok;
         std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, nullptr, engine);
         if (!result) return opexport_no_result;
@@ -416,7 +334,7 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
             walk_step = 5;
         }
         sets.chosen_sets.clear();
-        if (int code = road.load_cells(); code != 0) return code;
+        if (int code = road.load_input_cells(); code != 0) return code;
         return write_table_file(table, out);
     } catch (const std::bad_alloc&) {
         return opexport_no_result;

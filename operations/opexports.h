@@ -18,18 +18,7 @@
 #include "core/codes.h"
 #include "core/op_types.h"
 #include "core/table.h"
-
-// Result codes of the exports besides the reader's and the data writer's.
-enum opexport_code : int {
-    opexport_ok = code::ok,
-    opexport_blank = 93,           // a needed operand or name is empty or all blanks
-    opexport_quote = 94,           // a text of the result (a value-set text, say) holds a double quote
-    opexport_refused = 97,         // an operation, option or mode outside those offered
-    opexport_bad_order = 98,       // an order that does not name each member once, or a variable not found
-    opexport_choose_set = 99,      // a domain has more than one value set: choose one and call again
-    opexport_no_result = code::no_memory,  // the engine gave no result table (memory, or a refusal)
-    opexport_file_error = code::file_error,  // the input or the output cannot be opened
-};
+#include "operations/opexport_codes.h"
 
 // The sentences of the exports' codes (the data writer's and the reader's
 // stand in their own tables).
@@ -89,24 +78,6 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
 // of the others set in place. With codes_needed, a variable shown as texts
 // whose first value has no code is named in a spec too, for its texts.
 op_record text_code_record(zt_table& table, const std::string& digits, bool codes_needed);
-
-// Gives the value `text` of the variable named `name` (every variable when
-// absent) the code `code`; nothing for an empty code. A variable whose
-// first value has a code gets only that value's code set; in one without
-// codes every value first gets its own text as code.
-void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
-                    const std::string& code);
-// The same on one variable.
-void set_variable_value_code(zt_variable& variable, const std::string& text, const std::string& code);
-
-// A new value with its code: the text before the first "#", the code
-// behind it (empty without "#").
-struct new_value_parts {
-    std::string text;
-    std::string code;
-    bool has_code = false;
-};
-new_value_parts split_new_value(const std::string& value);
 
 // --- Pieces the file calculation shares -----------------------------------------------
 

@@ -1,12 +1,14 @@
 // The common road of the operation exports and the file calculation: the
 // input opened and its header read into the operations' current table, its
 // cells loaded, and every return leaving the operations' state empty with
-// the input closed.
+// the input closed; and what their results share, the new value with its
+// code. It stands below the exports: the calculation uses it too.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "operations/opexport_codes.h"
 #include "operations/oprecord.h"
 #include "platform/stream.h"
 
@@ -25,18 +27,37 @@ struct op_road {
     int open(const std::string& in, const std::string& out);
     // The same without an output to tell apart.
     int open_input(const std::string& in);
-    // Numbers the values, sets the strides and loads the cells; closes the
-    // input. 0, 121 for a bad KEYS row, 180 for a NUL byte in a cell, or
-    // 200.
-    int load_cells();
+    // Loads the current table's cells from the input by
+    // load_operation_cells and closes the input: the same codes.
+    int load_input_cells();
     // Drops the table, record, source, marks and order lists.
     void reset();
 };
 
 // Numbers the values, sets the strides and loads the table's cells from the
-// input, which stands after "DATA=". 0, 121 for a bad KEYS row, or 200.
-int load_cells(zt_table& table, platform::stream& input);
+// input, which stands after "DATA=", answering in the operation exports'
+// codes: 0, 121 for a bad KEYS row, 180 for a NUL byte in a cell, or 200
+// for any other failure.
+int load_operation_cells(zt_table& table, platform::stream& input);
 
 // Clears the HIERARCHIES flag of every variable of that name: a changed
 // variable no longer fits the hierarchy it had.
 void clear_hierarchies(zt_table& table, const std::optional<std::string>& name);
+
+// Gives the value `text` of the variable named `name` (every variable when
+// absent) the code `code`; nothing for an empty code. A variable whose
+// first value has a code gets only that value's code set; in one without
+// codes every value first gets its own text as code.
+void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
+                    const std::string& code);
+// The same on one variable.
+void set_variable_value_code(zt_variable& variable, const std::string& text, const std::string& code);
+
+// A new value with its code: the text before the first "#", the code
+// behind it (empty without "#").
+struct new_value_parts {
+    std::string text;
+    std::string code;
+    bool has_code = false;
+};
+new_value_parts split_new_value(const std::string& value);

@@ -7,6 +7,7 @@
 #include "core/format/notetext.h"
 #include "core/format/titles.h"
 #include "core/datanotes.h"
+#include "core/reader/datablock.h"
 #include "core/writer/data_writer.h"
 #include "exports/frame/frame.h"
 #include "exports/graph/graph.h"
@@ -647,7 +648,7 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
     // file of the call.
     if (files_conflict({platform::native_path(r.in), r.ini}, outputs)) return ops_grid_not_created;
 
-    code = load_export_cells(table, *loaded.input);
+    code = read_data_block(table, *loaded.input);
     loaded.input.reset();
     if (code != 0) return code;
     if (table.data == nullptr) return 0;

@@ -145,8 +145,7 @@ int start_dialogue(ops_context ctx, const char* path, dialogue_owner owner, std:
 int load_table_cells(zt_table& table, platform::stream& input) {
     number_values(table);
     set_strides(table);
-    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    const int code = keyed ? read_keys_data(table, input) : read_data(table, input);
+    const int code = read_data_block(table, input);
     if (code != 0) {
         table.data = nullptr;
         table.data_handle.reset();

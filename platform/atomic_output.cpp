@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/decimal.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -30,13 +31,6 @@ std::string temp_name(const std::string& folder, std::string_view name) {
            std::to_string(temp_counter.fetch_add(1)) + ".tmp";
 }
 
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // The process a temporary file of the output belongs to, from its name
 // ("." name "." pid "-" number ".tmp"); 0 for a name that is no such file.
 pid_t temp_owner(std::string_view entry, std::string_view name) {
@@ -48,11 +42,8 @@ pid_t temp_owner(std::string_view entry, std::string_view name) {
     std::string_view rest = entry.substr(kept.size() + 2);
     rest.remove_suffix(4);
     const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)) ||
-        dash > 9) {
-        return 0;
-    }
-    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    if (dash == std::string_view::npos || dash > 9 || !all_digits(rest.substr(dash + 1))) return 0;
+    return static_cast<pid_t>(digits_number(rest.substr(0, dash)).value_or(0));
 }
 
 // Removes the temporary files of this output that processes which are gone
@@ -75,9 +66,8 @@ int named_descriptor(std::string path) {
     static const std::string self = "/proc/" + std::to_string(::getpid()) + "/fd/";
     for (int hops = 0; hops < 8; ++hops) {
         for (const std::string& prefix : {std::string("/proc/self/fd/"), std::string("/dev/fd/"), self}) {
-            if (path.starts_with(prefix) && all_digits(std::string_view(path).substr(prefix.size())) &&
-                path.size() - prefix.size() <= 9) {
-                return std::stoi(path.substr(prefix.size()));
+            if (path.starts_with(prefix) && path.size() - prefix.size() <= 9) {
+                if (const std::optional<int> fd = digits_number(std::string_view(path).substr(prefix.size()))) return *fd;
             }
         }
         char link[PATH_MAX];

@@ -42,6 +42,19 @@ std::optional<int> c_number_within_int(std::string_view text) {
     return n.value;
 }
 
+bool all_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::optional<int> digits_number(std::string_view text) {
+    if (!all_digits(text)) return std::nullopt;
+    return c_number_within_int(text);
+}
+
 std::string_view without_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};

@@ -18,6 +18,15 @@ int c_number(std::string_view text);
 // number that does not fit is a fault of the file, never a different one).
 std::optional<int> c_number_within_int(std::string_view text);
 
+// True when the text is one or more decimal digits and nothing else.
+bool all_digits(std::string_view text);
+
+// The strict reading, for a text that must be a number and nothing else:
+// the value of a text made of decimal digits alone (leading zeros allowed),
+// or nullopt for an empty text, any other character (a sign or a blank
+// too) or a value beyond int. Each caller adds its own bounds.
+std::optional<int> digits_number(std::string_view text);
+
 // The text without the blanks and TABs around it.
 std::string_view without_blanks(std::string_view text);
 

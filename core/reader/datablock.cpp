@@ -549,6 +549,11 @@ int read_keys_data(zt_table& table, platform::stream& file) {
     return 0;
 }
 
+int read_data_block(zt_table& table, platform::stream& file) {
+    const bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    return keyed ? read_keys_data(table, file) : read_data(table, file);
+}
+
 int check_keys_data(zt_table& table, platform::stream& file) {
     set_strides(table);
     return read_keyed_rows(table, file, nullptr);

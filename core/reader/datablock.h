@@ -132,6 +132,11 @@ int read_data(zt_table& table, platform::stream& file);
 // load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
 int read_keys_data(zt_table& table, platform::stream& file);
+// Loads the DATA block in the form its file gave it: KEYS rows by
+// read_keys_data when the header was read with KEYS( statements (the input's
+// KEYS mode, not the one an output is to be written with), else a plain
+// block by read_data. The codes of the one that reads it.
+int read_data_block(zt_table& table, platform::stream& file);
 // Reads a DATA block of KEYS rows as read_keys_data does and keeps none of
 // its cells: the same codes but for memory; the table keeps its modes
 // (only its strides are set).

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 
 #include "core/state.h"
 #include "platform/codepage.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -457,14 +457,6 @@ int quoted(platform::stream& file, std::string& text, int max_chars, bool pairs)
     return quoted_rest(file, text, max_chars, pairs);
 }
 
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 // The length of a period of the scale, 0 for an unknown scale.
 std::size_t period_length(std::string_view scale) {
     if (scale == "A1") return 4;
@@ -518,12 +510,9 @@ int read_quoted_pair(platform::stream& file, std::string& text, int max_chars) {
 }
 
 std::string next_period(std::string_view scale, std::string_view p) {
-    if (!all_digits(p)) return {};
-    auto number = [](std::string_view s) {
-        long long n = 0;
-        std::from_chars(s.data(), s.data() + s.size(), n);
-        return n;
-    };
+    if (!platform::all_digits(p)) return {};
+    // Every part read is digits and at most nine of them: it fits an int.
+    const auto number = platform::c_number;
     if (scale == "A1") {
         if (p.size() > 9) return {};
         return std::to_string(number(p) + 1);
@@ -614,7 +603,7 @@ int read_arg_token(platform::stream& file, std::string& item, int max_chars, tli
         st.range_end = item;
         std::size_t length = period_length(st.scale);
         if (length == 0 || st.previous.size() != length || st.range_end.size() != length ||
-            !all_digits(st.previous) || !all_digits(st.range_end)) {
+            !platform::all_digits(st.previous) || !platform::all_digits(st.range_end)) {
             st.state = 0;
             return tok_error;
         }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -48,23 +47,24 @@ number_token read_number(platform::stream& f) {
     number_token n;
     int c = f.get();
     while (c == ' ') c = f.get();
-    long long value = 0;
-    bool digits_only = true;
-    bool overflow = false;
-    bool any = false;
+    // The token without its leading zeros, kept up to one character more
+    // than any int has digits: a longer one is no int, whatever it holds.
+    constexpr std::size_t kept = 11;
+    std::string token;
+    bool longer = false, any = false;
     while (c != platform::end_of_file && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
         if (!any) n.first = static_cast<char>(c);
         any = true;
-        if (c < '0' || c > '9') {
-            digits_only = false;
-        } else if (!overflow) {
-            value = value * 10 + (c - '0');
-            if (value > INT_MAX) overflow = true;
+        if (token.size() == kept) {
+            longer = true;
+        } else if (c != '0' || !token.empty()) {
+            token.push_back(static_cast<char>(c));
         }
         c = f.get();
     }
-    n.valid = digits_only && !overflow;
-    n.value = n.valid ? static_cast<int>(value) : 0;
+    const std::optional<int> value = token.empty() ? 0 : platform::digits_number(token);
+    n.valid = !longer && value.has_value();
+    n.value = n.valid ? *value : 0;
     return n;
 }
 
@@ -125,12 +125,6 @@ std::string period_value_text(std::string_view scale, std::string_view period) {
     return text;
 }
 
-long long number_of(std::string_view s) {
-    long long n = 0;
-    std::from_chars(s.data(), s.data() + s.size(), n);
-    return n;
-}
-
 struct statement_row;
 
 struct reader {
@@ -148,8 +142,10 @@ struct reader {
     bool valid_showdecimals = false;
     value_lookup lookup;
 
+    // Codes past the first hundred are dropped: only the first is returned.
+    static constexpr std::size_t warning_capacity = 100;
     void warn(int code) {
-        if (warnings.size() < 100) warnings.push_back(code);
+        if (warnings.size() < warning_capacity) warnings.push_back(code);
     }
 
     int nvars() const { return static_cast<int>(t.variables.size()); }
@@ -346,12 +342,12 @@ void reader::replace_values(int variable, std::vector<zt_value> values, int long
 
 int reader::statement_values() {
     int variable = no_index;
-    if (reference(variable) != 0) return 108;
+    if (reference(variable) != 0) return reader_codes::bad_values;
     int count = 0, longest = 0;
     std::vector<zt_value> values;
     int r = read_values(f, count, longest, values);
     if (r == reader_no_memory) return r;
-    if (r != 0) return 108;
+    if (r != 0) return reader_codes::bad_values;
     replace_values(variable, std::move(values), longest);
     return 0;
 }
@@ -359,15 +355,15 @@ int reader::statement_values() {
 int reader::statement_codes() {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(109);
+        warn(reader_codes::bad_codes);
         return 0;
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
-    if (v.values.empty()) return 108;
+    if (v.values.empty()) return reader_codes::bad_values;
     lookup.forget(variable);
     auto drop_all = [&] {
         for (auto& val : v.values) val.code.reset();
-        warn(109);
+        warn(reader_codes::bad_codes);
     };
     std::string token;
     for (std::size_t i = 0;; ++i) {
@@ -394,14 +390,14 @@ int reader::statement_codes() {
             if (token == ";") return 0;
             break;
         default:
-            warn(109);
+            warn(reader_codes::bad_codes);
             return 0;
         }
     }
 }
 
 void reader::statement_valuenote(int code) {
-    int warning = code == kw_precision ? 123 : 112;
+    int warning = code == kw_precision ? reader_codes::bad_precision : reader_codes::bad_valuenote;
     int variable = no_index;
     if (reference(variable) != 0) {
         warn(warning);
@@ -423,28 +419,28 @@ void reader::statement_valuenote(int code) {
 void reader::statement_precision() {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(123);
+        warn(reader_codes::bad_precision);
         return;
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
     int value = no_index;
     if (value_ref(v, value, true) != 0) {
-        warn(123);
+        warn(reader_codes::bad_precision);
         return;
     }
     int c = first_char(false);
     if (c < '0' || c > '9') {
-        warn(123);
+        warn(reader_codes::bad_precision);
         return;
     }
     v.values[static_cast<std::size_t>(value)].precision = c - '0';
-    if (first_char(false) != ';') warn(123);
+    if (first_char(false) != ';') warn(reader_codes::bad_precision);
 }
 
 void reader::statement_elimination() {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(115);
+        warn(reader_codes::bad_elimination);
         return;
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
@@ -454,12 +450,12 @@ void reader::statement_elimination() {
         if (!text.empty() && is_y(static_cast<unsigned char>(text[0]))) {
             v.elimination = 1;
         } else {
-            warn(115);
+            warn(reader_codes::bad_elimination);
         }
         return;
     }
     if (r != tok_semicolon) {
-        warn(115);
+        warn(reader_codes::bad_elimination);
         return;
     }
     int found = lookup.by_text(t, variable, text);
@@ -467,20 +463,20 @@ void reader::statement_elimination() {
         v.elimination_value = found;
         return;
     }
-    warn(140);
+    warn(reader_codes::no_elimination_value);
 }
 
 void reader::statement_partitioned() {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(117);
+        warn(reader_codes::bad_partitioned);
         partition_failed = true;
         return;
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
     auto fail = [&] {
         v.partitions.clear();
-        warn(117);
+        warn(reader_codes::bad_partitioned);
         partition_failed = true;
     };
     partition_item item;
@@ -608,7 +604,7 @@ void reader::statement_hierarchies(int variable) {
         case tok_paren:
             break;  // such a code is dropped
         default:
-            warn(203);
+            warn(reader_codes::bad_hierarchies);
             return;
         }
     }
@@ -643,82 +639,90 @@ struct statement_row {
 
 using R = reader;
 constexpr statement_row statement_rows[] = {
-    {.code = kw_matrix, .run = &R::text_or_error, .once = true, .limit = 20, .warning = 101, .text = &zt_table::matrix},
-    {.code = kw_subject_area, .run = &R::text_or_error, .once = true, .warning = 102, .text = &zt_table::subject_area},
+    {.code = kw_matrix, .run = &R::text_or_error, .once = true, .limit = 20, .warning = reader_codes::bad_matrix,
+     .text = &zt_table::matrix},
+    {.code = kw_subject_area, .run = &R::text_or_error, .once = true, .warning = reader_codes::bad_subject_area,
+     .text = &zt_table::subject_area},
     {.code = kw_units, .run = &R::units, .once = true},
     {.code = kw_title, .run = &R::title, .once = true},
-    {.code = kw_description, .run = &R::list_or_warn, .once = true, .repeat_warning = 105, .warning = 105,
-     .list = &zt_table::description},
-    {.code = kw_stub, .run = &R::variables, .once = true, .warning = 106},
-    {.code = kw_heading, .run = &R::variables, .once = true, .warning = 107},
+    {.code = kw_description, .run = &R::list_or_warn, .once = true, .repeat_warning = reader_codes::bad_description,
+     .warning = reader_codes::bad_description, .list = &zt_table::description},
+    {.code = kw_stub, .run = &R::variables, .once = true, .warning = reader_codes::bad_stub},
+    {.code = kw_heading, .run = &R::variables, .once = true, .warning = reader_codes::bad_heading},
     {.code = kw_values, .run = &R::values},
     {.code = kw_texts, .run = &R::codes},
-    {.code = kw_note, .run = &R::list_or_warn, .warning = 110, .list = &zt_table::note},
-    {.code = kw_note_var, .run = &R::variable_list, .warning = 111, .variable_list = &zt_variable::note},
+    {.code = kw_note, .run = &R::list_or_warn, .warning = reader_codes::bad_note, .list = &zt_table::note},
+    {.code = kw_note_var, .run = &R::variable_list, .warning = reader_codes::bad_variable_note,
+     .variable_list = &zt_variable::note},
     {.code = kw_valuenote, .run = &R::valuenote},
-    {.code = kw_cellnote, .run = &R::cellnote, .warning = 113},
+    {.code = kw_cellnote, .run = &R::cellnote, .warning = reader_codes::bad_cellnote},
     {.code = kw_compressed, .run = &R::nothing},
     {.code = kw_elimination, .run = &R::elimination},
     {.code = kw_decimals, .run = &R::decimals, .once = true},
     {.code = kw_partitioned, .run = &R::partitioned},
-    {.code = kw_notex, .run = &R::list_or_warn, .warning = 110, .list = &zt_table::notex},
-    {.code = kw_notex_var, .run = &R::variable_list, .warning = 111, .variable_list = &zt_variable::notex},
-    {.code = kw_contents, .run = &R::text_or_error, .once = true, .warning = 120, .text = &zt_table::contents},
+    {.code = kw_notex, .run = &R::list_or_warn, .warning = reader_codes::bad_note, .list = &zt_table::notex},
+    {.code = kw_notex_var, .run = &R::variable_list, .warning = reader_codes::bad_variable_note,
+     .variable_list = &zt_variable::notex},
+    {.code = kw_contents, .run = &R::text_or_error, .once = true, .warning = reader_codes::bad_contents,
+     .text = &zt_table::contents},
     {.code = kw_keys_table, .run = &R::keys_table},
     {.code = kw_notep, .run = &R::nothing},
     {.code = kw_precision, .run = &R::precision},
-    {.code = kw_domain, .run = &R::variable_text, .warning = 124},
-    {.code = kw_subject_code, .run = &R::text_or_error, .once = true, .limit = 20, .warning = 125,
-     .text = &zt_table::subject_code},
+    {.code = kw_domain, .run = &R::variable_text, .warning = reader_codes::bad_domain},
+    {.code = kw_subject_code, .run = &R::text_or_error, .once = true, .limit = 20,
+     .warning = reader_codes::bad_subject_code, .text = &zt_table::subject_code},
     {.code = kw_valuenotex, .run = &R::valuenote},
-    {.code = kw_copyright, .run = &R::copyright, .once = true, .repeat_warning = 142},
-    {.code = kw_dayadj, .run = &R::contents_yes, .once = true, .warning = 143, .contents_flag = &contents_info::dayadj},
-    {.code = kw_seasadj, .run = &R::contents_yes, .once = true, .warning = 143,
+    {.code = kw_copyright, .run = &R::copyright, .once = true, .repeat_warning = reader_codes::bad_copyright},
+    {.code = kw_dayadj, .run = &R::contents_yes, .once = true, .warning = reader_codes::bad_dayadj,
+     .contents_flag = &contents_info::dayadj},
+    {.code = kw_seasadj, .run = &R::contents_yes, .once = true, .warning = reader_codes::bad_dayadj,
      .contents_flag = &contents_info::seasadj},
-    {.code = kw_source, .run = &R::list_or_warn, .once = true, .warning = 145, .list = &zt_table::source},
-    {.code = kw_contact, .run = &R::contents_list, .once = true, .warning = 146,
+    {.code = kw_source, .run = &R::list_or_warn, .once = true, .warning = reader_codes::bad_source,
+     .list = &zt_table::source},
+    {.code = kw_contact, .run = &R::contents_list, .once = true, .warning = reader_codes::bad_contact,
      .contents_list = &contents_info::contact},
-    {.code = kw_refperiod, .run = &R::contents_list, .once = true, .warning = 147,
+    {.code = kw_refperiod, .run = &R::contents_list, .once = true, .warning = reader_codes::bad_refperiod,
      .contents_list = &contents_info::reference_period},
     {.code = kw_version, .run = &R::version, .once = true},
-    {.code = kw_last_updated, .run = &R::contents_text, .once = true, .warning = 149,
+    {.code = kw_last_updated, .run = &R::contents_text, .once = true, .warning = reader_codes::bad_last_updated,
      .contents_text = &contents_info::last_updated},
-    {.code = kw_creation_date, .run = &R::text_or_warn, .once = true, .repeat_warning = 150, .warning = 150,
-     .text = &zt_table::creation_date},
-    {.code = kw_stockfa, .run = &R::contents_letter, .once = true, .warning = 151,
+    {.code = kw_creation_date, .run = &R::text_or_warn, .once = true, .repeat_warning = reader_codes::bad_creation_date,
+     .warning = reader_codes::bad_creation_date, .text = &zt_table::creation_date},
+    {.code = kw_stockfa, .run = &R::contents_letter, .once = true, .warning = reader_codes::bad_stockfa,
      .contents_letter = &contents_info::stockfa, .letters = "SFA"},
-    {.code = kw_cfprices, .run = &R::contents_letter, .once = true, .warning = 152,
+    {.code = kw_cfprices, .run = &R::contents_letter, .once = true, .warning = reader_codes::bad_cfprices,
      .contents_letter = &contents_info::cfprices, .letters = "CF"},
     {.code = kw_timeval, .run = &R::timeval, .once = true},
     {.code = kw_baseperiod, .run = &R::baseperiod, .once = true},
-    {.code = kw_database, .run = &R::list_or_warn, .once = true, .repeat_warning = 155, .warning = 155,
-     .list = &zt_table::database},
-    {.code = kw_infofile, .run = &R::list_or_warn, .once = true, .warning = 156, .list = &zt_table::infofile},
-    {.code = kw_contvariable, .run = &R::contvariable, .once = true, .repeat_warning = 160},
-    {.code = kw_baseperiod_c, .run = &R::per_contents, .warning = 154, .kind = 1},
-    {.code = kw_cfprices_c, .run = &R::per_contents, .warning = 152, .kind = 2},
-    {.code = kw_contact_c, .run = &R::per_contents, .warning = 146, .kind = 3},
-    {.code = kw_last_updated_c, .run = &R::per_contents, .warning = 149, .kind = 4},
-    {.code = kw_refperiod_c, .run = &R::per_contents, .warning = 147, .kind = 5},
-    {.code = kw_seasadj_c, .run = &R::per_contents, .warning = 144, .kind = 6},
-    {.code = kw_stockfa_c, .run = &R::per_contents, .warning = 151, .kind = 7},
-    {.code = kw_dayadj_c, .run = &R::per_contents, .warning = 143, .kind = 8},
+    {.code = kw_database, .run = &R::list_or_warn, .once = true, .repeat_warning = reader_codes::bad_database,
+     .warning = reader_codes::bad_database, .list = &zt_table::database},
+    {.code = kw_infofile, .run = &R::list_or_warn, .once = true, .warning = reader_codes::bad_infofile,
+     .list = &zt_table::infofile},
+    {.code = kw_contvariable, .run = &R::contvariable, .once = true, .repeat_warning = reader_codes::bad_contvariable},
+    {.code = kw_baseperiod_c, .run = &R::per_contents, .warning = reader_codes::bad_baseperiod, .kind = 1},
+    {.code = kw_cfprices_c, .run = &R::per_contents, .warning = reader_codes::bad_cfprices, .kind = 2},
+    {.code = kw_contact_c, .run = &R::per_contents, .warning = reader_codes::bad_contact, .kind = 3},
+    {.code = kw_last_updated_c, .run = &R::per_contents, .warning = reader_codes::bad_last_updated, .kind = 4},
+    {.code = kw_refperiod_c, .run = &R::per_contents, .warning = reader_codes::bad_refperiod, .kind = 5},
+    {.code = kw_seasadj_c, .run = &R::per_contents, .warning = reader_codes::bad_seasadj, .kind = 6},
+    {.code = kw_stockfa_c, .run = &R::per_contents, .warning = reader_codes::bad_stockfa, .kind = 7},
+    {.code = kw_dayadj_c, .run = &R::per_contents, .warning = reader_codes::bad_dayadj, .kind = 8},
     {.code = kw_showdecimals, .run = &R::showdecimals, .once = true},
-    {.code = kw_units_c, .run = &R::per_contents, .warning = 103, .kind = 9},
-    {.code = kw_cellnotex, .run = &R::cellnote, .warning = 113},
+    {.code = kw_units_c, .run = &R::per_contents, .warning = reader_codes::bad_units, .kind = 9},
+    {.code = kw_cellnotex, .run = &R::cellnote, .warning = reader_codes::bad_cellnote},
     {.code = kw_prestext, .run = &R::prestext},
     {.code = kw_keys, .run = &R::keys},
     {.code = kw_charset, .run = &R::charset},
-    {.code = kw_map, .run = &R::variable_text, .warning = 164},
+    {.code = kw_map, .run = &R::variable_text, .warning = reader_codes::bad_map},
     {.code = kw_language, .run = &R::language, .once = true},
-    {.code = kw_aggregallowed, .run = &R::table_yes, .once = true, .warning = 166,
+    {.code = kw_aggregallowed, .run = &R::table_yes, .once = true, .warning = reader_codes::bad_aggregallowed,
      .flag = &zt_table::aggregation_allowed},
-    {.code = kw_autopen, .run = &R::table_yes, .warning = 167, .flag = &zt_table::autopen},
+    {.code = kw_autopen, .run = &R::table_yes, .warning = reader_codes::bad_autopen, .flag = &zt_table::autopen},
     {.code = kw_doublecolumn, .run = &R::doublecolumn},
     {.code = kw_descriptiondefault, .run = &R::descriptiondefault},
-    {.code = kw_confidential, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 170,
-     .text = &zt_table::confidential},
-    {.code = kw_codepage, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 171,
+    {.code = kw_confidential, .run = &R::text_or_warn, .once = true, .limit = 20,
+     .warning = reader_codes::bad_confidential, .text = &zt_table::confidential},
+    {.code = kw_codepage, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = reader_codes::bad_codepage,
      .text = &zt_table::codepage},
     {.code = kw_languages, .run = &R::languages, .once = true},
     {.code = kw_datasymbol1, .run = &R::datasymbol, .once = true},
@@ -727,30 +731,38 @@ constexpr statement_row statement_rows[] = {
     {.code = kw_datasymbol1 + 3, .run = &R::datasymbol, .once = true},
     {.code = kw_datasymbol1 + 4, .run = &R::datasymbol, .once = true},
     {.code = kw_datasymbol1 + 5, .run = &R::datasymbol, .once = true},
-    {.code = kw_datasymbolsum, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 174,
-     .text = &zt_table::sum_symbol},
-    {.code = kw_datasymbolnil, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 175,
-     .text = &zt_table::nil_symbol},
-    {.code = kw_datanotecell, .run = &R::datanotecell, .warning = 176},
-    {.code = kw_datanotesum, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = 177,
-     .text = &zt_table::datanote_sum},
-    {.code = kw_next_update, .run = &R::text_or_warn, .once = true, .warning = 178, .text = &zt_table::next_update},
-    {.code = kw_server, .run = &R::text_or_warn, .once = true, .warning = 179, .text = &zt_table::server},
-    {.code = kw_directory_path, .run = &R::text_or_warn, .once = true, .warning = 181,
+    {.code = kw_datasymbolsum, .run = &R::text_or_warn, .once = true, .limit = 20,
+     .warning = reader_codes::bad_datasymbolsum, .text = &zt_table::sum_symbol},
+    {.code = kw_datasymbolnil, .run = &R::text_or_warn, .once = true, .limit = 20,
+     .warning = reader_codes::bad_datasymbolnil, .text = &zt_table::nil_symbol},
+    {.code = kw_datanotecell, .run = &R::datanotecell, .warning = reader_codes::bad_datanotecell},
+    {.code = kw_datanotesum, .run = &R::text_or_warn, .once = true, .limit = 20,
+     .warning = reader_codes::bad_datanotesum, .text = &zt_table::datanote_sum},
+    {.code = kw_next_update, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_next_update,
+     .text = &zt_table::next_update},
+    {.code = kw_server, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_server,
+     .text = &zt_table::server},
+    {.code = kw_directory_path, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_directory_path,
      .text = &zt_table::directory_path},
-    {.code = kw_update_frequency, .run = &R::text_or_warn, .once = true, .warning = 182,
+    {.code = kw_update_frequency, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_update_frequency,
      .text = &zt_table::update_frequency},
-    {.code = kw_info, .run = &R::list_or_warn, .once = true, .warning = 183, .list = &zt_table::info},
-    {.code = kw_link, .run = &R::text_or_warn, .once = true, .warning = 184, .text = &zt_table::link},
-    {.code = kw_survey, .run = &R::text_or_warn, .once = true, .warning = 185, .text = &zt_table::survey},
-    {.code = kw_variable_type, .run = &R::variable_text, .limit = 80, .warning = 186},
+    {.code = kw_info, .run = &R::list_or_warn, .once = true, .warning = reader_codes::bad_info,
+     .list = &zt_table::info},
+    {.code = kw_link, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_link,
+     .text = &zt_table::link},
+    {.code = kw_survey, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_survey,
+     .text = &zt_table::survey},
+    {.code = kw_variable_type, .run = &R::variable_text, .limit = 80, .warning = reader_codes::bad_variable_type},
     {.code = kw_default_graph, .run = &R::default_graph, .once = true},
-    {.code = kw_tableid, .run = &R::text_or_warn, .once = true, .warning = 188, .text = &zt_table::table_id},
-    {.code = kw_levels_open, .run = &R::levels, .warning = 189},
-    {.code = kw_levels, .run = &R::levels, .warning = 201},
-    {.code = kw_level_names, .run = &R::variable_list, .warning = 202, .variable_list = &zt_variable::level_names},
+    {.code = kw_tableid, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_tableid,
+     .text = &zt_table::table_id},
+    {.code = kw_levels_open, .run = &R::levels, .warning = reader_codes::bad_levels_open},
+    {.code = kw_levels, .run = &R::levels, .warning = reader_codes::bad_hierarchy_levels},
+    {.code = kw_level_names, .run = &R::variable_list, .warning = reader_codes::bad_level_names,
+     .variable_list = &zt_variable::level_names},
     {.code = kw_hierarchies, .run = &R::hierarchies},
-    {.code = kw_synonyms, .run = &R::text_or_warn, .once = true, .warning = 205, .text = &zt_table::synonyms},
+    {.code = kw_synonyms, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_synonyms,
+     .text = &zt_table::synonyms},
     {.code = kw_rounding, .run = &R::rounding},
 };
 
@@ -805,15 +817,15 @@ int reader::contents_list(const statement_row& row) {
 
 int reader::units(const statement_row&) {
     int r = read_string(f, 256, t.units);
-    if (r == tok_error || r == tok_empty) return 103;
+    if (r == tok_error || r == tok_empty) return reader_codes::bad_units;
     if (r == tok_paren || r == reader_no_memory) return r;
     while (!t.units.empty() && t.units.back() == ' ') t.units.pop_back();
     if (r == tok_comma || r == tok_line_end) {
         // The text stays; the rest is read as a per-contents UNITS(.
         if (!contvariable_found) {
-            warn(160);
+            warn(reader_codes::bad_contvariable);
         } else if (read_contents_keyword(f, t, 9, &lookup) != 0) {
-            warn(103);
+            warn(reader_codes::bad_units);
         }
     }
     return 0;
@@ -821,7 +833,7 @@ int reader::units(const statement_row&) {
 
 int reader::title(const statement_row&) {
     int r = read_text_list(f, t.title);
-    if (r == tok_error) return 104;
+    if (r == tok_error) return reader_codes::bad_title;
     return r;
 }
 
@@ -881,7 +893,7 @@ int reader::elimination(const statement_row&) {
 
 int reader::decimals(const statement_row&) {
     number_token n = read_number(f);
-    if (!n.valid || n.value > 15) return 137;
+    if (!n.valid || n.value > 15) return reader_codes::bad_decimals;
     t.decimals = n.value;
     return 0;
 }
@@ -889,12 +901,12 @@ int reader::decimals(const statement_row&) {
 int reader::showdecimals(const statement_row&) {
     number_token n = read_number(f);
     if (!n.valid) {
-        warn(138);
+        warn(reader_codes::bad_showdecimals);
         return 0;
     }
     t.show_decimals = n.value;
     if (n.value > max_written_showdecimals) {
-        warn(138);
+        warn(reader_codes::bad_showdecimals);
     } else {
         valid_showdecimals = true;
     }
@@ -919,7 +931,7 @@ int reader::variable_text(const statement_row& row) {
     const int code = row.code;
     int variable = no_index;
     int r = reference(variable);
-    if (r == 110 && code != kw_domain) return 0;
+    if (r == reader_codes::no_such_variable && code != kw_domain) return 0;
     if (r != 0) {
         if (code == kw_map) return row.warning;
         warn(row.warning);
@@ -950,7 +962,7 @@ int reader::copyright(const statement_row&) {
     } else if (is_n(c)) {
         t.copyright = 0;
     } else {
-        warn(142);
+        warn(reader_codes::bad_copyright);
     }
     return 0;
 }
@@ -969,7 +981,7 @@ int reader::contents_yes(const statement_row& row) {
 int reader::version(const statement_row&) {
     int r = read_string(f, 256, t.version);
     if (r == tok_error || r == tok_empty) {
-        warn(148);
+        warn(reader_codes::bad_version);
     } else if (r != 0) {
         warn(r);
     }
@@ -997,7 +1009,7 @@ int reader::baseperiod(const statement_row&) {
     int r = read_text_list(f, first_contents().base_period);
     if (r != 0) {
         first_contents().base_period.clear();
-        warn(r == tok_error ? 154 : r);
+        warn(r == tok_error ? reader_codes::bad_baseperiod : r);
     }
     return 0;
 }
@@ -1005,18 +1017,18 @@ int reader::baseperiod(const statement_row&) {
 int reader::contvariable(const statement_row&) {
     std::string name;
     if (read_string(f, 80, name) != 0) {
-        warn(160);
+        warn(reader_codes::bad_contvariable);
         return 0;
     }
     t.contents_variable = name;
     contvariable_found = find_variable(t, name) != no_index;
-    if (!contvariable_found) warn(160);
+    if (!contvariable_found) warn(reader_codes::bad_contvariable);
     return 0;
 }
 
 int reader::per_contents(const statement_row& row) {
     if (!contvariable_found) {
-        warn(160);
+        warn(reader_codes::bad_contvariable);
         return 0;
     }
     if (read_contents_keyword(f, t, row.kind, &lookup) != 0) warn(row.warning);
@@ -1026,18 +1038,18 @@ int reader::per_contents(const statement_row& row) {
 int reader::prestext(const statement_row&) {
     int variable = no_index;
     int r = reference(variable);
-    if (r == 110) return 0;
+    if (r == reader_codes::no_such_variable) return 0;
     if (r != 0) {
-        warn(162);
+        warn(reader_codes::bad_prestext);
         return 0;
     }
     number_token n = read_number(f);
     if (!n.valid) {
-        warn(162);
+        warn(reader_codes::bad_prestext);
         return 0;
     }
     t.variables[static_cast<std::size_t>(variable)].prestext = n.value;
-    if (n.value > 3) warn(162);
+    if (n.value > 3) warn(reader_codes::bad_prestext);
     return 0;
 }
 
@@ -1046,7 +1058,7 @@ int reader::keys(const statement_row&) { return statement_keys(); }
 int reader::charset(const statement_row&) {
     std::string text;
     if (read_string(f, 20, text) != 0 || text.empty()) {
-        warn(163);
+        warn(reader_codes::bad_charset);
         return 0;
     }
     if (text[0] == 'A' || text[0] == 'a') {
@@ -1056,7 +1068,7 @@ int reader::charset(const statement_row&) {
         t.ansi = 0;
         reading_code_page::set_ansi(0);
     } else {
-        warn(163);
+        warn(reader_codes::bad_charset);
     }
     return 0;
 }
@@ -1066,7 +1078,7 @@ int reader::language(const statement_row&) {
     if (r != 0) {
         if (r != tok_comma && r != tok_line_end && r != tok_paren) t.language.clear();
         if (r == tok_paren) t.language.pop_back();
-        warn(165);
+        warn(reader_codes::bad_language);
     }
     return 0;
 }
@@ -1088,7 +1100,7 @@ int reader::table_yes(const statement_row& row) {
 int reader::doublecolumn(const statement_row&) {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(168);
+        warn(reader_codes::bad_doublecolumn);
         return 0;
     }
     int c = yes_no();
@@ -1100,7 +1112,7 @@ int reader::doublecolumn(const statement_row&) {
     } else if (c == 'N') {
         v.double_column = 0;
     } else {
-        warn(168);
+        warn(reader_codes::bad_doublecolumn);
     }
     return 0;
 }
@@ -1112,7 +1124,7 @@ int reader::descriptiondefault(const statement_row&) {
     } else if (c == 'N') {
         t.description_default = 0;
     } else {
-        warn(169);
+        warn(reader_codes::bad_descriptiondefault);
     }
     return 0;
 }
@@ -1123,7 +1135,7 @@ int reader::languages(const statement_row&) {
 }
 
 int reader::datasymbol(const statement_row& row) {
-    quoted_warn(20, t.data_symbols[static_cast<std::size_t>(row.code - kw_datasymbol1)], 173);
+    quoted_warn(20, t.data_symbols[static_cast<std::size_t>(row.code - kw_datasymbol1)], reader_codes::bad_datasymbol);
     return 0;
 }
 
@@ -1134,7 +1146,7 @@ int reader::datanotecell(const statement_row& row) {
 
 int reader::default_graph(const statement_row&) {
     number_token n = read_number(f);
-    if (!n.valid || n.value > 10) return 187;
+    if (!n.valid || n.value > 10) return reader_codes::bad_default_graph;
     t.default_graph = n.value;
     return 0;
 }
@@ -1161,7 +1173,7 @@ int reader::levels(const statement_row& row) {
 int reader::hierarchies(const statement_row&) {
     int variable = no_index;
     if (reference(variable) != 0) {
-        warn(203);
+        warn(reader_codes::bad_hierarchies);
         return 0;
     }
     statement_hierarchies(variable);
@@ -1180,7 +1192,7 @@ int reader::rounding(const statement_row&) {
     bool ends = c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == platform::end_of_file;
     int value = 0;
     if (!ends || !parse_leading_int(digits, value)) {
-        warn(206);
+        warn(reader_codes::bad_rounding);
         return 0;
     }
     t.rounding = value;
@@ -1193,26 +1205,30 @@ int reader::finish() {
         int code, result;
     };
     static constexpr mandatory required[] = {
-        {kw_matrix, 131}, {kw_subject_area, 132}, {kw_subject_code, 133},
+        {kw_matrix, reader_codes::no_matrix},
+        {kw_subject_area, reader_codes::no_subject_area},
+        {kw_subject_code, reader_codes::no_subject_code},
     };
     for (const auto& m : required) {
         if (!seen.test(static_cast<std::size_t>(m.code))) return m.result;
     }
-    if (!seen.test(kw_stub) && !seen.test(kw_heading)) return 134;
-    if (!seen.test(kw_units)) return 135;
-    if (!seen.test(kw_contents)) return 136;
-    if (!seen.test(kw_decimals)) return 137;
+    if (!seen.test(kw_stub) && !seen.test(kw_heading)) return reader_codes::no_stub_or_heading;
+    if (!seen.test(kw_units)) return reader_codes::no_units;
+    if (!seen.test(kw_contents)) return reader_codes::no_contents;
+    if (!seen.test(kw_decimals)) return reader_codes::bad_decimals;
     if (t.title.empty()) {
-        if (t.description.empty()) return 130;
+        if (t.description.empty()) return reader_codes::no_title;
         t.title.push_back(t.description.front());
     }
     if (!seen.test(kw_copyright)) t.copyright = -1;
     if (doublecolumn_yes > 0) {
         for (const auto& v : t.variables) {
-            if (v.double_column == 1 && (v.values.empty() || !v.values.front().code)) warn(168);
+            if (v.double_column == 1 && (v.values.empty() || !v.values.front().code)) {
+                warn(reader_codes::bad_doublecolumn);
+            }
         }
     }
-    if (valid_showdecimals && t.show_decimals > t.decimals) warn(138);
+    if (valid_showdecimals && t.show_decimals > t.decimals) warn(reader_codes::bad_showdecimals);
     if (!valid_showdecimals) t.show_decimals = t.decimals;
     if (keys_statements > 0 || seen.test(kw_keys)) {
         if (no_keys_declared) return reader_codes::bad_keys;
@@ -1229,7 +1245,7 @@ int reader::finish() {
             t.units.clear();
         }
         if (!v.name) nameless = true;
-        if (v.values.empty()) return 141;
+        if (v.values.empty()) return reader_codes::no_values;
         if (!v.values.front().code) v.prestext = 1;
         v.input_keys_mode = v.keys_mode;
     }
@@ -1293,7 +1309,7 @@ int read_var_ref(platform::stream& file, const zt_table& table, int& variable, i
         if (k > nvars) return tok_error;
         if (!skip_to(file, '=', ',')) return tok_error;
         if (k == 0) k = 1;
-        if (k > static_cast<int>(table.variables.size())) return 110;
+        if (k > static_cast<int>(table.variables.size())) return reader_codes::no_such_variable;
         variable = k - 1;
         return 0;
     }
@@ -1311,14 +1327,16 @@ int read_var_ref(platform::stream& file, const zt_table& table, int& variable, i
     }
     if (name.empty()) return tok_error;
     int found = find_variable(table, name);
-    if (found == no_index) return 110;
+    if (found == no_index) return reader_codes::no_such_variable;
     variable = found;
     return 0;
 }
 
 int check_timeval(const zt_table& table, int variable) {
     const auto& list = table.time_list;
-    if (list.empty() || variable < 0 || variable >= static_cast<int>(table.variables.size())) return 153;
+    if (list.empty() || variable < 0 || variable >= static_cast<int>(table.variables.size())) {
+        return reader_codes::bad_timeval;
+    }
     const zt_variable& v = table.variables[static_cast<std::size_t>(variable)];
     const std::string& scale = list.front().scale;
     std::size_t length;
@@ -1329,21 +1347,21 @@ int check_timeval(const zt_table& table, int variable) {
     } else if (scale == "M1" || scale == "W1") {
         length = 6;
     } else {
-        return 153;
+        return reader_codes::bad_timeval;
     }
     if (scale == "A1") {
         for (const auto& tv : list) {
             bool found = false;
             for (const auto& val : v.values) found = found || val.text == tv.period;
-            if (!found) return 153;
+            if (!found) return reader_codes::bad_timeval;
         }
     } else {
         std::size_t i = 0;
         for (const auto& tv : list) {
-            if (i >= v.values.size()) return 153;
+            if (i >= v.values.size()) return reader_codes::bad_timeval;
             std::string text = v.values[i++].text;
             if (text.size() > 5) text.erase(4, 1);
-            if (text != tv.period) return 153;
+            if (text != tv.period) return reader_codes::bad_timeval;
         }
     }
     // Periods run on without gaps; the last period of a year is followed by
@@ -1352,24 +1370,24 @@ int check_timeval(const zt_table& table, int variable) {
     std::string_view first_of_year = (scale == "M1" || scale == "W1") ? "01" : "1";
     for (std::size_t k = 0; k < list.size(); ++k) {
         const std::string& p = list[k].period;
-        if (p.size() != length) return 153;
+        if (p.size() != length) return reader_codes::bad_timeval;
         for (char c : p) {
-            if (c < '0' || c > '9') return 153;
+            if (c < '0' || c > '9') return reader_codes::bad_timeval;
         }
         if (k == 0) continue;
         const std::string& q = list[k - 1].period;
         if (scale == "A1") {
-            if (number_of(p) != number_of(q) + 1) return 153;
+            if (platform::c_number(p) != platform::c_number(q) + 1) return reader_codes::bad_timeval;
             continue;
         }
         std::string_view qs = q;
         std::string_view ps = p;
         if (qs.substr(4) == last_of_year) {
-            if (ps.substr(4) != first_of_year || number_of(ps.substr(0, 4)) != number_of(qs.substr(0, 4)) + 1) {
-                return 153;
+            if (ps.substr(4) != first_of_year || platform::c_number(ps.substr(0, 4)) != platform::c_number(qs.substr(0, 4)) + 1) {
+                return reader_codes::bad_timeval;
             }
-        } else if (number_of(p) != number_of(q) + 1) {
-            return 153;
+        } else if (platform::c_number(p) != platform::c_number(q) + 1) {
+            return reader_codes::bad_timeval;
         }
     }
     return 0;

@@ -37,8 +37,8 @@ int read_text_list(platform::stream& file, text_list& target);
 int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int& count);
 int read_values(platform::stream& file, int& count, int& longest, std::vector<zt_value>& target);
 // A variable reference after "(": 0 found (variable set), 100 syntax error,
-// 110 no such variable.
+// reader_codes::no_such_variable (110).
 int read_var_ref(platform::stream& file, const zt_table& table, int& variable, int nvars);
 // 0 when the TIMEVAL list fits the variable's values and runs on without
-// gaps, else 153.
+// gaps, else reader_codes::bad_timeval (153).
 int check_timeval(const zt_table& table, int variable);

@@ -92,8 +92,7 @@ struct keys_writer {
 // Loads the cells that a rewrite needs from the input: keyed rows by the
 // input's own KEYS modes, else a plain block.
 int load_from_input(platform::stream& in, zt_table& table) {
-    bool keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-    int r = keyed ? read_keys_data(table, in) : read_data(table, in);
+    int r = read_data_block(table, in);
     if (r == load_code::no_cell_memory || r == load_code::no_keyed_cell_memory) return data_no_memory;
     return r;
 }

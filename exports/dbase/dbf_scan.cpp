@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/decimal.h"
 
 namespace {
 
@@ -194,10 +195,8 @@ bool day_count(std::string_view date, long base, long& out) {
     if (date.size() < 8) return false;
     for (std::size_t i = 0; i < 8; ++i)
         if (!std::isdigit(static_cast<unsigned char>(date[i]))) return false;
-    long y = 0, m = 0, d = 0;
-    std::from_chars(date.data(), date.data() + 4, y);
-    std::from_chars(date.data() + 4, date.data() + 6, m);
-    std::from_chars(date.data() + 6, date.data() + 8, d);
+    const long y = platform::c_number(date.substr(0, 4)), m = platform::c_number(date.substr(4, 2)),
+               d = platform::c_number(date.substr(6, 2));
     long k = (m - 14) / 12;
     out = (367 * (m - 2 - 12 * k)) / 12 + (1461 * (y + k - 1600)) / 4 - (3 * ((y + k - 1500) / 100)) / 4 + d - base;
     return true;

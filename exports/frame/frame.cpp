@@ -115,10 +115,6 @@ bool keyed_input(const zt_table& table) {
     return first.input_keys_mode > 0 || first.keys_mode > 0;
 }
 
-int load_export_cells(zt_table& table, platform::stream& file) {
-    return keyed_input(table) ? read_keys_data(table, file) : read_data(table, file);
-}
-
 void fill_export_symbols(export_state& ex, const zt_table& table, std::string_view symbols) {
     for (int k = 1; k <= 8; ++k) {
         const std::string& own = k <= 6 ? table.data_symbols[static_cast<std::size_t>(k - 1)]
@@ -264,14 +260,14 @@ bool next_cell(export_run& run, export_cell& cell) {
     return true;
 }
 
-void count_cells(export_run& run, std::int64_t cells) { run.cells_taken += cells; }
+void note_cells_copied(export_run& run, std::int64_t cells) { run.cells_taken += cells; }
 
-int load_cells(export_run& run) {
+int load_streamed_cells(export_run& run) {
     if (run.input == nullptr || run.table == nullptr) return export_code::ok;
     // The cells the body took before are read again from memory: a load
     // starts the block afresh.
     if (run.cells_taken != 0) return export_code::short_input;
-    const int code = load_export_cells(*run.table, *run.input);
+    const int code = read_data_block(*run.table, *run.input);
     run.input = nullptr;
     if (code != export_code::ok) return code;
     run.cells = run.table->data;
@@ -286,7 +282,7 @@ int mark_cells(export_run& run, cell_mark& mark) {
         mark.at = run.input->mark();
         if (mark.at.offset >= 0) return export_code::ok;
     }
-    return load_cells(run);
+    return load_streamed_cells(run);
 }
 
 bool rewind_cells(export_run& run, const cell_mark& mark) {
@@ -386,7 +382,7 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
 // A block that the export takes no cells from is read through all the
 // same, a slice at a time (a keyed one loaded): 0, or the loader's code.
 int check_cells(zt_table& table, platform::stream& file) {
-    if (keyed_input(table)) return load_export_cells(table, file);
+    if (keyed_input(table)) return read_data_block(table, file);
     cell_reader cells(file, cell_count(table));
     while (!cells.next().empty()) {
     }
@@ -435,7 +431,7 @@ int take_cells(const export_road& road, export_run& run, export_input& input, co
             return export_code::ok;
         }
     }
-    const int code = load_export_cells(table, *input.file);
+    const int code = read_data_block(table, *input.file);
     if (road.data == cell_data::loaded_closed || twice) input.file.reset();
     run.cells = table.data;
     if (code == export_code::ok) measure_memory();

@@ -7,7 +7,7 @@
 //                           reads the header (no output exists yet)
 //   notes re-flow           to the road's width, when it has one
 //   export_rounding         the table's ROUNDING over the caller's rule
-//   the cells               into memory (load_export_cells: keyed rows or
+//   the cells               into memory (read_data_block: keyed rows or
 //                           plain), or left in the input for a streaming
 //                           export; a keyed input is always loaded. The
 //                           body takes them by next_cell from either.
@@ -203,12 +203,6 @@ int export_rounding(const zt_table& table, int rounding);
 // True when the table's rows are stored as KEYS rows in its file.
 bool keyed_input(const zt_table& table);
 
-// Loads every cell from the stream that stands after "DATA=": keyed rows by
-// their keys, a plain block in cell order. Returns 0 or the loader's code
-// (a block that ends before its last cell, no cell memory, or a keyed row
-// that names no value: core/codes.h).
-int load_export_cells(zt_table& table, platform::stream& file);
-
 // Slot k of the export symbols is the table's DATASYMBOL for k
 // (DATASYMBOL1..6, DATASYMBOLSUM, DATASYMBOLNIL) when it has one, else
 // field k of the symbols string ("0" when the string has no field k); each
@@ -338,7 +332,7 @@ bool next_cell(export_run& run, export_cell& cell);
 // A body that copies the streamed block itself (through the data writer)
 // says how many cells it copied, so that the road can tell a whole block
 // from a short one.
-void count_cells(export_run& run, std::int64_t cells);
+void note_cells_copied(export_run& run, std::int64_t cells);
 
 // Where the run's cells start, for a body that takes them twice: a first
 // pass measures them before the output exists, the second writes them.
@@ -347,7 +341,7 @@ struct cell_mark {
 };
 
 // Marks the start of the cells. A streamed input that cannot go back there
-// (a pipe) is loaded into memory first (load_cells). 0, or the loader's
+// (a pipe) is loaded into memory first (load_streamed_cells). 0, or the loader's
 // code.
 int mark_cells(export_run& run, cell_mark& mark);
 
@@ -358,7 +352,7 @@ bool rewind_cells(export_run& run, const cell_mark& mark);
 // Loads the rest of a streamed input into the table (keyed rows or plain)
 // for a body that needs every cell before it writes; the cells then come
 // from memory. 0, or the loader's code.
-int load_cells(export_run& run);
+int load_streamed_cells(export_run& run);
 
 // The second pass of a road that reads its cells twice: run.again goes back
 // to the start of the cells. 0, or the road's file_error when it cannot.

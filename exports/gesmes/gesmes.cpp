@@ -234,7 +234,10 @@ void gesmes_series_nostub(message& m) {
     write_series_row(m, seg, 0);
 }
 
-// The series of every stub combination, each key after a ':'.
+// The series of every stub combination, each key after a ':'. The stub
+// levels are walked without recursion: walk_stub_rows hands over each row
+// with the value of every level, and the keys of the levels from the one
+// where the row opens on are written anew behind those that stay.
 void gesmes_series_rec(message& m) {
     const int stubs = stub_count(m.table);
     std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));
@@ -422,7 +425,7 @@ int check_and_load(export_run& run) {
     if (table.variables[static_cast<std::size_t>(table.first_heading)].time_flag == 0) {
         return gesmes_code::heading_not_time;
     }
-    return load_cells(run);
+    return load_streamed_cells(run);
 }
 
 }  // namespace

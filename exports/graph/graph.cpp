@@ -105,7 +105,9 @@ void graph_row_nostub(std::string& label, const zt_table& table) { label = table
 
 // Every stub row: its label, a TAB and a cell per heading column, CR LF.
 // The cells are taken from the run as they come, so a streamed input is
-// written as it is read.
+// written as it is read. The stub levels are walked without recursion:
+// walk_stub_rows hands over each row with the value of every level, and
+// the label is built from them level by level.
 void graph_rows_rec(graph_rows& g) {
     export_run& run = g.run;
     platform::stream& out = *run.output;

@@ -1,10 +1,10 @@
 #include "exports/html/asp_notes.h"
 
-#include <climits>
 #include <string>
 #include <vector>
 
 #include "exports/frame/walkers.h"
+#include "platform/decimal.h"
 
 namespace {
 
@@ -600,19 +600,10 @@ void asp_block_metadata(asp_block& b, const zt_table& t) {
 
 }  // namespace
 
-int leading_number(std::string_view text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    bool any = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        any = true;
-        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    if (!any) return 0;
-    if (negative) return static_cast<int>(-value);
-    return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
+int number_at_start(std::string_view text) {
+    const char first = text.empty() ? '\0' : text.front();
+    if (first == ' ' || (first >= '\t' && first <= '\r')) return 0;
+    return platform::c_number(text);
 }
 
 int write_footnote_items(html_writer& w, const zt_table& table, int completeinfo, std::int64_t span) {
@@ -624,7 +615,7 @@ int write_footnote_items(html_writer& w, const zt_table& table, int completeinfo
 
 void write_asp_notes(html_writer& w, const zt_table& table, std::string_view guilang) {
     w.raw("<!-- #include file=\"../dialog/includes/Global1.asp\" -->\r\n<%langIndex = ");
-    w.number(leading_number(guilang));
+    w.number(number_at_start(guilang));
     w.raw("%>\r\n");
     asp_block b{w};
     asp_block_notes(b, table);

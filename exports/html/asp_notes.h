@@ -22,6 +22,8 @@ int write_footnote_items(html_writer& w, const zt_table& table, int completeinfo
 // value of every note, cell note and metadata item.
 void write_asp_notes(html_writer& w, const zt_table& table, std::string_view guilang);
 
-// The leading sign and digits of text as a number (0 without digits; a
-// number beyond an int stops at its bounds).
-int leading_number(std::string_view text);
+// The sign and digits at the very start of text as a number, as c_number
+// reads them but without passing over white space first: a text that
+// starts with a blank is 0 (0 without digits; a number beyond an int stops
+// at its bounds).
+int number_at_start(std::string_view text);

@@ -216,7 +216,7 @@ int run_cube(const cube_options& o) {
     export_body body;
     // The element form needs every cell: they are loaded before the output
     // exists, so that a block that cannot be loaded leaves no document.
-    body.prepare = [per_cell](export_run& r) { return per_cell ? load_cells(r) : export_code::ok; };
+    body.prepare = [per_cell](export_run& r) { return per_cell ? load_streamed_cells(r) : export_code::ok; };
     body.write = [per_cell](export_run& r) {
         xml_writer w(*r.output);
         cube_writer cube{w, *r.table};

@@ -859,7 +859,7 @@ int run_xdf(const xdf_options& o) {
     // document.
     body.prepare = [&o](export_run& r) {
         set_dot_symbols(r.state);
-        return o.xmltype == keys_document ? load_cells(r) : export_code::ok;
+        return o.xmltype == keys_document ? load_streamed_cells(r) : export_code::ok;
     };
     body.write = [&o](export_run& r) {
         xml_writer w(*r.output);

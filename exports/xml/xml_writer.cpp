@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/decimal.h"
 #include "platform/stream.h"
 
 namespace {
@@ -122,12 +123,7 @@ int number_after(std::string_view encoding, std::string_view prefix) {
         digits[0] == '0') {
         return -1;
     }
-    int n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    return platform::digits_number(digits).value_or(-1);
 }
 
 // The other single-byte pages that XML parsers know, letter case aside:

@@ -244,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const zt_table& t) { EXPECT_EQ(t.matrix, std::string(20, 'M')); }},
         reader_case{"MATRIX followed by a comma", replaced("\"T1\";", "\"T1\","), 1},
         reader_case{"DECIMALS that overflows", replaced("DECIMALS=0", "DECIMALS=99999999999999999999"), 137},
+        reader_case{"DECIMALS with leading zeros", replaced("DECIMALS=0", "DECIMALS=000000000000000000003"), 0,
+                    [](const zt_table& t) { EXPECT_EQ(t.decimals, 3); }},
+        reader_case{"DECIMALS with a letter behind its digits", replaced("DECIMALS=0", "DECIMALS=000000000001x"), 137},
         reader_case{"a 101st warning is not recorded but the first still wins",
                     with([] {
                         std::string s = "CONTVARIABLE=\"nosuch\";";

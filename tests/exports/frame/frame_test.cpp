@@ -157,7 +157,7 @@ TEST(FrameCells, CellRuleForCellsInMemory) {
     read_table("DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";"
                "DATANOTECELL(\"b\",\"*\")=\"n1\";",
                input, "0 0 0 0 0 0");
-    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    ASSERT_EQ(read_data_block(input.table, *input.file), 0);
     const double cells[6] = {1234.5, -1e19, -9.99e18, nil_marker, 999.96, 0};
     std::copy(std::begin(cells), std::end(cells), input.table.data);
 
@@ -241,7 +241,7 @@ TEST(FrameInput, KeyedInputIsReadByItsKeys) {
     export_input input;
     read_table(statements, input, rows);
     ASSERT_TRUE(keyed_input(input.table));
-    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    ASSERT_EQ(read_data_block(input.table, *input.file), 0);
     EXPECT_EQ(std::vector<double>(input.table.data, input.table.data + 4), (std::vector<double>{1, 2, 3, 4}));
 
     const std::string in = table_file("keyed.zt", statements, rows);
@@ -265,7 +265,7 @@ TEST(FrameInput, CellMemoryThatCannotBeHad) {
     export_input input;
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", input, "1");
     platform::fail_next_global_lock();
-    EXPECT_EQ(load_export_cells(input.table, *input.file), 201);
+    EXPECT_EQ(read_data_block(input.table, *input.file), 201);
     platform::fail_next_global_lock();
     EXPECT_EQ(text_page(keyed, out), 801);
     EXPECT_FALSE(fs::exists(out));
@@ -301,7 +301,7 @@ TEST(FrameState, TwoExportsInOneProcess) {
     // number behind; the second starts from none of them.
     export_input input;
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATANOTECELL(\"*\")=\"m\";", input, "1 2");
-    ASSERT_EQ(load_export_cells(input.table, *input.file), 0);
+    ASSERT_EQ(read_data_block(input.table, *input.file), 0);
     EXPECT_EQ(memory_cells(input, dir() + "/first.txt", 0, false, 0), "1m|2m|");
     export_state& ex = export_globals();
     begin_export(ex, dir() + "/second.txt");
@@ -413,7 +413,7 @@ TEST(FrameRoad, InputsAndFailures) {
     // caller's.
     export_input caller;
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", caller, "7");
-    ASSERT_EQ(load_export_cells(caller.table, *caller.file), 0);
+    ASSERT_EQ(read_data_block(caller.table, *caller.file), 0);
     export_run with_table(export_globals());
     with_table.out = out;
     with_table.caller_table = &caller.table;
@@ -542,7 +542,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
     for (const copy_case& c : {copy_case{2, 0}, {1, export_code::short_input}}) {
         export_body body;
         body.write = [&c](export_run& run) {
-            count_cells(run, c.reported);
+            note_cells_copied(run, c.reported);
             return 0;
         };
         export_run run(export_globals());
@@ -552,7 +552,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
     }
     export_body loading;
     loading.write = [](export_run& run) {
-        if (int code = load_cells(run); code != 0) return code;
+        if (int code = load_streamed_cells(run); code != 0) return code;
         export_cell cell;
         while (next_cell(run, cell)) {
             write_cell(run, *run.output, cell);

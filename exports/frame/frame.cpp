@@ -93,6 +93,11 @@ bool output_names_input(const std::string& in, const std::string& out) {
     return in == out || platform::same_target(in, out);
 }
 
+bool output_names_a_read(const std::string& out, std::span<const std::string> reads) {
+    return std::any_of(reads.begin(), reads.end(),
+                       [&](const std::string& read) { return !read.empty() && output_names_input(read, out); });
+}
+
 int open_export_input(const std::string& in, const std::string& out, int file_error,
                       export_input& input) {
     input.file.reset();
@@ -455,6 +460,18 @@ bool wants_markers(const export_road& road, const export_run& run) {
     return road.markers == datanote_use::always || (road.markers == datanote_use::by_argument && run.datanote == 1);
 }
 
+// True when a file the export writes would replace one it reads besides
+// its table: the output, or the notes index and its companion when the
+// export puts them in place (the commit also removes an old companion).
+bool writes_over_reads(const export_run& run) {
+    if (output_names_a_read(run.out, run.reads)) return true;
+    const datanote_index& notes = run.state.notes;
+    if (!notes.pending) return false;
+    return std::any_of(run.reads.begin(), run.reads.end(), [&](const std::string& read) {
+        return !read.empty() && notes_path_conflicts(notes.datanote_notes_path, read, {});
+    });
+}
+
 }  // namespace
 
 int run_export(const export_road& road, export_run& run, const export_body& body) {
@@ -503,6 +520,9 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         code = body.prepare(run);
         if (code != export_code::ok) return code;
     }
+    // Writing over a file the export reads would lose it, as writing over
+    // the input would.
+    if (writes_over_reads(run)) return road.file_error;
 
     platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {

@@ -17,8 +17,11 @@
 //                           the caller's string as it stands
 //   prepare_precision       the precision strings and the default decimals
 //   write_export_datanotes  the notes index file and the marker count
-//   the export's preparation, then create_export_output (the output is
-//                           created only after every check has passed)
+//   the export's preparation, then the files it reads (output_names_a_read:
+//                           neither the output nor the notes index may
+//                           name one), then create_export_output (the
+//                           output is created only after every check has
+//                           passed)
 //   the export's writing    every cell by the cell rule (write_cell; under
 //                           it cell_text, place, write_memory_cell,
 //                           write_token_cell), the rows and headings by
@@ -35,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
@@ -190,6 +194,10 @@ struct export_input {
 // file under another name.
 bool output_names_input(const std::string& in, const std::string& out);
 
+// True when writing out would replace one of the files in reads (empty
+// paths name none), by output_names_input.
+bool output_names_a_read(const std::string& out, std::span<const std::string> reads);
+
 // Opens in as text and reads its header. Returns 0; file_error when in
 // cannot be opened or out names the same file (nothing is read then); or
 // the reader's code when it is not 0 (a warning too), in which case the
@@ -301,6 +309,11 @@ struct export_run {
     // Set by the caller.
     export_state& state;
     std::string in, out;
+    // The files the export reads besides its table (a label, series or
+    // code INI, a coordinates file): an output or notes index that names
+    // one is refused like one over the input, before the output exists. A
+    // body that learns one from the table adds it in its prepare.
+    std::vector<std::string> reads;
     zt_table* caller_table = nullptr;  // used for an empty in (path_or_table); stays the caller's
     std::string symbols;               // the symbols string
     int datanote = 1;                  // by_argument markers: 1 writes them
@@ -378,8 +391,9 @@ struct export_body {
     // order, as the road takes them (from memory too), before prepare.
     std::function<void(std::span<const double>)> measure;
     // Runs before the output exists (may be empty): the export's own checks
-    // and whatever it measures. A result other than 0 ends the export with
-    // no output created.
+    // and whatever it measures, and the files it reads that only the table
+    // names (run.reads). A result other than 0 ends the export with no
+    // output created.
     std::function<int(export_run&)> prepare;
     // Writes the output. Its result is the export's, unless it is 0 and
     // the output cannot be written whole (the road's file_error then), or

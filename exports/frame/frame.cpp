@@ -93,11 +93,6 @@ bool output_names_input(const std::string& in, const std::string& out) {
     return in == out || platform::same_target(in, out);
 }
 
-bool output_names_a_read(const std::string& out, std::span<const std::string> reads) {
-    return std::any_of(reads.begin(), reads.end(),
-                       [&](const std::string& read) { return !read.empty() && output_names_input(read, out); });
-}
-
 int open_export_input(const std::string& in, const std::string& out, int file_error,
                       export_input& input) {
     input.file.reset();
@@ -461,14 +456,15 @@ bool wants_markers(const export_road& road, const export_run& run) {
 }
 
 // True when a file the export writes would replace one it reads besides
-// its table: the output, or the notes index and its companion when the
-// export puts them in place (the commit also removes an old companion).
+// its table, by the file either names: the output, or the notes index and
+// its companion when the export puts them in place (the commit also
+// removes an old companion).
 bool writes_over_reads(const export_run& run) {
-    if (output_names_a_read(run.out, run.reads)) return true;
     const datanote_index& notes = run.state.notes;
-    if (!notes.pending) return false;
     return std::any_of(run.reads.begin(), run.reads.end(), [&](const std::string& read) {
-        return !read.empty() && notes_path_conflicts(notes.datanote_notes_path, read, {});
+        if (read.empty()) return false;
+        return output_names_input(read, run.out) ||
+               (notes.pending && notes_path_conflicts(notes.datanote_notes_path, read, {}));
     });
 }
 

@@ -17,11 +17,11 @@
 //                           the caller's string as it stands
 //   prepare_precision       the precision strings and the default decimals
 //   write_export_datanotes  the notes index file and the marker count
-//   the export's preparation, then the files it reads (output_names_a_read:
-//                           neither the output nor the notes index may
-//                           name one), then create_export_output (the
-//                           output is created only after every check has
-//                           passed)
+//   the export's preparation, then the files it reads besides its table
+//                           (run.reads: neither the output nor the notes
+//                           index may name one), then create_export_output
+//                           (the output is created only after every check
+//                           has passed)
 //   the export's writing    every cell by the cell rule (write_cell; under
 //                           it cell_text, place, write_memory_cell,
 //                           write_token_cell), the rows and headings by
@@ -193,10 +193,6 @@ struct export_input {
 // True when writing out would replace the input: the same path, or the same
 // file under another name.
 bool output_names_input(const std::string& in, const std::string& out);
-
-// True when writing out would replace one of the files in reads (empty
-// paths name none), by output_names_input.
-bool output_names_a_read(const std::string& out, std::span<const std::string> reads);
 
 // Opens in as text and reads its header. Returns 0; file_error when in
 // cannot be opened or out names the same file (nothing is read then); or

@@ -9,8 +9,8 @@
 // file; on a full file system the old output stays byte for byte; an
 // output that is a link to /dev/null is written through and stays a link;
 // an output that names a file the row reads besides its input (the label,
-// series or code INI, the coordinates file), by its name or through a
-// link, is refused as one over the input and that file stays byte for
+// series or code INI, the coordinates file), by its name, through a link or
+// as a hard link, is refused as one over the input and that file stays byte for
 // byte. Every failure leaves the old output, the old companion files of a row
 // that writes some, and no other file. A new export joins by its
 // registration row alone.
@@ -103,7 +103,8 @@ std::string write_query(const std::string& function, const std::string& in, cons
     const contract_files& f = files();
     const std::string path = f.dir + "/query.ini";
     write_bytes(path, "[Files]\r\nInfile=" + in + "\r\nOutfile=" + out + "\r\nErrorfile=" + f.status +
-                          "\r\ntextfile=" + label_ini + "\r\n[Query]\r\nFunction=" + function + "\r\nUnitVar=region\r\nseriesini=series.ini\r\n"
+                          "\r\ntextfile=" + label_ini + "\r\n[Query]\r\nFunction=" + function +
+                          "\r\nUnitVar=region\r\nseriesini=series.ini\r\n"
                           "writeUnmatched=0\r\nlow=0\r\nhigh=-1074790400\r\ndescript=Re-saved\r\nsubject=Other\r\n"
                           "setsubject=1\r\nansi=1\r\n[Data]\r\ncoordinates=" + f.dir + "/coordinates\r\n"
                           "[Gesmes]\r\nSender=SND\r\nReceiver=RCV\r\nInterchangeMsg=IC1\r\n"

@@ -33,7 +33,8 @@ inline constexpr int no_newvalue = 708;
 // Order 0 with operation 12 or 14).
 inline constexpr int no_order = 711;
 // The output is the input, or another file the query reads (a match,
-// aggregation or value-set file, the input of an earlier XML step).
+// aggregation or value-set file, a file the export reads besides its input,
+// the input of an earlier XML step).
 inline constexpr int same_in_out = 713;
 // XML query: a variable element names a variable that the table lacks.
 inline constexpr int variable_not_in_table = 714;

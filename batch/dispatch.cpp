@@ -380,6 +380,9 @@ dispatch_row registered_row(const export_registration& registration) {
     if (r->call != nullptr) {
         row.call = [r](const export_args& args) { return r->call(std::get<named_args>(args)); };
     }
+    if (r->reads != nullptr) {
+        row.inputs = [r](const export_args& args) { return r->reads(std::get<named_args>(args)); };
+    }
     return row;
 }
 

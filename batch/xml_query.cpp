@@ -789,6 +789,9 @@ xml_row registered_step(const export_registration& registration) {
     if (r->call != nullptr) {
         row.call = [r](xml_run& run, xml_tags&) { return r->call(step_args(run, *r)); };
     }
+    if (r->reads != nullptr) {
+        row.inputs = [r](const xml_run& run) { return r->reads(step_args(run, *r)); };
+    }
     return row;
 }
 

@@ -85,7 +85,7 @@ struct xml_row {
     bool reads_own_options = false;
     // The files the step reads besides its input, once its options are
     // read: its output and status file may name none of them.
-    std::vector<std::string> (*inputs)(const xml_run&) = nullptr;
+    std::function<std::vector<std::string>(const xml_run&)> inputs = {};
 };
 using xml_rows = std::vector<xml_row>;
 

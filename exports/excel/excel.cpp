@@ -553,6 +553,7 @@ int run_excel(const excel_options& o) {
     export_run run(export_globals());
     run.in = o.in;
     run.out = o.out;
+    run.reads = {o.labelini};
     run.caller_table = o.table;
     run.symbols = o.symbols;
     run.datanote = o.datanote;
@@ -629,4 +630,5 @@ const export_registration excel_registration{
                                  a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
                                  a.number("datanote"), a.number("rounding"), a.number("decimals"));
         },
+    .reads = label_ini_read,
 };

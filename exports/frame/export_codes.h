@@ -9,7 +9,8 @@ namespace export_code {
 inline constexpr int ok = code::ok;
 inline constexpr int no_memory = code::no_memory;
 // The input or the output cannot be opened or created, the output would be
-// written over the input, or the notes file would name one of them.
+// written over the input or another file the export reads, or the notes
+// file would name one of them.
 inline constexpr int file_error = code::file_error;
 // The DATA block ends before its last cell (the code of every export that
 // has none of its own for it): nothing is written.

@@ -451,6 +451,19 @@ bool wants_markers(const export_road& road, const export_run& run) {
     return road.markers == datanote_use::always || (road.markers == datanote_use::by_argument && run.datanote == 1);
 }
 
+// True when a file the export writes would replace one it reads besides
+// its table, by the file either names: the output, or the notes index and
+// its companion when the export puts them in place (the commit also
+// removes an old companion).
+bool writes_over_reads(const export_run& run) {
+    const datanote_index& notes = run.state.notes;
+    return std::any_of(run.reads.begin(), run.reads.end(), [&](const std::string& read) {
+        if (read.empty()) return false;
+        return output_names_input(read, run.out) ||
+               (notes.pending && notes_path_conflicts(notes.datanote_notes_path, read, {}));
+    });
+}
+
 }  // namespace
 
 int run_export(const export_road& road, export_run& run, const export_body& body) {
@@ -499,6 +512,9 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         code = body.prepare(run);
         if (code != export_code::ok) return code;
     }
+    // Writing over a file the export reads would lose it, as writing over
+    // the input would.
+    if (writes_over_reads(run)) return road.file_error;
 
     platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {

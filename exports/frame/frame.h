@@ -17,8 +17,11 @@
 //                           the caller's string as it stands
 //   prepare_precision       the precision strings and the default decimals
 //   write_export_datanotes  the notes index file and the marker count
-//   the export's preparation, then create_export_output (the output is
-//                           created only after every check has passed)
+//   the export's preparation, then the files it reads besides its table
+//                           (run.reads: neither the output nor the notes
+//                           index may name one), then create_export_output
+//                           (the output is created only after every check
+//                           has passed)
 //   the export's writing    every cell by the cell rule (write_cell; under
 //                           it cell_text, place, write_memory_cell,
 //                           write_token_cell), the rows and headings by
@@ -35,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
@@ -295,6 +299,11 @@ struct export_run {
     // Set by the caller.
     export_state& state;
     std::string in, out;
+    // The files the export reads besides its table (a label, series or
+    // code INI, a coordinates file): an output or notes index that names
+    // one is refused like one over the input, before the output exists. A
+    // body that learns one from the table adds it in its prepare.
+    std::vector<std::string> reads;
     zt_table* caller_table = nullptr;  // used for an empty in (path_or_table); stays the caller's
     std::string symbols;               // the symbols string
     int datanote = 1;                  // by_argument markers: 1 writes them
@@ -372,8 +381,9 @@ struct export_body {
     // order, as the road takes them (from memory too), before prepare.
     std::function<void(std::span<const double>)> measure;
     // Runs before the output exists (may be empty): the export's own checks
-    // and whatever it measures. A result other than 0 ends the export with
-    // no output created.
+    // and whatever it measures, and the files it reads that only the table
+    // names (run.reads). A result other than 0 ends the export with no
+    // output created.
     std::function<int(export_run&)> prepare;
     // Writes the output. Its result is the export's, unless it is 0 and
     // the output cannot be written whole (the road's file_error then), or

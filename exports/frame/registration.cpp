@@ -49,6 +49,8 @@ void named_args::set(std::string_view name, std::variant<int, std::string> value
     values.push_back({std::string(name), std::move(value)});
 }
 
+std::vector<std::string> label_ini_read(const named_args& args) { return {args.text("textfile")}; }
+
 std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.
     static const export_registration* const rows[] = {

@@ -157,7 +157,16 @@ struct export_registration {
     // none). They take their names with the output and stay as they were
     // when it fails.
     std::vector<std::string> (*companions)(const std::string& out) = nullptr;
+    // The files it reads besides its input table, by its arguments (null:
+    // none), as the export finds them: an output that names one of them is
+    // refused like one over the input (zenrun's 713, the export's
+    // file_error), and nothing is written.
+    std::vector<std::string> (*reads)(const named_args& args) = nullptr;
 };
+
+// The reads of a row whose export reads the label INI file of its textfile
+// argument (shared_args::textfile).
+std::vector<std::string> label_ini_read(const named_args& args);
 
 // Every export's row, in the order of the dispatch.
 std::span<const export_registration* const> export_registrations();

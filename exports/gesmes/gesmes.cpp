@@ -435,6 +435,7 @@ int gesmes_message(const gesmes_options& o) {
         export_run run(export_globals());
         run.in = o.in;
         run.out = o.out;
+        run.reads = {o.code_file};
         export_body body;
         body.prepare = check_and_load;
         body.write = [&o](export_run& r) { return write_message(o, r); };
@@ -499,6 +500,7 @@ const export_registration gesmes_registration{
                               t("codelistorg"), a.number("test"), t("codefile"), a.number("arrvar"), t("keys1"),
                               t("keys2"), t("contactname"), t("contactemail"));
         },
+    .reads = [](const named_args& a) { return std::vector<std::string>{a.text("codefile")}; },
 };
 
 extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, const char* Sender,

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -169,7 +170,7 @@ int plan_document(export_run& run, const kml_options& o, document_plan& p) {
         if (!var.values.empty()) append_markup(var.values.front().text, p.prefix);
         p.prefix += ", ";
     }
-    if (int code = find_coordinates(table, o.coordinates, document_coordinates, p.coordinates);
+    if (int code = find_coordinates(run, o.coordinates, document_coordinates, p.coordinates);
         code != export_code::ok) {
         return code;
     }
@@ -479,7 +480,7 @@ int kml_points(const kml_options& o) {
         // The point of every region and the view.
         static constexpr coordinate_key keys[] = {
             {{}, "Lon1", false}, {{}, "Lat1", true}, {"LookAt", "longitude", false}, {"LookAt", "latitude", true}};
-        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, keys, coordinates); };
+        body.prepare = [&](export_run& r) { return find_coordinates(r, o.coordinates, keys, coordinates); };
         body.write = [&](export_run& r) { return write_points(r, coordinates); };
         return run_map_export(symbols_road, o, body);
     });
@@ -528,6 +529,17 @@ const export_arg out_arg{"out", arg_type::text, {k::outfile}};
 const export_arg coordinates_arg{"coordinates", arg_type::text, {k::text, "Data", "coordinates", 500}};
 const export_arg symbols_arg{"symbols", arg_type::text, {k::symbols}};
 
+// The MAP of the input table names the coordinates file: its header tells
+// it ahead of the run. A FIFO's header is the export's alone to read, so
+// it tells none here; the export's own check refuses the output then.
+std::vector<std::string> coordinates_read(const named_args& a) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(a.text("in"), error)) return {};
+    export_input input;
+    if (open_export_input(a.text("in"), {}, export_code::file_error, input) != export_code::ok) return {};
+    return {coordinates_path(input.table, a.text("coordinates"))};
+}
+
 }  // namespace
 
 // The map exports are not offered in XML queries.
@@ -540,6 +552,7 @@ const export_registration kml_registration{
     .c_entry = [](const named_args& a) {
         return kmlsave(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str());
     },
+    .reads = coordinates_read,
 };
 const export_registration kml2_registration{
     .export_name = "kmlsave2",
@@ -548,6 +561,7 @@ const export_registration kml2_registration{
     .call = kml2_call,
     .codes = kml_code_table,
     .c_entry = [](const named_args& a) { return points_c_call(kmlsave2, a); },
+    .reads = coordinates_read,
 };
 const export_registration kml3_registration{
     .export_name = "kmlsave3",
@@ -556,6 +570,7 @@ const export_registration kml3_registration{
     .call = kml3_call,
     .codes = kml_code_table,
     .c_entry = [](const named_args& a) { return points_c_call(kmlsave3, a); },
+    .reads = coordinates_read,
 };
 
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {

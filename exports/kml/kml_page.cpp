@@ -148,7 +148,7 @@ int kml_page(const kml_options& o) {
                                                   {{}, "lon1", false, 100},
                                                   {"center", "lat", true, 100},
                                                   {"center", "lon", false, 100}};
-        body.prepare = [&](export_run& r) { return find_coordinates(*r.table, o.coordinates, keys, coordinates); };
+        body.prepare = [&](export_run& r) { return find_coordinates(r, o.coordinates, keys, coordinates); };
         body.write = [&](export_run& r) { return write_page(r, coordinates); };
         return run_map_export(symbols_road, o, body);
     });

@@ -43,12 +43,19 @@ bool usable_coordinate(std::string_view text, bool latitude) {
 
 }  // namespace
 
-int find_coordinates(const zt_table& table, const std::string& folder, std::span<const coordinate_key> keys,
+std::string coordinates_path(const zt_table& table, const std::string& folder) {
+    if (table.variables.empty() || !names_plain_file(table.variables.front().map)) return {};
+    return platform::native_path(folder) + "/" + table.variables.front().map + ".txt";
+}
+
+int find_coordinates(export_run& run, const std::string& folder, std::span<const coordinate_key> keys,
                      coordinates_file& file) {
+    const zt_table& table = *run.table;
     if (table.variables.empty() || table.variables.front().map.empty()) return map_code::no_map;
     const zt_variable& regions = table.variables.front();
-    if (!names_plain_file(regions.map)) return map_code::no_coordinates;
-    file.path = platform::native_path(folder) + "/" + regions.map + ".txt";
+    file.path = coordinates_path(table, folder);
+    if (file.path.empty()) return map_code::no_coordinates;
+    run.reads.push_back(file.path);
     // Only a file that can be read counts: a folder of that name does not.
     if (!platform::stream::open(file.path, "rb")) return map_code::no_coordinates;
     for (const coordinate_key& k : keys) {

@@ -40,13 +40,18 @@ struct coordinate_key {
     std::size_t limit = 1000;
 };
 
-// 0 and the file; map_code::no_map when the table has no first variable or
-// it has no MAP; map_code::no_coordinates when MAP names no plain file of
-// the folder, the file does not exist, or one of the coordinates keys
-// that is present is not wholly a finite number in its range ("nan",
-// "inf", "1e999", a latitude of 91): a map drawn from it would be broken.
-// An absent key is left to the export.
-int find_coordinates(const zt_table& table, const std::string& folder, std::span<const coordinate_key> keys,
+// The coordinates file of the table in folder; empty when its first
+// variable has no MAP or MAP names no plain file of the folder.
+std::string coordinates_path(const zt_table& table, const std::string& folder);
+
+// 0 and the file of the run's table, which joins the files the run reads;
+// map_code::no_map when the table has no first variable or it has no MAP;
+// map_code::no_coordinates when MAP names no plain file of the folder, the
+// file does not exist, or one of the coordinates keys that is present is
+// not wholly a finite number in its range ("nan", "inf", "1e999", a
+// latitude of 91): a map drawn from it would be broken. An absent key is
+// left to the export.
+int find_coordinates(export_run& run, const std::string& folder, std::span<const coordinate_key> keys,
                      coordinates_file& file);
 
 // The section of a region: its value's code, or its text without one.

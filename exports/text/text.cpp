@@ -383,6 +383,7 @@ int run_text_conv(const text_options& o) {
     export_run run(export_globals());
     run.in = o.in;
     run.out = o.out;
+    run.reads = {o.textfile};
     run.symbols = o.symbols;
     run.rule.decimal_point = o.decimalpoint;
     run.rule.rounding = o.rounding;
@@ -519,4 +520,5 @@ const export_registration text_registration{
                             a.number("rounding"), a.number("noteplace"), a.number("thousand"));
         },
     .file_error = text_code::file_error,
+    .reads = label_ini_read,
 };

@@ -90,11 +90,9 @@ struct series_names {
 
 series_names read_series_names(const tsd_options& o) {
     series_names names;
-    if (o.series_ini.size() <= 1) return names;
+    const std::string path = series_ini_path(o);
+    if (path.empty()) return names;
     names.used = true;
-    // The INI lies in the input's folder; an input without one: the
-    // current folder.
-    const std::string path = std::string(platform::folder_part(o.in)) + o.series_ini;
     const std::string file = platform::to_upper_ansi(platform::file_name(o.in));
     // No value of an INI file holds a line end: it tells an absent key.
     static constexpr std::string_view absent = "\n";
@@ -274,11 +272,19 @@ int check_table(const zt_table& table, time_run runs[2]) {
 
 }  // namespace
 
+std::string series_ini_path(const tsd_options& o) {
+    if (o.series_ini.size() <= 1) return {};
+    // The INI lies in the input's folder; an input without one: the
+    // current folder.
+    return std::string(platform::folder_part(o.in)) + o.series_ini;
+}
+
 int tsd_series(const tsd_options& o, zt_table* table) {
     try {
         export_run run(export_globals());
         run.in = o.in;
         run.out = o.out;
+        run.reads = {series_ini_path(o)};
         run.caller_table = table;
         time_run runs[2];
         series_names names;
@@ -328,6 +334,14 @@ using k = key_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
+tsd_options options_of(const named_args& a) {
+    return {.in = a.text("in"),
+            .out = a.text("out"),
+            .oem = a.number("oem"),
+            .series_ini = a.text("seriesini"),
+            .write_unmatched = a.number("writeUnmatched")};
+}
+
 }  // namespace
 
 const export_registration arekonv_registration{
@@ -341,11 +355,13 @@ const export_registration arekonv_registration{
             {"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}},
         },
     .call = [](const named_args& a) {
-        return tsd_series({a.text("in"), a.text("out"), a.number("oem"), a.text("seriesini"),
-                           a.number("writeUnmatched")});
+        return tsd_series(options_of(a));
     },
     .c_entry = [](const named_args& a) {
         return arekonv(a.text("in").c_str(), a.text("out").c_str(), a.number("oem"), a.text("seriesini").c_str(),
                        a.number("writeUnmatched"));
+    },
+    .reads = [](const named_args& a) {
+        return std::vector<std::string>{series_ini_path(options_of(a))};
     },
 };

@@ -34,6 +34,10 @@ struct tsd_options {
 // this way: the table reader takes a list of one scale.
 int tsd_series(const tsd_options& o, zt_table* table = nullptr);
 
+// The series INI that tsd_series reads: series_ini in the input's folder;
+// empty when it reads none.
+std::string series_ini_path(const tsd_options& o);
+
 // The sentence of a TSD code; null for none.
 const char* tsd_code_message(int code);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,26 @@ TEST(XmlQuery, EqualInputAndOutputEndTheChain) {
     EXPECT_EQ(read_bytes(dir + "/s1.txt"), "text ended OK ");
     EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from check: 713");
     EXPECT_FALSE(platform::file_exists(dir + "/s3.txt"));
+}
+
+TEST(XmlQuery, AnOutputOverTheLabelFileEndsTheChain) {
+    // The exports of XML steps read their labels from "*" in the working
+    // folder.
+    const std::string dir = scratch_dir("xml_label");
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const std::string in = dir + "/in.zt";
+    const std::string labels = "[Notes]\r\nLastupdated=Updated on\r\n";
+    write_bytes(in, table_with_cells());
+    write_bytes(dir + "/*", labels);
+    const std::string opts = "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n";
+    const int code = run_query(write_query(dir, xml_file("", {{"text", in, dir + "/a.txt", dir + "/s1.txt", opts},
+                                                               {"excel", in, "*", dir + "/s2.txt", ""}})));
+    std::filesystem::current_path(here);
+    EXPECT_EQ(code, batch_code::same_in_out);
+    EXPECT_EQ(read_bytes(dir + "/s1.txt"), "text ended OK ");
+    EXPECT_EQ(read_bytes(dir + "/s2.txt"), "Error from check: 713");
+    EXPECT_EQ(read_bytes(dir + "/*"), labels);
 }
 
 TEST(XmlQuery, StepsOfUnknownAndUnbuiltFunctions) {

@@ -7,8 +7,11 @@
 // link to it are refused (zenrun's 713 for the last two) and the input
 // stays; a full device, by its name or through a link, fails and leaves no
 // file; on a full file system the old output stays byte for byte; an
-// output that is a link to /dev/null is written through and stays a link.
-// Every failure leaves the old output, the old companion files of a row
+// output that is a link to /dev/null is written through and stays a link;
+// an output that names a file the row reads besides its input (the label,
+// series or code INI, the coordinates file), by its name, through a link or
+// as a hard link, is refused as one over the input and that file stays byte for
+// byte. Every failure leaves the old output, the old companion files of a row
 // that writes some, and no other file. A new export joins by its
 // registration row alone.
 #include <gtest/gtest.h>
@@ -56,6 +59,9 @@ const char* const coordinates =
     "[Style1]\nid=first\nlinecolor=ff0000ff\nwidth=2\npolycolor=7f00ff00\n[LookAt]\nlongitude=12\n"
     "[maps]\npart1=<html>\nwidth=500px\nheight=300px\n[center]\nlat=50\nlon=10\nzoom=5\n[Icon]\nhttp=icon.png\n";
 
+// The label INI of the queries, in the folder of the contract files.
+const char* const label_ini = "lbl.ini";
+
 // What stands at an output before a call that must fail.
 const std::string old_output = "the old output\r\n";
 
@@ -80,6 +86,10 @@ const contract_files& files() {
         // complete table; the others are left out.
         write_bytes(c.dir + "/series.ini", "[series1]\r\nztfile=GOOD.ZT\r\nTSDSelection=region=N,\r\n"
                                            "SeriesName=North sales\r\n");
+        // The label INI (named relative to the working folder: a query
+        // takes 9 characters of its name) and the GESMES code file.
+        write_bytes(c.dir + "/" + label_ini, "[Notes]\r\nLastupdated=Updated on\r\n[Global]\r\n$$SORT=Contents\r\n");
+        write_bytes(c.dir + "/codes.ini", "[region]\r\nN=NORTH\r\n");
         return c;
     }();
     return f;
@@ -93,12 +103,13 @@ std::string write_query(const std::string& function, const std::string& in, cons
     const contract_files& f = files();
     const std::string path = f.dir + "/query.ini";
     write_bytes(path, "[Files]\r\nInfile=" + in + "\r\nOutfile=" + out + "\r\nErrorfile=" + f.status +
-                          "\r\n[Query]\r\nFunction=" + function + "\r\nUnitVar=region\r\nseriesini=series.ini\r\n"
+                          "\r\ntextfile=" + label_ini + "\r\n[Query]\r\nFunction=" + function +
+                          "\r\nUnitVar=region\r\nseriesini=series.ini\r\n"
                           "writeUnmatched=0\r\nlow=0\r\nhigh=-1074790400\r\ndescript=Re-saved\r\nsubject=Other\r\n"
                           "setsubject=1\r\nansi=1\r\n[Data]\r\ncoordinates=" + f.dir + "/coordinates\r\n"
                           "[Gesmes]\r\nSender=SND\r\nReceiver=RCV\r\nInterchangeMsg=IC1\r\n"
                           "MessageRef=MR1\r\nDSN=DS1\r\nDatastruct=STR\r\nConf=F\r\nObsStatus=A\r\nCodeListOrg=ORG\r\n"
-                          "ARRvar=1\r\nARR1=Q\r\n");
+                          "ARRvar=1\r\nARR1=Q\r\nCodeFile=" + f.dir + "/codes.ini\r\n");
     return path;
 }
 
@@ -285,9 +296,78 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(zenconv_registrations()),
-                         [](const testing::TestParamInfo<const export_registration*>& info) {
-                             return std::string(info.param->export_name);
-                         });
+std::string row_name(const testing::TestParamInfo<const export_registration*>& info) {
+    return std::string(info.param->export_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(zenconv_registrations()), row_name);
+
+// The files a row reads besides its input, by the arguments its query
+// gives on the complete table.
+std::vector<std::string> reads_of(const export_registration& row) {
+    ini_query q;
+    q.path = write_query(row.functions.empty() ? std::string() : std::string(row.functions.front()), files().good,
+                         files().dir + "/o.txt");
+    q.infile = files().good;
+    q.outfile = files().dir + "/o.txt";
+    named_args args;
+    if (read_named_args(q, row, args) != 0) return {};
+    return row.reads(args);
+}
+
+// The working folder for the scope of a test: the label INI is named
+// relative to it.
+struct working_folder {
+    explicit working_folder(const std::string& folder) : before(fs::current_path()) { fs::current_path(folder); }
+    ~working_folder() { fs::current_path(before); }
+    working_folder(const working_folder&) = delete;
+    working_folder& operator=(const working_folder&) = delete;
+    fs::path before;
+};
+
+class ExportReads : public testing::TestWithParam<const export_registration*> {};
+
+TEST_P(ExportReads, AnOutputOverAFileItReadsIsRefused) {
+    const export_registration& row = *GetParam();
+    const contract_files& f = files();
+    const working_folder here(f.dir);
+    const std::vector<std::string> reads = reads_of(row);
+    ASSERT_FALSE(reads.empty()) << "the row names no file it reads";
+    const std::string folder = f.dir + "/out";
+    for (const std::string& read : reads) {
+        SCOPED_TRACE(read);
+        ASSERT_TRUE(fs::is_regular_file(read)) << "the contract files hold every file a row reads";
+        const std::string kept = read_bytes(read);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string link = folder + "/link.txt";
+        const std::string hard = folder + "/hard.txt";
+        fs::create_symlink(fs::absolute(read), link);
+        fs::create_hard_link(read, hard);
+        for (const way& w : ways_of(row)) {
+            SCOPED_TRACE(w.name);
+            for (const std::string& over : {read, link, hard}) {
+                SCOPED_TRACE("an output over it: " + over);
+                const auto before = testing_support::names_in(folder);
+                EXPECT_EQ(w.run(f.good, over), w.zenrun ? batch_code::same_in_out : row.file_error);
+                EXPECT_TRUE(read_bytes(read) == kept) << "the file it reads is changed";
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+                EXPECT_EQ(fs::hard_link_count(read), 2u);
+                EXPECT_EQ(testing_support::names_in(folder), before);
+            }
+        }
+        fs::remove_all(folder);
+    }
+}
+
+std::vector<const export_registration*> rows_that_read() {
+    std::vector<const export_registration*> rows;
+    for (const export_registration* row : zenconv_registrations()) {
+        if (row->reads != nullptr) rows.push_back(row);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRowThatReadsMore, ExportReads, testing::ValuesIn(rows_that_read()), row_name);
 
 }  // namespace

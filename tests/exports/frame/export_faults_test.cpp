@@ -117,6 +117,23 @@ TEST(ExportFaults, TheNotesIndexNeverNamesTheOutputOrTheInput) {
     }
 }
 
+// Neither the notes index file nor its companion may be a file the export
+// reads besides its input: the label INI stays as it was.
+TEST(ExportFaults, TheNotesIndexNeverNamesAFileTheExportReads) {
+    const std::string dir = scratch_dir("export_notes_reads");
+    const std::string labels = "[Notes]\r\nLastupdated=Updated on\r\n";
+    for (const std::string& label : {dir + "/tnotes.txt", dir + "/tnotes.txttext.txt"}) {
+        SCOPED_TRACE(label);
+        write_bytes(label, labels);
+        EXPECT_EQ(TextConv(fixture("text/notes.zt").c_str(), (dir + "/t.txt").c_str(), 80, 40, 0, 0, ".",
+                           ".;..;...;....;.....;......;.......;-", 0, 3, label.c_str(), 0, 0, 0),
+                  2);
+        EXPECT_EQ(read_bytes(label), labels);
+        EXPECT_FALSE(fs::exists(dir + "/t.txt"));
+        fs::remove(label);
+    }
+}
+
 // The notes index file and its companion take their place with the output
 // and never without it: a write that fails anywhere in the three files
 // leaves all three as they were, and no temporary file.

@@ -15,18 +15,14 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
     const std::uint64_t bits = static_cast<std::uint64_t>(high) << 32 | low;
     double marker = 0;
     std::memcpy(&marker, &bits, sizeof marker);
-    try {
-        dbase_options o;
-        o.in = in != nullptr ? in : "";
-        o.out = out;
-        o.table = table;
-        o.form = dbase_form::long_form;
-        o.unit_name = unitName != nullptr ? unitName : "";
-        o.marker_number = marker;
-        return dbase_export(o);
-    } catch (...) {
-        return export_code::no_memory;  // the arguments could not be copied
-    }
+    return export_guarded([&] {
+        return dbase_export({.in = c_text(in),
+                             .out = out,
+                             .table = table,
+                             .form = dbase_form::long_form,
+                             .unit_name = c_text(unitName),
+                             .marker_number = marker});
+    });
 }
 
 namespace {

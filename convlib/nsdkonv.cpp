@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -333,7 +332,7 @@ bool datafile_paths_of(const std::string& out, datafile_paths& paths) {
 }
 
 int datafile_export(const datafile_options& o) {
-    try {
+    return export_guarded([&] {
         datafile_job job{o, {}, 0, 0, 0, {}, {}, {}};
         if (!datafile_paths_of(o.out, job.paths) || paths_collide(o.in, job.paths)) return export_code::file_error;
         export_run run(export_globals());
@@ -344,24 +343,14 @@ int datafile_export(const datafile_options& o) {
         body.prepare = [&](export_run& r) { return check_table(r, job); };
         body.write = [&](export_run& r) { return write_datafile(r, job); };
         return run_export(datafile_road, run, body);
-    } catch (...) {
-        // Nothing but the failures to get memory is thrown on this road.
-        return export_code::no_memory;
-    }
+    });
 }
 
 extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table) {
     if (out == nullptr) return export_code::file_error;
-    try {
-        datafile_options o;
-        o.in = in != nullptr ? in : "";
-        o.out = out;
-        o.noname = noname != nullptr ? noname : "";
-        o.table = table;
-        return datafile_export(o);
-    } catch (...) {
-        return export_code::no_memory;  // the arguments could not be copied
-    }
+    return export_guarded([&] {
+        return datafile_export({.in = c_text(in), .out = out, .noname = c_text(noname), .table = table});
+    });
 }
 
 const export_registration nsdkonv_registration{

@@ -2,13 +2,13 @@
 // request, a new SUBJECT-AREA, in the code page, KEYS form and data copy
 // the caller asks for; SpaceSpec: the space of the current folder.
 #include <cstdint>
-#include <cstring>
-#include <new>
+#include <string>
 
 #include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "core/reader/reader.h"
 #include "core/writer/table_file.h"
+#include "platform/c_text.h"
 #include "platform/disk_space.h"
 #include "platform/paths.h"
 
@@ -39,19 +39,23 @@ int savezt_code(int written) {
 
 extern "C" int savezt(const char* in, const char* out, const char*, const char*, const char* description,
                       const char* subject, int setsubject, int ansi, int keys, int verbatim) {
-    try {
+    // A failure to get memory is savezt's 200; anything else thrown leaves
+    // the output unwritten.
+    return c_guarded(no_memory, not_written, [&]() -> int {
+        const std::string input_path = c_text(in), output_path = c_text(out);
         // Without an input there is no table to write.
-        if (in == nullptr || *in == '\0' || out == nullptr || *out == '\0') return file_error;
+        if (input_path.empty() || output_path.empty()) return file_error;
         // Writing over the input would destroy it before it is read.
-        if (platform::same_target(in, out)) return file_error;
-        auto input = platform::stream::open(in, "r");
+        if (platform::same_target(input_path, output_path)) return file_error;
+        auto input = platform::stream::open(input_path, "r");
         if (!input) return file_error;
         zt_table table = new_table();
         if (int code = metain(*input, table); code != 0) return code;
         table.data = nullptr;
         table.description.clear();
-        if (description != nullptr && std::strlen(description) > 2) table.description = {description};
-        if (setsubject == 1 && subject != nullptr) table.subject_area = subject;
+        if (std::string text = c_text(description); text.size() > 2) table.description = {std::move(text)};
+        // A null subject leaves the table's own.
+        if (setsubject == 1 && subject != nullptr) table.subject_area = c_text(subject);
 
         // The switches of this write go to the writers alone: nothing of
         // them stays for a later write.
@@ -70,12 +74,8 @@ extern "C" int savezt(const char* in, const char* out, const char*, const char*,
         // Keyed rows written again leave out only rows of zeros: a row of
         // "-" cells left out would read back as zeros.
         layout.suppress = o.keys_option > 0 ? 1 : 0;
-        return savezt_code(write_table_file(table, out, layout));
-    } catch (const std::bad_alloc&) {
-        return no_memory;
-    } catch (...) {
-        return not_written;
-    }
+        return savezt_code(write_table_file(table, output_path, layout));
+    });
 }
 
 namespace {
@@ -125,14 +125,12 @@ const export_registration savezt_registration{
 };
 
 extern "C" uint64_t SpaceSpec(int which) {
-    try {
+    return c_guarded(std::uint64_t(0), std::uint64_t(0), [&]() -> std::uint64_t {
         platform::disk_space space;
         if (!platform::folder_space(".", space)) return 0;
         // Each count modulo 2^32, as a 32-bit host reads it.
         const auto total = static_cast<std::uint32_t>(space.total_blocks * space.block_size);
         const auto free = static_cast<std::uint32_t>(space.free_blocks * space.block_size);
         return static_cast<std::uint64_t>(total) << 32 | (which == 1 ? total : free);
-    } catch (...) {
-        return 0;
-    }
+    });
 }

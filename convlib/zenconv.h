@@ -469,6 +469,20 @@ int savezt(const char* in, const char* out, const char* ignored, const char* nam
  * bytes (any other which), each modulo 2^32; 0 when it cannot be asked. */
 uint64_t SpaceSpec(int which);
 
+/* The messages the library has for a person: the numbered error lines
+ * of its dBase and worksheet libraries ("\n*** DBF error 13 - ...\n",
+ * "\n*** WKS error 38 - ...\n"). The library prints none of them; without a handler it only keeps them.
+ * A handler is called with each one as it is kept, with the context given
+ * here, on the thread of the export that sends it. */
+#ifndef ZEN_MESSAGE_HANDLER_DEFINED
+#define ZEN_MESSAGE_HANDLER_DEFINED
+typedef void (*zen_message_handler)(void* context, const char* text);
+#endif
+
+/* One handler for the process (for this library), in place of the one
+ * before; NULL stops it. */
+void zen_set_message_handler(zen_message_handler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -344,6 +344,14 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
 // --- The C forms ----------------------------------------------------------------------
 
 namespace {
+
+// The C forms answer anything thrown as they answer a failure to get
+// memory: no result table.
+template <class Call>
+int opexport_guarded(Call&& call) noexcept {
+    return c_guarded<int>(opexport_no_result, opexport_no_result, call);
+}
+
 }  // namespace
 
 extern "C" int calcvalues(const char* in, const char* out, const char* tw, int Operation, const char* InclExcl,
@@ -352,7 +360,7 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
                           const char* sel11, const char* sel12, const char* sel13, const char* sel14,
                           const char* sel15, const char* sel16, int Order, const char* Newvalue,
                           const char* Betavalue, const char* Constant) {
-    try {
+    return opexport_guarded([&] {
         calcvalues_request r;
         r.in = c_text(in);
         r.out = c_text(out);
@@ -362,7 +370,7 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
         std::size_t k = 0;
         for (const char* s : {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14,
                               sel15, sel16}) {
-            if (s != nullptr) r.selections[k] = s;
+            if (s != nullptr) r.selections[k] = c_text(s);
             ++k;
         }
         r.order = Order;
@@ -370,34 +378,28 @@ extern "C" int calcvalues(const char* in, const char* out, const char* tw, int O
         r.betavalue = c_text(Betavalue);
         r.constant = c_text(Constant);
         return calc_values(r);
-    } catch (const std::bad_alloc&) {
-        return opexport_no_result;
-    }
+    });
 }
 
 extern "C" int valueorder(const char* in, const char* out, const char* positions, const char* variable,
                           const char* UnitVar, const char* tw) {
-    try {
+    return opexport_guarded([&] {
         return order_values(c_text(in), c_text(out), c_text(positions), c_text(variable), c_text(UnitVar),
-                            {c_text(tw), {}});
-    } catch (const std::bad_alloc&) {
-        return opexport_no_result;
-    }
+                            {.words = c_text(tw), .ini_path = {}});
+    });
 }
 
 extern "C" int variableorder(const char* in, const char* out, const char* StubOrder, const char* HeadOrder,
                              const char* UnitVar, const char* tw) {
-    try {
+    return opexport_guarded([&] {
         return order_variables(c_text(in), c_text(out), c_text(StubOrder), c_text(HeadOrder), c_text(UnitVar),
-                               {c_text(tw), {}});
-    } catch (const std::bad_alloc&) {
-        return opexport_no_result;
-    }
+                               {.words = c_text(tw), .ini_path = {}});
+    });
 }
 
 extern "C" int ctvaluesweb(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                            const char* digits, char* domain) {
-    try {
+    return opexport_guarded([&] {
         std::string chosen = step == 5 ? c_text(vsfile) : std::string();
         if (step != 5 && vsfile != nullptr) vsfile[0] = '\0';
         std::string stopped;
@@ -407,7 +409,5 @@ extern "C" int ctvaluesweb(const char* in, const char* valuesetdir, const char* 
             std::memcpy(domain, stopped.c_str(), stopped.size() + 1);
         }
         return code;
-    } catch (const std::bad_alloc&) {
-        return opexport_no_result;
-    }
+    });
 }

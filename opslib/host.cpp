@@ -1,7 +1,10 @@
 // The host's side of the dialogue as zenops exports it: the library's list
-// boxes and the handler of its message boxes. No exception leaves them.
+// boxes and the handlers of its message boxes and of its messages. No
+// exception leaves them.
 #include "opslib/codes.h"
+#include "opslib/ops_state.h"
 #include "platform/listbox.h"
+#include "platform/messages.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -29,20 +32,25 @@ constexpr bool same_messages() {
 static_assert(same_messages() && LB_ERR == platform_lb_err && MB_OK == platform_mb_ok && IDOK == platform_idok);
 }  // namespace
 
-extern "C" zenops_window zen_listbox_create(void) { return platform::create_listbox(); }
+extern "C" zenops_window zen_listbox_create(void) {
+    return c_guarded<zenops_window>(nullptr, nullptr, [] { return platform::create_listbox(); });
+}
 
 extern "C" int zen_listbox_destroy(zenops_window list) {
-    return platform::destroy_listbox(list) ? ops_ok : ops_names_nothing;
+    return ops_guarded([&] { return platform::destroy_listbox(list) ? ops_ok : ops_names_nothing; });
 }
 
 extern "C" intptr_t zen_send_message(zenops_window list, unsigned int message, uintptr_t wparam, intptr_t lparam) {
-    try {
+    // LB_ERR for an item there is no room for, as for any other failure.
+    return c_guarded<intptr_t>(LB_ERR, LB_ERR, [&]() -> intptr_t {
         return platform::send_message(list, message, wparam, lparam);
-    } catch (...) {
-        return LB_ERR;  // no room for the item
-    }
+    });
 }
 
 extern "C" void zen_set_message_box_handler(zen_message_box_handler handler, void* context) {
-    platform::set_message_box_handler(handler, context);
+    c_guarded([&] { platform::set_message_box_handler(handler, context); });
+}
+
+extern "C" void zen_set_message_handler(zen_message_handler handler, void* context) {
+    c_guarded([&] { platform::set_message_handler(handler, context); });
 }

@@ -212,14 +212,11 @@ new_value_parts take_new_value(char* buffer);
 void copy_to_buffer(char* buffer, std::size_t capacity, const std::string& text);
 
 
-// The edge of an export: no exception leaves it; a lack of memory is 200.
+// The edge of an export: no exception leaves it; a lack of memory (and
+// anything else thrown) is 200.
 template <class F>
 int ops_guarded(F f) {
-    try {
-        return f();
-    } catch (...) {
-        return code::no_memory;
-    }
+    return c_guarded(code::no_memory, code::no_memory, f);
 }
 
 // --- The host's lists ----------------------------------------------------

@@ -60,6 +60,20 @@ typedef int (*zen_message_box_handler)(void* context, const char* text, const ch
  * (NULL) the library answers each box IDOK at once. */
 void zen_set_message_box_handler(zen_message_box_handler handler, void* context);
 
+/* The messages the library has for a person: the precision fault of a
+ * calculation ("\n\n ERROR in system. Update of precision "). The
+ * library prints none of them and waits for no key; without a handler it only keeps them.
+ * A handler is called with each one as it is kept, with the context given
+ * here, on the thread of the export that sends it. */
+#ifndef ZEN_MESSAGE_HANDLER_DEFINED
+#define ZEN_MESSAGE_HANDLER_DEFINED
+typedef void (*zen_message_handler)(void* context, const char* text);
+#endif
+
+/* One handler for the process (for this library), in place of the one
+ * before; NULL stops it. */
+void zen_set_message_handler(zen_message_handler handler, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/c_text.h"
+
 namespace platform {
 
 namespace {
@@ -46,8 +48,7 @@ long send_message(window_handle window, unsigned message, std::uintptr_t wparam,
     if (box == nullptr) return LB_ERR;
     switch (message) {
         case LB_ADDSTRING: {
-            const char* text = reinterpret_cast<const char*>(lparam);
-            box->items.emplace_back(text == nullptr ? "" : text);
+            box->items.push_back(c_text(reinterpret_cast<const char*>(lparam)));
             box->selected.push_back(false);
             return static_cast<long>(box->items.size()) - 1;
         }

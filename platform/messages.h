@@ -5,7 +5,8 @@
 // may flow there) and none waits for a key (an unattended run has no one to
 // press it). Each thread has its own sink, which keeps the messages for the
 // caller to take; a program with a console (zenrun) has them written to its
-// standard error for as long as a scoped_message_file lives.
+// standard error for as long as a scoped_message_file lives. A host of a
+// library takes them as they come through a handler of its own.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,15 @@ void send_message(std::string_view text);
 std::string take_messages();
 // Messages sent since the last take that were not kept (over the limit).
 std::size_t dropped_messages();
+
+// The host's taker of messages: called with the context it was set with,
+// on the thread that sends the message, with its text (NUL-terminated).
+using message_handler = void (*)(void* context, const char* text);
+
+// One handler for the process, in place of the one before; null stops it.
+// It is called with every message a sink keeps (also with those beyond the
+// kept limit), not with those written to a file.
+void set_message_handler(message_handler handler, void* context);
 
 // For its lifetime this thread's messages go to file (null: they are
 // kept); the sink it found is restored at its end.

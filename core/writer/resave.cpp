@@ -1,15 +1,17 @@
-#include <new>
-
 #include "core/writer/data_writer.h"
 #include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/writer/table_file.h"
+#include "platform/c_text.h"
 #include "platform/paths.h"
 
-extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi) {
-    try {
-        if (input_path == nullptr || *input_path == '\0' || output_path == nullptr || *output_path == '\0') return 1;
+extern "C" int ZtReSave(const char* input, const char* output, int ansi) {
+    // ZtReSave's code for a failure to get memory is 5; so is anything else
+    // thrown (lengths beyond what a string can hold).
+    return c_guarded(5, 5, [&]() -> int {
+        const std::string input_path = c_text(input), output_path = c_text(output);
+        if (input_path.empty() || output_path.empty()) return 1;
         // Writing over the input would destroy it before it is read.
         if (platform::same_target(input_path, output_path)) return 1;
         auto in = platform::stream::open(input_path, "r");
@@ -41,7 +43,5 @@ extern "C" int ZtReSave(const char* input_path, const char* output_path, int ans
             case data_nul_byte: return data_nul_byte;
             default: return 6;
         }
-    } catch (const std::bad_alloc&) {
-        return 5;
-    }
+    });
 }

@@ -534,30 +534,21 @@ int run_dbase(const dbase_options& o) {
 }  // namespace
 
 int dbase_export(const dbase_options& o) {
-    try {
-        return run_dbase(o);
-    } catch (...) {
-        // Nothing but the failures to get memory is thrown on this road.
-        return export_code::no_memory;
-    }
+    return export_guarded([&] { return run_dbase(o); });
 }
 
 namespace {
 
 int c_export(const char* in, const char* out, zt_table* table, dbase_form form, const char* unit_name, int mode) {
     if (out == nullptr) return export_code::file_error;
-    try {
-        dbase_options o;
-        o.in = in != nullptr ? in : "";
-        o.out = out;
-        o.table = table;
-        o.form = form;
-        o.unit_name = unit_name != nullptr ? unit_name : "";
-        o.mode = mode;
-        return dbase_export(o);
-    } catch (...) {
-        return export_code::no_memory;  // the arguments could not be copied
-    }
+    return export_guarded([&] {
+        return dbase_export({.in = c_text(in),
+                             .out = out,
+                             .table = table,
+                             .form = form,
+                             .unit_name = c_text(unit_name),
+                             .mode = mode});
+    });
 }
 
 }  // namespace

@@ -278,13 +278,17 @@ int prntable_call(const named_args& a) { return delimited_call(a, delimited_form
 int delimited_adapter(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
                       const char* symbols, int rounding, int noteplace, delimited_form form) {
     if (out == nullptr) return export_code::file_error;
-    try {
-        return delimited_export({in != nullptr ? in : "", out, delimiter != nullptr ? delimiter : "", oem, table,
-                                 symbols != nullptr ? symbols : "", rounding, noteplace},
+    return export_guarded([&] {
+        return delimited_export({.in = c_text(in),
+                                 .out = out,
+                                 .delimiter = c_text(delimiter),
+                                 .oem = oem,
+                                 .table = table,
+                                 .symbols = c_text(symbols),
+                                 .rounding = rounding,
+                                 .noteplace = noteplace},
                                 form);
-    } catch (...) {
-        return export_code::no_memory;  // the options' texts could not be copied
-    }
+    });
 }
 
 using k = key_read;
@@ -308,13 +312,7 @@ const std::vector<export_arg> delimited_args = {
 }  // namespace
 
 int delimited_export(const delimited_options& o, delimited_form form) {
-    try {
-        return run_delimited(o, form);
-    } catch (...) {
-        // Nothing else is thrown on this road but the library's own
-        // failures to get memory.
-        return export_code::no_memory;
-    }
+    return export_guarded([&] { return run_delimited(o, form); });
 }
 
 extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,

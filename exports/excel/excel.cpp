@@ -567,23 +567,24 @@ int run_excel(const excel_options& o) {
 }  // namespace
 
 int excel_conv(const excel_options& o) {
-    try {
-        return run_excel(o);
-    } catch (...) {
-        // Nothing but a lack of memory is thrown on this road.
-        return excel_code::no_memory;
-    }
+    return export_guarded([&] { return run_excel(o); });
 }
 
 extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, const char* symbols, int doublecolumn,
                              int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {
     if (out == nullptr) return excel_code::file_error;
-    try {
-        return excel_conv({c_text(in), out, in == nullptr ? table : nullptr, c_text(symbols), doublecolumn,
-                           completeinfo, c_text(labelIni), datanote, rounding, decimals});
-    } catch (...) {
-        return excel_code::no_memory;
-    }
+    return export_guarded([&] {
+        return excel_conv({.in = c_text(in),
+                           .out = out,
+                           .table = in == nullptr ? table : nullptr,
+                           .symbols = c_text(symbols),
+                           .doublecolumn = doublecolumn,
+                           .completeinfo = completeinfo,
+                           .labelini = c_text(labelIni),
+                           .datanote = datanote,
+                           .rounding = rounding,
+                           .decimals = decimals});
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/codes.h"
+#include "platform/c_text.h"
 
 namespace export_code {
 inline constexpr int ok = code::ok;
@@ -28,14 +29,10 @@ inline constexpr int sdmx_message_type = 609;
 
 // Runs a call of an export so that nothing thrown leaves it: the only
 // throws on the export road are failures to get memory (copying the
-// caller's texts among them).
+// caller's texts among them, and lengths beyond what a string can hold).
 template <class Call>
 int export_guarded(Call&& call) noexcept {
-    try {
-        return call();
-    } catch (...) {
-        return export_code::no_memory;
-    }
+    return c_guarded(export_code::no_memory, export_code::no_memory, call);
 }
 
 // The exports' own sentences (the file code, whose causes are more than

@@ -431,7 +431,7 @@ int check_and_load(export_run& run) {
 }  // namespace
 
 int gesmes_message(const gesmes_options& o) {
-    try {
+    return export_guarded([&] {
         export_run run(export_globals());
         run.in = o.in;
         run.out = o.out;
@@ -440,10 +440,7 @@ int gesmes_message(const gesmes_options& o) {
         body.prepare = check_and_load;
         body.write = [&o](export_run& r) { return write_message(o, r); };
         return run_export(gesmes_road, run, body);
-    } catch (...) {
-        // Nothing else is thrown on this road but the failures to get memory.
-        return export_code::no_memory;
-    }
+    });
 }
 
 namespace {
@@ -464,14 +461,27 @@ const char* gesmes_code_message(int code) {
 
 namespace {
 
-const char* text_of(const char* s) { return s != nullptr ? s : ""; }
-
 int gesmes_call(const named_args& a) {
-    return gesmes_message({a.text("in"), a.text("out"), a.text("unitvar"), a.text("sender"), a.text("receiver"),
-                           a.text("interchangemsg"), a.text("messageref"), a.text("dsn"), a.text("datastruct"),
-                           a.text("conf"), a.text("obsstatus"), a.text("include"), a.text("codelistorg"),
-                           a.number("test"), a.text("codefile"), a.number("arrvar"), a.text("keys1"),
-                           a.text("keys2"), a.text("contactname"), a.text("contactemail")});
+    return gesmes_message({.in = a.text("in"),
+                           .out = a.text("out"),
+                           .unit_var = a.text("unitvar"),
+                           .sender = a.text("sender"),
+                           .receiver = a.text("receiver"),
+                           .interchange = a.text("interchangemsg"),
+                           .message_ref = a.text("messageref"),
+                           .dsn = a.text("dsn"),
+                           .datastruct = a.text("datastruct"),
+                           .conf = a.text("conf"),
+                           .obs_status = a.text("obsstatus"),
+                           .include = a.text("include"),
+                           .code_list_org = a.text("codelistorg"),
+                           .test = a.number("test"),
+                           .code_file = a.text("codefile"),
+                           .arr_var = a.number("arrvar"),
+                           .keys1 = a.text("keys1"),
+                           .keys2 = a.text("keys2"),
+                           .contact_name = a.text("contactname"),
+                           .contact_email = a.text("contactemail")});
 }
 
 using k = key_read;
@@ -509,13 +519,26 @@ extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, 
                           const char* CodeListOrg, int Test, const char* CodeFile, int ARRvar, const char* ARRlist1,
                           const char* ARRlist2, const char* ContactName, const char* ContactEmail) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return gesmes_message({in, out, text_of(UnitVar), text_of(Sender), text_of(Receiver), text_of(InterchangeMsg),
-                               text_of(MessageRef), text_of(DSN), text_of(Datastruct), text_of(Conf),
-                               text_of(ObsStatus), text_of(Include), text_of(CodeListOrg), Test, text_of(CodeFile),
-                               ARRvar, text_of(ARRlist1), text_of(ARRlist2), text_of(ContactName),
-                               text_of(ContactEmail)});
-    } catch (...) {
-        return export_code::no_memory;
-    }
+    return export_guarded([&] {
+        return gesmes_message({.in = in,
+                               .out = out,
+                               .unit_var = c_text(UnitVar),
+                               .sender = c_text(Sender),
+                               .receiver = c_text(Receiver),
+                               .interchange = c_text(InterchangeMsg),
+                               .message_ref = c_text(MessageRef),
+                               .dsn = c_text(DSN),
+                               .datastruct = c_text(Datastruct),
+                               .conf = c_text(Conf),
+                               .obs_status = c_text(ObsStatus),
+                               .include = c_text(Include),
+                               .code_list_org = c_text(CodeListOrg),
+                               .test = Test,
+                               .code_file = c_text(CodeFile),
+                               .arr_var = ARRvar,
+                               .keys1 = c_text(ARRlist1),
+                               .keys2 = c_text(ARRlist2),
+                               .contact_name = c_text(ContactName),
+                               .contact_email = c_text(ContactEmail)});
+    });
 }

@@ -329,8 +329,15 @@ int c_call(int (*conv)(const graph_options&), const char* in, const char* out, c
            const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
     if (in == nullptr || out == nullptr) return graph_code::file_error;
     return export_guarded([&] {
-        return conv({in, out, c_text(decimalpoint), c_text(textdelim), iteration, 1, c_text(symbols), rounding,
-                     noteplace});
+        return conv({.in = in,
+                     .out = out,
+                     .decimalpoint = c_text(decimalpoint),
+                     .textdelim = c_text(textdelim),
+                     .iteration = iteration,
+                     .codecolumn = 1,
+                     .symbols = c_text(symbols),
+                     .rounding = rounding,
+                     .noteplace = noteplace});
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -413,8 +412,6 @@ int asp_call(const named_args& a) {
                          .noteplace = a.number("noteplace")});
 }
 
-const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type number = arg_type::number;
@@ -423,26 +420,29 @@ constexpr arg_type text = arg_type::text;
 }  // namespace
 
 int asp_fragment(const asp_options& o) {
-    try {
-        return run_asp(o);
-    } catch (...) {
-        // Nothing else is thrown on this road but the library's own
-        // failures to get memory.
-        return export_code::no_memory;
-    }
+    return export_guarded([&] { return run_asp(o); });
 }
 
 extern "C" int AspConv(const char* in, const char* out, int stubtype, const char* symbols,
                        const char* decimalpoint, int thousand, int doublecolumn, int completeinfo, int nozero,
                        const char* ztlang, const char* guilang, const char* Uppercase, int rounding, int noteplace) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return asp_fragment({in, out, stubtype, text_or_empty(symbols), text_or_empty(decimalpoint), thousand,
-                             doublecolumn, completeinfo, nozero, text_or_empty(ztlang), text_or_empty(guilang),
-                             text_or_empty(Uppercase), rounding, noteplace});
-    } catch (...) {
-        return export_code::no_memory;  // the options' texts could not be copied
-    }
+    return export_guarded([&] {
+        return asp_fragment({.in = in,
+                             .out = out,
+                             .stubtype = stubtype,
+                             .symbols = c_text(symbols),
+                             .decimalpoint = c_text(decimalpoint),
+                             .thousand = thousand,
+                             .doublecolumn = doublecolumn,
+                             .completeinfo = completeinfo,
+                             .nozero = nozero,
+                             .ztlang = c_text(ztlang),
+                             .guilang = c_text(guilang),
+                             .uppercase = c_text(Uppercase),
+                             .rounding = rounding,
+                             .noteplace = noteplace});
+    });
 }
 
 const export_registration asp_registration{

@@ -186,11 +186,10 @@ int html_c_call(int (*page)(const char*, const char*, const char*, int, int), co
 int html_adapter(const char* in, const char* out, const char* symbols, int rounding, int noteplace,
                  html_stub_layout layout) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return html_page({in, out, symbols != nullptr ? symbols : "", rounding, noteplace}, layout);
-    } catch (...) {
-        return export_code::no_memory;  // the options' texts could not be copied
-    }
+    return export_guarded([&] {
+        return html_page({.in = in, .out = out, .symbols = c_text(symbols), .rounding = rounding, .noteplace = noteplace},
+                         layout);
+    });
 }
 
 using k = key_read;
@@ -208,13 +207,7 @@ const std::vector<export_arg> html_args = {
 }  // namespace
 
 int html_page(const html_options& o, html_stub_layout layout) {
-    try {
-        return run_html_page(o, layout);
-    } catch (...) {
-        // Nothing else is thrown on this road but the library's own
-        // failures to get memory.
-        return export_code::no_memory;
-    }
+    return export_guarded([&] { return run_html_page(o, layout); });
 }
 
 extern "C" int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {

@@ -506,15 +506,14 @@ const char* kml_code_message(int code) {
 
 namespace {
 
-const char* text_of(const char* s) { return s != nullptr ? s : ""; }
-
-int kml_call(const named_args& a) { return kml_document({a.text("in"), a.text("out"), a.text("coordinates"), {}}); }
-int kml2_call(const named_args& a) {
-    return kml_points({a.text("in"), a.text("out"), a.text("coordinates"), a.text("symbols")});
+kml_options options_of(const named_args& a) {
+    return {.in = a.text("in"), .out = a.text("out"), .coordinates = a.text("coordinates"), .symbols = a.text("symbols")};
 }
-int kml3_call(const named_args& a) {
-    return kml_page({a.text("in"), a.text("out"), a.text("coordinates"), a.text("symbols")});
+int kml_call(const named_args& a) {
+    return kml_document({.in = a.text("in"), .out = a.text("out"), .coordinates = a.text("coordinates"), .symbols = {}});
 }
+int kml2_call(const named_args& a) { return kml_points(options_of(a)); }
+int kml3_call(const named_args& a) { return kml_page(options_of(a)); }
 
 // The C function of a row that takes the symbols (kmlsave2, kmlsave3)
 // with its arguments.
@@ -573,17 +572,26 @@ const export_registration kml3_registration{
     .reads = coordinates_read,
 };
 
+namespace {
+
+// A C caller's arguments of kmlsave2 and kmlsave3 as their options.
+kml_options c_options(const char* in, const char* out, const char* coordDir, const char* symbols) {
+    return {.in = in, .out = out, .coordinates = c_text(coordDir), .symbols = c_text(symbols)};
+}
+
+}  // namespace
+
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_document({in, out, text_of(coordDir), {}}); });
+    return export_guarded([&] { return kml_document({.in = in, .out = out, .coordinates = c_text(coordDir), .symbols = {}}); });
 }
 
 extern "C" int kmlsave2(const char* in, const char* out, const char* coordDir, const char* symbols) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_points({in, out, text_of(coordDir), text_of(symbols)}); });
+    return export_guarded([&] { return kml_points(c_options(in, out, coordDir, symbols)); });
 }
 
 extern "C" int kmlsave3(const char* in, const char* out, const char* coordDir, const char* symbols) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_page({in, out, text_of(coordDir), text_of(symbols)}); });
+    return export_guarded([&] { return kml_page(c_options(in, out, coordDir, symbols)); });
 }

@@ -325,26 +325,21 @@ int run_lotus(const lotus_options& o) {
 }  // namespace
 
 int lotus_export(const lotus_options& o) {
-    try {
-        return run_lotus(o);
-    } catch (...) {
-        // Nothing but the failures to get memory is thrown on this road.
-        return export_code::no_memory;
-    }
+    return export_guarded([&] { return run_lotus(o); });
 }
 
 extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const char* symbols) {
     if (out == nullptr) return export_code::file_error;
-    try {
-        return lotus_export({in != nullptr ? in : "", out, table, symbols != nullptr ? symbols : ""});
-    } catch (...) {
-        return export_code::no_memory;  // the arguments could not be copied
-    }
+    return export_guarded([&] {
+        return lotus_export({.in = c_text(in), .out = out, .table = table, .symbols = c_text(symbols)});
+    });
 }
 
 namespace {
 
-int lotus_call(const named_args& a) { return lotus_export({a.text("in"), a.text("out"), nullptr, a.text("symbols")}); }
+int lotus_call(const named_args& a) {
+    return lotus_export({.in = a.text("in"), .out = a.text("out"), .symbols = a.text("symbols")});
+}
 
 using k = key_read;
 using s = step_read;

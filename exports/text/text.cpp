@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -426,15 +425,7 @@ int run_text_conv(const text_options& o) {
 }  // namespace
 
 int text_conv(text_options o) {
-    try {
-        return run_text_conv(o);
-    } catch (const std::bad_alloc&) {
-        return text_code::no_memory;
-    } catch (...) {
-        // Nothing else is thrown on this road but the library's own
-        // failures to get memory (lengths beyond what a string can hold).
-        return text_code::no_memory;
-    }
+    return export_guarded([&] { return run_text_conv(o); });
 }
 
 namespace {
@@ -455,13 +446,22 @@ extern "C" int TextConv(const char* in, const char* out, int rowlength, int page
                         const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
                         const char* textfile, int rounding, int noteplace, int thousand) {
     if (in == nullptr || out == nullptr) return text_code::file_error;
-    try {
-        return text_conv({in, out, rowlength, pagelength, marglength, oem, decimalpoint != nullptr ? decimalpoint : "",
-                          symbols != nullptr ? symbols : "", doublecolumn, completeinfo,
-                          textfile != nullptr ? textfile : "", rounding, noteplace, thousand});
-    } catch (...) {
-        return text_code::no_memory;  // the options' texts could not be copied
-    }
+    return export_guarded([&] {
+        return text_conv({.in = in,
+                          .out = out,
+                          .rowlength = rowlength,
+                          .pagelength = pagelength,
+                          .marglength = marglength,
+                          .oem = oem,
+                          .decimalpoint = c_text(decimalpoint),
+                          .symbols = c_text(symbols),
+                          .doublecolumn = doublecolumn,
+                          .completeinfo = completeinfo,
+                          .textfile = c_text(textfile),
+                          .rounding = rounding,
+                          .noteplace = noteplace,
+                          .thousand = thousand});
+    });
 }
 
 namespace {

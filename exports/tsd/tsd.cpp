@@ -280,7 +280,7 @@ std::string series_ini_path(const tsd_options& o) {
 }
 
 int tsd_series(const tsd_options& o, zt_table* table) {
-    try {
+    return export_guarded([&] {
         export_run run(export_globals());
         run.in = o.in;
         run.out = o.out;
@@ -302,10 +302,7 @@ int tsd_series(const tsd_options& o, zt_table* table) {
             return stub_count(*r.table) > 0 ? tsd_series_rec(w) : tsd_series_nostub(w);
         };
         return run_export(tsd_road, run, body);
-    } catch (...) {
-        // Nothing else is thrown on this road but the failures to get memory.
-        return export_code::no_memory;
-    }
+    });
 }
 
 const char* tsd_code_message(int code) {
@@ -321,11 +318,10 @@ const char* tsd_code_message(int code) {
 
 extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    try {
-        return tsd_series({in, out, oem, seriesini != nullptr ? seriesini : "", writeUnmatched});
-    } catch (...) {
-        return export_code::no_memory;
-    }
+    return export_guarded([&] {
+        return tsd_series(
+            {.in = in, .out = out, .oem = oem, .series_ini = c_text(seriesini), .write_unmatched = writeUnmatched});
+    });
 }
 
 namespace {

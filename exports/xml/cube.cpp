@@ -247,7 +247,7 @@ int xml_cube_save(const cube_options& o) { return export_guarded([&] { return ru
 
 extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return run_cube({in, out, ZTMLtype}); });
+    return export_guarded([&] { return run_cube({.in = in, .out = out, .ztmltype = ZTMLtype}); });
 }
 
 namespace {

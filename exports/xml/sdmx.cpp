@@ -237,7 +237,8 @@ int sdmx_save(const sdmx_options& o) { return export_guarded([&] { return run_sd
 
 extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return run_sdmx({in, out, XMLtype, language != nullptr ? language : ""}); });
+    return export_guarded(
+        [&] { return run_sdmx({.in = in, .out = out, .xmltype = XMLtype, .language = c_text(language)}); });
 }
 
 namespace {

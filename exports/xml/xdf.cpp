@@ -877,7 +877,14 @@ int xdf_save(const xdf_options& o) { return export_guarded([&] { return run_xdf(
 extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding,
                        int incDtd) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return run_xdf({in, out, XMLtype, language != nullptr ? language : "", rounding, incDtd}); });
+    return export_guarded([&] {
+        return run_xdf({.in = in,
+                        .out = out,
+                        .xmltype = XMLtype,
+                        .language = c_text(language),
+                        .rounding = rounding,
+                        .incdtd = incDtd});
+    });
 }
 
 namespace {

@@ -47,7 +47,7 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
         "ZenInit",  "ZenGFree",   "ZtReSave", "TextConv",      "htmkonv",    "htmkonv2", "AspConv",  "asmkonv",
         "astkonv",  "cellkonv",   "utgraph",  "RelTable",      "ExcelConv2005", "dbakonv", "dbakonv2", "dbakonv3",
         "dbaseConv", "lotkonv",   "dbakonv2005", "xmlsave",    "xdfsave",    "sdmxsave", "kmlsave",  "kmlsave2",
-        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec"};
+        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zen_set_message_handler"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -58,7 +58,8 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
 TEST(ZenconvHost, EveryConversionHasARegistrationRow) {
     std::vector<std::string> conversions;
     for (const std::string& name : exported_names()) {
-        if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec") {
+        if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec" &&
+            name != "zen_set_message_handler") {
             conversions.push_back(name);
         }
     }

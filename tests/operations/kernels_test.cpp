@@ -10,6 +10,7 @@
 
 #include "core/derive.h"
 #include "core/tablecopy.h"
+#include "platform/messages.h"
 #include "support/failure_support.h"
 #include "support/table_builders.h"
 
@@ -259,6 +260,13 @@ TEST(Precision, OfTheNewValue) {
         [&] { said = testing_support::reported([&] { set_value_precision(t, nullptr, "p0", 7); }); }));
     EXPECT_EQ(said, "\n\n ERROR in system. Update of precision ");
     EXPECT_EQ(t.variables[0].values[2].precision, 4);
+    // A host's handler takes it as it is kept.
+    std::string taken;
+    platform::set_message_handler([](void* context, const char* text) { *static_cast<std::string*>(context) += text; },
+                                  &taken);
+    testing_support::silenced([&] { set_value_precision(t, nullptr, "p0", 7); });
+    platform::set_message_handler(nullptr, nullptr);
+    EXPECT_EQ(taken, "\n\n ERROR in system. Update of precision ");
 
     zt_table target = new_table();
     copy_decimals_from_var(t, target, std::string("v"));

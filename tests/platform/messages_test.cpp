@@ -90,3 +90,28 @@ TEST(Messages, KeptUpToTheLimitAndTheRestCounted) {
     EXPECT_EQ(kept.size(), fit * line.size());
     EXPECT_EQ(dropped_messages(), 0u);
 }
+
+// A host's handler takes every message a sink keeps, as it is sent: those
+// past the limit too (the handler holds no memory of the library's), none
+// that a file takes; null stops it and the messages are still kept.
+TEST(Messages, AHandlerTakesEachKeptMessageUntilStopped) {
+    take_messages();
+    std::string taken;
+    auto take = [](void* context, const char* text) { *static_cast<std::string*>(context) += std::string(text) + "|"; };
+    platform::set_message_handler(take, &taken);
+    send_message("\n*** WKS error 38 - WKSOPEN: Error opening file\n");
+    const std::string line(kept_messages_limit, 'x');
+    send_message(line);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        scoped_message_file to_file(file);
+        send_message("to the file");
+    }
+    std::fclose(file);
+    platform::set_message_handler(nullptr, &taken);
+    send_message("after");
+    EXPECT_EQ(taken, "\n*** WKS error 38 - WKSOPEN: Error opening file\n|" + line + "|");
+    EXPECT_EQ(dropped_messages(), 1u);
+    EXPECT_EQ(take_messages(), "\n*** WKS error 38 - WKSOPEN: Error opening file\nafter");
+}

@@ -1,5 +1,7 @@
 #include "batch/run_codes.h"
 
+#include <algorithm>
+
 #include "batch/codes.h"
 #include "batch/ini_query.h"
 #include "batch/operation_registration.h"
@@ -13,7 +15,11 @@ const std::vector<function_codes>& run_code_tables() {
         };
         for (const operation_registration& r : operation_registrations()) {
             function_codes f{r.functions, r.codes()};
-            f.functions.insert(f.functions.end(), r.steps.begin(), r.steps.end());
+            for (std::string_view step : r.steps) {
+                if (std::find(f.functions.begin(), f.functions.end(), step) == f.functions.end()) {
+                    f.functions.push_back(step);
+                }
+            }
             out.push_back(std::move(f));
         }
         return out;

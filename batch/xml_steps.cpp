@@ -191,6 +191,21 @@ int operation_code(const std::string& v, bool file_calculation) {
     return c_number(v);
 }
 
+// The operation of a calculation or file calculation, and whether the
+// chosen values are kept ("m") or left out ("u"); false for another tag.
+bool operation_element(xml_run& run, xml_tags& tags, bool file_calculation) {
+    if (tags.is("<operation")) {
+        run.operation = operation_code(tags.value(), file_calculation);
+        run.has_operation = true;
+        return true;
+    }
+    if (tags.is("<includeexclude")) {
+        run.options["includeexclude"] = tags.value().starts_with("i") ? "m" : "u";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int calculation_begin(xml_run& run) {
@@ -202,15 +217,7 @@ int calculation_begin(xml_run& run) {
 }
 
 int calculation_element(xml_run& run, xml_tags& tags) {
-    if (tags.is("<operation")) {
-        run.operation = operation_code(tags.value(), false);
-        run.has_operation = true;
-        return 1;
-    }
-    if (tags.is("<includeexclude")) {
-        run.options["includeexclude"] = tags.value().starts_with("i") ? "m" : "u";
-        return 1;
-    }
+    if (operation_element(run, tags, false)) return 1;
     if (!tags.is("<variable name=")) return 0;
     const std::string name = attribute(tags.tag(), "name");
     const int at = find_variable(run.table, name);
@@ -253,16 +260,7 @@ int filecalc_element(xml_run& run, xml_tags& tags) {
         run.matchfile_mark = 1;
         return 1;
     }
-    if (tags.is("<operation")) {
-        run.operation = operation_code(tags.value(), true);
-        run.has_operation = true;
-        return 1;
-    }
-    if (tags.is("<includeexclude")) {
-        run.options["includeexclude"] = tags.value().starts_with("i") ? "m" : "u";
-        return 1;
-    }
-    return 0;
+    return operation_element(run, tags, true) ? 1 : 0;
 }
 
 int filecalc_end(xml_run& run) {

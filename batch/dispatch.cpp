@@ -79,38 +79,42 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
     return rows;
 }
 
-dispatch_row registered_row(const export_registration& registration) {
+namespace {
+
+// The row of a registration: its arguments are read into Values and handed
+// to the call as pack makes them, and taken back by unpack.
+template <class Registration, class Values>
+dispatch_row row_of(const Registration& registration, int (*read)(ini_query&, const Registration&, Values&),
+                    export_args (*pack)(const Registration&, const Values&),
+                    Values (*unpack)(const Registration&, const export_args&)) {
     dispatch_row row;
     for (std::string_view f : registration.functions) row.functions.emplace_back(f);
     row.export_name = std::string(registration.export_name);
-    const export_registration* r = &registration;
-    row.read = [r](ini_query& q, export_args& args) {
-        named_args named;
-        if (int code = read_named_args(q, *r, named); code != 0) return code;
-        args = std::move(named);
+    const Registration* r = &registration;
+    row.read = [r, read, pack](ini_query& q, export_args& args) {
+        Values values;
+        if (int code = read(q, *r, values); code != 0) return code;
+        args = pack(*r, values);
         return 0;
     };
     if (r->call != nullptr) {
-        row.call = [r](const export_args& args) { return r->call(std::get<named_args>(args)); };
+        row.call = [r, unpack](const export_args& args) { return r->call(unpack(*r, args)); };
     }
     return row;
 }
 
+export_args pack_named(const export_registration&, const named_args& args) { return args; }
+named_args unpack_named(const export_registration&, const export_args& args) { return std::get<named_args>(args); }
+
+}  // namespace
+
+dispatch_row registered_row(const export_registration& registration) {
+    return row_of(registration, read_named_args, pack_named, unpack_named);
+}
+
 dispatch_row registered_row(const operation_registration& registration) {
-    dispatch_row row;
-    for (std::string_view f : registration.functions) row.functions.emplace_back(f);
-    row.export_name = std::string(registration.export_name);
-    const operation_registration* r = &registration;
-    row.read = [r](ini_query& q, export_args& args) {
-        operation_values values;
-        if (int code = read_operation_args(q, *r, values); code != 0) return code;
-        args = pack_of(*r, values);
-        return 0;
-    };
-    if (r->call != nullptr) {
-        row.call = [r](const export_args& args) { return r->call(values_of(*r, args)); };
-    }
-    if (r->inputs != nullptr) {
+    dispatch_row row = row_of(registration, read_operation_args, pack_of, values_of);
+    if (const operation_registration* r = &registration; r->inputs != nullptr) {
         row.inputs = [r](const export_args& args) { return r->inputs(values_of(*r, args)); };
     }
     return row;

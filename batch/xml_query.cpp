@@ -278,6 +278,9 @@ xml_rows xml_dispatch_table(std::span<const export_registration* const> exports)
     return rows;
 }
 
+namespace {
+
+// The text of an argument in a step of run, by its step source.
 std::string step_text(const xml_run& run, const step_source& from) {
     std::string text;
     switch (from.how) {
@@ -304,6 +307,8 @@ std::string step_text(const xml_run& run, const step_source& from) {
     if (from.tab_word && text == "tab") text = "\t";
     return text;
 }
+
+}  // namespace
 
 named_args step_args(const xml_run& run, const export_registration& registration) {
     named_args args;

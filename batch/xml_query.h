@@ -102,8 +102,6 @@ xml_row registered_step(const operation_registration& registration);
 // of run.
 named_args step_args(const xml_run& run, const export_registration& registration);
 operation_values step_values(const xml_run& run, const operation_registration& registration);
-// The text of an argument in a step of run, by its step source.
-std::string step_text(const xml_run& run, const step_source& from);
 // The held value an option element sets.
 std::string_view option_key(const step_source& from);
 

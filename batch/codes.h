@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/codes.h"
+#include "exports/frame/export_codes.h"
 
 namespace batch_code {
 
@@ -45,7 +46,7 @@ inline constexpr int value_not_in_variable = 715;
 // another place in the table.
 inline constexpr int variable_out_of_order = 716;
 // A gesmes query lacks one of its required [Gesmes] keys.
-inline constexpr int gesmes_key_missing = 720;
+inline constexpr int gesmes_key_missing = gesmes_code::key_missing;
 // The query-file path is 1000 characters or longer.
 inline constexpr int query_path_too_long = 721;
 // A key of the query file holds a value longer than zenrun takes for it.
@@ -60,7 +61,7 @@ inline constexpr int value_list_too_long = 724;
 // their separators) exceed 2499 characters.
 inline constexpr int variable_names_too_long = 725;
 // A GESMES key list (from [Gesmes] ARR1 .. ARR16) exceeds 99 characters.
-inline constexpr int gesmes_keys_too_long = 726;
+inline constexpr int gesmes_keys_too_long = gesmes_code::keys_too_long;
 // The status file ([Files] Errorfile) names the query file, the input, the
 // output or the output's notes index file: writing the status line would
 // destroy that file, so nothing is written.

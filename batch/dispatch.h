@@ -1,66 +1,24 @@
 // The dispatch of an INI query: one row per function that a query can name.
 //
-// An export comes with its registration row (exports/frame/registration.h):
-// its arguments by name, each with the key it comes from, and its call;
-// the dispatch reads them and calls it. The batch functions (selections,
-// calculations, edits, the time split) have rows of their own here, whose
-// descriptor rows read the keys in the order of their calls, one row per
-// argument: the key it comes from (section, key, the limit of its value)
-// and the field it fills.
+// A function comes with its registration row: an export's
+// (exports/frame/registration.h) or a batch function's
+// (batch/operation_registration.h), each with its arguments by name and
+// the key each comes from, and its call; the dispatch reads the keys and
+// calls it.
 //
 // A row without a call is not offered, so a query that names it is refused
 // like an unknown function.
-//
-// Constant arguments (the zeros, the absent table, the empty texts) are
-// rows too, holding their fixed values, so that a list spells out the
-// whole call.
 #pragma once
 
-#include <array>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "batch/ini_query.h"
-#include "batch/selvalues.h"
-#include "batch/valuesel.h"
+#include "batch/operation_registration.h"
 #include "exports/frame/registration.h"
-
-struct zt_table;
-
-// One argument of an export that has no options struct yet.
-using arg_value = std::variant<int, std::string, const zt_table*, value_selections>;
-// Its arguments in the order of its call.
-using arg_list = std::vector<arg_value>;
-
-// What a row hands its export: an export's arguments by name (its
-// registration row), or the pack of a batch function.
-using export_args = std::variant<arg_list, named_args, selvalues_args, aggvalues_args>;
-
-// The field of an options struct that a row fills; none for an argument
-// list, which takes its values in row order.
-template <class Options>
-using option_field = std::variant<std::monostate, int Options::*, std::string Options::*>;
-
-template <class Options>
-struct option_row {
-    key_read how = key_read::text;
-    std::string_view section = {};
-    std::string_view key = {};
-    std::size_t limit = 0;
-    std::string_view default_value = {};
-    option_field<Options> field = {};
-    // For key_read::custom: reads what the row stands for into the target;
-    // returns 0 or the check code that ends the run.
-    int (*custom)(ini_query& query, Options& target) = nullptr;
-};
-
-using arg_row = option_row<arg_list>;
 
 // Calls the export with a filled pack; returns the export's result.
 using export_call = std::function<int(const export_args&)>;
@@ -83,16 +41,19 @@ struct dispatch_row {
 
 using dispatch_rows = std::vector<dispatch_row>;
 
-// The rows of every function, in the order in which they are matched: the
-// batch functions' own, then one for each export's registration row.
+// The rows of every function, in the order in which they are matched: one
+// for each batch function's registration row, then one for each export's.
 dispatch_rows dispatch_table(std::span<const export_registration* const> exports = export_registrations());
 
 // The row that reads an export's arguments by its registration and calls it.
 dispatch_row registered_row(const export_registration& registration);
+// The same for a batch function.
+dispatch_row registered_row(const operation_registration& registration);
 
 // Reads the arguments of a registration row from the query. Returns 0, or
 // the check code that ends the run.
 int read_named_args(ini_query& q, const export_registration& registration, named_args& args);
+int read_operation_args(ini_query& q, const operation_registration& registration, operation_values& values);
 
 // The row whose function equals name without regard to case and that has an
 // export; null when there is none.
@@ -112,24 +73,3 @@ export_call call_with(F f) {
 // but key_read::custom).
 arg_value read_key(ini_query& q, key_read how, std::string_view section, std::string_view key,
                    std::size_t limit, std::string_view default_value);
-
-// Fills target by its rows in order. Returns 0, or the first check code met
-// (nothing more is read after a custom row's code).
-template <class Options>
-int read_options(ini_query& q, std::span<const option_row<Options>> rows, Options& target) {
-    for (const option_row<Options>& row : rows) {
-        if (row.how == key_read::custom) {
-            if (int code = row.custom(q, target); code != 0) return code;
-            continue;
-        }
-        arg_value value = read_key(q, row.how, row.section, row.key, row.limit, row.default_value);
-        if constexpr (std::is_same_v<Options, arg_list>) {
-            target.push_back(std::move(value));
-        } else if (auto* number = std::get_if<int Options::*>(&row.field)) {
-            target.*(*number) = std::get<int>(value);
-        } else if (auto* text = std::get_if<std::string Options::*>(&row.field)) {
-            target.*(*text) = std::get<std::string>(std::move(value));
-        }
-    }
-    return q.failure;
-}

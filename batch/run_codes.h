@@ -17,8 +17,9 @@ struct function_codes {
     std::vector<code_table> tables;           // the first that has a code gives its sentence
 };
 
-// Every batch function zenrun runs, and "check" (its checks) and "metain"
-// (a header read for the time option of a selection). The exports' codes
+// Every batch function zenrun runs, by its registration row, and "check"
+// (its checks) and "metain" (a header read for the time option of a
+// selection). The exports' codes
 // come with their registration rows (exports/frame/registration.h).
 const std::vector<function_codes>& run_code_tables();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "batch/operation_registration.h"
 #include "exports/frame/registration.h"
 #include "platform/stream.h"
 
@@ -89,15 +90,18 @@ struct xml_row {
 };
 using xml_rows = std::vector<xml_row>;
 
-// The rows of the batch functions, then one for each export's registration
-// row that offers XML steps.
+// One row for each batch function's registration row and then for each
+// export's that offers XML steps.
 xml_rows xml_dispatch_table(std::span<const export_registration* const> exports = export_registrations());
 
 // The row of a registered export: its option elements, and a call with its
 // arguments taken from the run by their step sources.
 xml_row registered_step(const export_registration& registration);
-// The arguments of a registered export in a step of run.
+xml_row registered_step(const operation_registration& registration);
+// The arguments of a registered export, or of a batch function, in a step
+// of run.
 named_args step_args(const xml_run& run, const export_registration& registration);
+operation_values step_values(const xml_run& run, const operation_registration& registration);
 // The held value an option element sets.
 std::string_view option_key(const step_source& from);
 

@@ -472,6 +472,8 @@ int get_private_profile_int(const char* section, const char* key, int default_va
     }
 }
 
+bool profile_file_readable(const std::string& path) { return load(path.c_str()) != nullptr; }
+
 std::vector<std::string> profile_section_names(const std::string& path) {
     std::vector<std::string> names;
     auto p = load(path.c_str());

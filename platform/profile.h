@@ -49,6 +49,11 @@ int get_private_profile_int(const char* section, const char* key, int default_va
 bool write_private_profile_string(const char* section, const char* key, const char* value,
                                   const char* path);
 
+// Reads and parses the file at path into the cache, so that the lookups
+// that follow find it there; false when it is no regular file or cannot be
+// read (it then reads as empty).
+bool profile_file_readable(const std::string& path);
+
 // Names of the sections of a file in file order (for the value-set folders).
 std::vector<std::string> profile_section_names(const std::string& path);
 // Keys of one section in file order.

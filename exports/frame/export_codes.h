@@ -55,6 +55,10 @@ inline constexpr int no_timeval = 605;        // the table has no TIMEVAL list
 inline constexpr int two_headings = 606;      // more than one HEADING variable
 inline constexpr int no_heading = 607;        // no HEADING variable
 inline constexpr int heading_not_time = 608;  // the HEADING variable is not the time variable
+// The checks of a gesmes query's [Gesmes] settings, which end the run
+// before the export (zenrun's check codes).
+inline constexpr int key_missing = 720;     // a required key is missing
+inline constexpr int keys_too_long = 726;   // a key list exceeds 99 characters
 }  // namespace gesmes_code
 
 // The checks of the map exports (kmlsave, kmlsave2, kmlsave3).

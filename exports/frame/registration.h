@@ -44,12 +44,10 @@ enum class key_read {
     empty_text,     // the constant empty text
     no_table,       // the absent table: the export reads its input itself
     no_selections,  // value selections that choose nothing
-    custom,         // the row's own reader
-    // The [Gesmes] settings after the unit variable, as one list of named
-    // values: sender, receiver, interchangemsg, messageref, dsn,
-    // datastruct, conf, obsstatus, include, codelistorg, test, codefile,
-    // arrvar, keys1, keys2, contactname, contactemail.
-    gesmes_settings,
+    // Set by the row's own reading hook from the key that the source
+    // names (where a value comes from several keys, or a key is checked);
+    // the hook runs where the first such argument stands.
+    custom,
 };
 
 // Where an XML step gives an argument.
@@ -65,9 +63,18 @@ enum class step_read {
     title_words,     // the header's title words
     label_ini,       // the label INI file of XML runs ("*")
     function_digit,  // the digit that ends the step's function value (XMLC1 .. XMLC3)
+    // What the steps of the batch functions read beside their options:
+    selections,      // the selection strings of the step's variable lists
+    operation,       // the operation code of a calculation's <operation>
+    constant_flag,   // 1 when a file calculation calculates with a constant
+    variable_names,  // the names of a chgtexts step's variable elements, each followed by ";"
+    query_folder,    // the query file's folder ("." for none), where the value sets lie
+    secrecy,         // the header's secrecy flag
 };
 
-enum class arg_type { text, number };
+// selections: the value selections of a batch function (the Var sections,
+// a step's variable lists); no export takes them.
+enum class arg_type { text, number, selections };
 
 // The INI source of an argument.
 struct ini_source {
@@ -135,11 +142,30 @@ struct named_args {
     bool operator==(const named_args&) const = default;
 };
 
+// The keys of an INI query as an export's own reading hook reads them: a
+// value too long for its limit reads as the empty text and becomes the
+// query's failure (the batch program's value_too_long).
+class ini_keys {
+public:
+    virtual ~ini_keys() = default;
+    virtual std::string text(std::string_view section, std::string_view key, std::size_t limit,
+                             std::string_view default_value = {}) = 0;
+    virtual int number(std::string_view section, std::string_view key, std::size_t limit) = 0;
+    // The keys of a section in file order.
+    virtual std::vector<std::string> section_keys(std::string_view section) = 0;
+    // Records a check code unless an earlier one stands; returns the code
+    // that stands.
+    virtual int fail(int code) = 0;
+};
+
 struct export_registration {
     std::string_view export_name = {};             // the exported function, e.g. "TextConv"
     std::vector<std::string_view> functions = {};  // INI Function values (any letter case)
     std::vector<std::string_view> steps = {};      // XML step function values; empty: not offered there
     std::vector<export_arg> args = {};
+    // Sets the key_read::custom arguments. Returns 0, or the check code
+    // that ends the run.
+    int (*read_ini)(ini_keys& query, named_args& args) = nullptr;
     int (*call)(const named_args& args) = nullptr;
     // The export's own codes with their sentences, before those that every
     // export shares (export_code_table, the shared, loader and reader codes).

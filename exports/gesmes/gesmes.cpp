@@ -1,8 +1,10 @@
 #include "exports/gesmes/gesmes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/format/cellformat.h"
@@ -11,6 +13,7 @@
 #include "exports/frame/walkers.h"
 #include "exports/gesmes/edifact.h"
 #include "platform/clock.h"
+#include "platform/decimal.h"
 #include "platform/profile.h"
 
 namespace {
@@ -486,6 +489,101 @@ int gesmes_call(const named_args& a) {
 
 using k = key_read;
 
+// The key lists are built in buffers of this size: a list holds one
+// character less.
+constexpr std::size_t gesmes_keys_size = 100;
+
+// The highest n for which [Gesmes] has a key ARRn; 0 for none. The key
+// lists need not look further, however large ARRvar is.
+int highest_arr_key(ini_keys& q) {
+    int highest = 0;
+    for (const std::string& key : q.section_keys("Gesmes")) {
+        const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+        if (key.size() < 4 || key.size() > 12 || lower(key[0]) != 'a' || lower(key[1]) != 'r' ||
+            lower(key[2]) != 'r') {
+            continue;
+        }
+        std::string_view digits = std::string_view(key).substr(3);
+        if (digits[0] == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        highest = std::max(highest, platform::c_number(digits));
+    }
+    return highest;
+}
+
+// The present values of ARRfirst .. ARRlast, each released as a key of the
+// message (a ':' of its own as "?:") and followed by ":". `given` counts
+// the characters of the list as the query holds them: the list's limit is
+// on those.
+std::string arr_keys(ini_keys& q, int first, int last, std::size_t& given) {
+    std::string list;
+    given = 0;
+    for (int i = first; i <= last; ++i) {
+        std::string value = q.text("Gesmes", "ARR" + std::to_string(i), 100);
+        if (value.empty()) continue;
+        append_unoc(value, list);
+        list += ':';
+        given += value.size() + 1;
+        if (given > gesmes_keys_size) break;  // refused below
+    }
+    return list;
+}
+
+// The [Gesmes] settings, in the order of the rows below.
+int read_gesmes_settings(ini_keys& q, named_args& a) {
+    static constexpr std::pair<std::string_view, std::string_view> required[] = {
+        {"Sender", "sender"}, {"Receiver", "receiver"},     {"InterchangeMsg", "interchangemsg"},
+        {"MessageRef", "messageref"}, {"DSN", "dsn"},       {"Datastruct", "datastruct"},
+        {"Conf", "conf"},     {"ObsStatus", "obsstatus"},
+    };
+    for (auto [key, name] : required) {
+        std::string value = q.text("Gesmes", key, 100);
+        if (value.empty()) return q.fail(gesmes_code::key_missing);
+        a.set(name, std::move(value));
+    }
+    std::string include = q.text("Gesmes", "Include", 10);
+    a.set("include", include.empty() ? std::string("D") : std::move(include));
+    std::string code_list_org = q.text("Gesmes", "CodeListOrg", 100);
+    if (code_list_org.empty()) return q.fail(gesmes_code::key_missing);
+    a.set("codelistorg", std::move(code_list_org));
+    a.set("test", q.number("Gesmes", "Test", 10));
+    // A code file that cannot be read is no code file. It is read here
+    // once, into the parsed files the lookups of the export find it in.
+    std::string code_file = q.text("Gesmes", "CodeFile", 1000);
+    if (!code_file.empty() && !platform::profile_file_readable(code_file)) code_file.clear();
+    a.set("codefile", std::move(code_file));
+    const int n = q.number("Gesmes", "ARRvar", 100);
+    a.set("arrvar", n);
+
+    const int highest = highest_arr_key(q);
+    std::size_t given1 = 0, given2 = 0;
+    std::string list1 = arr_keys(q, 1, std::min(n, highest), given1);
+    if (!list1.empty()) {
+        list1.pop_back();
+        --given1;
+    }
+    // The second list takes the keys after the first list's up to ARR16.
+    std::string list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest), given2);
+    if (given1 >= gesmes_keys_size || given2 >= gesmes_keys_size) return q.fail(gesmes_code::keys_too_long);
+    a.set("keys1", std::move(list1));
+    a.set("keys2", std::move(list2));
+
+    for (auto [key, name] : {std::pair<std::string_view, std::string_view>{"ContactName", "contactname"},
+                             {"ContactEmail", "contactemail"}}) {
+        std::string value = q.text("Gesmes", key, 100);
+        a.set(name, value.empty() ? std::string("missing") : std::move(value));
+    }
+    return 0;
+}
+
+// A [Gesmes] key that read_gesmes_settings reads into the argument name.
+constexpr export_arg setting(std::string_view name, arg_type type, std::string_view key, std::size_t limit,
+                             std::string_view default_value = {}) {
+    return {name, type, {k::custom, "Gesmes", key, limit, default_value}};
+}
+
 }  // namespace
 
 // Not offered in XML queries.
@@ -497,9 +595,26 @@ const export_registration gesmes_registration{
             {"in", arg_type::text, {k::infile}},
             {"out", arg_type::text, {k::outfile}},
             {"unitvar", arg_type::text, {k::text, "Query", "UnitVar", 260}},
-            // The [Gesmes] keys, by the names gesmes_call takes them.
-            {"gesmes", arg_type::text, {k::gesmes_settings}},
+            setting("sender", arg_type::text, "Sender", 100),
+            setting("receiver", arg_type::text, "Receiver", 100),
+            setting("interchangemsg", arg_type::text, "InterchangeMsg", 100),
+            setting("messageref", arg_type::text, "MessageRef", 100),
+            setting("dsn", arg_type::text, "DSN", 100),
+            setting("datastruct", arg_type::text, "Datastruct", 100),
+            setting("conf", arg_type::text, "Conf", 100),
+            setting("obsstatus", arg_type::text, "ObsStatus", 100),
+            setting("include", arg_type::text, "Include", 10, "D"),
+            setting("codelistorg", arg_type::text, "CodeListOrg", 100),
+            setting("test", arg_type::number, "Test", 10),
+            setting("codefile", arg_type::text, "CodeFile", 1000),
+            setting("arrvar", arg_type::number, "ARRvar", 100),
+            // ARR1 .. ARRn and ARRn+1 .. ARR16, n the ARRvar.
+            setting("keys1", arg_type::text, "ARR1", 100),
+            setting("keys2", arg_type::text, "ARR16", 100),
+            setting("contactname", arg_type::text, "ContactName", 100, "missing"),
+            setting("contactemail", arg_type::text, "ContactEmail", 100, "missing"),
         },
+    .read_ini = read_gesmes_settings,
     .call = gesmes_call,
     .codes = gesmes_code_table,
     .c_entry =

@@ -109,16 +109,17 @@ named_args unpack_named(const export_registration&, const export_args& args) { r
 }  // namespace
 
 dispatch_row registered_row(const export_registration& registration) {
-    return row_of(registration, read_named_args, pack_named, unpack_named);
+    dispatch_row row = row_of(registration, read_named_args, pack_named, unpack_named);
+    if (const export_registration* r = &registration; r->reads != nullptr) {
+        row.inputs = [r](const export_args& args) { return r->reads(std::get<named_args>(args)); };
+    }
+    return row;
 }
 
 dispatch_row registered_row(const operation_registration& registration) {
     dispatch_row row = row_of(registration, read_operation_args, pack_of, values_of);
     if (const operation_registration* r = &registration; r->inputs != nullptr) {
         row.inputs = [r](const export_args& args) { return r->inputs(values_of(*r, args)); };
-    }
-    if (r->reads != nullptr) {
-        row.inputs = [r](const export_args& args) { return r->reads(std::get<named_args>(args)); };
     }
     return row;
 }

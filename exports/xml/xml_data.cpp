@@ -1,10 +1,11 @@
 #include "exports/xml/xml_data.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
 #include "core/writer/data_writer.h"
 
@@ -97,22 +98,24 @@ int dsave(export_run& run, xml_writer& w, bool line_after_start) {
 
 namespace {
 
-// The value of a cell element: a marker as its symbol (in quotes, or
-// bare), a cell above 0 and below 1e-24 as "-", a number with decimals.
-void append_element_value(std::string& text, double v, int decimals, bool quoted) {
+// The value of a cell element into out (cell_number_room characters): a
+// marker as its symbol (in quotes, or bare), a cell above 0 and below
+// 1e-24 as "-", a number with decimals. Returns its length.
+std::size_t element_value_chars(char* out, double v, int decimals, bool quoted) {
     // No marker lies above this: most cells need no look at the windows.
     constexpr double above_markers = -9e17;
     const int level = v <= above_markers ? marker_level(v) : 0;
     if (level > 0 || is_nil_window(v)) {
-        if (quoted) text += '"';
-        text += level > 0 ? marker_symbols[level - 1] : std::string_view("-");
-        if (quoted) text += '"';
-        return;
+        const std::string_view symbol = level > 0 ? marker_symbols[level - 1] : std::string_view("-");
+        std::size_t k = 0;
+        if (quoted) out[k++] = '"';
+        std::memcpy(out + k, symbol.data(), symbol.size());
+        k += symbol.size();
+        if (quoted) out[k++] = '"';
+        return k;
     }
     if (decimals < 0 || decimals > 15) decimals = 6;
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    text.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    return print_fixed(out, v, decimals);
 }
 
 // The elements of the cells first .. first + count - 1, whose values are
@@ -129,9 +132,9 @@ struct cell_element_range {
         for (std::size_t v = 0; v < n; ++v) {
             at[v] = counts[v] > 0 ? static_cast<int>((first / below[v]) % counts[v]) : 0;
         }
-        // The head with the pieces of the cell's values; from[v] is where
-        // the piece of variable v starts, so that a change of one value
-        // rebuilds only what follows it.
+        // The head with the pieces of the cell's values and the close;
+        // from[v] is where the piece of variable v starts, so that a change
+        // of one value rebuilds only what follows it.
         std::string key = form.head;
         std::vector<std::size_t> from(n + 1, key.size());
         auto rebuild = [&](std::size_t changed) {
@@ -140,16 +143,19 @@ struct cell_element_range {
                 key += form.pieces[v][static_cast<std::size_t>(at[v])];
                 from[v + 1] = key.size();
             }
+            key += form.close;
         };
         rebuild(0);
         text.clear();
+        constexpr std::string_view tail = "</cell>\r\n";
+        char value[cell_number_room + tail.size()];
         for (std::int64_t i = 0; i < count; ++i) {
             const double v = cells[i];
             if (v != 0) {
                 text += key;
-                text += form.close;
-                append_element_value(text, v, decimals, form.quoted_markers);
-                text += "</cell>\r\n";
+                const std::size_t k = element_value_chars(value, v, decimals, form.quoted_markers);
+                std::memcpy(value + k, tail.data(), tail.size());
+                text.append(value, k + tail.size());
             }
             // The next cell: the last variable varies fastest.
             std::size_t changed = n;
@@ -179,17 +185,15 @@ void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form
     // Formatting the numbers and writing the text are most of the cost: the
     // ranges of a batch are formatted on several threads at once while the
     // text of the batch before is written.
-    constexpr std::int64_t range = 1 << 14;
+    constexpr std::int64_t range = 1 << 13;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const bool large = run.cell_total >= threaded_cells;
     const std::size_t workers = large ? std::min(hardware, 8u) : 1;
     std::vector<double> batch(static_cast<std::size_t>(range) * workers);
     text_pipe pipe(w, workers, large);
-    export_cell cell;
     std::int64_t first = 0;
     for (;;) {
-        std::size_t taken = 0;
-        while (taken < batch.size() && next_cell(run, cell)) batch[taken++] = cell.value;
+        const std::size_t taken = next_cells(run, batch);
         if (taken == 0) break;
         std::vector<std::string>& parts = pipe.parts();
         auto part = [&](std::size_t k) {

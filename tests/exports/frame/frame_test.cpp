@@ -15,6 +15,7 @@
 #include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/named_tables.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -547,11 +548,7 @@ INSTANTIATE_TEST_SUITE_P(NamedTables, CellSources, testing::ValuesIn(named_table
 // leaves no output.
 TEST(CellSources, RunsOfABlockOfManySlices) {
     constexpr int rows = 400, columns = 1000;
-    std::string statements = "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
-    for (int r = 0; r < rows; ++r) statements += (r > 0 ? ",\"" : "\"") + std::to_string(r) + "\"";
-    statements += ";VALUES(\"c\")=";
-    for (int c = 0; c < columns; ++c) statements += (c > 0 ? ",\"" : "\"") + std::to_string(c) + "\"";
-    statements += ";";
+    const std::string statements = testing_support::grid_statements(rows, columns);
     std::string block;
     std::vector<double> cells;
     for (int i = 0; i < rows * columns; ++i) {

@@ -13,6 +13,7 @@
 #include "platform/stream.h"
 #include "support/failure_support.h"
 #include "support/named_tables.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 #include "support/xml_readers.h"
 #include "xml_export_support.h"
@@ -138,11 +139,7 @@ TEST(Cube, DataForms) {
 // comes whole and in order.
 TEST(Cube, TheElementFormStreamsItsCells) {
     constexpr int rows = 600, columns = 500;
-    std::string statements = "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
-    for (int r = 0; r < rows; ++r) statements += (r > 0 ? ",\"r" : "\"r") + std::to_string(r) + "\"";
-    statements += ";VALUES(\"c\")=";
-    for (int c = 0; c < columns; ++c) statements += (c > 0 ? ",\"c" : "\"c") + std::to_string(c) + "\"";
-    statements += ";";
+    const std::string statements = testing_support::grid_statements(rows, columns, "r", "c");
     std::string data, elements;
     for (int i = 0; i < rows * columns; ++i) {
         const std::string value = std::to_string(i % 9973) + ".5";

@@ -132,30 +132,45 @@ struct cell_element_range {
         for (std::size_t v = 0; v < n; ++v) {
             at[v] = counts[v] > 0 ? static_cast<int>((first / below[v]) % counts[v]) : 0;
         }
-        // The head with the pieces of the cell's values and the close;
-        // from[v] is where the piece of variable v starts, so that a change
-        // of one value rebuilds only what follows it.
-        std::string key = form.head;
-        std::vector<std::size_t> from(n + 1, key.size());
+        // The head with the pieces of the values of every variable but the
+        // last; from[v] is where the piece of variable v starts, so that a
+        // change of one value rebuilds only what follows it.
+        const std::size_t last = n > 0 ? n - 1 : 0;
+        std::string prefix = form.head;
+        std::vector<std::size_t> from(n + 1, prefix.size());
         auto rebuild = [&](std::size_t changed) {
-            key.resize(from[changed]);
-            for (std::size_t v = changed; v < n; ++v) {
-                key += form.pieces[v][static_cast<std::size_t>(at[v])];
-                from[v + 1] = key.size();
+            prefix.resize(from[changed]);
+            for (std::size_t v = changed; v < last; ++v) {
+                prefix += form.pieces[v][static_cast<std::size_t>(at[v])];
+                from[v + 1] = prefix.size();
             }
-            key += form.close;
         };
         rebuild(0);
         text.clear();
         constexpr std::string_view tail = "</cell>\r\n";
-        char value[cell_number_room + tail.size()];
+        // An element is made here and added to the text at once; one with
+        // a longer head is added piece by piece.
+        constexpr std::size_t head_room = 1024;
+        char line[head_room + cell_number_room + tail.size()];
         for (std::int64_t i = 0; i < count; ++i) {
             const double v = cells[i];
             if (v != 0) {
-                text += key;
-                const std::size_t k = element_value_chars(value, v, decimals, form.quoted_markers);
-                std::memcpy(value + k, tail.data(), tail.size());
-                text.append(value, k + tail.size());
+                const std::string_view piece =
+                    n > 0 ? std::string_view(form.pieces[last][static_cast<std::size_t>(at[last])]) : std::string_view();
+                char* d = line;
+                if (prefix.size() + piece.size() + form.close.size() <= head_room) {
+                    for (std::string_view part : {std::string_view(prefix), piece, std::string_view(form.close)}) {
+                        std::memcpy(d, part.data(), part.size());
+                        d += part.size();
+                    }
+                } else {
+                    text += prefix;
+                    text += piece;
+                    text += form.close;
+                }
+                d += element_value_chars(d, v, decimals, form.quoted_markers);
+                std::memcpy(d, tail.data(), tail.size());
+                text.append(line, static_cast<std::size_t>(d - line) + tail.size());
             }
             // The next cell: the last variable varies fastest.
             std::size_t changed = n;
@@ -164,7 +179,7 @@ struct cell_element_range {
                 if (++at[changed] < counts[changed]) break;
                 at[changed] = 0;
             }
-            rebuild(changed);
+            if (changed < last) rebuild(changed);
         }
     }
 };

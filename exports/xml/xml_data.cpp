@@ -200,6 +200,8 @@ void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form
     // Formatting the numbers and writing the text are most of the cost: the
     // ranges of a batch are formatted on several threads at once while the
     // text of the batch before is written.
+    // A range's text is held twice (filled, and written), every worker's:
+    // small ranges keep the memory of a large table a few megabytes.
     constexpr std::int64_t range = 1 << 13;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const bool large = run.cell_total >= threaded_cells;

@@ -225,10 +225,14 @@ int generate_map(const char* path) {
     std::fprintf(f, "MAP(\"region\")=\"bench-map\";\r\nDATA=\r\n");
     write_cells(f, regions * 100LL, 100);
     if (std::fclose(f) != 0) return 1;
+    // Points inside the map's ranges (the exports refuse a longitude
+    // beyond 180 or a latitude beyond 90).
     std::string coordinates;
+    char point[96];
     for (int r = 0; r < regions; ++r) {
-        coordinates += "[r" + std::to_string(r) + "]\r\nLon1=" + std::to_string(r % 360 - 180) + ".25\r\nLat1=" +
-                       std::to_string(r % 180 - 90) + ".5\r\n";
+        std::snprintf(point, sizeof point, "[r%d]\r\nLon1=%.2f\r\nLat1=%.1f\r\n", r, r % 360 - 180 + 0.25,
+                      r % 180 - 90 + 0.5);
+        coordinates += point;
     }
     const std::string folder(platform::folder_part(path));
     return platform::write_file(folder + "bench-map.txt", coordinates) ? 0 : 1;
@@ -847,33 +851,41 @@ int run_all(long long cells) {
 }
 
 // The large mode: the streamed jobs on the default table and on one of
-// `cells` cells, their times against the default's scaled by the cells,
-// and their peak memory at both sizes.
+// `cells` cells (the GESMES message on series tables of both sizes), their
+// times against the default's scaled by the cells, and their peak memory
+// at both sizes.
 int run_large(long long cells) {
     const std::string dir = "/tmp/zenbench." + std::to_string(getpid());
     if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
     const std::string self = self_path();
     const std::string small = dir + "/small.zt", large = dir + "/large.zt", agg = dir + "/groups.agg";
+    const std::string small_series = dir + "/small-series.zt", large_series = dir + "/large-series.zt";
     std::printf("generating tables of %lld and %lld cells...\n", default_cells, cells);
     if (run_child(self, {"generate", small, std::to_string(default_cells)}).code != 0 ||
-        run_child(self, {"generate", large, std::to_string(cells)}).code != 0 || write_aggregation_file(agg) != 0) {
+        run_child(self, {"generate", large, std::to_string(cells)}).code != 0 ||
+        run_child(self, {"generate-series", small_series, std::to_string(default_cells)}).code != 0 ||
+        run_child(self, {"generate-series", large_series, std::to_string(cells)}).code != 0 ||
+        write_aggregation_file(agg) != 0) {
         return 1;
     }
     struct job {
         const char* label;
         const char* mode;
         bool one_core;
-        bool result_cells;  // holds the result's cells: a tenth of the source's
+        bool result_cells;    // holds the result's cells: a tenth of the source's
+        bool series = false;  // on the series tables
     };
     const job list[] = {{"floor", "floor", false, false},       {"resave", "resave", false, false},
-                        {"text", "text", false, false},         {"selvalues", "selvalues", false, false},
+                        {"text", "text", false, false},         {"cubecells", "cubecells", false, false},
+                        {"xdfkeys", "xdfkeys", false, false},   {"gesmes", "gesmes", false, false, true},
+                        {"selvalues", "selvalues", false, false},
                         {"aggvalues", "aggvalues", false, true}, {"aggregate (1 core)", "aggregate", true, true},
                         {"aggregate (all cores)", "aggregate", false, true}};
     const double scale = static_cast<double>(cells) / static_cast<double>(default_cells);
     std::printf("%-22s %9s %9s %9s %11s %11s\n", "job", "10M s", "large s", "x linear", "10M MiB", "large MiB");
     for (const job& j : list) {
         measured at[2];
-        const std::string* tables[2] = {&small, &large};
+        const std::string* tables[2] = {j.series ? &small_series : &small, j.series ? &large_series : &large};
         for (int k = 0; k < 2; ++k) {
             std::vector<std::string> args = {j.mode, *tables[k], dir + "/out"};
             if (std::string(j.mode) == "aggregate") args.push_back(agg);

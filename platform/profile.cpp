@@ -117,6 +117,8 @@ std::string_view one_line(std::string_view s) {
     return cut == std::string_view::npos ? s : s.substr(0, cut);
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Parsed files
 
@@ -141,6 +143,8 @@ struct parsed_profile {
         return it == entry_index.end() ? nullptr : &entries[it->second];
     }
 };
+
+namespace {
 
 // Parses p->text in place (the views need the text not to move).
 void parse(parsed_profile& p) {
@@ -438,6 +442,16 @@ std::string profile_string(std::string_view section, std::string_view key, std::
                            std::size_t limit, const std::string& path) {
     auto p = load(path.c_str());
     auto value = lookup(p.get(), section, key);
+    return std::string(cut(value ? *value : default_value, limit));
+}
+
+profile_snapshot::profile_snapshot(const std::string& path) : parsed_(load(path.c_str())) {}
+
+profile_snapshot::~profile_snapshot() = default;
+
+std::string profile_snapshot::get(std::string_view section, std::string_view key, std::string_view default_value,
+                                  std::size_t limit) const {
+    auto value = lookup(parsed_.get(), section, key);
     return std::string(cut(value ? *value : default_value, limit));
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,8 @@
 namespace platform {
 
 class stream;
+
+struct parsed_profile;
 
 // Copies the value (or the default) into buffer, cut to size - 1
 // characters, NUL-terminated; returns the number of characters copied.
@@ -35,6 +38,22 @@ int get_private_profile_string(const char* section, const char* key, const char*
 std::string profile_string(std::string_view section, std::string_view key,
                            std::string_view default_value, std::size_t limit,
                            const std::string& path);
+
+// A file read once, for a caller that looks up thousands of keys of a
+// file that does not change meanwhile (a section per region of a map):
+// each lookup answers as profile_string does, without a look at the file
+// on disk.
+class profile_snapshot {
+public:
+    profile_snapshot() = default;
+    explicit profile_snapshot(const std::string& path);
+    ~profile_snapshot();
+    std::string get(std::string_view section, std::string_view key, std::string_view default_value,
+                    std::size_t limit) const;
+
+private:
+    std::shared_ptr<const parsed_profile> parsed_;
+};
 
 // The value read as a decimal number by c_number (platform/decimal.h:
 // leading white space, an optional sign, the leading digits, stopped at the

@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -170,6 +171,13 @@ void stream::write_through(std::string_view s) {
         return;
     }
     if (!text_) {
+        if (s.size() >= wbuf_size && fd_ >= 0 && memory_ == nullptr) {
+            // A large piece goes straight to the file: through the buffer
+            // every byte would be copied twice.
+            flush();
+            write_out(s.data(), s.size());
+            return;
+        }
         while (!s.empty()) {
             if (wpos_ == wbuf_size) flush();
             std::size_t n = std::min(s.size(), wbuf_size - wpos_);
@@ -179,20 +187,44 @@ void stream::write_through(std::string_view s) {
         }
         return;
     }
-    // Text mode: runs without a line end are copied whole.
+    // Text mode: a CR before every LF. The lines of the text exports are a
+    // few bytes long, for which a search and a copy per line cost more than
+    // a pass over eight bytes at a time, copied whole where none is an LF.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    constexpr std::uint64_t lfs = ones * '\n';
     while (!s.empty()) {
-        std::size_t run = s.find('\n');
-        std::string_view part = s.substr(0, run);
-        while (!part.empty()) {
-            if (wpos_ == wbuf_size) flush();
-            std::size_t n = std::min(part.size(), wbuf_size - wpos_);
-            std::memcpy(wbuf_.get() + wpos_, part.data(), n);
-            wpos_ += n;
-            part.remove_prefix(n);
+        if (wbuf_size - wpos_ < 2) flush();
+        // Room for every byte taken to become two.
+        const std::size_t n = std::min(s.size(), (wbuf_size - wpos_) / 2);
+        const char* p = s.data();
+        const char* const e = p + n;
+        char* d = wbuf_.get() + wpos_;
+        while (e - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // The eight bytes go out whole; where one is an LF (the lowest
+            // bit of the test marks the first one exactly) only the bytes
+            // before it count, and a CR LF follows them.
+            std::memcpy(d, p, 8);
+            const std::uint64_t x = w ^ lfs;
+            const std::uint64_t lf = (x - ones) & ~x & highs;
+            if (lf == 0) {
+                d += 8;
+                p += 8;
+                continue;
+            }
+            const auto k = static_cast<std::size_t>(std::countr_zero(lf) / 8);
+            d += k;
+            p += k + 1;
+            *d++ = '\r';
+            *d++ = '\n';
         }
-        if (run == std::string_view::npos) break;
-        put('\n');
-        s.remove_prefix(run + 1);
+        for (; p != e; ++p) {
+            if (*p == '\n') *d++ = '\r';
+            *d++ = *p;
+        }
+        wpos_ = static_cast<std::size_t>(d - wbuf_.get());
+        s.remove_prefix(n);
     }
 }
 
@@ -231,15 +263,21 @@ bool stream::flush() {
         wpos_ = 0;
         return !failed_;
     }
+    write_out(wbuf_.get(), wpos_);
+    wpos_ = 0;
+    return !failed_;
+}
+
+void stream::write_out(const char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < wpos_) {
-        std::size_t allowed = writes_allowed(wpos_ - done);
+    while (done < size) {
+        std::size_t allowed = writes_allowed(size - done);
         if (allowed == 0) {
             // The fault hook stands for a full disk.
             failed_ = out_of_space_ = true;
             break;
         }
-        ssize_t n = ::write(fd_, wbuf_.get() + done, allowed);
+        ssize_t n = ::write(fd_, bytes + done, allowed);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
@@ -248,8 +286,6 @@ bool stream::flush() {
         }
         done += static_cast<std::size_t>(n);
     }
-    wpos_ = 0;
-    return !failed_;
 }
 
 bool stream::close() {

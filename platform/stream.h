@@ -119,6 +119,8 @@ private:
     bool fill();
     void hold_back();
     void write_through(std::string_view s);
+    // Writes the bytes to the descriptor, past the buffer.
+    void write_out(const char* bytes, std::size_t size);
     int after_cr();
     void put_raw(char c) {
         if (!writable_ || !is_open()) {

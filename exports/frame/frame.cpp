@@ -260,6 +260,27 @@ bool next_cell(export_run& run, export_cell& cell) {
     return true;
 }
 
+std::size_t next_cells(export_run& run, std::span<double> out) {
+    std::size_t taken = 0;
+    while (taken < out.size() && run.cells_taken < run.cell_total) {
+        if (run.sliced.empty()) {
+            if (run.input != nullptr) {
+                if (!run.slices) run.slices = std::make_unique<cell_reader>(*run.input, run.cell_total - run.cells_taken);
+                run.sliced = run.slices->next();
+            } else if (run.cells != nullptr) {
+                run.sliced = {run.cells + run.cells_taken, static_cast<std::size_t>(run.cell_total - run.cells_taken)};
+            }
+            if (run.sliced.empty()) break;
+        }
+        const std::size_t n = std::min(out.size() - taken, run.sliced.size());
+        std::copy_n(run.sliced.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(taken));
+        run.sliced = run.sliced.subspan(n);
+        taken += n;
+        run.cells_taken += static_cast<std::int64_t>(n);
+    }
+    return taken;
+}
+
 void note_cells_copied(export_run& run, std::int64_t cells) { run.cells_taken += cells; }
 
 int load_streamed_cells(export_run& run) {
@@ -480,6 +501,8 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.output_path.clear();
     run.cells_taken = 0;
     run.tokens.reset(nullptr);
+    run.slices.reset();
+    run.sliced = {};
     run.again = nullptr;
     run.again_at = {};
 
@@ -526,8 +549,8 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     code = body.write(run);
     // Streamed cells that ran out before the table's last cell, or that
     // held a NUL byte, are no table, like such a block loaded into memory.
-    if ((code == export_code::ok || code == export_code::short_input) && run.input != nullptr &&
-        run.tokens.held_nul()) {
+    const bool nul = run.tokens.held_nul() || (run.slices && run.slices->status() == cells_status::nul_byte);
+    if ((code == export_code::ok || code == export_code::short_input) && run.input != nullptr && nul) {
         code = load_code::nul_byte;
     } else if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;
@@ -536,6 +559,8 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.output_path.clear();
     run.input = nullptr;
     run.tokens.reset(nullptr);
+    run.slices.reset();
+    run.sliced = {};
     run.cells = nullptr;
     run.again = nullptr;
     if (code != export_code::ok) return code;

@@ -10,7 +10,8 @@
 //   the cells               into memory (read_data_block: keyed rows or
 //                           plain), or left in the input for a streaming
 //                           export; a keyed input is always loaded. The
-//                           body takes them by next_cell from either.
+//                           body takes them from either by next_cell, or
+//                           in runs by next_cells.
 //   export symbols          fill_export_symbols (one slot per marker, the
 //                           table's own texts first), replace_export_symbols
 //                           (the table's list over the caller's string), or
@@ -40,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reader/datablock.h"
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
 #include "exports/frame/export_state.h"
@@ -317,6 +319,10 @@ struct export_run {
     zt_table* table = nullptr;           // the input's table, or the caller's
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
     cell_token_reader tokens;            // the tokens of input
+    // The cells of input parsed a slice at a time (next_cells), and those
+    // of the slice not taken yet.
+    std::unique_ptr<cell_reader> slices;
+    std::span<const double> sliced;
     const double* cells = nullptr;       // cells in memory: the loaded table's, or the caller's
     std::int64_t cell_total = 0;         // the table's cells
     std::int64_t cells_taken = 0;        // every cell taken, from either source
@@ -337,6 +343,16 @@ struct export_run {
 // input that ends before the table's last cell fails the export with
 // short_input. False after the last cell.
 bool next_cell(export_run& run, export_cell& cell);
+
+// Fills out with the run's next cells, in file order, and returns how many
+// it took: fewer than out holds only after the last cell, or where a
+// streamed block ends before it or holds a NUL byte (the road then fails
+// the export with short_input or nul_byte). A streamed block is parsed a
+// slice at a time on the cores, by the loader's rule, and the input is the
+// parser's from the first call; cells in memory are copied. Every cell
+// taken is counted in cells_taken. A body takes its cells by next_cell or
+// by next_cells, never by both.
+std::size_t next_cells(export_run& run, std::span<double> out);
 
 // A body that copies the streamed block itself (through the data writer)
 // says how many cells it copied, so that the road can tell a whole block

@@ -18,8 +18,8 @@
 
 namespace {
 
-// The cells are loaded after the checks; the notes are re-flowed to 70
-// columns, the parts of a text element.
+// The cells are streamed, a series (a stub row) at a time; the notes are
+// re-flowed to 70 columns, the parts of a text element.
 constexpr export_road gesmes_road{
     .name = "gesmes2003",
     .input = export_input_kind::path,
@@ -197,18 +197,20 @@ struct message {
     edifact_writer e;
     std::string periods;  // the first and the last period text, run together
     std::string_view code;
+    std::vector<double> cells;  // the cells of one series
 };
 
 // One ARR segment: the key prefix, the periods, the observations of stub
-// row `row` over every period.
-void write_series_row(message& m, std::string& seg, std::int64_t row) {
+// row `row` over every period. False when the cells ran out.
+bool write_series_row(message& m, std::string& seg, std::int64_t row) {
+    const auto columns = static_cast<std::int64_t>(m.cells.size());
+    if (next_cells(m.run, m.cells) < m.cells.size()) return false;
     seg += ':';
     seg += m.o.keys2;
     seg += m.periods;
     seg += m.code;
     seg += ':';
-    const std::int64_t columns = heading_cells(m.table);
-    const double* cells = m.run.cells + row * columns;
+    const double* cells = m.cells.data();
     const precision_strings& precision = *m.run.rule.precision;
     std::string& number = m.run.rule.number;
     for (std::int64_t c = 0; c < columns; ++c) {
@@ -227,21 +229,22 @@ void write_series_row(message& m, std::string& seg, std::int64_t row) {
         seg += m.o.conf;
     }
     m.e.segment(seg);
+    return true;
 }
 
 std::string series_prefix(const gesmes_options& o) { return "ARR++" + o.keys1; }
 
 // The one series of a table without STUB variables.
-void gesmes_series_nostub(message& m) {
+bool gesmes_series_nostub(message& m) {
     std::string seg = series_prefix(m.o);
-    write_series_row(m, seg, 0);
+    return write_series_row(m, seg, 0);
 }
 
 // The series of every stub combination, each key after a ':'. The stub
 // levels are walked without recursion: walk_stub_rows hands over each row
 // with the value of every level, and the keys of the levels from the one
 // where the row opens on are written anew behind those that stay.
-void gesmes_series_rec(message& m) {
+bool gesmes_series_rec(message& m) {
     const int stubs = stub_count(m.table);
     std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));
     for (int s = 0; s < stubs; ++s) {
@@ -253,6 +256,7 @@ void gesmes_series_rec(message& m) {
     // Where the keys up to each level end in seg: a row rewrites the keys
     // from the level where it opens.
     std::vector<std::size_t> ends(static_cast<std::size_t>(stubs), base);
+    bool whole = true;
     walk_stub_rows(m.table, [&](const stub_row& row) {
         const auto first = static_cast<std::size_t>(row.first_start);
         seg.resize(first == 0 ? base : ends[first - 1]);
@@ -261,8 +265,10 @@ void gesmes_series_rec(message& m) {
             seg += keys[l][static_cast<std::size_t>(row.levels[l].value)];
             ends[l] = seg.size();
         }
-        write_series_row(m, seg, row.row);
+        whole = write_series_row(m, seg, row.row);
+        return whole;
     });
+    return whole;
 }
 
 bool gesmes_has_notes(const zt_table& table) {
@@ -379,7 +385,8 @@ gesmes_options message_texts(const gesmes_options& given) {
 int write_message(const gesmes_options& given, export_run& run) {
     const zt_table& table = *run.table;
     const gesmes_options o = message_texts(given);
-    message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table)};
+    message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table),
+              std::vector<double>(static_cast<std::size_t>(heading_cells(table)))};
     append_unoc(table.time_list.front().period, m.periods);
     append_unoc(table.time_list.back().period, m.periods);
     const char include = o.include.empty() ? '\0' : o.include.front();
@@ -407,11 +414,8 @@ int write_message(const gesmes_options& given, export_run& run) {
     e.segment("IDE+5+" + o.datastruct);
     e.segment("GIS+AR3");
     e.segment("GIS+1:::-");
-    if (stub_count(table) > 0) {
-        gesmes_series_rec(m);
-    } else {
-        gesmes_series_nostub(m);
-    }
+    const bool whole = stub_count(table) > 0 ? gesmes_series_rec(m) : gesmes_series_nostub(m);
+    if (!whole) return export_code::short_input;
     if (include == 'A') write_attributes(m);
     e.segment("UNT+" + std::to_string(e.count() + 1) + "+" + o.message_ref);
     // The interchange holds the one message.
@@ -419,8 +423,8 @@ int write_message(const gesmes_options& given, export_run& run) {
     return export_code::ok;
 }
 
-// The checks before the output exists, then the cells into memory.
-int check_and_load(export_run& run) {
+// The checks before the output exists.
+int check_table(export_run& run) {
     const zt_table& table = *run.table;
     if (table.time_list.empty()) return gesmes_code::no_timeval;
     if (table.first_heading == no_index) return gesmes_code::no_heading;
@@ -428,7 +432,7 @@ int check_and_load(export_run& run) {
     if (table.variables[static_cast<std::size_t>(table.first_heading)].time_flag == 0) {
         return gesmes_code::heading_not_time;
     }
-    return load_streamed_cells(run);
+    return export_code::ok;
 }
 
 }  // namespace
@@ -440,7 +444,7 @@ int gesmes_message(const gesmes_options& o) {
         run.out = o.out;
         run.reads = {o.code_file};
         export_body body;
-        body.prepare = check_and_load;
+        body.prepare = check_table;
         body.write = [&o](export_run& r) { return write_message(o, r); };
         return run_export(gesmes_road, run, body);
     });

@@ -26,7 +26,7 @@ bool names_plain_file(std::string_view map) {
 }  // namespace
 
 std::string coordinates_file::get(std::string_view section, std::string_view key, std::size_t limit) const {
-    return platform::profile_string(section, key, "", limit, path);
+    return keys.get(section, key, "", limit);
 }
 
 namespace {
@@ -58,6 +58,7 @@ int find_coordinates(export_run& run, const std::string& folder, std::span<const
     run.reads.push_back(file.path);
     // Only a file that can be read counts: a folder of that name does not.
     if (!platform::stream::open(file.path, "rb")) return map_code::no_coordinates;
+    file.keys = platform::profile_snapshot(file.path);
     for (const coordinate_key& k : keys) {
         if (!k.section.empty()) {
             if (!usable_coordinate(file.get(k.section, k.key, k.limit), k.latitude)) return map_code::no_coordinates;

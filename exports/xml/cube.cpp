@@ -11,7 +11,7 @@
 namespace {
 
 // The cube on the export road: its cells streamed from the input (loaded
-// for the element form, and always for a keyed input), none of the
+// for a keyed input, whose rows are not in the cells' order), none of the
 // symbols, data-note or rounding steps.
 constexpr export_road cube_road{
     .name = "xmlsave",
@@ -214,9 +214,6 @@ int run_cube(const cube_options& o) {
     run.out = o.out;
     const bool per_cell = o.ztmltype == 1;
     export_body body;
-    // The element form needs every cell: they are loaded before the output
-    // exists, so that a block that cannot be loaded leaves no document.
-    body.prepare = [per_cell](export_run& r) { return per_cell ? load_streamed_cells(r) : export_code::ok; };
     body.write = [per_cell](export_run& r) {
         xml_writer w(*r.output);
         cube_writer cube{w, *r.table};

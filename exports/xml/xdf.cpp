@@ -19,9 +19,9 @@ namespace {
 enum xdf_type { keys_document = 1, xdf_document = 2, cals_document = 3 };
 
 // The statistical XML on the export road: the cells streamed (loaded for
-// the keys document, and always for a keyed input), the table's ROUNDING
-// over the caller's for the CALS cells, none of the symbols or data-note
-// steps.
+// a keyed input, whose rows are not in the cells' order), the table's
+// ROUNDING over the caller's for the CALS cells, none of the symbols or
+// data-note steps.
 constexpr export_road xdf_road{
     .name = "xdfsave",
     .input = export_input_kind::path,
@@ -854,12 +854,9 @@ int run_xdf(const xdf_options& o) {
     run.rule.rounding = o.rounding;
     run.rule.decimal_point = ".";
     export_body body;
-    // The keys document needs every cell: they are loaded before the
-    // output exists, so that a block that cannot be loaded leaves no
-    // document.
-    body.prepare = [&o](export_run& r) {
+    body.prepare = [](export_run& r) {
         set_dot_symbols(r.state);
-        return o.xmltype == keys_document ? load_streamed_cells(r) : export_code::ok;
+        return export_code::ok;
     };
     body.write = [&o](export_run& r) {
         xml_writer w(*r.output);

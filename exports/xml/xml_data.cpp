@@ -1,10 +1,11 @@
 #include "exports/xml/xml_data.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
 #include "core/writer/data_writer.h"
 
@@ -97,22 +98,24 @@ int dsave(export_run& run, xml_writer& w, bool line_after_start) {
 
 namespace {
 
-// The value of a cell element: a marker as its symbol (in quotes, or
-// bare), a cell above 0 and below 1e-24 as "-", a number with decimals.
-void append_element_value(std::string& text, double v, int decimals, bool quoted) {
+// The value of a cell element into out (cell_number_room characters): a
+// marker as its symbol (in quotes, or bare), a cell above 0 and below
+// 1e-24 as "-", a number with decimals. Returns its length.
+std::size_t element_value_chars(char* out, double v, int decimals, bool quoted) {
     // No marker lies above this: most cells need no look at the windows.
     constexpr double above_markers = -9e17;
     const int level = v <= above_markers ? marker_level(v) : 0;
     if (level > 0 || is_nil_window(v)) {
-        if (quoted) text += '"';
-        text += level > 0 ? marker_symbols[level - 1] : std::string_view("-");
-        if (quoted) text += '"';
-        return;
+        const std::string_view symbol = level > 0 ? marker_symbols[level - 1] : std::string_view("-");
+        std::size_t k = 0;
+        if (quoted) out[k++] = '"';
+        std::memcpy(out + k, symbol.data(), symbol.size());
+        k += symbol.size();
+        if (quoted) out[k++] = '"';
+        return k;
     }
     if (decimals < 0 || decimals > 15) decimals = 6;
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    text.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    return print_fixed(out, v, decimals);
 }
 
 // The elements of the cells first .. first + count - 1, whose values are
@@ -129,27 +132,45 @@ struct cell_element_range {
         for (std::size_t v = 0; v < n; ++v) {
             at[v] = counts[v] > 0 ? static_cast<int>((first / below[v]) % counts[v]) : 0;
         }
-        // The head with the pieces of the cell's values; from[v] is where
-        // the piece of variable v starts, so that a change of one value
-        // rebuilds only what follows it.
-        std::string key = form.head;
-        std::vector<std::size_t> from(n + 1, key.size());
+        // The head with the pieces of the values of every variable but the
+        // last; from[v] is where the piece of variable v starts, so that a
+        // change of one value rebuilds only what follows it.
+        const std::size_t last = n > 0 ? n - 1 : 0;
+        std::string prefix = form.head;
+        std::vector<std::size_t> from(n + 1, prefix.size());
         auto rebuild = [&](std::size_t changed) {
-            key.resize(from[changed]);
-            for (std::size_t v = changed; v < n; ++v) {
-                key += form.pieces[v][static_cast<std::size_t>(at[v])];
-                from[v + 1] = key.size();
+            prefix.resize(from[changed]);
+            for (std::size_t v = changed; v < last; ++v) {
+                prefix += form.pieces[v][static_cast<std::size_t>(at[v])];
+                from[v + 1] = prefix.size();
             }
         };
         rebuild(0);
         text.clear();
+        constexpr std::string_view tail = "</cell>\r\n";
+        // An element is made here and added to the text at once; one with
+        // a longer head is added piece by piece.
+        constexpr std::size_t head_room = 1024;
+        char line[head_room + cell_number_room + tail.size()];
         for (std::int64_t i = 0; i < count; ++i) {
             const double v = cells[i];
             if (v != 0) {
-                text += key;
-                text += form.close;
-                append_element_value(text, v, decimals, form.quoted_markers);
-                text += "</cell>\r\n";
+                const std::string_view piece =
+                    n > 0 ? std::string_view(form.pieces[last][static_cast<std::size_t>(at[last])]) : std::string_view();
+                char* d = line;
+                if (prefix.size() + piece.size() + form.close.size() <= head_room) {
+                    for (std::string_view part : {std::string_view(prefix), piece, std::string_view(form.close)}) {
+                        std::memcpy(d, part.data(), part.size());
+                        d += part.size();
+                    }
+                } else {
+                    text += prefix;
+                    text += piece;
+                    text += form.close;
+                }
+                d += element_value_chars(d, v, decimals, form.quoted_markers);
+                std::memcpy(d, tail.data(), tail.size());
+                text.append(line, static_cast<std::size_t>(d - line) + tail.size());
             }
             // The next cell: the last variable varies fastest.
             std::size_t changed = n;
@@ -158,7 +179,7 @@ struct cell_element_range {
                 if (++at[changed] < counts[changed]) break;
                 at[changed] = 0;
             }
-            rebuild(changed);
+            if (changed < last) rebuild(changed);
         }
     }
 };
@@ -179,17 +200,17 @@ void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form
     // Formatting the numbers and writing the text are most of the cost: the
     // ranges of a batch are formatted on several threads at once while the
     // text of the batch before is written.
-    constexpr std::int64_t range = 1 << 14;
+    // A range's text is held twice (filled, and written), every worker's:
+    // small ranges keep the memory of a large table a few megabytes.
+    constexpr std::int64_t range = 1 << 13;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const bool large = run.cell_total >= threaded_cells;
     const std::size_t workers = large ? std::min(hardware, 8u) : 1;
     std::vector<double> batch(static_cast<std::size_t>(range) * workers);
     text_pipe pipe(w, workers, large);
-    export_cell cell;
     std::int64_t first = 0;
     for (;;) {
-        std::size_t taken = 0;
-        while (taken < batch.size() && next_cell(run, cell)) batch[taken++] = cell.value;
+        const std::size_t taken = next_cells(run, batch);
         if (taken == 0) break;
         std::vector<std::string>& parts = pipe.parts();
         auto part = [&](std::size_t k) {

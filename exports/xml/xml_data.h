@@ -32,9 +32,10 @@ struct cell_element_form {
 };
 
 // One line `HEAD PIECES CLOSE value</cell>` per cell of the run that is
-// not 0, in cell order. The value has the table's largest precision in
-// decimals (rule.decimals), a marker its symbol, a cell above 0 and below
-// 1e-24 "-".
+// not 0, in cell order, the cells taken a batch at a time (next_cells): a
+// streamed block is never held whole. The value has the table's largest
+// precision in decimals (rule.decimals), a marker its symbol, a cell above
+// 0 and below 1e-24 "-".
 void write_cell_elements(export_run& run, xml_writer& w, const cell_element_form& form);
 
 

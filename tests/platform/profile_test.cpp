@@ -74,7 +74,24 @@ TEST(Profile, ReadsValuesAsTheCallersExpect) {
         EXPECT_EQ(std::string(buf), c.expected);
         EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
         EXPECT_EQ(profile_string(c.section, c.key, "*", 64, query_fixture()), c.expected);
+        EXPECT_EQ(profile_snapshot(query_fixture()).get(c.section, c.key, "*", 64), c.expected);
     }
+}
+
+// A snapshot answers from the file as it was read, cut as profile_string
+// cuts; a missing file, or none, reads as empty.
+TEST(Profile, SnapshotAnswersFromTheFileAsRead) {
+    const std::string path = scratch_dir("profile_snapshot") + "/map.txt";
+    write_bytes(path, "[r1]\r\nLon1=12.5\r\nName=abcdef\r\n");
+    const profile_snapshot snapshot(path);
+    write_bytes(path, "[r1]\r\nLon1=99\r\n");
+    EXPECT_EQ(snapshot.get("R1", "lon1", "*", 100), "12.5");
+    EXPECT_EQ(snapshot.get("r1", "Name", "*", 4), "abc");
+    EXPECT_EQ(snapshot.get("r1", "Lat1", "*", 100), "*");
+    EXPECT_EQ(snapshot.get("r2", "Lon1", "default", 3), "de");
+    EXPECT_EQ(profile_snapshot(path).get("r1", "Lon1", "*", 100), "99");
+    EXPECT_EQ(profile_snapshot(path + ".missing").get("r1", "Lon1", "*", 100), "*");
+    EXPECT_EQ(profile_snapshot().get("r1", "Lon1", "", 100), "");
 }
 
 TEST(Profile, ListsSectionsAndKeysInFileOrder) {

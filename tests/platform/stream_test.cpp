@@ -98,6 +98,58 @@ TEST(Stream, TextModeWritesLfAsCrLfAndBinaryPassesBytes) {
     EXPECT_EQ(read_bytes(path), "one\ntwo\r\n");
 }
 
+// Line ends at every place within and across the eight bytes the text
+// mode looks at together, lone and in runs, in pieces of every size: each
+// reaches the file as CR LF, the other bytes as they are.
+TEST(Stream, TextModeWritesDenseLineEndsInPiecesOfAnySize) {
+    const std::string path = scratch_dir("stream_dense") + "/w.txt";
+    std::string text;
+    for (std::size_t i = 0; text.size() < 2 * buffer + 100; ++i) {
+        text.append(i % 23, static_cast<char>('a' + i % 26));
+        text.append(1 + i % 3, '\n');
+        if (i % 7 == 0) text += '\r';
+        if (i % 11 == 0) text += '\x8a';
+    }
+    std::string expanded;
+    for (char c : text) expanded += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{8}, std::size_t{61}, buffer / 2 + 3,
+                              text.size()}) {
+        SCOPED_TRACE(piece);
+        auto out = stream::open(path, "w");
+        ASSERT_TRUE(out);
+        for (std::size_t at = 0; at < text.size(); at += piece) out->write(std::string_view(text).substr(at, piece));
+        ASSERT_TRUE(out->close());
+        EXPECT_EQ(read_bytes(path), expanded);
+    }
+}
+
+// A piece larger than the write buffer goes to the file past it, after
+// what the buffer holds, and a full disk stops it as it stops the buffer.
+TEST(Stream, LargePiecesFollowWhatIsBufferedAndFailOnAFullDisk) {
+    const std::string path = scratch_dir("stream_large") + "/w.bin";
+    std::string large(3 * buffer + 5, 'L');
+    large.back() = '\n';
+    auto out = stream::open(path, "wb");
+    ASSERT_TRUE(out);
+    out->write("head");
+    out->write(large);
+    out->write("tail");
+    out->write(large);
+    ASSERT_TRUE(out->close());
+    EXPECT_EQ(read_bytes(path), "head" + large + "tail" + large);
+
+    auto full = stream::open(path, "wb");
+    ASSERT_TRUE(full);
+    full->write("head");
+    fail_writes_after(100);
+    full->write(large);
+    fail_writes_after(-1);
+    EXPECT_TRUE(full->failed());
+    EXPECT_TRUE(full->out_of_space());
+    EXPECT_FALSE(full->close());
+    EXPECT_EQ(read_bytes(path), "head" + large.substr(0, 96));
+}
+
 TEST(Stream, UngetGivesBackOneCharacter) {
     std::string path = scratch_dir("stream_unget") + "/u.txt";
     write_bytes(path, "a\r\nb");

@@ -21,4 +21,16 @@ inline std::string small_table_file(const std::string& dir, const std::string& n
     return path;
 }
 
+// DECIMALS=1 and one STUB variable "r" by one HEADING variable "c", their
+// value texts the prefixes followed by 0, 1, ...: a large table of
+// `rows` x `columns` cells.
+inline std::string grid_statements(int rows, int columns, const std::string& row_prefix = "",
+                                   const std::string& column_prefix = "") {
+    std::string s = "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=";
+    for (int r = 0; r < rows; ++r) s += (r > 0 ? ",\"" : "\"") + row_prefix + std::to_string(r) + "\"";
+    s += ";VALUES(\"c\")=";
+    for (int c = 0; c < columns; ++c) s += (c > 0 ? ",\"" : "\"") + column_prefix + std::to_string(c) + "\"";
+    return s + ";";
+}
+
 }  // namespace testing_support

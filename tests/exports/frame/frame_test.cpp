@@ -4,6 +4,7 @@
 // memory that cannot be had, outputs over their input).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/named_tables.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -503,7 +505,83 @@ TEST_P(CellSources, EverySourceWritesTheSameBytes) {
     EXPECT_EQ(static_cast<std::size_t>(std::count(first.begin(), first.end(), '|')), nt.cells.size());
 }
 
+// A body that takes the cells in runs of run_length (next_cells) into got.
+export_body runs_body(std::size_t run_length, std::vector<double>& got) {
+    export_body body;
+    body.write = [run_length, &got](export_run& run) {
+        std::vector<double> part(run_length);
+        while (const std::size_t n = next_cells(run, part)) got.insert(got.end(), part.begin(), part.begin() + n);
+        return 0;
+    };
+    return body;
+}
+
+// Runs of cells are the table's cells in cell order, from every source
+// and in runs of any length.
+TEST_P(CellSources, RunsOfCellsAreTheTablesCells) {
+    const named_tables::named_table& nt = *GetParam();
+    const std::string in = named_tables::write(nt, dir());
+    zt_table caller;
+    ASSERT_EQ(named_tables::read(nt, caller), 0);
+    for (const bool callers_table : {false, true}) {
+        for (cell_data data : {cell_data::streamed, cell_data::in_memory}) {
+            for (std::size_t run_length : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+                SCOPED_TRACE(testing::Message() << callers_table << " " << static_cast<int>(data) << " " << run_length);
+                const export_road road{.name = "runs", .input = export_input_kind::path_or_table, .data = data};
+                export_run run(export_globals());
+                run.in = callers_table ? std::string() : in;
+                run.caller_table = callers_table ? &caller : nullptr;
+                run.out = dir() + "/" + nt.name + ".runs";
+                std::vector<double> got;
+                ASSERT_EQ(run_export(road, run, runs_body(run_length, got)), 0);
+                EXPECT_EQ(run.cells_taken, static_cast<std::int64_t>(nt.cells.size()));
+                EXPECT_EQ(got, nt.cells);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(NamedTables, CellSources, testing::ValuesIn(named_tables::all()), named_tables::test_name);
+
+// A streamed block of many slices, parsed on several threads, comes whole
+// and in order; cut short, or holding a NUL byte, it is no table and
+// leaves no output.
+TEST(CellSources, RunsOfABlockOfManySlices) {
+    constexpr int rows = 400, columns = 1000;
+    const std::string statements = testing_support::grid_statements(rows, columns);
+    std::string block;
+    std::vector<double> cells;
+    for (int i = 0; i < rows * columns; ++i) {
+        const std::string token = std::to_string(i % 99991) + "." + std::to_string(i % 10);
+        block += token + ((i + 1) % columns == 0 ? " \r\n" : " ");
+        cells.push_back(std::strtod(token.c_str(), nullptr));
+    }
+    ASSERT_GT(block.size(), std::size_t{3} << 20);
+    const export_road road{.name = "slices", .data = cell_data::streamed};
+    const std::string out = dir() + "/slices.out";
+    struct block_case {
+        std::string name;
+        std::string data;
+        int code;
+    };
+    std::string nul = block;
+    nul[block.size() / 2] = '\0';
+    for (const block_case& c : {block_case{"whole", block, 0},
+                                {"one cell short", block.substr(0, block.rfind(' ', block.size() - 4)), export_code::short_input},
+                                {"a NUL byte", nul, load_code::nul_byte}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(out);
+        export_run run(export_globals());
+        run.in = table_file("slices.zt", statements, c.data);
+        run.out = out;
+        std::vector<double> got;
+        EXPECT_EQ(run_export(road, run, runs_body(4096, got)), c.code);
+        EXPECT_EQ(fs::exists(out), c.code == 0);
+        if (c.code == 0) {
+            EXPECT_EQ(got, cells);
+        }
+    }
+}
 
 // A block short of its last cell is no table through any source: 100 and
 // no output, an old one left as it was.

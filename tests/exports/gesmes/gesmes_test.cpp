@@ -11,6 +11,7 @@
 #include "exports/gesmes/edifact.h"
 #include "exports/gesmes/gesmes.h"
 #include "platform/clock.h"
+#include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/edifact_readers.h"
 #include "support/test_support.h"
@@ -352,6 +353,18 @@ TEST(Gesmes, CallerTextsAndCodeFileValuesReleased) {
 }
 
 // Every refusal leaves an existing output as it was and makes none.
+// The series are written as their cells stream in: no memory is taken
+// for the cells.
+TEST(Gesmes, TheCellsStream) {
+    const std::string dir = scratch_dir("gesmes_stream");
+    const std::string in = dir + "/t.zt";
+    write_bytes(in, series_table("", cells12));
+    platform::fail_next_global_alloc();
+    const std::vector<segment> all = message_of(options(in, dir + "/streamed.gsm"));
+    EXPECT_EQ(platform::global_alloc(8), nullptr) << "the export allocated cell memory";
+    EXPECT_EQ(named(all, "ARR").size(), 5u);  // four series and the title's
+}
+
 TEST(Gesmes, ChecksLeaveNoFile) {
     const std::string dir = scratch_dir("gesmes_checks");
     struct check_case {
@@ -371,6 +384,7 @@ TEST(Gesmes, ChecksLeaveNoFile) {
         {"heading not the time variable",
          replaced("STUB=\"region\",\"sex\";\nHEADING=\"year\";", "STUB=\"year\",\"sex\";\nHEADING=\"region\";"), 608},
         {"one cell short", replaced(cells12, "1 2 3 4 5 6 7 8 9 10 11"), 100},
+        {"a NUL byte in the last series", replaced(cells12, std::string("1 2 3 4 5 6 7 8 9 1") + '\0' + " 11 12"), 180},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);

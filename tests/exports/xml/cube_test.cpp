@@ -9,9 +9,11 @@
 #include <string>
 
 #include "batch/zenrun.h"
+#include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/failure_support.h"
 #include "support/named_tables.h"
+#include "support/table_files.h"
 #include "support/test_support.h"
 #include "support/xml_readers.h"
 #include "xml_export_support.h"
@@ -130,6 +132,27 @@ TEST(Cube, DataForms) {
     std::string rest;
     for (int i = 0; i < 26; ++i) rest += "123456789 ";
     EXPECT_EQ(doc.substr(first_end + 2, rest.size() + 5), rest + "]]>\r\n");
+}
+
+// The element form writes the cells as they stream in: no memory is taken
+// for them, and a block of more cells than the threads take at a time
+// comes whole and in order.
+TEST(Cube, TheElementFormStreamsItsCells) {
+    constexpr int rows = 600, columns = 500;
+    const std::string statements = testing_support::grid_statements(rows, columns, "r", "c");
+    std::string data, elements;
+    for (int i = 0; i < rows * columns; ++i) {
+        const std::string value = std::to_string(i % 9973) + ".5";
+        data += value + ((i + 1) % columns == 0 ? " \r\n" : " ");
+        elements += "<cell d1=\"r" + std::to_string(i / columns) + "\" d2=\"c" + std::to_string(i % columns) + "\">" +
+                    value + "</cell>\r\n";
+    }
+    const std::string in = table_file("streamed.zt", statements, data + ";");
+    const std::string out = dir() + "/streamed.xml";
+    platform::fail_next_global_alloc();
+    ASSERT_EQ(xmlsave(in.c_str(), out.c_str(), 1), 0);
+    EXPECT_EQ(platform::global_alloc(8), nullptr) << "the export allocated cell memory";
+    EXPECT_TRUE(holds(read_bytes(out), "<data>\r\n" + elements + "</data>\r\n</cube>\r\n"));
 }
 
 class CubeNamed : public testing::TestWithParam<const named_tables::named_table*> {};

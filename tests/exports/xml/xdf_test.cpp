@@ -10,6 +10,7 @@
 #include <string>
 
 #include "batch/zenrun.h"
+#include "platform/globalmem.h"
 #include "platform/stream.h"
 #include "support/named_tables.h"
 #include "support/test_support.h"
@@ -333,6 +334,19 @@ TEST(StatisticalXml, HardTexts) {
             EXPECT_EQ(xml_readers::elementtree_cells(out, "cals"), "0 1\n1 ]]>\n2 3\n3 \u20ac\n");
         }
     }
+}
+
+// The keys document writes the cells as they stream in: no memory is
+// taken for them.
+TEST(StatisticalXml, TheKeysDocumentStreamsItsCells) {
+    const std::string in = table_file("streamed.zt", "DECIMALS=1;" + two_by_two, "1 0 \"..\" 4.25;");
+    const std::string out = dir() + "/streamed.xml";
+    platform::fail_next_global_alloc();
+    ASSERT_EQ(xdf(in, out, {.type = 1}), 0);
+    EXPECT_EQ(platform::global_alloc(8), nullptr) << "the export allocated cell memory";
+    EXPECT_TRUE(holds(read_bytes(out),
+                      "<data>\r\n<cell cellIdRefs=\"var1val1 var2val1\">1.0</cell>\r\n"
+                      "<cell cellIdRefs=\"var1val2 var2val1\">..</cell>\r\n"));
 }
 
 TEST(StatisticalXml, FailuresLeaveNoDocument) {

@@ -386,10 +386,13 @@ TEST(ZenrunProgram, HelpListsTheFunctionsOfTheRows) {
                    list.find(" " + std::string(name) + "\n") != std::string::npos;
         };
         const std::string ini_list = out.substr(0, xml_at), xml_list = out.substr(xml_at);
+        // A row without a call is a function this build lacks.
         for (const dispatch_row& row : table.ini) {
+            if (!row.call) continue;
             for (const std::string& f : row.functions) EXPECT_TRUE(listed(ini_list, f)) << f << "\n" << out;
         }
         for (const xml_row& row : table.xml) {
+            if (!row.call) continue;
             for (std::string_view f : row.functions) EXPECT_TRUE(listed(xml_list, f)) << f << "\n" << out;
         }
         EXPECT_FALSE(listed(xml_list, "gesmes")) << out;

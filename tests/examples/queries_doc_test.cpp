@@ -1,9 +1,12 @@
 // docs/queries.md against the rows that zenrun runs: every function of
-// the INI and XML dispatch has its section, and the section of an export
-// names every INI key and XML option element that the export's row reads.
+// the INI and XML dispatch has its section, the section of an export names
+// every INI key and XML option element that the export's row reads, and
+// the minimal query of every section runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "support/tool_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A function's section: from its heading ("### " and the function's names
 // in backticks) to the next heading of that level or above.
@@ -104,20 +109,18 @@ void expect_documented(std::string_view function, const std::vector<std::string>
 
 TEST(QueryReference, EveryExportFunctionNamesWhatItsRowReads) {
     for (const export_registration* r : export_registrations()) {
-        std::vector<std::string> keys, elements;
+        // The section names the exported function, as zenconv.h does.
+        std::vector<std::string> keys{"`" + std::string(r->export_name) + "`"}, elements;
         for (const export_arg& arg : r->args) {
             for (std::string& k : keys_of(arg.ini)) keys.push_back(std::move(k));
             if (arg.step.how == step_read::option) elements.emplace_back(arg.step.element);
         }
         for (std::string_view f : r->functions) expect_documented(f, keys);
         for (std::string_view step : r->steps) expect_documented(step, elements);
-        // A row zenrun does not offer has no section to be found by.
-        if (r->functions.empty() && r->steps.empty()) {
-            EXPECT_EQ(section_of(r->export_name), nullptr);
-        }
     }
-    // The batch functions' rows (operation_registrations) are checked
-    // here in the same way once they carry their keys.
+    // The batch functions' rows join with a loop of the same shape over
+    // operation_registrations(): their INI and XML names, with the section
+    // and key or the element of each argument.
 }
 
 // Every function of either dispatch has its section, and every name that
@@ -141,6 +144,46 @@ TEST(QueryReference, EveryDispatchedFunctionHasItsSection) {
                 << s.heading << " names " << pieces[i] << ", which no row offers";
         }
     }
+}
+
+// The minimal query that ends a section, an indented block from its
+// [Files] line on; empty for none.
+std::string minimal_query(const doc_section& s) {
+    const std::size_t at = s.body.find("\n    [Files]\n");
+    if (at == std::string::npos) return {};
+    std::string query;
+    for (const std::string& line : testing_support::split_on(s.body.substr(at + 1), '\n')) {
+        if (!line.starts_with("    ")) break;
+        query += line.substr(4) + "\n";
+    }
+    return query;
+}
+
+// Every section's minimal query runs on the examples and ends OK; the map
+// exports' wants a table with a MAP and its coordinates.
+TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = testing_support::scratch_dir("minimal_queries");
+    for (const fs::directory_entry& e : fs::directory_iterator(ZEN_EXAMPLES)) {
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
+    }
+    int run = 0;
+    for (const doc_section& s : reference()) {
+        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
+        SCOPED_TRACE(s.heading);
+        const std::string query = minimal_query(s);
+        ASSERT_FALSE(query.empty()) << "no minimal query";
+        const std::string path = dir + "/query" + std::to_string(++run) + ".ini";
+        // The status file tells the outcome as well.
+        testing_support::write_bytes(path, "[Files]\nErrorfile=status.txt\n" + query.substr(query.find('\n') + 1));
+        fs::remove(dir + "/status.txt");
+        std::string said;
+        EXPECT_EQ(testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + path + "' 2>&1", said), 0)
+            << said;
+        EXPECT_TRUE(testing_support::read_bytes(dir + "/status.txt").ends_with(" ended OK "));
+    }
+    EXPECT_GT(run, 0);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <new>
 #include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
@@ -233,10 +236,55 @@ void print_run_end(std::FILE* err, int code, const run_end& end) {
     }
 }
 
+namespace {
+
+constexpr const char* usage_line =
+    "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; zenrun --help lists the functions)\n";
+
+// Writes the names as lines of at most 100 characters after the indent.
+void print_names(std::FILE* out, const std::vector<std::string_view>& names) {
+    std::string line = "   ";
+    for (std::string_view name : names) {
+        if (line.size() > 3 && line.size() + 1 + name.size() > 100) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line = "   ";
+        }
+        line += ' ';
+        line += name;
+    }
+    if (line.size() > 3) std::fprintf(out, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+void print_help(std::FILE* out, const zenrun_table& table) {
+    std::vector<std::string_view> ini, xml;
+    for (const dispatch_row& row : table.ini) {
+        if (!row.call) continue;
+        for (const std::string& f : row.functions) ini.push_back(f);
+    }
+    for (const xml_row& row : table.xml) {
+        if (!row.call) continue;
+        for (std::string_view f : row.functions) xml.push_back(f);
+    }
+    std::fputs(usage_line, out);
+    std::fputs("A query file whose name ends in .xml is an XML query of steps; any other is an INI query.\n", out);
+    std::fputs("INI queries ([Query] Function=):\n", out);
+    print_names(out, ini);
+    std::fputs("XML steps (<function>):\n", out);
+    print_names(out, xml);
+    std::fputs("Each function's keys, their defaults and its codes: docs/queries.md\n", out);
+}
+
 int zenrun_main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; see README.md)\n");
+        std::fputs(usage_line, stderr);
         return batch_code::no_query_file;
+    }
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+        print_help(stdout, zenrun_functions());
+        return 0;
     }
     run_end end;
     int code;

@@ -61,7 +61,13 @@ const char* run_code_message(const zenrun_table& table, const std::string& funct
 // status file could not be written.
 void print_run_end(std::FILE* err, int code, const run_end& end);
 
+// Prints on out the usage line and the functions of the table's INI and
+// XML rows (those this build can call), with the pointer to their
+// reference, docs/queries.md.
+void print_help(std::FILE* out, const zenrun_table& table);
+
 // The program entry: the first argument is the query file; 701 without one.
-// Standard output stays empty; a run that did not end OK says why in one
-// line on standard error.
+// "--help" or "-h" prints the help on standard output and answers 0; any
+// other argument is a query file. Standard output of a run stays empty; a
+// run that did not end OK says why in one line on standard error.
 int zenrun_main(int argc, char** argv);

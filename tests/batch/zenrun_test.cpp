@@ -327,7 +327,8 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
     auto said = [](const char* message) { return std::string(" (") + message + ")"; };
     const std::vector<program_case> cases = {
         {"no argument", "", 701, "",
-         "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; see README.md)\n"},
+         "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; zenrun --help lists the "
+         "functions)\n"},
         {"missing query file", "'" + dir + "/none.ini'", 702, "",
          "zenrun: ended with 702" + said(batch_code_message(702)) + "; no status file written: the query file " + dir +
              "/none.ini cannot be read\n"},
@@ -358,6 +359,48 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
             EXPECT_EQ(read_bytes(status), c.status);
         }
     }
+}
+
+// --help and -h print the usage line and every function the rows offer,
+// INI and XML alike, with the pointer to the reference; any other argument
+// is a query file.
+TEST(ZenrunProgram, HelpListsTheFunctionsOfTheRows) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = scratch_dir("zenrun_help");
+    const zenrun_table table = zenrun_functions();
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        std::string out;
+        EXPECT_EQ(run_command("cd '" + dir + "' && '" + program + "' " + option + " 2>'" + dir + "/err'", out), 0);
+        EXPECT_EQ(read_bytes(dir + "/err"), "");
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+                  "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; zenrun --help lists the "
+                  "functions)\n");
+        EXPECT_NE(out.find("docs/queries.md"), std::string::npos) << out;
+        // Each name stands as a word of the INI list or of the XML list.
+        const std::size_t xml_at = out.find("XML steps");
+        ASSERT_NE(xml_at, std::string::npos) << out;
+        auto listed = [&](const std::string& list, std::string_view name) {
+            return list.find(" " + std::string(name) + " ") != std::string::npos ||
+                   list.find(" " + std::string(name) + "\n") != std::string::npos;
+        };
+        const std::string ini_list = out.substr(0, xml_at), xml_list = out.substr(xml_at);
+        // A row without a call is a function this build lacks.
+        for (const dispatch_row& row : table.ini) {
+            if (!row.call) continue;
+            for (const std::string& f : row.functions) EXPECT_TRUE(listed(ini_list, f)) << f << "\n" << out;
+        }
+        for (const xml_row& row : table.xml) {
+            if (!row.call) continue;
+            for (std::string_view f : row.functions) EXPECT_TRUE(listed(xml_list, f)) << f << "\n" << out;
+        }
+        EXPECT_FALSE(listed(xml_list, "gesmes")) << out;
+    }
+    // Any other argument names a query file, a missing one here.
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir + "' && '" + program + "' --helpx 2>/dev/null", out), 702 % 256);
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace

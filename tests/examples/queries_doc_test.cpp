@@ -1,0 +1,189 @@
+// docs/queries.md against the rows that zenrun runs: every function of
+// the INI and XML dispatch has its section, the section of an export names
+// every INI key and XML option element that the export's row reads, and
+// the minimal query of every section runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/dispatch.h"
+#include "batch/xml_query.h"
+#include "exports/frame/registration.h"
+#include "support/test_support.h"
+#include "support/tool_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A function's section: from its heading ("### " and the function's names
+// in backticks) to the next heading of that level or above.
+struct doc_section {
+    std::string heading;
+    std::string body;
+};
+
+std::vector<doc_section> function_sections(const std::string& text) {
+    std::vector<doc_section> sections;
+    std::size_t at = 0;
+    bool in_section = false;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (line.starts_with("#") && !line.starts_with("####")) {
+            in_section = line.starts_with("### ");
+            if (in_section) sections.push_back({std::string(line), {}});
+        } else if (in_section) {
+            sections.back().body.append(line).append("\n");
+        }
+        at = end + 1;
+    }
+    return sections;
+}
+
+const std::vector<doc_section>& reference() {
+    static const std::vector<doc_section> sections =
+        function_sections(testing_support::read_bytes(ZEN_SOURCE_DIR "/docs/queries.md"));
+    return sections;
+}
+
+// The section whose heading names the function; null for none.
+const doc_section* section_of(std::string_view function) {
+    const std::string named = "`" + std::string(function) + "`";
+    for (const doc_section& s : reference()) {
+        if (s.heading.find(named) != std::string::npos) return &s;
+    }
+    return nullptr;
+}
+
+// The keys a shared setting reads, as the document names them.
+std::vector<std::string> keys_of(const ini_source& from) {
+    const std::string section(from.section), key(from.key);
+    switch (from.how) {
+        case key_read::text:
+        case key_read::number:
+        case key_read::setting: return {"[" + section + "] " + key};
+        case key_read::value_list: return {"[" + section + "] Value1"};
+        case key_read::infile: return {"[Files] Infile"};
+        case key_read::outfile: return {"[Files] Outfile"};
+        case key_read::symbols: return {"[Data] Symbol1", "Symbolnil"};
+        case key_read::label_ini: return {"[Files] textfile"};
+        case key_read::rounding: return {"[Data] rounding"};
+        case key_read::decimal_point: return {"[Data] decimalpoint"};
+        case key_read::delimiter: return {"[Data] delim"};
+        case key_read::title_words: return {"[Texts] Text1"};
+        case key_read::gesmes_settings: {
+            std::vector<std::string> keys;
+            for (const char* k : {"Sender", "Receiver", "InterchangeMsg", "MessageRef", "DSN", "Datastruct", "Conf",
+                                  "ObsStatus", "Include", "CodeListOrg", "Test", "CodeFile", "ARRvar", "ARR1",
+                                  "ContactName", "ContactEmail"}) {
+                keys.push_back(std::string("[Gesmes] ") + k);
+            }
+            return keys;
+        }
+        case key_read::query_path:
+        case key_read::zero:
+        case key_read::empty_text:
+        case key_read::no_table:
+        case key_read::no_selections:
+        case key_read::custom: break;
+    }
+    return {};
+}
+
+// The function has its section, and the section names every one of what.
+void expect_documented(std::string_view function, const std::vector<std::string>& what) {
+    SCOPED_TRACE(std::string(function));
+    const doc_section* s = section_of(function);
+    ASSERT_NE(s, nullptr) << "docs/queries.md has no section headed with `" << function << "`";
+    for (const std::string& name : what) {
+        EXPECT_NE(s->body.find(name), std::string::npos) << s->heading << " does not name " << name;
+    }
+}
+
+TEST(QueryReference, EveryExportFunctionNamesWhatItsRowReads) {
+    for (const export_registration* r : export_registrations()) {
+        // The section names the exported function, as zenconv.h does.
+        std::vector<std::string> keys{"`" + std::string(r->export_name) + "`"}, elements;
+        for (const export_arg& arg : r->args) {
+            for (std::string& k : keys_of(arg.ini)) keys.push_back(std::move(k));
+            if (arg.step.how == step_read::option) elements.emplace_back(arg.step.element);
+        }
+        for (std::string_view f : r->functions) expect_documented(f, keys);
+        for (std::string_view step : r->steps) expect_documented(step, elements);
+    }
+    // The batch functions' rows join with a loop of the same shape over
+    // operation_registrations(): their INI and XML names, with the section
+    // and key or the element of each argument.
+}
+
+// Every function of either dispatch has its section, and every name that
+// a section's heading gives is a function of one of them.
+TEST(QueryReference, EveryDispatchedFunctionHasItsSection) {
+    std::vector<std::string> names;
+    for (const dispatch_row& row : dispatch_table()) {
+        for (const std::string& f : row.functions) names.push_back(f);
+    }
+    for (const xml_row& row : xml_dispatch_table()) {
+        for (std::string_view f : row.functions) names.emplace_back(f);
+    }
+    for (const std::string& f : names) expect_documented(f, {});
+    ASSERT_FALSE(reference().empty());
+    for (const doc_section& s : reference()) {
+        // The pieces at odd places between the backticks are the names.
+        const std::vector<std::string> pieces = testing_support::split_on(s.heading, '`');
+        ASSERT_EQ(pieces.size() % 2, 1u) << s.heading;
+        for (std::size_t i = 1; i < pieces.size(); i += 2) {
+            EXPECT_TRUE(std::find(names.begin(), names.end(), pieces[i]) != names.end())
+                << s.heading << " names " << pieces[i] << ", which no row offers";
+        }
+    }
+}
+
+// The minimal query that ends a section, an indented block from its
+// [Files] line on; empty for none.
+std::string minimal_query(const doc_section& s) {
+    const std::size_t at = s.body.find("\n    [Files]\n");
+    if (at == std::string::npos) return {};
+    std::string query;
+    for (const std::string& line : testing_support::split_on(s.body.substr(at + 1), '\n')) {
+        if (!line.starts_with("    ")) break;
+        query += line.substr(4) + "\n";
+    }
+    return query;
+}
+
+// Every section's minimal query runs on the examples and ends OK; the map
+// exports' wants a table with a MAP and its coordinates.
+TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = testing_support::scratch_dir("minimal_queries");
+    for (const fs::directory_entry& e : fs::directory_iterator(ZEN_EXAMPLES)) {
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
+    }
+    int run = 0;
+    for (const doc_section& s : reference()) {
+        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
+        SCOPED_TRACE(s.heading);
+        const std::string query = minimal_query(s);
+        ASSERT_FALSE(query.empty()) << "no minimal query";
+        const std::string path = dir + "/query" + std::to_string(++run) + ".ini";
+        // The status file tells the outcome as well.
+        testing_support::write_bytes(path, "[Files]\nErrorfile=status.txt\n" + query.substr(query.find('\n') + 1));
+        fs::remove(dir + "/status.txt");
+        std::string said;
+        EXPECT_EQ(testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + path + "' 2>&1", said), 0)
+            << said;
+        EXPECT_TRUE(testing_support::read_bytes(dir + "/status.txt").ends_with(" ended OK "));
+    }
+    EXPECT_GT(run, 0);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/dispatch.h"
+#include "batch/operation_registration.h"
 #include "batch/xml_query.h"
 #include "exports/frame/registration.h"
 #include "support/test_support.h"
@@ -78,23 +79,33 @@ std::vector<std::string> keys_of(const ini_source& from) {
         case key_read::decimal_point: return {"[Data] decimalpoint"};
         case key_read::delimiter: return {"[Data] delim"};
         case key_read::title_words: return {"[Texts] Text1"};
-        case key_read::gesmes_settings: {
-            std::vector<std::string> keys;
-            for (const char* k : {"Sender", "Receiver", "InterchangeMsg", "MessageRef", "DSN", "Datastruct", "Conf",
-                                  "ObsStatus", "Include", "CodeListOrg", "Test", "CodeFile", "ARRvar", "ARR1",
-                                  "ContactName", "ContactEmail"}) {
-                keys.push_back(std::string("[Gesmes] ") + k);
-            }
-            return keys;
-        }
         case key_read::query_path:
         case key_read::zero:
         case key_read::empty_text:
         case key_read::no_table:
-        case key_read::no_selections:
-        case key_read::custom: break;
+        case key_read::no_selections: break;
+        // A row's own reader names the key it reads (the first of a family
+        // such as Text1 or ARR1).
+        case key_read::custom:
+            if (!from.key.empty()) return {"[" + section + "] " + key};
+            break;
     }
     return {};
+}
+
+// True when the section's text names what: as written, or, for a key
+// "[Section] Key", on a row of its key table that begins with the section
+// and lists the key among a family ("[Query] Newvalue1, Newvalue2, ..").
+bool names(const doc_section& s, const std::string& what) {
+    if (s.body.find(what) != std::string::npos) return true;
+    if (!what.starts_with("[")) return false;
+    const std::size_t close = what.find("] ");
+    if (close == std::string::npos) return false;
+    const std::string row_start = "| " + what.substr(0, close + 2), key = what.substr(close + 2);
+    for (const std::string& line : testing_support::split_on(s.body, '\n')) {
+        if (line.starts_with(row_start) && line.find(key) != std::string::npos) return true;
+    }
+    return false;
 }
 
 // The function has its section, and the section names every one of what.
@@ -103,7 +114,7 @@ void expect_documented(std::string_view function, const std::vector<std::string>
     const doc_section* s = section_of(function);
     ASSERT_NE(s, nullptr) << "docs/queries.md has no section headed with `" << function << "`";
     for (const std::string& name : what) {
-        EXPECT_NE(s->body.find(name), std::string::npos) << s->heading << " does not name " << name;
+        EXPECT_TRUE(names(*s, name)) << s->heading << " does not name " << name;
     }
 }
 
@@ -118,9 +129,21 @@ TEST(QueryReference, EveryExportFunctionNamesWhatItsRowReads) {
         for (std::string_view f : r->functions) expect_documented(f, keys);
         for (std::string_view step : r->steps) expect_documented(step, elements);
     }
-    // The batch functions' rows join with a loop of the same shape over
-    // operation_registrations(): their INI and XML names, with the section
-    // and key or the element of each argument.
+}
+
+TEST(QueryReference, EveryBatchFunctionNamesWhatItsRowReads) {
+    for (const operation_registration& r : operation_registrations()) {
+        std::vector<std::string> keys{"`" + std::string(r.export_name) + "`"}, elements;
+        for (const export_arg& arg : r.args) {
+            for (std::string& k : keys_of(arg.ini)) keys.push_back(std::move(k));
+            if (arg.step.how == step_read::option && !arg.step.element.empty()) {
+                elements.emplace_back(arg.step.element);
+            }
+        }
+        for (std::string_view option : r.step_options) elements.emplace_back(option);
+        for (std::string_view f : r.functions) expect_documented(f, keys);
+        for (std::string_view step : r.steps) expect_documented(step, elements);
+    }
 }
 
 // Every function of either dispatch has its section, and every name that

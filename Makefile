@@ -6,6 +6,10 @@ SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The sanitizer builds are made with clang (installed with the fuzz
+# targets' needs), which builds them in about half the time gcc takes.
+SAN_CC ?= clang
+SAN_CXX ?= clang++
 
 .PHONY: all deps build test test-sanitize test-tsan demo fuzz bench install clean
 
@@ -22,7 +26,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) -DZEN_WERROR=ON -DZEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B $(SAN_BUILD) -DZEN_WERROR=ON -DZEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
@@ -30,7 +34,7 @@ test-sanitize: deps
 # The tests of the shared libraries, the thread test among them, under
 # ThreadSanitizer; only their test programs are built.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DZEN_WERROR=ON -DZEN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug '-DZEN_TEST_DIRS=convlib;opslib'
+	CC=$(SAN_CC) CXX=$(SAN_CXX) cmake -S . -B $(TSAN_BUILD) -DZEN_WERROR=ON -DZEN_TSAN=ON -DCMAKE_BUILD_TYPE=Debug '-DZEN_TEST_DIRS=convlib;opslib'
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(convlib|opslib)$$'

@@ -57,7 +57,6 @@ std::string full_query(const std::string& function, const std::string& query_key
 }
 
 const std::string sym = "a;b;c;d;e;f;g;n";
-const zt_table* const no_table = nullptr;
 const value_selections no_selections{};
 const std::string tw = "and;by;dist;unit";
 

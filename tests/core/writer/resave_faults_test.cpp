@@ -39,8 +39,10 @@ TEST(ZtReSaveFaults, EveryFailedWriteLeavesTheOldFile) {
         std::string in;
         int ansi;
     };
-    for (const auto& [in, ansi] : {resave_case{fixture("header/roundtrip.zt"), 1}, resave_case{fixture("text/oem.zt"), 0},
-                                   resave_case{fixture("text/oem.zt"), 1}}) {
+    for (const resave_case& c : {resave_case{fixture("header/roundtrip.zt"), 1}, resave_case{fixture("text/oem.zt"), 0},
+                                 resave_case{fixture("text/oem.zt"), 1}}) {
+        const std::string& in = c.in;
+        const int ansi = c.ansi;
         {
             SCOPED_TRACE(in + " ansi " + std::to_string(ansi));
             const std::string clean = testing_support::expect_whole_or_nothing(

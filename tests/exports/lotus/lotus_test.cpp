@@ -81,7 +81,7 @@ grid expected_sheet() {
     g[{3, 2}] = "2022";
     g[{3, 4}] = "2023";
     for (int c = 0; c < 4; ++c) g[{4, 2 + c}] = c % 2 == 0 ? "a" : "b";
-    const char* regions[] = {"North", "\xD6st", "S\x94" "d"};
+    const char* regions[] = {"North", "\xD6st", ("S\x94" "d")};
     const char* sexes[] = {"men", "women"};
     const char* cells[] = {"1.2",   "b",     "2.4",   "n",     "40.5",  "0",     "60.5",  "70.5",
                            "80.5",  "90.5",  "100.5", "110.5", "120.5", "130.5", "140.5", "150.5",
@@ -485,8 +485,9 @@ TEST(LotusFailures, AnOutputLinkedToADeviceOrAFifoStaysALink) {
         {"lotkonv", [&] { return lotkonv(in.c_str(), out.c_str(), nullptr, ""); }},
         {"zenrun lotus", [&] { return export_queries::run_ini(d, "lotus", in, out).code; }},
     };
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : calls) {
+        const auto& call = entry.second;
+        SCOPED_TRACE(entry.first);
         EXPECT_EQ(testing_support::with_output_linked_to(out, "/dev/null", call), 0);
         testing_support::silenced([&] { testing_support::with_output_linked_to(out, fifo, call); });
     }

@@ -479,9 +479,18 @@ uint64_t SpaceSpec(int which);
 typedef void (*zen_message_handler)(void* context, const char* text);
 #endif
 
-/* One handler for the process (for this library), in place of the one
- * before; NULL stops it. */
-void zen_set_message_handler(zen_message_handler handler, void* context);
+/* The handler of zenconv's messages, one for the process, in place of the
+ * one before; NULL stops it. It takes this library's messages only: zenops
+ * sends its own to the handler set with zenops_set_message_handler
+ * (zenops_host.h).
+ *
+ * The call returns once no call of the handler it replaced runs, and none
+ * begins after it: the old handler's context may be freed then. The one
+ * exception is a handler that sets from inside itself: that set does not
+ * wait for its own call (which runs on with the old context after the set
+ * returns), nor for the calls of other handlers that are setting from
+ * inside themselves. */
+void zenconv_set_message_handler(zen_message_handler handler, void* context);
 
 #ifdef __cplusplus
 }

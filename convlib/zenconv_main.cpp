@@ -16,6 +16,6 @@ namespace {
 [[maybe_unused]] int (*const entry_points[])() = {&ZenInit, &ZenGFree};
 }  // namespace
 
-extern "C" void zen_set_message_handler(zen_message_handler handler, void* context) {
+extern "C" void zenconv_set_message_handler(zen_message_handler handler, void* context) {
     c_guarded([&] { platform::set_message_handler(handler, context); });
 }

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         h[i] = zen_listbox_create();
         if (h[i] == NULL) return 1;
     }
-    zen_set_message_box_handler(show_box, NULL);
+    zenops_set_message_box_handler(show_box, NULL);
 
     /* The load fills list k with the values of the k-th variable. Without
      * a value-set folder no value set fits a variable: 1000. */

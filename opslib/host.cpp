@@ -47,10 +47,10 @@ extern "C" intptr_t zen_send_message(zenops_window list, unsigned int message, u
     });
 }
 
-extern "C" void zen_set_message_box_handler(zen_message_box_handler handler, void* context) {
+extern "C" void zenops_set_message_box_handler(zen_message_box_handler handler, void* context) {
     c_guarded([&] { platform::set_message_box_handler(handler, context); });
 }
 
-extern "C" void zen_set_message_handler(zen_message_handler handler, void* context) {
+extern "C" void zenops_set_message_handler(zen_message_handler handler, void* context) {
     c_guarded([&] { platform::set_message_handler(handler, context); });
 }

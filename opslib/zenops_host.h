@@ -56,9 +56,11 @@ intptr_t zen_send_message(zenops_window list, unsigned int message, uintptr_t wp
 typedef int (*zen_message_box_handler)(void* context, const char* text, const char* caption,
                                        unsigned int style);
 
-/* One handler for the process, in place of the one before. Without one
- * (NULL) the library answers each box IDOK at once. */
-void zen_set_message_box_handler(zen_message_box_handler handler, void* context);
+/* One handler of zenops's message boxes for the process, in place of the
+ * one before. Without one (NULL) the library answers each box IDOK at
+ * once. The call returns once no call of the handler it replaced runs, as
+ * zenops_set_message_handler's does (below). */
+void zenops_set_message_box_handler(zen_message_box_handler handler, void* context);
 
 /* The messages the library has for a person: the precision fault of a
  * calculation ("\n\n ERROR in system. Update of precision "). The
@@ -70,9 +72,18 @@ void zen_set_message_box_handler(zen_message_box_handler handler, void* context)
 typedef void (*zen_message_handler)(void* context, const char* text);
 #endif
 
-/* One handler for the process (for this library), in place of the one
- * before; NULL stops it. */
-void zen_set_message_handler(zen_message_handler handler, void* context);
+/* The handler of zenops's messages, one for the process, in place of the
+ * one before; NULL stops it. It takes this library's messages only: zenconv
+ * sends its own to the handler set with zenconv_set_message_handler
+ * (zenconv.h).
+ *
+ * The call returns once no call of the handler it replaced runs, and none
+ * begins after it: the old handler's context may be freed then. The one
+ * exception is a handler that sets from inside itself: that set does not
+ * wait for its own call (which runs on with the old context after the set
+ * returns), nor for the calls of other handlers that are setting from
+ * inside themselves. */
+void zenops_set_message_handler(zen_message_handler handler, void* context);
 
 #ifdef __cplusplus
 }

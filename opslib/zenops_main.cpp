@@ -16,6 +16,6 @@ namespace {
     reinterpret_cast<const void*>(&ctvalues2003),   reinterpret_cast<const void*>(&varorder),
     reinterpret_cast<const void*>(&valorder),       reinterpret_cast<const void*>(&zen_listbox_create),
     reinterpret_cast<const void*>(&zen_listbox_destroy), reinterpret_cast<const void*>(&zen_send_message),
-    reinterpret_cast<const void*>(&zen_set_message_box_handler),
-    reinterpret_cast<const void*>(&zen_set_message_handler)};
+    reinterpret_cast<const void*>(&zenops_set_message_box_handler),
+    reinterpret_cast<const void*>(&zenops_set_message_handler)};
 }  // namespace

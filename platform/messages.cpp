@@ -1,32 +1,20 @@
 #include "platform/messages.h"
 
-#include <mutex>
+#include "platform/host_handler.h"
 
 namespace platform {
 
 namespace {
 
 // The host's handler, one for the process.
-struct message_hook {
-    std::mutex lock;
-    message_handler handler = nullptr;
-    void* context = nullptr;
-};
-
-message_hook& hook() {
-    static message_hook h;
+host_handler<message_handler>& hook() {
+    static host_handler<message_handler> h;
     return h;
 }
 
 // Hands the text to the host's handler, when one is set.
 void hand_over(std::string_view text) {
-    message_hook& h = hook();
-    std::unique_lock<std::mutex> guard(h.lock);
-    const message_handler handler = h.handler;
-    void* const context = h.context;
-    // The host's handler may take its time or call the library again.
-    guard.unlock();
-    if (handler != nullptr) handler(context, std::string(text).c_str());
+    hook().call([&](message_handler handler, void* context) { handler(context, std::string(text).c_str()); });
 }
 
 struct message_sink {
@@ -67,12 +55,7 @@ std::string take_messages() {
 
 std::size_t dropped_messages() { return sink().dropped; }
 
-void set_message_handler(message_handler handler, void* context) {
-    message_hook& h = hook();
-    std::lock_guard<std::mutex> guard(h.lock);
-    h.handler = handler;
-    h.context = handler == nullptr ? nullptr : context;
-}
+void set_message_handler(message_handler handler, void* context) { hook().set(handler, context); }
 
 scoped_message_file::scoped_message_file(std::FILE* file) : saved_(sink().file) { sink().file = file; }
 

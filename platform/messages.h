@@ -37,7 +37,9 @@ using message_handler = void (*)(void* context, const char* text);
 
 // One handler for the process, in place of the one before; null stops it.
 // It is called with every message a sink keeps (also with those beyond the
-// kept limit), not with those written to a file.
+// kept limit), not with those written to a file. Returns once no call of
+// the handler it replaced runs (host_handler.h: save a set from inside a
+// handler).
 void set_message_handler(message_handler handler, void* context);
 
 // For its lifetime this thread's messages go to file (null: they are

@@ -26,6 +26,8 @@ using message_box_handler = int (*)(void* context, const char* text, const char*
 int message_box(const void* owner, const std::string& text, const std::string& caption, unsigned type = MB_OK);
 
 // One handler for the process; null goes back to recording the boxes.
+// Returns once no call of the handler it replaced runs (host_handler.h:
+// save a set from inside a handler).
 void set_message_box_handler(message_box_handler handler, void* context);
 
 // The boxes recorded so far, oldest first, and their removal (for the host).

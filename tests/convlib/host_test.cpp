@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,10 +25,11 @@ using testing_support::write_bytes;
 
 const char* const library = ZEN_BINARY_DIR "/libzenconv.so";
 
-// The names libzenconv.so exports, sorted; each must be a function.
-std::vector<std::string> exported_names() {
+// The names a shared library (libzenconv.so) exports, sorted; each must be
+// a function.
+std::vector<std::string> exported_names(const std::string& of = library) {
     std::string out;
-    EXPECT_EQ(testing_support::run_command(std::string("nm -D --defined-only ") + library + " 2>&1", out), 0) << out;
+    EXPECT_EQ(testing_support::run_command("nm -D --defined-only " + of + " 2>&1", out), 0) << out;
     std::vector<std::string> names;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -47,9 +49,20 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
         "ZenInit",  "ZenGFree",   "ZtReSave", "TextConv",      "htmkonv",    "htmkonv2", "AspConv",  "asmkonv",
         "astkonv",  "cellkonv",   "utgraph",  "RelTable",      "ExcelConv2005", "dbakonv", "dbakonv2", "dbakonv3",
         "dbaseConv", "lotkonv",   "dbakonv2005", "xmlsave",    "xdfsave",    "sdmxsave", "kmlsave",  "kmlsave2",
-        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zen_set_message_handler"};
+        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zenconv_set_message_handler"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+}
+
+// A host may link both libraries, and a name both export reaches only the
+// first of them: they share only calls that keep no state, each setter of
+// a handler is its library's own.
+TEST(ZenconvHost, SharesWithZenopsOnlyCallsWithoutState) {
+    const std::vector<std::string> conv = exported_names();
+    const std::vector<std::string> ops = exported_names(ZEN_BINARY_DIR "/libzenops.so");
+    std::vector<std::string> both;
+    std::set_intersection(conv.begin(), conv.end(), ops.begin(), ops.end(), std::back_inserter(both));
+    EXPECT_EQ(both, (std::vector<std::string>{"ZenGFree", "ZenInit", "utgraph"}));
 }
 
 // The contract test and the fuzz target reach every conversion of the
@@ -59,7 +72,7 @@ TEST(ZenconvHost, EveryConversionHasARegistrationRow) {
     std::vector<std::string> conversions;
     for (const std::string& name : exported_names()) {
         if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec" &&
-            name != "zen_set_message_handler") {
+            name != "zenconv_set_message_handler") {
             conversions.push_back(name);
         }
     }

@@ -1,18 +1,27 @@
 // The exported conversions called from several threads at once: every call
 // keeps its own state, so each output equals the output of the same call
-// made alone.
+// made alone. And the host's handlers replaced while threads send to them:
+// no call of a replaced handler runs once its set has returned.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "convlib/zenconv.h"
 #include "core/writer/data_writer.h"
+#include "exports/dbase/dbf.h"
 #include "exports/excel/excel.h"
 #include "exports/graph/graph.h"
+#include "exports/lotus/wks.h"
 #include "exports/text/text.h"
 #include "platform/codepage.h"
+#include "platform/messages.h"
+#include "platform/msgbox.h"
 #include "support/table_text.h"
 #include "support/test_support.h"
 
@@ -150,6 +159,146 @@ TEST(ConvThreads, EightThreadsOfMixedCallsGiveTheOutputsOfSingleCalls) {
     std::string where;
     for (const std::string& d : first_difference) where += d;
     EXPECT_EQ(differing.load(), 0) << where;
+}
+
+// The context of one handler set by a swapping host: its payload is
+// poisoned once the set that replaced the handler returned, and a call of
+// the handler that ran on then or began later finds it so.
+struct swap_context {
+    int payload = 1;  // plain: a late call races with the poisoning, which ThreadSanitizer sees
+    std::atomic<bool> retired{false};
+    std::atomic<long> calls{0};
+    std::atomic<int> running{0};
+};
+
+std::atomic<long> late_calls{0};
+
+void take_swapped(void* context) {
+    swap_context& c = *static_cast<swap_context*>(context);
+    c.running.fetch_add(1);
+    // The payload is read over a while, so that a call still running when
+    // its context is poisoned finds it poisoned.
+    bool late = false;
+    for (int i = 0; i < 64; ++i) late = late || c.retired.load() || c.payload != 1;
+    if (late) late_calls.fetch_add(1);
+    c.calls.fetch_add(1);
+    c.running.fetch_sub(1);
+}
+
+// A handler of the host and what calls it: the taker of messages, called
+// with the error lines the dBase and worksheet libraries send, and the
+// answer to message boxes.
+struct swapped_handler {
+    const char* name;
+    void (*set)(swap_context* context);  // null: none
+    void (*call)(int i);
+};
+
+const swapped_handler swapped_handlers[] = {
+    {"message handler",
+     [](swap_context* context) {
+         platform::set_message_handler(
+             context == nullptr ? nullptr : +[](void* c, const char*) { take_swapped(c); }, context);
+     },
+     [](int i) {
+         if (i % 2 == 0) dbf_error(13);
+         else wks_error(38);
+         if (i % 256 == 0) platform::take_messages();
+     }},
+    {"message box handler",
+     [](swap_context* context) {
+         platform::set_message_box_handler(context == nullptr ? nullptr : +[](void* c, const char*, const char*, unsigned) {
+             take_swapped(c);
+             return platform::IDOK;
+         }, context);
+     },
+     [](int) { platform::message_box(nullptr, "Cannot open zt-file", "Error"); }},
+};
+
+// A host swaps its handler again and again while four threads call it, and
+// after each set returns poisons the old handler's context: no call of the
+// old handler is still running then, and none begins later. Every handler
+// is called before it is replaced, so that each swap meets calls under
+// way.
+TEST(ConvThreads, AReplacedHandlerNoLongerRunsOnceItsSetReturns) {
+    constexpr int senders = 4;
+    constexpr int swaps = 2000;
+    for (const swapped_handler& h : swapped_handlers) {
+        late_calls = 0;
+        std::vector<std::unique_ptr<swap_context>> contexts;
+        contexts.push_back(std::make_unique<swap_context>());
+        h.set(contexts.back().get());
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < senders; ++t) {
+            pool.emplace_back([&] {
+                // A pause now and then lets the swapping thread take the
+                // handler's lock among the senders.
+                for (int i = 0; !stop.load(); ++i) {
+                    h.call(i);
+                    if (i % 16 == 0) std::this_thread::yield();
+                }
+                platform::take_messages();
+            });
+        }
+        long still_running = 0;
+        auto retire = [&](swap_context& old) {
+            old.retired = true;
+            if (old.running.load() != 0) ++still_running;
+            old.payload = -1;
+        };
+        for (int k = 0; k < swaps; ++k) {
+            swap_context& old = *contexts.back();
+            while (old.calls.load() == 0) std::this_thread::yield();
+            contexts.push_back(std::make_unique<swap_context>());
+            h.set(contexts.back().get());
+            retire(old);
+        }
+        h.set(nullptr);
+        retire(*contexts.back());
+        stop = true;
+        for (std::thread& th : pool) th.join();
+        long calls = 0;
+        for (const auto& c : contexts) calls += c->calls.load();
+        EXPECT_EQ(late_calls.load(), 0) << h.name << ": late calls of " << calls;
+        EXPECT_EQ(still_running, 0) << h.name << ": sets returned while a call of the old handler ran, of " << swaps;
+        EXPECT_GE(calls, swaps) << h.name;
+        std::printf("%s: %ld late calls of %ld, %d swaps\n", h.name, late_calls.load(), calls, swaps);
+    }
+    platform::clear_message_boxes();
+}
+
+// A handler may set from inside itself, on two threads at once too: each
+// set waits neither for its own call nor for the other's, which is setting
+// as well (they would wait for each other for ever), and both calls go on.
+TEST(ConvThreads, HandlersThatSetFromInsideThemselvesGoOn) {
+    struct inside_state {
+        std::atomic<int> inside{0};
+        std::atomic<int> returned{0};
+    };
+    auto state = std::make_shared<inside_state>();
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    // Detached, so that a deadlock fails the test instead of hanging it.
+    std::thread([state, done] {
+        platform::set_message_handler(
+            [](void* context, const char*) {
+                inside_state& s = *static_cast<inside_state*>(context);
+                s.inside.fetch_add(1);
+                while (s.inside.load() < 2) std::this_thread::yield();
+                platform::set_message_handler(nullptr, nullptr);
+                s.returned.fetch_add(1);
+            },
+            state.get());
+        std::thread a([] { platform::send_message("a"); });
+        std::thread b([] { platform::send_message("b"); });
+        a.join();
+        b.join();
+        done->set_value();
+    }).detach();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(60 * testing_support::time_factor)), std::future_status::ready)
+        << "a set from inside a handler waits for ever";
+    EXPECT_EQ(state->returned.load(), 2);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ struct box_catcher {
         static_cast<box_catcher*>(context)->boxes.push_back(std::string(text) + "|" + caption);
         return IDOK;
     }
-    box_catcher() { zen_set_message_box_handler(&answer, this); }
-    ~box_catcher() { zen_set_message_box_handler(nullptr, nullptr); }
+    box_catcher() { zenops_set_message_box_handler(&answer, this); }
+    ~box_catcher() { zenops_set_message_box_handler(nullptr, nullptr); }
 };
 
 void pick(host& h, const std::string& file) {

@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     snprintf(out, sizeof out, "%s/pivoted.zt", argv[2]);
-    zen_set_message_handler(take, NULL);
+    zenops_set_message_handler(take, NULL);
     if (pivot(argv[1], out, 1, "", "") != 0) {
         fprintf(stderr, "failed: pivot writes the table\n");
         return 1;
     }
-    zen_set_message_handler(NULL, NULL);
+    zenops_set_message_handler(NULL, NULL);
     if (calls != 0) {
         fprintf(stderr, "failed: a calculation that goes well sends no message\n");
         return 1;

@@ -35,8 +35,8 @@ TEST(Library, ExportsExactlyItsNames) {
     // The host's side of the list boxes and of the messages, and the 22
     // exports.
     for (const char* name :
-         {"zen_listbox_create", "zen_listbox_destroy", "zen_send_message", "zen_set_message_box_handler",
-          "zen_set_message_handler", "ZenInit",
+         {"zen_listbox_create", "zen_listbox_destroy", "zen_send_message", "zenops_set_message_box_handler",
+          "zenops_set_message_handler", "ZenInit",
           "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes", "calcvalues", "pivot", "valueorder",
           "variableorder", "utgraph", "utbild", "utbild2", "bvalue", "tabsel", "chgtxtcontents", "vardelete", "chgdec",
           "chgtxt", "ctvalues2003", "varorder", "valorder"}) {
@@ -51,7 +51,7 @@ TEST(Library, ExportsExactlyItsNames) {
 TEST(Library, TheTestsCallTheSharedLibrary) {
     for (const void* f : {reinterpret_cast<const void*>(&getvalue), reinterpret_cast<const void*>(&srvalues),
                           reinterpret_cast<const void*>(&zen_send_message),
-                          reinterpret_cast<const void*>(&zen_set_message_box_handler)}) {
+                          reinterpret_cast<const void*>(&zenops_set_message_box_handler)}) {
         Dl_info info{};
         ASSERT_NE(dladdr(f, &info), 0);
         EXPECT_NE(std::string(info.dli_fname).find("libzenops.so"), std::string::npos) << info.dli_fname;

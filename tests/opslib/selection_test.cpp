@@ -284,8 +284,8 @@ struct box_catcher {
         static_cast<box_catcher*>(context)->boxes.push_back({text, caption, style});
         return IDOK;
     }
-    box_catcher() { zen_set_message_box_handler(&answer, this); }
-    ~box_catcher() { zen_set_message_box_handler(nullptr, nullptr); }
+    box_catcher() { zenops_set_message_box_handler(&answer, this); }
+    ~box_catcher() { zenops_set_message_box_handler(nullptr, nullptr); }
 };
 
 // The user aggregates region into Area, keeps North and every year, and
@@ -339,7 +339,7 @@ TEST(Srvalues, HostRunAggregatesRegionIntoArea) {
     EXPECT_EQ(h.srvalues(8), 0) << "an end with no dialogue has nothing to end";
 
     // Without a handler the box is answered at once and the run goes on.
-    zen_set_message_box_handler(nullptr, nullptr);
+    zenops_set_message_box_handler(nullptr, nullptr);
     host again;
     EXPECT_EQ(area_dialogue(again, table, vs, ini, f.path("area2.zt")), 0);
     EXPECT_EQ(catcher.boxes.size(), 1u);

@@ -352,14 +352,35 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code) {
     return registry;
 }
 
+namespace {
+
+// The value-set file at path and its paired line files that exist.
+void add_valueset_file(std::vector<std::string>& files, const std::string& path) {
+    files.push_back(path);
+    for (const char* suffix : {"c", "n"}) {
+        if (platform::file_exists(path + suffix)) files.push_back(path + suffix);
+    }
+}
+
+// The path of a value-set file as read_valuetext takes `file`.
+std::string valueset_path(const std::string& file, const std::string& folder) {
+    const bool is_path = file.find('\\') != std::string::npos || file.find('/') != std::string::npos;
+    return is_path ? platform::native_path(file) : in_folder(folder, file);
+}
+
+}  // namespace
+
+std::vector<std::string> valueset_files(const std::string& file, const std::string& folder) {
+    std::vector<std::string> files;
+    if (!file.empty()) add_valueset_file(files, valueset_path(file, folder));
+    return files;
+}
+
 std::vector<std::string> valueset_folder_files(const std::string& folder) {
     bool readable = false;
     std::vector<std::string> files;
     for (const auto& path : value_set_files(folder, readable)) {
-        files.push_back(path);
-        for (const char* suffix : {"c", "n"}) {
-            if (platform::file_exists(path + suffix)) files.push_back(path + suffix);
-        }
+        add_valueset_file(files, path);
         for (int m = 1;; ++m) {
             std::optional<std::string> file = profile_value("Aggreg", key_of(m), vs_limit, path);
             if (!file) break;
@@ -384,8 +405,7 @@ int fetch_valuetext(zt_variable& variable, const std::string& folder) {
 
 int read_valuetext(zt_variable& variable, const std::string& file, const std::string& folder) {
     if (variable.values.empty()) return 1;
-    const bool is_path = file.find('\\') != std::string::npos || file.find('/') != std::string::npos;
-    const std::string path = is_path ? platform::native_path(file) : in_folder(folder, file);
+    const std::string path = valueset_path(file, folder);
     const code_keys keys = read_code_keys(path);
     bool ok = true;
     for (auto& value : variable.values) {

@@ -127,6 +127,9 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code);
 // value-set file, its paired line files and the aggregation files it
 // names, those that exist. A run compares its output with them.
 std::vector<std::string> valueset_folder_files(const std::string& folder);
+// The files read_valuetext reads for `file` (as it takes it): the value-set
+// file and those of its paired line files that exist.
+std::vector<std::string> valueset_files(const std::string& file, const std::string& folder);
 
 // Reads the texts of the variable's values (into their code fields) from
 // the first value-set file of the folder that serves its DOMAIN. 1 when

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "opslib/codes.h"
+#include "opslib/export_rows.h"
 #include "opslib/zenops.h"
 #include "operations/calculation.h"
 #include "core/format/titles.h"
@@ -20,7 +21,6 @@ int bvalue_load(ops_context ctx, const bvalue_args& a) {
     if (r != ops_ok) return r;
     ops_state& s = ctx.ops;
     s.ini_path = c_text(a.ini).substr(0, host_path_limit);
-    s.read_files.push_back(s.ini_path);
     s.calc_state = state_loaded;
     const zt_table& table = *ctx.op.current_table;
     zero_marks(table, ctx.op.selection);
@@ -67,7 +67,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
         return why;
     };
     host_output output;
-    if (!output.create(c_text(a.out), s.read_files)) return failed(ops_file);
+    if (!output.create(s, c_text(a.out))) return failed(ops_file);
     if (load_dialogue_cells(ctx) != 0) return failed(ops_no_memory);
     if (calc_run(ctx.op, nullptr, nv) != 0) return failed(ops_no_memory);
     make_title_ini(*ctx.op.current_table, 72, s.ini_path);
@@ -91,7 +91,8 @@ extern "C" int bvalue(const char* in, const char* out, const char* ini, int phas
                       zenops_window h11, zenops_window h12, zenops_window h13, zenops_window h14,
                       zenops_window h15, zenops_window h16, int numbering, char* newvalue, const char* basevalue,
                       const char* constant) {
-    return ops_guarded([&]() -> int {
+    const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
+    return ops_export_guarded("bvalue", call, [&]() -> int {
         bvalue_args a;
         a.in = in;
         a.out = out;

@@ -14,6 +14,7 @@
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
 #include "opslib/codes.h"
+#include "opslib/export_rows.h"
 #include "opslib/zenops.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -68,10 +69,7 @@ zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit
 }
 
 // The host's INI of an edit, its title words read at the write.
-void take_ini(ops_context ctx, const edit_args& a) {
-    ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit);
-    ctx.ops.read_files.push_back(ctx.ops.ini_path);
-}
+void take_ini(ops_context ctx, const edit_args& a) { ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit); }
 
 // The load of an edit: its table the dialogue's, the variable names in
 // the first list.
@@ -90,8 +88,7 @@ int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
 // loaded, 400 the output cannot be written: the table stays as it is.
 int write_edited(ops_context ctx, const edit_args& a, bool title) {
     if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
-    const int r =
-        write_dialogue_table(*ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, ctx.ops.read_files, title);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, title);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -100,7 +97,7 @@ int write_edited(ops_context ctx, const edit_args& a, bool title) {
 // A result table written with the title; the dialogue ends. On a failure
 // the source stays the dialogue's table.
 int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
-    const int r = write_dialogue_table(result, c_text(a.out), ctx.ops.ini_path, ctx.ops.read_files);
+    const int r = write_dialogue_table(ctx.ops, result, c_text(a.out), ctx.ops.ini_path);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -230,7 +227,7 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
     if (code != 0) return ops_no_memory;
     ctx.op.op_code = op_var_order;
     make_title_ini(*ctx.op.current_table, title_width, ctx.ops.ini_path);
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, ctx.ops.read_files, false);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), {}, false);
     if (r != ops_ok) {
         if (replaced) {
             ctx.op.current_table = std::move(replaced);
@@ -281,17 +278,24 @@ int valorder_apply(ops_context ctx, const edit_args& a) {
 
 // The walk of the value sets from `step` on; at its end the table is
 // written. 99 stops the walk at a domain that several value sets serve.
+// An output over a file the walk reads is refused before it goes on: after
+// a 99 the choice stays for another output; a start keeps nothing.
 int walk_value_sets(ops_context ctx, const ctvalues_args& a, int step) {
     ops_state& s = ctx.ops;
     zt_table& table = *ctx.op.current_table;
     std::string file = step == 5 ? c_text(a.vsfile) : std::string();
+    for (std::string& chosen : valueset_files(file, s.text_code.folder)) s.read_files.push_back(std::move(chosen));
+    if (refused_output(s, c_text(a.out))) {
+        if (step != 5) end_dialogue(ctx);
+        return ops_file;
+    }
     std::string stopped;
     if (valueset_texts(table, *ctx.op.current_op, step, file, stopped, s.text_code_digit, s.text_code) == 1) {
         copy_to_buffer(a.domain, ZENOPS_DOMAIN_SIZE, stopped);
         return ops_choose_set;
     }
     int r = load_dialogue_cells(ctx) != 0 ? ops_no_memory : ops_ok;
-    if (r == ops_ok) r = write_dialogue_table(table, c_text(a.out), {}, s.read_files, false);
+    if (r == ops_ok) r = write_dialogue_table(s, table, c_text(a.out), {}, false);
     end_dialogue(ctx);
     return r;
 }
@@ -300,12 +304,7 @@ int ctvalues_start(ops_context ctx, const ctvalues_args& a) {
     ops_state& s = ctx.ops;
     if (a.vsfile != nullptr) a.vsfile[0] = '\0';
     const std::string folder = c_text(a.valuesetdir);
-    // The walk reads the files of the value-set folder: an output that is
-    // one of them is refused before the table is read.
-    const std::vector<std::string> value_set_files = valueset_folder_files(folder);
-    if (writes_over(platform::native_path(c_text(a.out)), value_set_files)) return ops_file;
     if (int r = start_dialogue(ctx, a.in, dialogue_owner::ctvalues2003); r != ops_ok) return r;
-    s.read_files.insert(s.read_files.end(), value_set_files.begin(), value_set_files.end());
     s.valueset_folder = folder.substr(0, host_path_limit);
     s.text_code.folder = folder;
     ctx.op.op_code = op_text_code;
@@ -319,7 +318,7 @@ int ctvalues_start(ops_context ctx, const ctvalues_args& a) {
 
 }  // namespace
 
-int run_chgtxtcontents(const char* in, const char* out, const char* text, const char* ini) {
+int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, const char* text, const char* ini) {
     const std::string added = c_text(text);
     if (holds_quote(added)) return ops_name_quote;
     loaded_table loaded;
@@ -330,7 +329,7 @@ int run_chgtxtcontents(const char* in, const char* out, const char* text, const 
     table.contents = contents;
     if (load_table_cells(table, *loaded.input) != 0) return ops_no_memory;
     loaded.input.reset();
-    return write_dialogue_table(table, c_text(out), c_text(ini), {platform::native_path(c_text(in)), c_text(ini)});
+    return write_dialogue_table(state, table, c_text(out), c_text(ini));
 }
 
 int run_vardelete(ops_context ctx, const edit_args& a) {
@@ -449,9 +448,10 @@ namespace {
 
 // Every list handle an edit receives must be a live list of the library;
 // the cancel phases take any.
-int edit_call(int (*run)(ops_context, const edit_args&), const edit_args& a, bool lists_needed,
-              std::initializer_list<platform::window_handle> lists) {
-    return ops_guarded([&]() -> int {
+int edit_call(std::string_view name, int (*run)(ops_context, const edit_args&), const edit_args& a,
+              bool lists_needed, std::initializer_list<platform::window_handle> lists) {
+    const auto call = [&] { return ops_call{.in = c_text(a.in), .ini = c_text(a.ini)}; };
+    return ops_export_guarded(name, call, [&]() -> int {
         if (lists_needed) {
             for (platform::window_handle list : lists) {
                 if (!live_list(list)) return ops_names_nothing;
@@ -464,7 +464,9 @@ int edit_call(int (*run)(ops_context, const edit_args&), const edit_args& a, boo
 }  // namespace
 
 extern "C" int chgtxtcontents(const char* in, const char* out, const char* text, const char* ini) {
-    return ops_guarded([&]() -> int { return run_chgtxtcontents(in, out, text, ini); });
+    const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
+    return ops_export_guarded("chgtxtcontents", call,
+                              [&]() -> int { return run_chgtxtcontents(ops_globals().ops, in, out, text, ini); });
 }
 
 extern "C" int vardelete(const char* in, const char* out, zenops_window hlist, const char* var, int phase,
@@ -478,7 +480,7 @@ extern "C" int vardelete(const char* in, const char* out, zenops_window hlist, c
     a.nameless = nameless;
     a.ini = ini;
     a.doit = doit;
-    return edit_call(run_vardelete, a, phase != 3, {hlist});
+    return edit_call("vardelete", run_vardelete, a, phase != 3, {hlist});
 }
 
 extern "C" int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
@@ -492,7 +494,7 @@ extern "C" int chgdec(const char* in, const char* out, char* decbuf, zenops_wind
     a.var = var;
     a.phase = phase;
     a.nameless = nameless;
-    return edit_call(run_chgdec, a, phase != 4 && phase != 5, {hnames, hdecs});
+    return edit_call("chgdec", run_chgdec, a, phase != 4 && phase != 5, {hnames, hdecs});
 }
 
 extern "C" int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, zenops_window hlist,
@@ -507,12 +509,13 @@ extern "C" int chgtxt(const char* in, const char* out, char* contentsbuf, char* 
     a.phase = phase;
     a.nameless = nameless;
     a.ini = ini;
-    return edit_call(run_chgtxt, a, phase != 4, {hlist});
+    return edit_call("chgtxt", run_chgtxt, a, phase != 4, {hlist});
 }
 
 extern "C" int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                             const char* digits, char* domain) {
-    return ops_guarded([&]() -> int {
+    const auto call = [&] { return ops_call{.in = c_text(in), .valuesets = c_text(valuesetdir)}; };
+    return ops_export_guarded("ctvalues2003", call, [&]() -> int {
         ctvalues_args a;
         a.in = in;
         a.valuesetdir = valuesetdir;
@@ -535,7 +538,7 @@ extern "C" int varorder(const char* in, const char* out, zenops_window hstub, ze
     a.phase = phase;
     a.nameless = nameless;
     a.ini = ini;
-    return edit_call(run_varorder, a, phase != 3, {hstub, hhead});
+    return edit_call("varorder", run_varorder, a, phase != 3, {hstub, hhead});
 }
 
 extern "C" int valorder(const char* in, const char* out, zenops_window hlist, zenops_window hnew, const char* var,
@@ -550,5 +553,5 @@ extern "C" int valorder(const char* in, const char* out, zenops_window hlist, ze
     a.nameless = nameless;
     a.ini = ini;
     a.codes = hcodes;
-    return edit_call(run_valorder, a, phase != 3, {hlist, hnew, hcodes});
+    return edit_call("valorder", run_valorder, a, phase != 3, {hlist, hnew, hcodes});
 }

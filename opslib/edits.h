@@ -27,7 +27,7 @@ struct edit_args {
     char* unitsbuf = nullptr;        // chgtxt
 };
 
-int run_chgtxtcontents(const char* in, const char* out, const char* text, const char* ini);
+int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, const char* text, const char* ini);
 int run_vardelete(ops_context ctx, const edit_args& a);
 int run_chgdec(ops_context ctx, const edit_args& a);
 int run_chgtxt(ops_context ctx, const edit_args& a);

@@ -8,6 +8,7 @@
 #include "operations/calculation.h"
 #include "operations/filecalc.h"
 #include "opslib/codes.h"
+#include "opslib/export_rows.h"
 #include "opslib/zenops.h"
 #include "platform/dirsearch.h"
 #include "platform/msgbox.h"
@@ -91,9 +92,7 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
     scan_table_folder(d, d.table_folder);
     bool any = false;
     for (const catalogue_entry& entry : d.catalogue) {
-        const std::string path = folder_file(d.table_folder, entry.file_name);
-        s.read_files.push_back(path);
-        if (match_file_compatible(path, a.option) != 1) continue;
+        if (match_file_compatible(folder_file(d.table_folder, entry.file_name), a.option) != 1) continue;
         add_item(a.hlist, entry.file_name + "\t" + entry.title);
         any = true;
     }
@@ -107,7 +106,7 @@ int tabsel_load(ops_context ctx, const tabsel_args& a, bool list) {
 // The match table of phase 2 read with its cells, and counted among the
 // files the dialogue reads.
 int read_match(ops_context ctx, const std::string& path) {
-    ctx.ops.read_files.push_back(path);
+    ctx.ops.read_files.push_back(platform::native_path(path));
     return read_match_table(path, ctx.ops.filecalc.calc.match);
 }
 
@@ -116,7 +115,7 @@ int read_match(ops_context ctx, const std::string& path) {
 // again.
 int write_tabsel_result(ops_context ctx, const tabsel_args& a) {
     file_calc_dialogue& d = ctx.ops.filecalc;
-    const int r = write_dialogue_table(*ctx.op.current_table, c_text(a.out), {}, ctx.ops.read_files, false);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), {}, false);
     if (r != ops_ok) {
         ctx.op.current_table = std::move(ctx.op.previous_table);
         return r;
@@ -196,9 +195,15 @@ void catalogue_append(file_calc_dialogue& dialogue, catalogue_entry entry) {
 
 void free_catalogue(file_calc_dialogue& dialogue) { std::vector<catalogue_entry>().swap(dialogue.catalogue); }
 
-int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
+std::vector<std::string> table_folder_files(const std::string& folder) {
     std::vector<std::string> paths;
-    if (!platform::find_files(folder, "*.zt", paths) || paths.empty()) return ops_file;
+    if (!platform::find_files(folder, "*.zt", paths)) paths.clear();
+    return paths;
+}
+
+int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
+    const std::vector<std::string> paths = table_folder_files(folder);
+    if (paths.empty()) return ops_file;
     for (const std::string& path : paths) {
         std::string title;
         bool found = false;
@@ -231,7 +236,8 @@ int run_tabsel(ops_context ctx, const tabsel_args& a) {
 extern "C" int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
                       const char* ini, const char* newvar, char* value1, char* value2, char* value3,
                       const char* constant, const char* inclexcl) {
-    return ops_guarded([&]() -> int {
+    const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini), .tables = c_text(dbdir)}; };
+    return ops_export_guarded("tabsel", call, [&]() -> int {
         tabsel_args a;
         a.dbdir = dbdir;
         a.in = in;

@@ -12,6 +12,7 @@
 #include "exports/frame/frame.h"
 #include "exports/graph/graph.h"
 #include "opslib/codes.h"
+#include "opslib/export_rows.h"
 #include "opslib/ops_state.h"
 #include "opslib/zenops.h"
 #include "platform/codepage.h"
@@ -572,11 +573,13 @@ int utskriv(zt_table& table, const grid_request& r, grid_state& state) {
 namespace {
 
 // True when a file the call writes (`outputs`, empty paths none) would
-// replace a file it reads or another file it writes.
-bool files_conflict(std::vector<std::string> files, const std::vector<std::string>& outputs) {
+// replace a file it reads or lists or another file it writes.
+bool files_conflict(const ops_state& state, const std::vector<std::string>& outputs) {
+    std::vector<std::string> written;
     for (const std::string& out : outputs) {
-        if (writes_over(out, files)) return true;
-        files.push_back(out);
+        const std::string native = platform::native_path(out);
+        if (refused_output(state, native) || writes_over(native, written)) return true;
+        written.push_back(native);
     }
     return false;
 }
@@ -605,7 +608,7 @@ std::string info_line(const zt_table& table, const grid_state& state, int double
 
 }  // namespace
 
-int run_utbild(const utbild_request& r, utbild_answer& answer) {
+int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answer& answer) {
     grid_state& state = grid_globals();
     state = grid_state{};
     const bool no_input = r.second_form ? r.in == nullptr : (r.in == nullptr || r.in[0] == '*');
@@ -644,9 +647,9 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
         outputs.push_back(g.notes_path);
         outputs.push_back(notes_text_path(g.notes_path));
     }
-    // No file of the call may replace the input, the host's INI or another
-    // file of the call.
-    if (files_conflict({platform::native_path(r.in), r.ini}, outputs)) return ops_grid_not_created;
+    // No file of the call may replace a file it reads or another file of
+    // the call.
+    if (files_conflict(call_state, outputs)) return ops_grid_not_created;
 
     code = read_data_block(table, *loaded.input);
     loaded.input.reset();
@@ -723,7 +726,7 @@ utbild_request request_of(const char* in, const char* grid, const char* footfile
 
 int utbild_call(const utbild_request& r, char* info, char* infofile) {
     utbild_answer answer;
-    const int code = run_utbild(r, answer);
+    const int code = run_utbild(ops_globals().ops, r, answer);
     if (answer.info_set) copy_to_buffer(info, ZENOPS_INFO_SIZE, answer.info);
     if (answer.infofile_set) copy_to_buffer(infofile, ZENOPS_INFOFILE_SIZE, answer.infofile);
     return code;
@@ -735,7 +738,8 @@ extern "C" int utbild(const char* in, const char* grid, const char* footfile, ch
                       const char* notesfile, const char* decsep, char* infofile, const char* graph,
                       const char* textdelim, int iteration, int suppress, int maxcols, int maxlines, int doublecol,
                       const char* graph2, int thousands, int rounding, int noteplace) {
-    return ops_guarded([&]() -> int {
+    const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
+    return ops_export_guarded("utbild", call, [&]() -> int {
         utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
                                       maxlines, doublecol, graph2, thousands, rounding, noteplace);
         r.notesfile = c_text(notesfile);
@@ -747,7 +751,8 @@ extern "C" int utbild2(const char* in, const char* grid, const char* footfile, c
                        const char* decsep, const char* graph, const char* textdelim, int iteration, int suppress,
                        int maxcols, int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
                        int noteplace) {
-    return ops_guarded([&]() -> int {
+    const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
+    return ops_export_guarded("utbild2", call, [&]() -> int {
         utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
                                       maxlines, doublecol, graph2, thousands, rounding, noteplace);
         r.second_form = true;

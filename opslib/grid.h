@@ -131,9 +131,12 @@ struct utbild_answer {
     std::string infofile;   // the first line of INFOFILE, or "*"
 };
 
-// Reads the table file and writes its grid files. utbild: 400; a reader
+struct ops_state;
+
+// Reads the table file and writes its grid files, none of them over a file
+// the call reads or lists (refused_output of `call_state`). utbild: 400; a reader
 // code the filter keeps; 100 (and the loader's 180, 201, 801, 121) the
 // cells cannot be loaded; utskriv's 2, 310, 900, 901; else the reader's
 // unfiltered code. utbild2: 400, any reader or loader code, else utskriv's
 // result. 0 without input or cells, nothing written.
-int run_utbild(const utbild_request& request, utbild_answer& answer);
+int run_utbild(const ops_state& call_state, const utbild_request& request, utbild_answer& answer);

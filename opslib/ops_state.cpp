@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/format/titles.h"
 #include "core/reader/datablock.h"
@@ -16,8 +17,8 @@ const char* ops_message(int code) {
         case ops_ok: return "done";
         case ops_engine_failed: return "the selection gave no table, or the first variable has nothing chosen";
         case ops_grid_not_created:
-            return "the grid file cannot be created, or a file of the call would be written over another, the input or "
-                   "the host's INI";
+            return "the grid file cannot be created, or a file of the call would be written over another or over a "
+                   "file the call reads (the input, the host's INI or its message file)";
         case ops_grid_columns_cut: return "the table has more columns than the grid may hold: the first ones are written";
         case ops_grid_lines_cut: return "the table has more lines than the grid may hold: the first ones are written";
         case ops_ask_three_values: return "the calculation needs a new variable and its three values";
@@ -38,7 +39,8 @@ const char* ops_message(int code) {
         case ops_bad_keys: return "a KEYS row of the table names no value";
         case ops_no_memory: return "not enough memory, or the operation gave no table";
         case ops_grid_no_memory: return "the row labels of the grid cannot be held in memory";
-        case ops_file: return "the input cannot be opened, or the output cannot be written or is a file the call reads";
+        case ops_file:
+            return "the input cannot be opened, or the output cannot be written or is a file the call reads or lists";
         case ops_keys_memory: return "memory ran out while the KEYS data was read";
         case ops_grid_too_many_rows: return "the table has more than 100,000,000 stub rows";
         case ops_grid_too_many_columns: return "the table has more than 100,000,000 columns";
@@ -128,7 +130,7 @@ int open_dialogue_table(ops_context ctx, const char* path, bool filtered, std::s
     ops_state& s = ctx.ops;
     s.input = std::move(loaded.input);
     s.data_mark = loaded.data_mark;
-    s.read_files = {platform::native_path(path)};
+    s.read_files = s.call_files;
     ctx.op.current_table = std::move(loaded.table);
     warning = loaded.code;
     return ops_ok;
@@ -173,10 +175,10 @@ void zero_marks(const zt_table& table, selection_state& selection) {
     selection.variable_count = static_cast<int>(n);
 }
 
-int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini,
-                         const std::vector<std::string>& reads, bool title) {
+int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out, const std::string& ini,
+                         bool title) {
     host_output output;
-    if (!output.create(out, reads)) return ops_file;
+    if (!output.create(state, out)) return ops_file;
     if (title) make_title_ini(table, 72, ini);
     return write_result(table, output, 0);
 }
@@ -204,11 +206,30 @@ bool writes_over(const std::string& out, const std::vector<std::string>& reads) 
     });
 }
 
-bool host_output::create(const std::string& path, const std::vector<std::string>& reads) {
+call_scope::call_scope(ops_state& state, const std::vector<std::string>& files, bool of_dialogue)
+    : state_(state), of_dialogue_(state.call_of_dialogue) {
+    std::vector<std::string> native;
+    for (const std::string& file : files) {
+        if (!file.empty()) native.push_back(platform::native_path(file));
+    }
+    files_ = std::exchange(state_.call_files, std::move(native));
+    state_.call_of_dialogue = of_dialogue;
+}
+
+call_scope::~call_scope() {
+    state_.call_files = std::move(files_);
+    state_.call_of_dialogue = of_dialogue_;
+}
+
+bool refused_output(const ops_state& state, const std::string& out) {
+    const std::string native = platform::native_path(out);
+    return writes_over(native, state.call_files) || (state.call_of_dialogue && writes_over(native, state.read_files));
+}
+
+bool host_output::create(const ops_state& state, const std::string& path) {
     if (path.empty()) return false;
-    const std::string native = platform::native_path(path);
-    if (writes_over(native, reads)) return false;
-    file_ = platform::atomic_output::create(native, "w");
+    if (refused_output(state, path)) return false;
+    file_ = platform::atomic_output::create(platform::native_path(path), "w");
     return file_ != nullptr;
 }
 

@@ -74,10 +74,17 @@ struct ops_state {
     dialogue_phase phase = dialogue_phase::idle;
     platform::stream_ptr input;
     platform::stream::read_mark data_mark;  // the input's DATA block
-    // The files the dialogue read, each as it was opened (its input, the
-    // host's INI, value-set, aggregation and match tables, the tables of a
-    // folder): no output of the dialogue may be one of them.
+    // The files the dialogue has read or listed, each as it is opened: the
+    // files of its load call (the input, the host's INI and message file,
+    // the value-set and aggregation files, every table of tabsel's folder)
+    // and those a later phase reads (the match table, a chosen value set).
+    // No output of the dialogue may be one of them.
     std::vector<std::string> read_files;
+    // The files the call in progress reads or lists by its arguments (its
+    // row's reads), and whether it is a phase of a dialogue, whose files
+    // then are its own too: what its outputs refuse (call_scope).
+    std::vector<std::string> call_files;
+    bool call_of_dialogue = false;
     std::string ini_path;
     std::string message_path;
     std::string valueset_folder;
@@ -143,7 +150,7 @@ int end_held_dialogue(ops_context ctx, dialogue_owner owner);
 // What every load phase does first: the table read from `path` (reader
 // warnings filtered when `filtered`, the one lived with in `warning`)
 // replaces the dialogue in progress, its input kept open at the DATA block
-// and its path the first of the dialogue's read files, the phase idle until
+// and the load call's files the dialogue's read files, the phase idle until
 // the caller sets it. A table of more than `max_variables` variables is
 // refused with 98 (nothing changes). 400 leaves a dialogue in progress as it
 // is; a reader code ends it. Returns 0 or that code.
@@ -173,14 +180,36 @@ void zero_marks(const zt_table& table, selection_state& selection);
 // is to be made. Empty paths name nothing.
 bool writes_over(const std::string& out, const std::vector<std::string>& reads);
 
+// The files one export call reads or lists by its arguments stand as the
+// call's own while it runs (the thread's call_files, each as it is
+// opened), marked as a phase of a dialogue or not; at its end the state is
+// as it was.
+class call_scope {
+public:
+    call_scope(ops_state& state, const std::vector<std::string>& files, bool of_dialogue);
+    ~call_scope();
+    call_scope(const call_scope&) = delete;
+    call_scope& operator=(const call_scope&) = delete;
+
+private:
+    ops_state& state_;
+    std::vector<std::string> files_;
+    bool of_dialogue_;
+};
+
+// True when `out` is a file the call in progress reads or lists: one of
+// its call_files, or of the dialogue's read_files for a phase of a
+// dialogue. What every output of a zenops call refuses.
+bool refused_output(const ops_state& state, const std::string& out);
+
 // The host's output table file: it appears whole when write_result
 // commits it, and a failed write leaves whatever was there.
 class host_output {
 public:
     // False when the file cannot be created (the folder is missing or not
-    // writable), or when it is one of the files the call reads (`reads`):
-    // nothing is written then.
-    bool create(const std::string& path, const std::vector<std::string>& reads);
+    // writable), or when it is a file the call reads or lists
+    // (refused_output): nothing is written then.
+    bool create(const ops_state& state, const std::string& path);
     // The created file (null before create), for the table-file write.
     platform::atomic_output* file() { return file_.get(); }
 
@@ -199,9 +228,9 @@ int write_result(zt_table& table, host_output& output, int secrecy);
 // the automatic title from the INI file's words (unless `title` is false),
 // then the table through the whole-or-nothing output. 0; 94 a text holds
 // a double quote; 400 the output cannot be created or written, or it is
-// one of the files the call reads (`reads`).
-int write_dialogue_table(zt_table& table, const std::string& out, const std::string& ini,
-                         const std::vector<std::string>& reads, bool title = true);
+// a file the call reads or lists.
+int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out, const std::string& ini,
+                         bool title = true);
 
 // A new value in a host's buffer: its text and, after a "#", its code;
 // the "#" becomes a NUL in the buffer (a null buffer is an empty value).

@@ -70,11 +70,6 @@ int getvalue_load(ops_context ctx, const getvalue_args& a) {
     zt_table& table = *ctx.op.current_table;
     int registry_code = 0;
     s.value_sets = s.valueset_folder.empty() ? std::vector<varreg_entry>{} : varreg_struct(s.valueset_folder, registry_code);
-    s.read_files.insert(s.read_files.end(), {s.ini_path, s.message_path});
-    for (const varreg_entry& entry : s.value_sets) {
-        s.read_files.push_back(entry.path);
-        for (const varreg_agg& agg : entry.aggregations) s.read_files.push_back(agg.path);
-    }
     const int result = warning + (var_regmatch(table, s.value_sets) == 1 ? 0 : ops_no_value_set);
     zero_marks(table, ctx.op.selection);
     fill_value_lists(table, a.lists);
@@ -102,7 +97,7 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
     }
     if (!ctx.op.current_op) return ops_engine_failed;  // nothing chosen anywhere
     host_output output;
-    if (!output.create(c_text(a.out), s.read_files)) {
+    if (!output.create(s, c_text(a.out))) {
         ctx.op.current_op.reset();
         return ops_file;
     }
@@ -360,7 +355,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     const int finished = sumreg_adm(ctx.op, ctx.aggs, 1, 0, std::nullopt);
     if (finished != valueset_ok || !ctx.op.current_op) return fail(ops_no_result);
     host_output output;
-    if (!output.create(c_text(a.out), s.read_files)) return fail(ops_file);
+    if (!output.create(s, c_text(a.out))) return fail(ops_file);
     if (!s.input->seek(s.data_mark)) return fail(ops_no_result);
     show_unmatched(ctx);
     std::string map;

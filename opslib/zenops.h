@@ -18,12 +18,17 @@ int ZenGFree(void);
  * cancels, tabsel 4, chgdec 5) take any handles. */
 typedef void* zenops_window;
 
-/* No export writes over a file it reads: an output that is the input
- * (however its path is spelled: links, "./", ".." and relative paths meet
- * at the file), the host's INI or message file, a value-set, aggregation
- * or match table, or a table of tabsel's folder is refused with 400 (the
- * grid files: 2), nothing is written and a dialogue stays as it was, for
- * an output elsewhere.
+/* No call writes over a file it reads or lists, in any phase: the files
+ * its arguments name and, for a phase of a dialogue, every file the
+ * dialogue has read or listed since its load. These are the input, the
+ * host's INI and its message file (the INI's path with "MSG" for its last
+ * three characters), the value-set files with their line files and the
+ * aggregation files of the value-set folder, the match table and every
+ * table file ("*.zt") of tabsel's folder, whatever it holds and however
+ * far the scan of titles got. An output that is one of them (however its
+ * path is spelled: symbolic and hard links, "./", ".." and relative paths
+ * meet at the file) is refused with 400 (the grid files: 2), nothing is
+ * written and a dialogue stays as it was, for an output elsewhere.
  *
  * A reader code that getvalue, getcodes and utbild live with is a warning
  * of a selection's kind, or the error of a MAP( or DEFAULT-GRAPH statement:
@@ -188,7 +193,7 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
  *     are not read again). 93 also a constant that is needed and is no
  *     number; 98 nothing marked; 97 an operation or mode outside those
  *     offered; 200 no result table (also a DATA block that ends early);
- *     400 the output cannot be written or is the input or `ini`: after
+ *     400 the output cannot be written or is a file the call reads: after
  *     200 or 400 the table is as loaded and the next phase 2 reads the
  *     lists again.
  *   any other phase, or 2 without the dialogue: load `in` (the title
@@ -241,8 +246,9 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
  * with 61 or 71, an option outside those offered); 98 hlist has no current
  * item; 200 no result table (nothing written); 400 the match table cannot
- * be opened, or the output cannot be written or is the input, the match
- * table or another table of the folder (the table stays as it was).
+ * be opened, or the output cannot be written or is a file the call
+ * reads or lists: the input, `ini` or its message file, or any table file
+ * of the folder (the table stays as it was).
  * The current folder, dbdir and out are left as they are. */
 int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
@@ -255,9 +261,9 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
  * the list fills show the nameless variable as `nameless`. The title
  * words of a new automatic title come from the Global section of `ini`.
  * Results besides those named: 400 the input cannot be opened (a dialogue
- * in progress stays), or the output cannot be written or is the input or
- * `ini` (the dialogue keeps its table); a reader code (warnings too;
- * nothing is kept); 97 the phase lacks its dialogue (a cancel or end
+ * in progress stays), or the output cannot be written or is the input,
+ * `ini` or its message file (the dialogue keeps its table); a reader code
+ * (warnings too; nothing is kept); 97 the phase lacks its dialogue (a cancel or end
  * without one answers 0 and changes nothing); 98 `var` names no variable, an item is missing or
  * longer than 259 characters, or a text is longer than a table file
  * holds (CONTENTS, UNITS and names 256, value texts 255 characters); 200
@@ -309,8 +315,10 @@ int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, z
  * (ZENOPS_DOMAIN_SIZE bytes) has several value sets: call again with step
  * 5 and the chosen one in vsfile, or 6 to end, 4 to cancel. Otherwise the
  * table is written without a new title and the dialogue ends. 0, 99, 94
- * (a value-set text holds a double quote), 400 (also an output that is a
- * file of the value-set folder), 200. */
+ * (a value-set text holds a double quote), 400 (also an output that is the
+ * input, a file of the value-set folder or the chosen value set: refused
+ * before the walk, so that after a 99 the choice stays for another
+ * output), 200. */
 int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                  const char* digits, char* domain);
 
@@ -371,7 +379,8 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  * opened; another reader code; 100 the DATA block ends before its last
  * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
  * grid cannot be created or written, or a file of the call would replace
- * the input, `ini` or another of its files (nothing is written); 310 the
+ * the input, `ini`, its message file or another of its files (nothing is
+ * written); 310 the
  * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
  * (nothing written); 200 memory. The grid's own 8 (more columns than
  * maxcols: the first written) and 9 (maxlines was reached before the last

@@ -19,7 +19,9 @@ constexpr code_sentence batch_rows[] = {
     {batch_code::variable_out_of_order, "a variable element is out of order, malformed, or names a variable at another place"},
     {batch_code::gesmes_key_missing, "a required [Gesmes] key is missing"},
     {batch_code::query_path_too_long, "the query-file path is 1000 characters or longer"},
-    {batch_code::value_too_long, "a key of the query file holds a value too long for it"},
+    {batch_code::value_too_long, "a key of the query file holds a value too long for it, or the table file written "
+                                 "would hold a name or text longer than a table file holds (256 characters, 255 "
+                                 "for a value text)"},
     {batch_code::title_words_too_long, "the title words ([Texts] Text1 .. Text4) exceed 99 characters"},
     {batch_code::value_list_too_long, "a value list exceeds 2599 characters"},
     {batch_code::variable_names_too_long, "the variable names ([Variables] Var1 ..) exceed 2499 characters"},

@@ -49,7 +49,9 @@ inline constexpr int variable_out_of_order = 716;
 inline constexpr int gesmes_key_missing = gesmes_code::key_missing;
 // The query-file path is 1000 characters or longer.
 inline constexpr int query_path_too_long = 721;
-// A key of the query file holds a value longer than zenrun takes for it.
+// A key of the query file holds a value longer than zenrun takes for it,
+// or a function would write a name or text longer than a table file holds
+// (its reader would cut it); nothing is written.
 inline constexpr int value_too_long = 722;
 // The title words ([Texts] Text1 .. Text4 with their separators) exceed 99
 // characters.

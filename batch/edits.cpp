@@ -60,6 +60,7 @@ int write_edited(zt_table& table, const std::string& out) {
     switch (const int code = write_table_file(table, out, layout)) {
         case table_file_written: return edit_code::ok;
         case table_file_quote_in_text: return edit_code::quote_in_text;
+        case table_file_text_too_long: return edit_code::text_too_long;
         case table_file_not_created:
         case table_file_not_written: return edit_code::file_error;
         default: return code;
@@ -134,6 +135,7 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         switch (code = write_table_file(table, out, layout)) {
             case table_file_written: return edit_code::ok;
             case table_file_quote_in_text: return edit_code::quote_in_text;
+            case table_file_text_too_long: return edit_code::text_too_long;
             case data_short_input: return edit_code::resave_short_input;
             case data_bad_keys:
             case data_nul_byte: return code;

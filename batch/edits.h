@@ -5,7 +5,8 @@
 //
 // Every edit refuses an output that names its input before anything is
 // written, writes its output whole or not at all, and refuses a text that
-// holds a double quote (a quoted text of a table file cannot hold one).
+// holds a double quote (a quoted text of a table file cannot hold one) or
+// that is longer than a table file holds (722).
 #pragma once
 
 #include "batch/codes.h"
@@ -19,6 +20,9 @@ inline constexpr int ok = code::ok;
 inline constexpr int empty_text = new_value_blank;
 // A text to set holds a double quote.
 inline constexpr int quote_in_text = new_value_quote;
+// A text to set would be longer than a table file holds (the reader
+// would cut it): zenrun's code for a value too long.
+inline constexpr int text_too_long = batch_code::value_too_long;
 // A new variable name that another variable already has.
 inline constexpr int name_taken = 96;
 inline constexpr int no_such_variable = batch_code::variable_not_in_table;

@@ -90,11 +90,12 @@ bool anything_marked(const selection_state& selection) {
 // Gives the result its title and writes it to out as the operations write
 // theirs. Nothing is created before the result exists, and the output
 // takes its name only once it is whole. 0, 400, 94 (a text of the result,
-// from an aggregation file, holds a double quote), or the data writer's
-// code.
+// from an aggregation file, holds a double quote), 722 (one is longer than
+// a table file holds), or the data writer's code.
 int write_result(zt_table& result, const std::string& out, const std::string& title_words, int secrecy) {
     make_title(result, title_width, title_words);
-    return write_table_file(result, out, secrecy);
+    const int code = write_table_file(result, out, secrecy);
+    return code == opexport_too_long ? batch_code::value_too_long : code;
 }
 
 static_assert(valueset_unnamed_aggregation == batch_code::aggregation_without_name);

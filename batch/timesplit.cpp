@@ -151,6 +151,13 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
                  holds_quote(s.period_name);
     for (const std::string& t : s.period_texts) quote = quote || holds_quote(t);
     if (quote) return batch_code::text_holds_quote;
+    // The split table is written here, statement by statement: a name or
+    // text longer than the reader keeps of it would come back cut.
+    auto longer = [](const std::string& text, int limit) { return text.size() > static_cast<std::size_t>(limit); };
+    bool too_long = longer(s.year_name, read_limit::text) || longer(s.period_name, read_limit::text) ||
+                    longer(s.first_year, read_limit::value_text);
+    for (const std::string& t : s.period_texts) too_long = too_long || longer(t, read_limit::value_text);
+    if (too_long) return batch_code::value_too_long;
 
     // The header of the input tells how many periods the time variable has
     // and in which code page the file is written.

@@ -25,6 +25,8 @@ int savezt_code(int written) {
     switch (written) {
         case table_file_written: return 0;
         case table_file_not_created: return file_error;
+        case table_file_quote_in_text:
+        case table_file_text_too_long: return not_written;
         case data_short_input: return short_input;
         case data_bad_keys: return data_bad_keys;
         case data_nul_byte: return data_nul_byte;
@@ -84,8 +86,8 @@ constexpr code_sentence savezt_rows[] = {
     {file_error,
      "the input or the output cannot be opened, or both name one file (the header reader's 1, a quoted text "
      "followed by the wrong character, has this number too)"},
-    {not_written, "the header would not read back (a double quote in a new text), or the output could not be "
-                  "written"},
+    {not_written, "the header would not read back (a double quote in a new text, or a new text longer than a "
+                  "table file holds), or the output could not be written"},
     {short_input, "the DATA block ends before its last cell"},
 };
 

@@ -455,7 +455,9 @@ int nsdkonv(const char* in, const char* out, const char* noname, struct zt_table
  *                (a first variable keyed by VALUES stays so)
  * Result: 0 written; 1 in is NULL or empty, the input or the output cannot
  * be opened, or both name one file; 6 the header would not read back (a
- * double quote in a new text) or the output could not be written; 7 the
+ * double quote in a new text, or a new text longer than a table file
+ * holds: SUBJECT-AREA or DESCRIPTION over 256 characters) or the output
+ * could not be written; 7 the
  * DATA section holds fewer cells than the header announces; 121 a KEYS
  * row names no value (a section copied unchanged too: it is read through
  * before it is copied); 180 a NUL byte in the DATA section; 200 out of

@@ -116,11 +116,15 @@ int calc_run(operations_state& ops, platform::stream* input, const new_value_par
         ops.current_table = std::move(ops.previous_table);
         return opexport_no_result;
     }
-    if (nv.has_code) {
-        // The code goes to the variable that holds the new value.
-        const int at = find_variable(*result, operated);
-        if (at != no_index) {
-            set_variable_value_code(result->variables[static_cast<std::size_t>(at)], nv.text, nv.code);
+    // The code goes to the variable that holds the new value. Given none,
+    // a new value of a variable with codes takes its text as its code, as
+    // the other values of a list of codes have one each.
+    if (const int at = find_variable(*result, operated); at != no_index) {
+        zt_variable& v = result->variables[static_cast<std::size_t>(at)];
+        if (nv.has_code) {
+            set_variable_value_code(v, nv.text, nv.code);
+        } else if (has_codes(v)) {
+            set_variable_value_code(v, nv.text, nv.text);
         }
     }
     clear_hierarchies(*result, operated);

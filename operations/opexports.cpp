@@ -74,7 +74,9 @@ constexpr code_sentence opexport_rows[] = {
                       "double quote"},
     {new_value_used, "the new value's text or code is already a value of the variable (or its UNITS)"},
     {opexport_refused, "an operation, option or mode outside those offered"},
-    {opexport_bad_order, "the order does not name each member once, or names no variable of the table"},
+    {opexport_bad_order, "the order does not name each member once, or names no variable of the table; or a text "
+                         "of the result (the new value's text or code, a value-set text) is longer than a table "
+                         "file holds"},
     {opexport_choose_set, "a domain has more than one value set: one must be chosen"},
     {opexport_no_result, "no result table: the operation cannot be carried out on this table, or memory ran out"},
     {opexport_file_error, "the input or the output cannot be opened"},
@@ -101,6 +103,7 @@ int write_table_file(zt_table& table, const std::string& out, int secrecy) {
     layout.options = plain_write_options(table);
     switch (const int code = write_table_file(table, out, layout)) {
         case table_file_quote_in_text: return opexport_quote;
+        case table_file_text_too_long: return opexport_too_long;
         case table_file_not_created:
         case table_file_not_written: return opexport_file_error;
         default: return code;

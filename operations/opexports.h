@@ -84,7 +84,8 @@ op_record text_code_record(zt_table& table, const std::string& digits, bool code
 // The result written to out: header, then the cells from memory (precision
 // the largest of DECIMALS and the values' PRECISION, rows of the stub
 // cells, the data writer's secrecy mode). Whole or not at all. The data
-// writer's result, 94 (a text holds a double quote), or 400.
+// writer's result, 94 (a text holds a double quote), 98 (a text is longer
+// than a table file holds), or 400.
 int write_table_file(zt_table& table, const std::string& out, int secrecy = 0);
 
 // The C forms. Strings are NUL-terminated; NULL counts as empty.

@@ -71,7 +71,9 @@ new_value_parts split_new_value(const std::string& value) {
 
 void set_variable_value_code(zt_variable& v, const std::string& text, const std::string& code) {
     if (code.empty() || v.values.empty()) return;
-    if (!v.values.front().code) {
+    // Whether the variable has codes is told by all its values: a new value
+    // standing first has none yet, and the codes of the others stay.
+    if (!has_codes(v)) {
         for (zt_value& value : v.values) value.code = value.text;
     }
     for (zt_value& value : v.values) {

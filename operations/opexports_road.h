@@ -45,9 +45,9 @@ int load_operation_cells(zt_table& table, platform::stream& input);
 void clear_hierarchies(zt_table& table, const std::optional<std::string>& name);
 
 // Gives the value `text` of the variable named `name` (every variable when
-// absent) the code `code`; nothing for an empty code. A variable whose
-// first value has a code gets only that value's code set; in one without
-// codes every value first gets its own text as code.
+// absent) the code `code`; nothing for an empty code. A variable with
+// codes (has_codes) gets only that value's code set, whichever value stands
+// first; in one without codes every value first gets its own text as code.
 void set_value_code(zt_table& table, const std::optional<std::string>& name, const std::string& text,
                     const std::string& code);
 // The same on one variable.

@@ -71,7 +71,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
     if (load_dialogue_cells(ctx) != 0) return failed(ops_no_memory);
     if (calc_run(ctx.op, nullptr, nv) != 0) return failed(ops_no_memory);
     make_title_ini(*ctx.op.current_table, 72, s.ini_path);
-    if (write_result(*ctx.op.current_table, output, 0) != ops_ok) return failed(ops_file);
+    if (const int r = write_result(*ctx.op.current_table, output, 0); r != ops_ok) return failed(r);
     end_dialogue(ctx);
     return ops_ok;
 }

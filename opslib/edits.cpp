@@ -7,6 +7,7 @@
 
 #include "core/contents.h"
 #include "core/format/titles.h"
+#include "core/reader/reader.h"
 #include "operations/edits.h"
 #include "operations/engine.h"
 #include "operations/opexports.h"
@@ -22,19 +23,17 @@
 
 namespace {
 
-// What the reader of a table file takes: CONTENTS, UNITS and names of at
-// most 256 characters, value texts of at most 255.
-constexpr std::size_t text_limit = 256;
-constexpr std::size_t value_text_limit = 255;
 constexpr int title_width = 72;
 constexpr int max_precision_digit = 9;
 
-// 0, or the code of a text the table file's reader would refuse: 93 empty
-// or blank, 94 a double quote, 98 longer than limit.
-int check_text(std::string_view text, std::size_t limit) {
+// 0, or the code of a text that a table file could not hold: 93 empty or
+// blank, 94 a double quote, 98 longer than the reader keeps of it. The
+// dialogue checks its texts as it takes them, so that a refused one leaves
+// its table as it was; the writer of the table file refuses any other.
+int check_text(std::string_view text, int limit) {
     if (all_blank(text)) return ops_name_blank;
     if (holds_quote(text)) return ops_name_quote;
-    if (text.size() > limit) return ops_names_nothing;
+    if (text.size() > static_cast<std::size_t>(limit)) return ops_names_nothing;
     return ops_ok;
 }
 
@@ -162,7 +161,7 @@ int chgtxt_values(ops_context ctx, const edit_args& a) {
     for (std::size_t i = 0; i < v.values.size(); ++i) {
         std::string text;
         if (item_text(a.list, i, text) != ops_ok) return ops_names_nothing;
-        if (int r = check_text(text, value_text_limit); r != ops_ok) return r;
+        if (int r = check_text(text, read_limit::value_text); r != ops_ok) return r;
         if (text == v.values[i].text) continue;
         if (has_value_text(v, text)) return ops_value_used;
         rename_contents_value(table, v.name, v.values[i].text, text);
@@ -174,11 +173,11 @@ int chgtxt_values(ops_context ctx, const edit_args& a) {
 int chgtxt_apply(ops_context ctx, const edit_args& a) {
     zt_table& table = *ctx.op.current_table;
     const std::string contents = c_text(a.contentsbuf), units = c_text(a.unitsbuf);
-    if (int r = check_text(contents, text_limit); r != ops_ok) return r;
+    if (int r = check_text(contents, read_limit::text); r != ops_ok) return r;
     table.contents = contents;
     if (has_units(table) && table.units != units) {
         if (holds_quote(units)) return ops_name_quote;
-        if (units.size() > text_limit) return ops_names_nothing;
+        if (units.size() > static_cast<std::size_t>(read_limit::text)) return ops_names_nothing;
         table.units = units;
     }
     for (std::size_t p = 0; p < table.variables.size(); ++p) {
@@ -186,7 +185,7 @@ int chgtxt_apply(ops_context ctx, const edit_args& a) {
         if (!table.variables[p].name) continue;
         std::string name;
         if (item_text(a.list, p, name) != ops_ok) return ops_names_nothing;
-        if (int r = check_text(name, text_limit); r != ops_ok) return r;
+        if (int r = check_text(name, read_limit::text); r != ops_ok) return r;
         if (int r = rename_variable(table, p, name); r != ops_ok) return r;
     }
     return write_edited(ctx, a, true);
@@ -324,9 +323,7 @@ int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, 
     loaded_table loaded;
     if (int r = load_table(in, false, loaded); r != ops_ok) return r;
     zt_table& table = *loaded.table;
-    const std::string contents = table.contents + ", " + added + ",";
-    if (contents.size() > text_limit) return ops_names_nothing;
-    table.contents = contents;
+    table.contents += ", " + added + ",";
     if (load_table_cells(table, *loaded.input) != 0) return ops_no_memory;
     loaded.input.reset();
     return write_dialogue_table(state, table, c_text(out), c_text(ini));

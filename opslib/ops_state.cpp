@@ -242,6 +242,7 @@ int write_result(zt_table& table, host_output& output, int secrecy) {
     switch (write_table_file(table, *output.file(), layout)) {
         case table_file_written: return ops_ok;
         case table_file_quote_in_text: return ops_name_quote;
+        case table_file_text_too_long: return ops_names_nothing;
         default: return ops_file;
     }
 }

@@ -220,7 +220,8 @@ private:
 // Writes the table (cells from memory) as the exports write their result:
 // the header, then every cell with the table's largest precision, one stub
 // row of cells per DATA line, the secrecy mode passed on. 0; 94 a text
-// holds a double quote (a table file cannot hold it); 400 the table cannot
+// holds a double quote (a table file cannot hold it); 98 a text is longer
+// than a table file holds (its reader would cut it); 400 the table cannot
 // be written.
 int write_result(zt_table& table, host_output& output, int secrecy);
 

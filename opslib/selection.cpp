@@ -120,7 +120,7 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
         return fail(code == engine_keys_no_block ? ops_keys_memory : code == engine_bad_keys ? ops_bad_keys : ops_engine_failed);
     }
     make_title_ini(*result, 72, s.ini_path);
-    if (write_result(*result, output, a.secrecy) != ops_ok) return fail(ops_file);
+    if (const int r = write_result(*result, output, a.secrecy); r != ops_ok) return fail(r);
     ctx.op.current_table = std::move(result);
     const int status = s.status;
     end_dialogue(ctx);
@@ -372,7 +372,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
         }
     }
     make_title_ini(*result, 72, s.ini_path);
-    if (write_result(*result, output, a.secrecy) != ops_ok) return fail(ops_file);
+    if (const int r = write_result(*result, output, a.secrecy); r != ops_ok) return fail(r);
     // Applied: the result stays as the current table until the end phase.
     ctx.op.current_op.reset();
     ctx.op.previous_table.reset();

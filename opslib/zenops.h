@@ -91,7 +91,8 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written or is a file the dialogue
+ *     no table, 98 a name (newname) or group text longer than a table file
+ *     holds, 400 the output cannot be written or is a file the dialogue
  *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
@@ -126,7 +127,10 @@ int getcodes(const char* in,
 /* Operations on a table file, written as a new table file whole or not at
  * all. Results besides 0: 400 a file cannot be opened; the reader's code;
  * 200 no result table; 97 an operation or option outside those offered;
- * 98 an order that does not name each member once, or no such variable.
+ * 98 an order that does not name each member once, or no such variable,
+ * or a text of the result longer than a table file holds (the new value's
+ * text over 255 characters or its code over 256, a value-set text over
+ * 255); nothing is written.
  *
  * calcvalues: a new value of the variable whose values sel1..sel16 choose
  * (1-based value numbers, ascending, comma-separated, per variable in
@@ -191,7 +195,9 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
  *     holds a double quote or is already a value: the dialogue keeps the
  *     operands, and the next phase 2 only checks its new value (the lists
  *     are not read again). 93 also a constant that is needed and is no
- *     number; 98 nothing marked; 97 an operation or mode outside those
+ *     number; 98 nothing marked, or the new value's text (over 255
+ *     characters) or code (over 256) longer than a table file holds (the
+ *     table is as loaded, as after 200); 97 an operation or mode outside those
  *     offered; 200 no result table (also a DATA block that ends early);
  *     400 the output cannot be written or is a file the call reads: after
  *     200 or 400 the table is as loaded and the next phase 2 reads the
@@ -245,10 +251,12 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * two equal value texts; 96 the new variable's name is a variable; 97 the
  * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
  * with 61 or 71, an option outside those offered); 98 hlist has no current
- * item; 200 no result table (nothing written); 400 the match table cannot
- * be opened, or the output cannot be written or is a file the call
- * reads or lists: the input, `ini` or its message file, or any table file
- * of the folder (the table stays as it was).
+ * item, or a name or value text longer than a table file holds (names 256
+ * characters, value texts 255; nothing written); 200 no result table
+ * (nothing written); 400 the match table cannot be opened, or the output
+ * cannot be written or is a file the call reads or lists: the input, `ini`
+ * or its message file, or any table file of the folder (the table stays as
+ * it was).
  * The current folder, dbdir and out are left as they are. */
 int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
@@ -272,7 +280,8 @@ int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops
 
 /* CONTENTS becomes the old CONTENTS, ", ", text and ","; the table gets a
  * new title and is written at once (a dialogue in progress stays). 0; 94
- * text holds a double quote. */
+ * text holds a double quote; 98 the new CONTENTS is longer than a table file
+ * holds (256 characters). */
 int chgtxtcontents(const char* in, const char* out, const char* text, const char* ini);
 
 /* A variable taken out of the table. Load: the variable names to hlist;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/reader/reader.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/decimal.h"
@@ -568,10 +569,12 @@ int read_arg_token(platform::stream& file, std::string& item, int max_chars, tli
             c = file.get();
         }
         if (c != '(') return tok_error;
-        int a = file.get();
-        int b = a == platform::end_of_file ? a : file.get();
-        if (a == platform::end_of_file || b == platform::end_of_file) return tok_error;
-        st.scale.assign({static_cast<char>(a), static_cast<char>(b)});
+        st.scale.clear();
+        while (st.scale.size() < static_cast<std::size_t>(read_limit::time_scale)) {
+            const int letter = file.get();
+            if (letter == platform::end_of_file) return tok_error;
+            st.scale.push_back(static_cast<char>(letter));
+        }
         c = file.get();
         while (c != ')' && c != '"') {
             if (c == ';') return tok_empty;

@@ -37,7 +37,7 @@ int read_items(platform::stream& in, const zt_table& table, int max_chars, std::
 
 int read_note(platform::stream& in, zt_table& table, bool x, value_lookup* lookup) {
     std::vector<int> links;
-    int r = read_items(in, table, 255, links, [&](const zt_variable& v, const std::string& token, int& value) {
+    int r = read_items(in, table, read_limit::value_text, links, [&](const zt_variable& v, const std::string& token, int& value) {
         if (lookup != nullptr) {
             value = lookup->by_text(table, static_cast<int>(&v - table.variables.data()), token);
             return value != no_index;
@@ -109,7 +109,7 @@ int read_cellnote(platform::stream& in, zt_table& table, value_lookup* lookup) {
 int read_datanotecell(platform::stream& file, zt_table& table, value_lookup* lookup) {
     std::vector<int> links;
     // Values with a code are named by their code, the others by their text.
-    int r = read_items(file, table, 256, links, [&](const zt_variable& v, const std::string& token, int& value) {
+    int r = read_items(file, table, read_limit::code, links, [&](const zt_variable& v, const std::string& token, int& value) {
         if (lookup != nullptr) {
             value = lookup->by_code_or_text(table, static_cast<int>(&v - table.variables.data()), token);
             return value != no_index;
@@ -172,7 +172,7 @@ void drop_datanote(zt_table& table, std::size_t k) {
 
 int read_contents_keyword(platform::stream& file, zt_table& table, int kind, value_lookup* lookup) {
     std::string value;
-    int r = read_quoted(file, value, 256);
+    int r = read_quoted(file, value, read_limit::text);
     if (r != tok_paren) return r == 0 ? tok_error : r;
     value.pop_back();
     int variable = find_variable(table, table.contents_variable);
@@ -223,7 +223,7 @@ int read_contents_keyword(platform::stream& file, zt_table& table, int kind, val
     case 4:
     case 9: {
         std::string text;
-        r = read_quoted(file, text, 256);
+        r = read_quoted(file, text, read_limit::text);
         if (r != tok_semicolon) return r == 0 ? tok_error : r;
         (kind == 4 ? record->last_updated : record->units) = std::move(text);
         return 0;

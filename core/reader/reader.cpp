@@ -269,7 +269,7 @@ int reader::value_ref(const zt_variable& v, int& value, bool text_ends_at_line) 
             c = f.get();
             if (c == platform::end_of_file) return tok_error;
             if (c == '"' || (text_ends_at_line && c == '\n')) break;
-            if (text.size() < 256) text.push_back(stored_char(c));
+            if (text.size() < static_cast<std::size_t>(read_limit::text)) text.push_back(stored_char(c));
         }
         if (!skip_to(f, '=')) return tok_error;
         value = lookup.by_text(t, static_cast<int>(&v - t.variables.data()), text);
@@ -367,7 +367,7 @@ int reader::statement_codes() {
     };
     std::string token;
     for (std::size_t i = 0;; ++i) {
-        int r = read_quoted(f, token, i == 0 ? 255 : 256);
+        int r = read_quoted(f, token, i == 0 ? read_limit::first_code : read_limit::code);
         if (i >= v.values.size()) {
             // A code for which no value is left.
             if (!(r == tok_empty && token == ";")) drop_all();
@@ -445,7 +445,7 @@ void reader::statement_elimination() {
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
     std::string text;
-    int r = read_string(f, 256, text);
+    int r = read_string(f, read_limit::text, text);
     if (r == tok_error || r == tok_empty) {
         if (!text.empty() && is_y(static_cast<unsigned char>(text[0]))) {
             v.elimination = 1;
@@ -480,7 +480,7 @@ void reader::statement_partitioned() {
         partition_failed = true;
     };
     partition_item item;
-    if (read_quoted(f, item.label, 69) != tok_comma) return fail();
+    if (read_quoted(f, item.label, read_limit::partition_label) != tok_comma) return fail();
     std::string number;
     int stop = collect_until(f, number, ",;", 64);
     if (stop == platform::end_of_file || !parse_leading_int(number, item.start)) return fail();
@@ -506,7 +506,7 @@ void reader::statement_timeval() {
     std::string item;
     bool ok = false;
     for (;;) {
-        int r = read_arg_token(f, item, 256, st);
+        int r = read_arg_token(f, item, read_limit::text, st);
         if (r == tok_range_end) continue;
         if (r == tok_range_done) {
             ok = !list.empty();
@@ -550,7 +550,7 @@ void reader::statement_timeval() {
 
 int reader::statement_keys() {
     std::string name;
-    if (read_quoted(f, name, 256) != tok_paren) return reader_codes::bad_keys;
+    if (read_quoted(f, name, read_limit::text) != tok_paren) return reader_codes::bad_keys;
     name.pop_back();
     int c = f.get();
     if (c != '=') return reader_codes::bad_keys;
@@ -584,7 +584,7 @@ void reader::statement_hierarchies(int variable) {
     current.parent = "START";
     std::string code;
     for (;;) {
-        int r = read_quoted_pair(f, code, 256);
+        int r = read_quoted_pair(f, code, read_limit::text);
         switch (r) {
         case tok_colon:
             current.parent = code;
@@ -623,7 +623,7 @@ struct statement_row {
     statement_handler run;
     bool once = false;       // read once: a repeat is skipped
     int repeat_warning = 0;  // recorded for a skipped repeat
-    int limit = 256;         // the longest text kept
+    int limit = read_limit::text;  // the longest text kept
     int warning = 0;         // recorded (or returned) when the value is refused
     std::string zt_table::*text = nullptr;
     text_list zt_table::*list = nullptr;
@@ -639,7 +639,7 @@ struct statement_row {
 
 using R = reader;
 constexpr statement_row statement_rows[] = {
-    {.code = kw_matrix, .run = &R::text_or_error, .once = true, .limit = 20, .warning = reader_codes::bad_matrix,
+    {.code = kw_matrix, .run = &R::text_or_error, .once = true, .limit = read_limit::short_text, .warning = reader_codes::bad_matrix,
      .text = &zt_table::matrix},
     {.code = kw_subject_area, .run = &R::text_or_error, .once = true, .warning = reader_codes::bad_subject_area,
      .text = &zt_table::subject_area},
@@ -669,7 +669,7 @@ constexpr statement_row statement_rows[] = {
     {.code = kw_notep, .run = &R::nothing},
     {.code = kw_precision, .run = &R::precision},
     {.code = kw_domain, .run = &R::variable_text, .warning = reader_codes::bad_domain},
-    {.code = kw_subject_code, .run = &R::text_or_error, .once = true, .limit = 20,
+    {.code = kw_subject_code, .run = &R::text_or_error, .once = true, .limit = read_limit::short_text,
      .warning = reader_codes::bad_subject_code, .text = &zt_table::subject_code},
     {.code = kw_valuenotex, .run = &R::valuenote},
     {.code = kw_copyright, .run = &R::copyright, .once = true, .repeat_warning = reader_codes::bad_copyright},
@@ -720,9 +720,9 @@ constexpr statement_row statement_rows[] = {
     {.code = kw_autopen, .run = &R::table_yes, .warning = reader_codes::bad_autopen, .flag = &zt_table::autopen},
     {.code = kw_doublecolumn, .run = &R::doublecolumn},
     {.code = kw_descriptiondefault, .run = &R::descriptiondefault},
-    {.code = kw_confidential, .run = &R::text_or_warn, .once = true, .limit = 20,
+    {.code = kw_confidential, .run = &R::text_or_warn, .once = true, .limit = read_limit::short_text,
      .warning = reader_codes::bad_confidential, .text = &zt_table::confidential},
-    {.code = kw_codepage, .run = &R::text_or_warn, .once = true, .limit = 20, .warning = reader_codes::bad_codepage,
+    {.code = kw_codepage, .run = &R::text_or_warn, .once = true, .limit = read_limit::short_text, .warning = reader_codes::bad_codepage,
      .text = &zt_table::codepage},
     {.code = kw_languages, .run = &R::languages, .once = true},
     {.code = kw_datasymbol1, .run = &R::datasymbol, .once = true},
@@ -731,12 +731,12 @@ constexpr statement_row statement_rows[] = {
     {.code = kw_datasymbol1 + 3, .run = &R::datasymbol, .once = true},
     {.code = kw_datasymbol1 + 4, .run = &R::datasymbol, .once = true},
     {.code = kw_datasymbol1 + 5, .run = &R::datasymbol, .once = true},
-    {.code = kw_datasymbolsum, .run = &R::text_or_warn, .once = true, .limit = 20,
+    {.code = kw_datasymbolsum, .run = &R::text_or_warn, .once = true, .limit = read_limit::short_text,
      .warning = reader_codes::bad_datasymbolsum, .text = &zt_table::sum_symbol},
-    {.code = kw_datasymbolnil, .run = &R::text_or_warn, .once = true, .limit = 20,
+    {.code = kw_datasymbolnil, .run = &R::text_or_warn, .once = true, .limit = read_limit::short_text,
      .warning = reader_codes::bad_datasymbolnil, .text = &zt_table::nil_symbol},
     {.code = kw_datanotecell, .run = &R::datanotecell, .warning = reader_codes::bad_datanotecell},
-    {.code = kw_datanotesum, .run = &R::text_or_warn, .once = true, .limit = 20,
+    {.code = kw_datanotesum, .run = &R::text_or_warn, .once = true, .limit = read_limit::short_text,
      .warning = reader_codes::bad_datanotesum, .text = &zt_table::datanote_sum},
     {.code = kw_next_update, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_next_update,
      .text = &zt_table::next_update},
@@ -752,7 +752,7 @@ constexpr statement_row statement_rows[] = {
      .text = &zt_table::link},
     {.code = kw_survey, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_survey,
      .text = &zt_table::survey},
-    {.code = kw_variable_type, .run = &R::variable_text, .limit = 80, .warning = reader_codes::bad_variable_type},
+    {.code = kw_variable_type, .run = &R::variable_text, .limit = read_limit::variable_type, .warning = reader_codes::bad_variable_type},
     {.code = kw_default_graph, .run = &R::default_graph, .once = true},
     {.code = kw_tableid, .run = &R::text_or_warn, .once = true, .warning = reader_codes::bad_tableid,
      .text = &zt_table::table_id},
@@ -816,7 +816,7 @@ int reader::contents_list(const statement_row& row) {
 }
 
 int reader::units(const statement_row&) {
-    int r = read_string(f, 256, t.units);
+    int r = read_string(f, read_limit::text, t.units);
     if (r == tok_error || r == tok_empty) return reader_codes::bad_units;
     if (r == tok_paren || r == reader_no_memory) return r;
     while (!t.units.empty() && t.units.back() == ' ') t.units.pop_back();
@@ -979,7 +979,7 @@ int reader::contents_yes(const statement_row& row) {
 }
 
 int reader::version(const statement_row&) {
-    int r = read_string(f, 256, t.version);
+    int r = read_string(f, read_limit::text, t.version);
     if (r == tok_error || r == tok_empty) {
         warn(reader_codes::bad_version);
     } else if (r != 0) {
@@ -1016,7 +1016,7 @@ int reader::baseperiod(const statement_row&) {
 
 int reader::contvariable(const statement_row&) {
     std::string name;
-    if (read_string(f, 80, name) != 0) {
+    if (read_string(f, read_limit::contents_variable, name) != 0) {
         warn(reader_codes::bad_contvariable);
         return 0;
     }
@@ -1057,7 +1057,7 @@ int reader::keys(const statement_row&) { return statement_keys(); }
 
 int reader::charset(const statement_row&) {
     std::string text;
-    if (read_string(f, 20, text) != 0 || text.empty()) {
+    if (read_string(f, read_limit::short_text, text) != 0 || text.empty()) {
         warn(reader_codes::bad_charset);
         return 0;
     }
@@ -1074,7 +1074,7 @@ int reader::charset(const statement_row&) {
 }
 
 int reader::language(const statement_row&) {
-    int r = read_string(f, 2, t.language);
+    int r = read_string(f, read_limit::language, t.language);
     if (r != 0) {
         if (r != tok_comma && r != tok_line_end && r != tok_paren) t.language.clear();
         if (r == tok_paren) t.language.pop_back();
@@ -1135,7 +1135,7 @@ int reader::languages(const statement_row&) {
 }
 
 int reader::datasymbol(const statement_row& row) {
-    quoted_warn(20, t.data_symbols[static_cast<std::size_t>(row.code - kw_datasymbol1)], reader_codes::bad_datasymbol);
+    quoted_warn(read_limit::short_text, t.data_symbols[static_cast<std::size_t>(row.code - kw_datasymbol1)], reader_codes::bad_datasymbol);
     return 0;
 }
 
@@ -1266,14 +1266,14 @@ int read_string(platform::stream& file, int n, std::string& target) {
 
 int read_text_list(platform::stream& file, text_list& target) {
     text_list list;
-    int r = read_quoted_list(file, 256, [&](std::string&& s) { list.push_back(std::move(s)); });
+    int r = read_quoted_list(file, read_limit::text, [&](std::string&& s) { list.push_back(std::move(s)); });
     target = std::move(list);
     return r;
 }
 
 int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int& count) {
     std::vector<zt_variable> vars;
-    int r = read_quoted_list(file, 256, [&](std::string&& s) {
+    int r = read_quoted_list(file, read_limit::text, [&](std::string&& s) {
         zt_variable v;
         v.name = std::move(s);
         vars.push_back(std::move(v));
@@ -1287,7 +1287,7 @@ int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int
 int read_values(platform::stream& file, int& count, int& longest, std::vector<zt_value>& target) {
     std::vector<zt_value> values;
     int max_length = 0;
-    int r = read_quoted_list(file, 255, [&](std::string&& s) {
+    int r = read_quoted_list(file, read_limit::value_text, [&](std::string&& s) {
         max_length = std::max(max_length, static_cast<int>(s.size()));
         zt_value v;
         v.text = std::move(s);
@@ -1316,7 +1316,7 @@ int read_var_ref(platform::stream& file, const zt_table& table, int& variable, i
     if (c != '"') return tok_error;
     file.unget(c);
     std::string name;
-    int r = read_quoted(file, name, 256);
+    int r = read_quoted(file, name, read_limit::text);
     if (r == tok_paren) {
         name.pop_back();
         if (!skip_to(file, '=', ',')) return tok_error;

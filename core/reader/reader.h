@@ -8,6 +8,32 @@
 #include "core/table.h"
 #include "platform/stream.h"
 
+// How many characters of a quoted text the reader keeps: it drops the rest
+// of a longer one without a word. The one writer of table files refuses a
+// text longer than its limit, so that every file written reads back whole.
+namespace read_limit {
+// Names (also where a statement names a variable or a contents value),
+// CONTENTS, UNITS, SUBJECT-AREA, each line of a list (TITLE, DESCRIPTION,
+// the notes, CONTACT, ...), DOMAIN, MAP, the time periods, the HIERARCHIES
+// codes and every other text without a limit of its own.
+inline constexpr int text = 256;
+// A value text, also where a cell note names the value.
+inline constexpr int value_text = 255;
+// A variable's first code, and its other codes (also where a data note
+// names a value by its code).
+inline constexpr int first_code = 255;
+inline constexpr int code = 256;
+// MATRIX, SUBJECT-CODE, CONFIDENTIAL, CODEPAGE, the data symbols and
+// DATANOTESUM.
+inline constexpr int short_text = 20;
+inline constexpr int variable_type = 80;
+inline constexpr int contents_variable = 80;
+inline constexpr int partition_label = 69;
+inline constexpr int language = 2;
+// A TLIST scale: the characters right after "(".
+inline constexpr int time_scale = 2;
+}  // namespace read_limit
+
 // Reader result codes that callers test by name.
 enum reader_code : int {
     reader_ok = code::ok,

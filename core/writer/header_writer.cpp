@@ -7,31 +7,26 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/reader/reader.h"
 #include "core/writer/note_writers.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 
 namespace {
 
-// The reader keeps 255 characters of a value text, also where a statement
-// names the value; writing the same cut everywhere keeps the names matching.
-constexpr std::size_t value_text_limit = 255;
-// The reader keeps 255 characters of a variable's first code, 256 of the
-// others.
-constexpr std::size_t first_code_limit = 255;
-constexpr std::size_t code_limit = 256;
 // A VALUES, CODES or TIMEVAL statement goes on in a new line after the item
 // that takes the count of its line above this.
 constexpr std::size_t line_count_limit = 80;
 
-// Where the statements go: the stream, or a check that no quoted text holds
-// a double quote. raw() takes the syntax, text() every text from the table.
+// Where the statements go: the stream, or a check that every quoted text
+// reads back whole. raw() takes the syntax, text() every text from the
+// table with the number of characters the reader keeps of it.
 struct stream_sink {
     platform::stream& out;
     const write_options& options;
     std::string converted;
     void raw(std::string_view s) { out.write(s); }
-    void text(std::string_view s) {
+    void text(std::string_view s, int) {
         if (!writes_oem(options)) return out.write(s);
         converted = platform::to_oem(s);
         out.write(converted);
@@ -49,24 +44,23 @@ struct stream_sink {
 };
 
 // A text that the output's code page turns into a double quote (the curly
-// quotes of the ANSI page have none in the OEM page) is found as well.
-struct quote_check {
+// quotes of the ANSI page have none in the OEM page) is found as well. The
+// conversion keeps the length: one character for one.
+struct text_check {
     const write_options& options;
-    bool found = false;
+    bool quote = false;
+    bool too_long = false;
     void raw(std::string_view) {}
-    void text(std::string_view s) {
-        found = found || s.find('"') != std::string_view::npos ||
+    void text(std::string_view s, int limit) {
+        quote = quote || s.find('"') != std::string_view::npos ||
                 (writes_oem(options) && platform::to_oem(s).find('"') != std::string::npos);
+        too_long = too_long || s.size() > static_cast<std::size_t>(limit);
     }
     void number(long long) {}
     // The note writers check their own texts (note_texts_writable).
     void cellnotes(const zt_table&) {}
     void datanotes(const zt_table&) {}
 };
-
-std::string_view value_text(const zt_value& value) {
-    return std::string_view(value.text).substr(0, value_text_limit);
-}
 
 bool is_set(char letter) { return letter != ' ' && letter != '\0'; }
 
@@ -81,8 +75,8 @@ public:
         if (!writes_oem(o_)) text_stmt("CHARSET=", "ANSI");
         // The file follows the layout of this version, whatever the input's.
         text_stmt("ZENTAB-VERSION=", "2006");
-        text_if_set("CODEPAGE=", t_.codepage);
-        text_if_set("LANGUAGE=", t_.language);
+        text_if_set("CODEPAGE=", t_.codepage, read_limit::short_text);
+        text_if_set("LANGUAGE=", t_.language, read_limit::language);
         text_if_set("CREATION-DATE=", t_.creation_date);
         text_if_set("NEXT-UPDATE=", t_.next_update);
         text_if_set("ZT-SERVER=", t_.server);
@@ -98,12 +92,12 @@ public:
         // same and without a warning.
         if (t_.show_decimals <= max_written_showdecimals) number_stmt("SHOWDECIMALS=", t_.show_decimals);
         if (t_.rounding != -1) number_stmt("ROUNDING=", t_.rounding);
-        text_stmt("MATRIX=", t_.matrix);
+        text_stmt("MATRIX=", t_.matrix, read_limit::short_text);
         if (t_.aggregation_allowed == 0) s_.raw("AGGREGALLOWED=NO;\n");
         if (t_.autopen == 1) s_.raw("AUTOPEN=YES;\n");
         text_stmt("SUBJECT-AREA=", t_.subject_area);
-        text_stmt("SUBJECT-CODE=", t_.subject_code);
-        text_if_set("CONFIDENTIAL=", t_.confidential);
+        text_stmt("SUBJECT-CODE=", t_.subject_code, read_limit::short_text);
+        text_if_set("CONFIDENTIAL=", t_.confidential, read_limit::short_text);
         if (t_.copyright == 1) s_.raw("COPYRIGHT=YES;\n");
         if (t_.copyright == 0) s_.raw("COPYRIGHT=NO;\n");
         list_stmt("DESCRIPTION=", t_.description);
@@ -113,7 +107,7 @@ public:
         if (t_.description_default == 1 && !t_.description.empty()) s_.raw("DESCRIPTIONDEFAULT=YES;\n");
         units();
         names();
-        text_if_set("CONTVARIABLE=", t_.contents_variable);
+        text_if_set("CONTVARIABLE=", t_.contents_variable, read_limit::contents_variable);
         for (const auto& v : t_.variables) values(v);
         timeval();
         for (std::size_t i = 0; i < t_.variables.size(); ++i) codes(t_.variables[i]);
@@ -131,11 +125,13 @@ public:
         s_.cellnotes(t_);
         static constexpr std::string_view symbol_keywords[] = {"DATASYMBOL1=", "DATASYMBOL2=", "DATASYMBOL3=",
                                                                "DATASYMBOL4=", "DATASYMBOL5=", "DATASYMBOL6="};
-        for (std::size_t i = 0; i < t_.data_symbols.size(); ++i) text_if_set(symbol_keywords[i], t_.data_symbols[i]);
-        text_if_set("DATASYMBOLSUM=", t_.sum_symbol);
-        text_if_set("DATASYMBOLNIL=", t_.nil_symbol);
+        for (std::size_t i = 0; i < t_.data_symbols.size(); ++i) {
+            text_if_set(symbol_keywords[i], t_.data_symbols[i], read_limit::short_text);
+        }
+        text_if_set("DATASYMBOLSUM=", t_.sum_symbol, read_limit::short_text);
+        text_if_set("DATASYMBOLNIL=", t_.nil_symbol, read_limit::short_text);
         s_.datanotes(t_);
-        text_if_set("DATANOTESUM=", t_.datanote_sum);
+        text_if_set("DATANOTESUM=", t_.datanote_sum, read_limit::short_text);
         keys();
     }
 
@@ -148,25 +144,28 @@ private:
     // --- forms --------------------------------------------------------------
 
     void end() { s_.raw(";\n"); }
-    void quoted(std::string_view text) {
+    // A text between double quotes, of which the reader keeps `limit`
+    // characters.
+    void quoted(std::string_view text, int limit = read_limit::text) {
         s_.raw("\"");
-        s_.text(text);
+        s_.text(text, limit);
         s_.raw("\"");
     }
-    void text_stmt(std::string_view keyword, std::string_view text) {
+    void text_stmt(std::string_view keyword, std::string_view text, int limit = read_limit::text) {
         s_.raw(keyword);
-        quoted(text);
+        quoted(text, limit);
         end();
     }
-    void text_if_set(std::string_view keyword, std::string_view text) {
-        if (!text.empty()) text_stmt(keyword, text);
+    void text_if_set(std::string_view keyword, std::string_view text, int limit = read_limit::text) {
+        if (!text.empty()) text_stmt(keyword, text, limit);
     }
     void number_stmt(std::string_view keyword, long long n) {
         s_.raw(keyword);
         s_.number(n);
         end();
     }
-    // The lines as quoted texts, one per line.
+    // The lines as quoted texts, one per line: the reader keeps each line
+    // to its own limit.
     void lines(const text_list& list) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i > 0) s_.raw("\n");
@@ -183,28 +182,32 @@ private:
     void var_open(std::string_view keyword, const zt_variable& v) {
         s_.raw(keyword);
         s_.raw("(\"");
-        s_.text(variable_label(v));
+        s_.text(variable_label(v), read_limit::text);
         s_.raw("\")=");
     }
     // KEYWORD("{var}","{value}")=
     void value_open(std::string_view keyword, const zt_variable& v, const zt_value& value) {
         s_.raw(keyword);
         s_.raw("(\"");
-        s_.text(variable_label(v));
+        s_.text(variable_label(v), read_limit::text);
         s_.raw("\",\"");
-        s_.text(value_text(value));
+        s_.text(value.text, read_limit::value_text);
         s_.raw("\")=");
     }
     // Items joined by ","; after the comma behind an item that takes the
     // running count above the limit the statement goes on in a new line. An
     // absent item writes nothing between its commas.
+    struct list_item {
+        std::string_view text;
+        int limit;  // what the reader keeps of it
+    };
     template <class Item>
     void item_list(std::size_t count, std::size_t n, Item item) {
         for (std::size_t i = 0; i < n; ++i) {
-            std::optional<std::string_view> text = item(i);
+            std::optional<list_item> text = item(i);
             if (text) {
-                quoted(*text);
-                count += text->size();
+                quoted(text->text, text->limit);
+                count += text->text.size();
             }
             if (i + 1 == n) break;
             s_.raw(",");
@@ -257,8 +260,9 @@ private:
         // A list without items does not read back.
         if (v.values.empty()) return;
         var_open("VALUES", v);
-        item_list(variable_label(v).size(), v.values.size(),
-                  [&](std::size_t i) -> std::optional<std::string_view> { return value_text(v.values[i]); });
+        item_list(variable_label(v).size(), v.values.size(), [&](std::size_t i) -> std::optional<list_item> {
+            return list_item{v.values[i].text, read_limit::value_text};
+        });
     }
 
     void timeval() {
@@ -278,7 +282,7 @@ private:
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i == 0 || list[i].scale != list[i - 1].scale) {
                 s_.raw("TLIST(");
-                s_.text(list[i].scale);
+                s_.text(list[i].scale, read_limit::time_scale);
                 s_.raw("),");
             }
             quoted(list[i].period);
@@ -300,10 +304,10 @@ private:
         std::size_t n = v.values.size();
         while (n > 0 && !v.values[n - 1].code) --n;
         var_open("CODES", v);
-        item_list(variable_label(v).size(), n, [&](std::size_t i) -> std::optional<std::string_view> {
+        item_list(variable_label(v).size(), n, [&](std::size_t i) -> std::optional<list_item> {
             const zt_value& value = v.values[i];
             if (!value.code) return std::nullopt;
-            return std::string_view(*value.code).substr(0, i == 0 ? first_code_limit : code_limit);
+            return list_item{*value.code, i == 0 ? read_limit::first_code : read_limit::code};
         });
     }
 
@@ -334,7 +338,7 @@ private:
         for (const auto& v : t_.variables) {
             if (!v.variable_type.empty()) {
                 var_open("VARIABLE-TYPE", v);
-                quoted(v.variable_type);
+                quoted(v.variable_type, read_limit::variable_type);
                 end();
             }
         }
@@ -377,7 +381,7 @@ private:
         for (const auto& v : t_.variables) {
             for (const auto& item : v.partitions) {
                 var_open("PARTITIONED", v);
-                quoted(item.label);
+                quoted(item.label, read_limit::partition_label);
                 s_.raw(",");
                 s_.number(item.start);
                 if (item.length != 0) {
@@ -390,7 +394,7 @@ private:
         for (const auto& v : t_.variables) {
             if (v.elimination_value >= 0 && static_cast<std::size_t>(v.elimination_value) < v.values.size()) {
                 var_open("ELIMINATION", v);
-                quoted(value_text(v.values[static_cast<std::size_t>(v.elimination_value)]));
+                quoted(v.values[static_cast<std::size_t>(v.elimination_value)].text, read_limit::value_text);
                 end();
             }
             if (v.elimination == 1) {
@@ -440,7 +444,7 @@ private:
             s_.raw(keyword);
             if (name != nullptr) {
                 s_.raw("(\"");
-                s_.text(std::string_view(*name).substr(0, value_text_limit));
+                s_.text(*name, read_limit::text);
                 s_.raw("\")");
             }
             s_.raw("=");
@@ -449,7 +453,7 @@ private:
         auto letter = [&](std::string_view keyword, char field) {
             if (!is_set(field)) return;
             open(keyword);
-            quoted(std::string_view(&field, 1));
+            quoted(std::string_view(&field, 1), 1);
             end();
         };
         // Bracketed: every record gets YES or NO once one record has YES.
@@ -496,13 +500,11 @@ private:
         for (const auto& v : t_.variables) {
             // A nameless variable is named "$$SORT" in the file.
             if (variable_label(v) != t_.contents_variable) continue;
-            for (const auto& value : v.values) texts.insert(value_text(value));
+            for (const auto& value : v.values) texts.insert(value.text);
         }
         std::vector<bool> live;
         live.reserve(t_.contents_list.size());
-        for (const auto& c : t_.contents_list) {
-            live.push_back(c.name && texts.contains(std::string_view(*c.name).substr(0, value_text_limit)));
-        }
+        for (const auto& c : t_.contents_list) live.push_back(c.name && texts.contains(*c.name));
         return live;
     }
 
@@ -538,7 +540,7 @@ private:
             if (!live[i]) continue;
             if (record_statements(c, &*c.name, day_any, seas_any) == 0) {
                 s_.raw("SEASADJ(\"");
-                s_.text(std::string_view(*c.name).substr(0, value_text_limit));
+                s_.text(*c.name, read_limit::text);
                 s_.raw("\")=NO");
                 end();
             }
@@ -617,9 +619,10 @@ write_options plain_write_options(const zt_table& table) {
 }
 
 int write_header(zt_table& table, platform::stream& out, const write_options& options) {
-    quote_check check{options};
-    header_emitter<quote_check>(check, table, options).run();
-    if (check.found || !note_texts_writable(table, options)) return header_quote_in_text;
+    text_check check{options};
+    header_emitter<text_check>(check, table, options).run();
+    if (check.quote || !note_texts_writable(table, options)) return header_quote_in_text;
+    if (check.too_long) return header_text_too_long;
     set_keys_modes(table, options.keys_option);
     stream_sink sink{out, options, {}};
     header_emitter<stream_sink>(sink, table, options).run();

@@ -11,10 +11,9 @@
 // Every statement written reads back through metain into the same fields:
 // a statement that could name nothing (a time list without a time
 // variable, a contents record without a name or naming a value the
-// contents variable no longer has) is left out, value texts and codes are
-// written cut to what the reader keeps, so that every statement naming a
-// value still names it, and a table without TITLE lines gets one empty
-// line.
+// contents variable no longer has) is left out, and a table without TITLE
+// lines gets one empty line. A text longer than the reader keeps of it
+// (read_limit) would come back cut, or name no value: the table is refused.
 #pragma once
 
 #include "core/table.h"
@@ -30,10 +29,16 @@ enum header_write_code : int {
     // nothing is written and the table is left unchanged. Callers map it to
     // their own write-failure code.
     header_quote_in_text = 250,
+    // A text that would be written is longer than the reader keeps of it
+    // (a name, CONTENTS or UNITS over 256 characters, a value text over
+    // 255, ...): nothing is written and the table is left unchanged.
+    // Callers map it to their own code for a text too long.
+    header_text_too_long = 251,
 };
 
 // Writes the keyword part of `table` to `out` and returns header_written,
-// or header_quote_in_text without writing anything.
+// or header_quote_in_text or header_text_too_long without writing
+// anything (a text holding a double quote is named first).
 //
 // It sets the KEYS modes of the table for the data writer: with keys_option
 // 0 every variable's mode becomes 0; otherwise every STUB variable without a

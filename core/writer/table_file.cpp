@@ -4,7 +4,9 @@
 
 int write_table_file(zt_table& table, platform::atomic_output& file, const table_file_layout& layout) {
     platform::stream& out = file.out();
-    if (write_header(table, out, layout.options) != header_written) return table_file_quote_in_text;
+    // The header is checked whole before its first byte is written: a
+    // refused table leaves the output empty, and it is never committed.
+    if (const int header = write_header(table, out, layout.options); header != header_written) return header;
     std::int64_t cells = cell_count(table);
     const int code = write_data(layout.cells_from, out, table, cells, 1, max_precision(table), layout.row_length,
                                 layout.secrecy, layout.suppress, layout.options);

@@ -34,6 +34,7 @@ struct table_file_layout {
 enum table_file_code : int {
     table_file_written = 0,
     table_file_quote_in_text = header_quote_in_text,  // a text holds a double quote: no valid file exists
+    table_file_text_too_long = header_text_too_long,  // a text is longer than the reader keeps of it
     table_file_not_created = 260,                     // the output (its temporary file) cannot be created
     table_file_not_written = 261,                     // a write, the close or the rename failed
 };

@@ -1,6 +1,8 @@
 #include "exports/xml/table_texts.h"
 
-const std::string& code_or_text(const zt_value& value) { return value.code ? *value.code : value.text; }
+const std::string& code_or_text(const zt_value& value) {
+    return value.code && !value.code->empty() ? *value.code : value.text;
+}
 
 bool is_contents_variable(const zt_table& table, const zt_variable& variable) {
     return !table.contents_variable.empty() && variable.name && *variable.name == table.contents_variable;

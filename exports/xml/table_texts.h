@@ -11,7 +11,8 @@
 #include "exports/frame/export_codes.h"
 #include "exports/xml/xml_writer.h"
 
-// The value's code, or its text when it has none.
+// The value's code, or its text when it has none (an empty code is none):
+// two values without codes stand for themselves, never for one code "".
 const std::string& code_or_text(const zt_value& value);
 
 // True for the variable that CONTVARIABLE names (a named one).

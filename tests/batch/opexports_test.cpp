@@ -313,6 +313,45 @@ std::vector<refusal> calc_refusals() {
 INSTANTIATE_TEST_SUITE_P(Calculations, Refusals, ::testing::ValuesIn(calc_refusals()),
                          [](const auto& info) { return info.param.name; });
 
+// In a variable with codes every value keeps a code of its own: the new
+// value's text stands in the list where no code is given, and one given to
+// a new value that stands first leaves the codes of the others.
+TEST(CalcValues, TheNewValueOfAVariableWithCodesHasACodeInTheList) {
+    struct code_case {
+        const char* name;
+        const char* keys;
+        strings regions, codes;
+        const char* statement;  // the CODES statement as written
+    };
+    const std::string operands = "[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n";
+    const code_case cases[] = {
+        {"keeping", "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r12\n", {"r1", "r2", "r12", "r3"},
+         {"01", "02", "r12", "03"}, "CODES(\"region\")=\"01\",\"02\",\"r12\",\"03\";"},
+        {"replacing", "Operation=11\nInclExcl=u\nOrder=1\nNewvalue=r12\n", {"r12", "r3"}, {"r12", "03"},
+         "CODES(\"region\")=\"r12\",\"03\";"},
+        {"replacing with a code", "Operation=11\nInclExcl=u\nOrder=1\nNewvalue=r12#X\n", {"r12", "r3"},
+         {"X", "03"}, "CODES(\"region\")=\"X\",\"03\";"},
+    };
+    table_desc d = source();
+    d.extra += "CODES(\"region\")=\"01\",\"02\",\"03\";\n";
+    const std::string in = write_source("coded", d);
+    for (const code_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir() + "/coded.out.zt";
+        const std::string status = dir() + "/coded.status";
+        const run_outcome run =
+            run_zenrun(write_query("coded.ini", ini_query(in, out, status, "calcvalues", c.keys + operands)), status);
+        ASSERT_EQ(run.exit_code, 0) << run.status;
+        EXPECT_NE(read_bytes(out).find(std::string("\r\n") + c.statement + "\r\n"), std::string::npos)
+            << read_bytes(out);
+        read_back back = read_table(out);
+        ASSERT_EQ(back.code, 0);
+        const zt_variable& region = back.table.variables[0];
+        EXPECT_EQ(texts_of(region), c.regions);
+        EXPECT_EQ(codes_of(region), c.codes);
+    }
+}
+
 TEST(CalcValues, TableOfMoreThanSixteenVariablesIsRefused) {
     table_desc d;
     for (int i = 0; i < 17; ++i) d.vars.push_back({"v" + std::to_string(i), {"x"}, i > 8});

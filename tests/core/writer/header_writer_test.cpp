@@ -731,61 +731,119 @@ TEST_F(HeaderWriter, RefusesTextsWithDoubleQuote) {
     EXPECT_TRUE(has_line(text, "CELLNOTEX(\"*\", \"*\")=\"a \x93quoted\x94 word\";")) << text;
 }
 
-TEST_F(HeaderWriter, OverLongTextsReadBackWithEveryReferenceIntact) {
-    zt_table t = small_table();
-    const std::string long_value(300, 'v');
-    const std::string long_code(300, 'c');
-    const std::string long_text(400, 't');
-    t.matrix = long_text;
-    t.subject_area = long_text;
-    t.subject_code = long_text;
-    t.title = {long_text};
-    t.units = long_text;
-    t.contents = long_text;
-    t.language = "xyz";
-    t.data_symbols[0] = long_text;
-    t.variables.push_back(variable("c", {value(long_value, long_code), value("other", std::string(300, 'd'))}));
-    zt_variable& v = t.variables.back();
-    v.elimination_value = 0;
-    v.values[0].precision = 4;
-    v.values[0].valuenote = {long_text};
-    v.values[0].valuenotex = {long_text};
-    v.map = long_text;
-    v.domain = long_text;
-    t.contents_variable = "c";
-    t.contents_list.front().name = long_value;
-    t.contents_list.front().last_updated = long_text;
-    t.cellnote_texts = {long_text};
-    t.datanote_symbols = {"s"};
-    for (auto& var : t.variables) {
-        var.cellnote_links = {{no_index}};
-        var.datanote_links = {{no_index}};
+// A text of `length` characters whose last one differs from the others, so
+// that a text cut by one character is told from the whole.
+std::string text_of(std::size_t length, char fill) {
+    std::string text(length, fill);
+    if (length > 0) text.back() = '!';
+    return text;
+}
+
+TEST_F(HeaderWriter, TextsAtTheReadersLimitReadBackWholeAndLongerOnesAreRefused) {
+    struct limit_case {
+        const char* name;
+        int limit;
+        std::function<void(zt_table&, const std::string&)> set;
+        std::function<std::string(const zt_table&)> read;
+    };
+    auto first = [](const zt_table& t) -> const zt_variable& { return t.variables[0]; };
+    const limit_case cases[] = {
+        {"variable name", read_limit::text, [](zt_table& t, const std::string& s) { t.variables[0].name = s; },
+         [&](const zt_table& t) { return first(t).name.value_or(""); }},
+        {"value text", read_limit::value_text,
+         [](zt_table& t, const std::string& s) { t.variables[0].values[0].text = s; },
+         [&](const zt_table& t) { return first(t).values[0].text; }},
+        {"first code", read_limit::first_code,
+         [](zt_table& t, const std::string& s) {
+             t.variables[0].values[0].code = s;
+             t.variables[0].values[1].code = "S";
+         },
+         [&](const zt_table& t) { return first(t).values[0].code.value_or(""); }},
+        {"second code", read_limit::code,
+         [](zt_table& t, const std::string& s) {
+             t.variables[0].values[0].code = "N";
+             t.variables[0].values[1].code = s;
+         },
+         [&](const zt_table& t) { return first(t).values[1].code.value_or(""); }},
+        {"CONTENTS", read_limit::text, [](zt_table& t, const std::string& s) { t.contents = s; },
+         [](const zt_table& t) { return t.contents; }},
+        {"UNITS", read_limit::text, [](zt_table& t, const std::string& s) { t.units = s; },
+         [](const zt_table& t) { return t.units; }},
+        {"SUBJECT-AREA", read_limit::text, [](zt_table& t, const std::string& s) { t.subject_area = s; },
+         [](const zt_table& t) { return t.subject_area; }},
+        {"MATRIX", read_limit::short_text, [](zt_table& t, const std::string& s) { t.matrix = s; },
+         [](const zt_table& t) { return t.matrix; }},
+        {"SUBJECT-CODE", read_limit::short_text, [](zt_table& t, const std::string& s) { t.subject_code = s; },
+         [](const zt_table& t) { return t.subject_code; }},
+        {"DATASYMBOL1", read_limit::short_text, [](zt_table& t, const std::string& s) { t.data_symbols[0] = s; },
+         [](const zt_table& t) { return t.data_symbols[0]; }},
+        {"LANGUAGE", read_limit::language, [](zt_table& t, const std::string& s) { t.language = s; },
+         [](const zt_table& t) { return t.language; }},
+        // Every line of a list is held to the limit on its own.
+        {"second TITLE line", read_limit::text,
+         [](zt_table& t, const std::string& s) { t.title = {std::string(256, 't'), s}; },
+         [](const zt_table& t) { return t.title.size() == 2 ? t.title[1] : ""; }},
+        {"DESCRIPTION line", read_limit::text, [](zt_table& t, const std::string& s) { t.description = {s}; },
+         [](const zt_table& t) { return t.description.empty() ? "" : t.description[0]; }},
+        {"NOTE line", read_limit::text, [](zt_table& t, const std::string& s) { t.note = {"first", s}; },
+         [](const zt_table& t) { return t.note.size() == 2 ? t.note[1] : ""; }},
+        {"VALUENOTE line", read_limit::text,
+         [](zt_table& t, const std::string& s) { t.variables[1].values[0].valuenote = {s}; },
+         [](const zt_table& t) {
+             const text_list& l = t.variables[1].values[0].valuenote;
+             return l.empty() ? "" : l[0];
+         }},
+        {"CONTACT line", read_limit::text,
+         [](zt_table& t, const std::string& s) { t.contents_list.front().contact = {s}; },
+         [](const zt_table& t) {
+             const text_list& l = t.contents_list.front().contact;
+             return l.empty() ? "" : l[0];
+         }},
+        {"LAST-UPDATED", read_limit::text,
+         [](zt_table& t, const std::string& s) { t.contents_list.front().last_updated = s; },
+         [](const zt_table& t) { return t.contents_list.front().last_updated; }},
+        {"CONTVARIABLE", read_limit::contents_variable,
+         [](zt_table& t, const std::string& s) {
+             t.variables[0].name = s;
+             t.contents_variable = s;
+         },
+         [](const zt_table& t) { return t.contents_variable; }},
+        {"DOMAIN", read_limit::text, [](zt_table& t, const std::string& s) { t.variables[0].domain = s; },
+         [&](const zt_table& t) { return first(t).domain; }},
+        {"MAP", read_limit::text, [](zt_table& t, const std::string& s) { t.variables[0].map = s; },
+         [&](const zt_table& t) { return first(t).map; }},
+        {"VARIABLE-TYPE", read_limit::variable_type,
+         [](zt_table& t, const std::string& s) { t.variables[0].variable_type = s; },
+         [&](const zt_table& t) { return first(t).variable_type; }},
+        {"PARTITIONED label", read_limit::partition_label,
+         [](zt_table& t, const std::string& s) { t.variables[0].partitions = {{s, 1, 0}}; },
+         [&](const zt_table& t) { return first(t).partitions.empty() ? "" : first(t).partitions[0].label; }},
+        {"HIERARCHYNAMES", read_limit::text,
+         [](zt_table& t, const std::string& s) { t.variables[0].level_names = {s}; },
+         [&](const zt_table& t) { return first(t).level_names.empty() ? "" : first(t).level_names[0]; }},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At the limit: written, and read back whole.
+        zt_table t = small_table();
+        const std::string whole = text_of(static_cast<std::size_t>(c.limit), 'a');
+        c.set(t, whole);
+        int code = -1;
+        const std::string text = header_of(t, &code);
+        ASSERT_EQ(code, header_written);
+        zt_table back;
+        ASSERT_EQ(read_back(text, back), 0) << text;
+        EXPECT_EQ(c.read(back), whole);
+
+        // One character more: refused, nothing written, the table as it was.
+        zt_table longer = small_table();
+        c.set(longer, text_of(static_cast<std::size_t>(c.limit) + 1, 'a'));
+        longer.variables[0].keys_mode = 1;
+        writing.keys_option = 0;
+        EXPECT_EQ(header_of(longer, &code), "");
+        EXPECT_EQ(code, header_text_too_long);
+        EXPECT_EQ(longer.variables[0].keys_mode, 1);
     }
-    v.cellnote_links = {{0}};
-    v.datanote_links = {{0}};
-
-    const std::string text = header_of(t);
-    zt_table back;
-    ASSERT_EQ(read_back(text, back), 0) << text;
-    const zt_variable& c = back.variables.back();
-    EXPECT_EQ(c.values[0].text, long_value.substr(0, 255));
-    EXPECT_EQ(c.values[0].code, long_code.substr(0, 255));
-    EXPECT_EQ(c.values[1].code, std::string(256, 'd'));
-    EXPECT_EQ(c.elimination_value, 0);
-    EXPECT_EQ(c.values[0].precision, 4);
-    EXPECT_EQ(c.values[0].valuenote.size(), 1u);
-    EXPECT_EQ(c.values[0].valuenotex.size(), 1u);
-    EXPECT_EQ(c.cellnote_links[0].value, 0);
-    EXPECT_EQ(c.datanote_links[0].value, 0);
-    EXPECT_EQ(back.cellnote_texts, (text_list{long_text}));
-    ASSERT_EQ(back.contents_list.size(), 1u);
-    EXPECT_EQ(back.contents_list[0].name, long_value.substr(0, 255));
-    EXPECT_EQ(back.matrix, long_text.substr(0, 20));
-
-    // Written a second time, the table as read gives the same header.
-    zt_table again;
-    ASSERT_EQ(read_back(header_of(back), again), 0);
-    EXPECT_EQ(header_of(again), header_of(back));
 }
 
 TEST_F(HeaderWriter, CellNotesAreCutIntoPiecesThatJoinBack) {

@@ -134,6 +134,25 @@ TEST(Cube, DataForms) {
     EXPECT_EQ(doc.substr(first_end + 2, rest.size() + 5), rest + "]]>\r\n");
 }
 
+// A value without a code (none given, or an empty one) stands by its text,
+// in its dimension's values and in the cells that name it, so that every
+// value of a list has a code of its own.
+TEST(Cube, AValueWithoutACodeStandsByItsText) {
+    const std::string statements = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"North\",\"South\",\"East\",\"West\";"
+                                   "CODES(\"r\")=\"01\",\"\",,\"04\";VALUES(\"c\")=\"x\";";
+    cube_of("uncoded", statements, "1 2 3 4;", 1);
+    const std::string out = dir() + "/uncoded.xml";
+    const char* const codes[] = {"01", "South", "East", "04"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(xml_readers::xpath(out, "string(//dimension[@code='d1']/values/value[" + std::to_string(k + 1) +
+                                              "]/@code)"),
+                  codes[k]);
+    }
+    // ElementTree finds each cell by the codes of its values: one value per
+    // code, every cell in its place.
+    expect_cells(out, "cube-cells", {1, 2, 3, 4}, false);
+}
+
 // The element form writes the cells as they stream in: no memory is taken
 // for them, and a block of more cells than the threads take at a time
 // comes whole and in order.

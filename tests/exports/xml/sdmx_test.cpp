@@ -131,6 +131,28 @@ for c in ET.parse(sys.argv[1]).getroot().find('Codelists'):
     }
 }
 
+// A value without a code (none given, or an empty one) stands by its text
+// in its code list: two such values never share the code "".
+TEST(SdmxStructure, AValueWithoutACodeStandsByItsText) {
+    static constexpr const char* script = R"(import sys
+import xml.etree.ElementTree as ET
+sys.stdout.reconfigure(encoding='utf-8', newline='\n')
+for c in ET.parse(sys.argv[1]).getroot().find('Codelists'):
+    if c.get('id') == 'region':
+        print(' '.join(k.get('value') + '=' + k[0].text for k in c if k.tag.endswith('Code')))
+)";
+    const std::string in = xml_export_tests::table_file(
+        dir(), "uncoded.zt",
+        "STUB=\"region\";HEADING=\"c\";VALUES(\"region\")=\"North\",\"South\",\"East\",\"West\";"
+        "CODES(\"region\")=\"01\",\"\",,\"04\";VALUES(\"c\")=\"x\";",
+        "1 2 3 4;");
+    sdmx_of(in, "uncoded");
+    const std::string out = dir() + "/uncoded.xml";
+    std::string read;
+    ASSERT_EQ(testing_support::run_python("sdmx_region", script, testing_support::quoted(out), read), 0) << read;
+    EXPECT_EQ(read, "01=North South=South East=East 04=West\n");
+}
+
 TEST(SdmxStructure, TextsAreEscaped) {
     const std::string in = xml_export_tests::table_file(
         dir(), "markup.zt", "MATRIX=\"M&1\";TITLE=\"R&D <x> \x80\x01\";STUB=\"R&D <x>\";HEADING=\"c\";"

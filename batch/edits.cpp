@@ -136,7 +136,8 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
             case table_file_quote_in_text: return edit_code::quote_in_text;
             case data_short_input: return edit_code::resave_short_input;
             case data_bad_keys:
-            case data_nul_byte: return code;
+            case data_nul_byte:
+            case data_non_finite: return code;
             case data_no_memory: return code::no_memory;
             default: return edit_code::resave_file_error;
         }

@@ -246,22 +246,27 @@ TEST(TextLayout, SplitWords) {
     }
 }
 
-TEST(TextPages, CellsThatPrintAsLettersOrVeryLong) {
-    // Too large for a double: infinite; below -9e18 (so -inf) and NaN are
-    // symbol cells, written with the sum slot like every other value that
-    // no marker window takes.
-    const std::string in = table_file("huge.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
-                                                 "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";",
-                                      "1e999 -1e999 nan 1e300");
+TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
+    // Below -9e18 a cell is a symbol cell, written with the sum slot like
+    // every other value that no marker window takes; 1e300 is written with
+    // all its digits.
+    const std::string statements = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
+                                   "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";";
+    const std::string in = table_file("huge.zt", statements, "-1e300 -1e300 -1e300 1e300");
     const std::string out = dir() + "/huge.txt";
     text_args a;
     a.symbols = "s1;s2;s3;s4;s5;s6;sum;nil";
     ASSERT_EQ(text_conv(in, out, a), 0);
     const std::string page = read_bytes(out);
-    EXPECT_NE(page.find("\r\nA" + std::string(300, ' ') + "inf" + std::string(299, ' ') + "sum" +
+    EXPECT_NE(page.find("\r\nA" + std::string(300, ' ') + "sum" + std::string(299, ' ') + "sum" +
                         std::string(299, ' ') + "sum 1"),
               std::string::npos)
         << page;
+    // Too large for a double, or no number at all: no cell of a table, and
+    // no page.
+    fs::remove(out);
+    EXPECT_EQ(text_conv(table_file("infinite.zt", statements, "1e999 -1e999 nan 1e300"), out, a), 190);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(TextPages, TablesBeyondTheOldLayoutLimits) {

@@ -33,12 +33,6 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
     return t;
 }();
 unsigned char byte_class(char c) { return byte_classes[static_cast<unsigned char>(c)]; }
-// The characters of a number without exponent: digits, point and signs.
-constexpr std::array<bool, 256> plain_number_chars = [] {
-    std::array<bool, 256> t{};
-    for (char c : std::string_view("0123456789.+-")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}();
 bool ends_token(char c) { return byte_class(c) == token_end; }
 
 // The powers of ten that a double holds exactly.
@@ -138,13 +132,14 @@ double cell_value(std::string_view token, bool nil_dash) {
 
 bool non_finite_token(std::string_view token) {
     if (token.empty() || token.front() == '"') return false;
-    // Without an exponent or a letter a number exceeds the largest double
-    // (about 1.8e308) only with more than 308 digits.
+    // Every letter (an exponent, "inf", "nan") has one of the two high bits
+    // of its byte set, and no digit, point or sign has: without a letter a
+    // number exceeds the largest double (about 1.8e308) only with more than
+    // 308 digits.
     constexpr std::size_t longest_plain = 308;
-    if (token.size() <= longest_plain &&
-        std::all_of(token.begin(), token.end(), [](char c) { return plain_number_chars[static_cast<unsigned char>(c)]; })) {
-        return false;
-    }
+    unsigned char bits = 0;
+    for (const char c : token) bits |= static_cast<unsigned char>(c);
+    if ((bits & 0xC0) == 0 && token.size() <= longest_plain) return false;
     return !finite_cell(number_value(token));
 }
 

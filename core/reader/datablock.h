@@ -42,8 +42,8 @@ double cell_value(std::string_view token, bool nil_dash = true);
 inline bool finite_cell(double v) { return std::isfinite(v); }
 // True for a number token (not a quoted one) whose number is not finite,
 // for a copy that passes tokens on as they stand without converting them.
-// A token of digits, points and signs alone, short enough that it cannot
-// exceed the largest double, is not converted.
+// A token without a letter, short enough that it cannot exceed the largest
+// double, is not converted.
 bool non_finite_token(std::string_view token);
 
 // The cell tokens of a plain DATA block, one after the other: the one rule

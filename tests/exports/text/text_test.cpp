@@ -250,9 +250,9 @@ TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
     // Below -9e18 a cell is a symbol cell, written with the sum slot like
     // every other value that no marker window takes; 1e300 is written with
     // all its digits.
-    const std::string statements = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
-                                   "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";";
-    const std::string in = table_file("huge.zt", statements, "-1e300 -1e300 -1e300 1e300");
+    const std::string in = table_file("huge.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
+                                                 "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";",
+                                      "-1e300 -1e300 -1e300 1e300");
     const std::string out = dir() + "/huge.txt";
     text_args a;
     a.symbols = "s1;s2;s3;s4;s5;s6;sum;nil";
@@ -262,11 +262,6 @@ TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
                         std::string(299, ' ') + "sum 1"),
               std::string::npos)
         << page;
-    // Too large for a double, or no number at all: no cell of a table, and
-    // no page.
-    fs::remove(out);
-    EXPECT_EQ(text_conv(table_file("infinite.zt", statements, "1e999 -1e999 nan 1e300"), out, a), 190);
-    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(TextPages, TablesBeyondTheOldLayoutLimits) {
@@ -412,6 +407,7 @@ TEST(TextPages, FromAFileOrAFifo) {
     const broken_case broken[] = {
         {"a block that ends early", "1 2 3", 100},
         {"a NUL in a cell", std::string("1 2 3") + '\0' + " 4", 180},
+        {"a cell that is no finite number", "1 2 -INF 4", 190},
     };
     for (const broken_case& b : broken) {
         SCOPED_TRACE(b.name);

@@ -138,7 +138,8 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
             case table_file_text_too_long: return edit_code::text_too_long;
             case data_short_input: return edit_code::resave_short_input;
             case data_bad_keys:
-            case data_nul_byte: return code;
+            case data_nul_byte:
+            case data_non_finite: return code;
             case data_no_memory: return code::no_memory;
             default: return edit_code::resave_file_error;
         }

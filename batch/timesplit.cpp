@@ -10,6 +10,7 @@
 #include "batch/ini_query.h"
 #include "batch/xml_tags.h"
 #include "core/contents.h"
+#include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/table.h"
@@ -162,11 +163,15 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     // The header of the input tells how many periods the time variable has
     // and in which code page the file is written.
     int ansi = 0;
+    bool keyed = false;
+    std::int64_t cells = 0;
     {
         platform::stream_ptr file;
         zt_table table = new_table();
         if (int code = open_and_read_header(in, file, table); code != 0) return code;
         ansi = table.ansi;
+        keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+        cells = cell_count(table);
         int v = find_variable(table, s.variable);
         if (v == no_index) return batch_code::time_variable_missing;
         // The per-contents statements name values of the contents variable:
@@ -212,20 +217,25 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     while (next_statement(*input, st)) {
         if (st.data) {
             output.write(st.text);
+            // The block is copied as it stands: the split table would carry
+            // a cell that the loader refuses into its own DATA block.
+            copied_cells_check check(keyed, cells);
             char buffer[1 << 16];
             std::size_t n = 0;
             int c;
             while ((c = input->get()) != platform::end_of_file) {
-                // A table file holds no NUL byte: the split table would
-                // carry it into its DATA block.
+                // A table file holds no NUL byte.
                 if (c == 0) return load_code::nul_byte;
                 buffer[n++] = static_cast<char>(c);
                 if (n == sizeof buffer) {
+                    check.see(std::string_view(buffer, n));
                     output.write(std::string_view(buffer, n));
                     n = 0;
                 }
             }
+            check.see(std::string_view(buffer, n));
             output.write(std::string_view(buffer, n));
+            if (int code = check.code(); code != 0) return code;
             break;
         }
         const std::string_view key = keyword_of(st.text);

@@ -33,7 +33,8 @@ time_split_settings read_time_split_settings(ini_query& q, const std::string& fu
 // Splits in into out. Returns 0 when the written output's header reads
 // without a code; the reader's code on the input or the written output;
 // 400 when a file cannot be opened or written; 180 for a NUL byte in the
-// DATA block; the time split's own checks
+// DATA block, 190 for a cell that is no finite number; the time split's own
+// checks
 // (batch_code::time_variable_missing, periods_not_whole_years,
 // text_holds_quote). Nothing is left under out's name unless the result is
 // 0; an existing file there stays as it was.

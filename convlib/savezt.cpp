@@ -30,6 +30,7 @@ int savezt_code(int written) {
         case data_short_input: return short_input;
         case data_bad_keys: return data_bad_keys;
         case data_nul_byte: return data_nul_byte;
+        case data_non_finite: return data_non_finite;
         case data_no_memory:
         case load_code::no_cell_memory:
         case load_code::no_keyed_cell_memory: return no_memory;

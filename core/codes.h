@@ -27,6 +27,12 @@ inline constexpr int bad_key_row = 121;
 // header reader refuses a NUL in the header, with its code (180), for a
 // table file holds no NUL byte.
 inline constexpr int nul_byte = 180;
+// A number cell of the DATA block is no finite number (inf, nan, or a
+// number beyond the largest double, such as 1e999): written out it would be
+// a text no reader takes as a number, or the missing-value marker, so the
+// block is refused as one holding a NUL byte is. Every function that reads
+// the cells answers it beside the header reader's codes.
+inline constexpr int non_finite = 190;
 }  // namespace load_code
 
 // The header reader's codes (metain). An error ends the reading at once; a

@@ -538,6 +538,7 @@ const char* engine_message(int code) {
         case engine_no_cells: return "the cells of the table are not loaded";
         case engine_short_data: return "the DATA block ends before its last cell";
         case engine_nul_data: return "a cell of the DATA block holds a NUL byte";
+        case engine_non_finite_data: return reader_code_message(load_code::non_finite);
         default: return "unknown code";
     }
 }
@@ -599,6 +600,7 @@ int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream&
     switch (cells.status()) {
         case cells_status::complete: return engine_ok;
         case cells_status::nul_byte: return engine_nul_data;
+        case cells_status::non_finite: return engine_non_finite_data;
         case cells_status::long_token: return engine_long_token;
         default: return engine_short_data;
     }
@@ -647,6 +649,7 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
             code = r == 801                  ? engine_keys_no_block
                    : r == 121                ? engine_bad_keys
                    : r == load_code::nul_byte ? engine_nul_data
+                   : r == load_code::non_finite ? engine_non_finite_data
                    : r != 0                  ? engine_no_block
                                              : engine_ok;
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
@@ -661,7 +664,10 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
                 // was read): its cells are held by position and summed in
                 // the walk's order.
                 const int r = read_data(table, *input);
-                code = r == 0 ? engine_ok : r == load_code::nul_byte ? engine_nul_data : engine_no_block;
+                code = r == 0                        ? engine_ok
+                       : r == load_code::nul_byte   ? engine_nul_data
+                       : r == load_code::non_finite ? engine_non_finite_data
+                                                    : engine_no_block;
                 if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
                 table.data = nullptr;
                 table.data_handle.reset();

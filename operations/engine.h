@@ -35,6 +35,7 @@ enum engine_code : int {
     engine_no_cells = 235,          // an operation other than 5 on a source without loaded cells
     engine_short_data = 236,        // the DATA block ends before its last cell
     engine_nul_data = load_code::nul_byte,  // a cell of the DATA block holds a NUL byte
+    engine_non_finite_data = load_code::non_finite,  // a cell of the DATA block is no finite number
     engine_unnamed_aggregation = 237,       // an aggregation's definition gives the result variable no name
 };
 

@@ -144,7 +144,7 @@ bool atomic_output::open_temporary(const char* mode, int access, const struct st
 }
 
 std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, const char* mode) {
-    if (path.empty() || mode == nullptr || mode[0] != 'w') return nullptr;
+    if (path.empty() || names_folder(path) || mode == nullptr || mode[0] != 'w') return nullptr;
     std::unique_ptr<atomic_output> a(new atomic_output);
 
     // What the path reaches, its links followed: a pipe behind /dev/stdout

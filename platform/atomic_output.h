@@ -32,10 +32,11 @@ namespace platform {
 
 class atomic_output {
 public:
-    // mode as for stream::open ("w", "wb", "w+b"). Null when the temporary
-    // file (or the device) cannot be opened, when the output's name is too
-    // long for its folder, or when the old file is not writable; nothing
-    // is changed then.
+    // mode as for stream::open ("w", "wb", "w+b"). Null when the path names
+    // a folder (names_folder: "out/x.dbf/" is no file, however it may be
+    // spelled without its "/"), when the temporary file (or the device)
+    // cannot be opened, when the output's name is too long for its folder,
+    // or when the old file is not writable; nothing is changed then.
     static std::unique_ptr<atomic_output> create(const std::string& path, const char* mode);
 
     // Without a commit the temporary file is removed.

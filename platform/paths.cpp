@@ -32,6 +32,11 @@ std::string_view folder_part(std::string_view path) {
     return p == std::string_view::npos ? std::string_view() : path.substr(0, p + 1);
 }
 
+bool names_folder(std::string_view path) {
+    const std::string_view last = path.substr(path.find_last_of('/') + 1);
+    return !path.empty() && (last.empty() || last == "." || last == "..");
+}
+
 namespace {
 
 std::string current_folder() {

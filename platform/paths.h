@@ -19,6 +19,10 @@ std::size_t last_separator(std::string_view path);
 std::string_view file_name(std::string_view path);
 // The folder part of a path including its last separator ("" for none).
 std::string_view folder_part(std::string_view path);
+// True for a path that can only name a folder, whatever is there: one that
+// ends in "/", or whose last part is "." or "..". A file cannot be made
+// under it (its canonical form would name the file before the "/").
+bool names_folder(std::string_view path);
 
 // What a path names, so that two spellings of one file compare equal: an
 // existing file by its device and inode (hard links, symbolic links, "./",

@@ -130,6 +130,19 @@ double cell_value(std::string_view token, bool nil_dash) {
     return number_value(token);
 }
 
+bool non_finite_token(std::string_view token) {
+    if (token.empty() || token.front() == '"') return false;
+    // Every letter (an exponent, "inf", "nan") has one of the two high bits
+    // of its byte set, and no digit, point or sign has: without a letter a
+    // number exceeds the largest double (about 1.8e308) only with more than
+    // 308 digits.
+    constexpr std::size_t longest_plain = 308;
+    unsigned char bits = 0;
+    for (const char c : token) bits |= static_cast<unsigned char>(c);
+    if ((bits & 0xC0) == 0 && token.size() <= longest_plain) return false;
+    return !finite_cell(number_value(token));
+}
+
 std::int64_t cell_count(const zt_table& table) { return count_cells(table); }
 
 cell_tokens::cell_tokens(platform::stream& file) : file_(file), c_(file.get()) {
@@ -169,12 +182,13 @@ namespace {
 
 // The cells of bytes that begin and end between tokens, by the rule of
 // cell_tokens, into out (room for one cell per two bytes and one more).
-// Returns the number of cells; first_nul and first_long are the first cell
-// whose token holds a NUL byte, or is longer than long_limit characters
-// (0: no limit), SIZE_MAX when none is.
+// Returns the number of cells; first_nul, first_long and first_infinite
+// are the first cell whose token holds a NUL byte, is longer than
+// long_limit characters (0: no limit), or is no finite number, SIZE_MAX
+// when none is.
 std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* out, std::size_t& first_nul,
-                        std::size_t& first_long) {
-    first_nul = first_long = SIZE_MAX;
+                        std::size_t& first_long, std::size_t& first_infinite) {
+    first_nul = first_long = first_infinite = SIZE_MAX;
     // Most pieces hold no NUL byte at all: only then are tokens looked at.
     const bool has_nul = bytes.find('\0') != std::string_view::npos;
     const std::size_t fast_limit = long_limit > 0 ? long_limit : SIZE_MAX;
@@ -187,6 +201,8 @@ std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* 
         if (p == end) break;
         const char* const start = p;
         double v = 0;
+        // A plain decimal is always finite: only the other tokens are
+        // looked at for one that is not.
         if (plain_decimal(p, end, v) && (p == end || byte_class(*p) == token_end) &&
             static_cast<std::size_t>(p - start) <= fast_limit) {
             *cell++ = v;
@@ -207,7 +223,9 @@ std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* 
             token = std::string_view(buf, k);
         }
         if (long_limit > 0 && first_long == SIZE_MAX && token.size() > long_limit) first_long = index;
-        *cell++ = cell_value(token);
+        v = cell_value(token);
+        if (!finite_cell(v) && first_infinite == SIZE_MAX) first_infinite = index;
+        *cell++ = v;
     }
     return static_cast<std::size_t>(cell - out);
 }
@@ -218,7 +236,7 @@ struct parsed_piece {
     std::unique_ptr<double[]> cells;
     std::size_t room = 0;
     std::size_t count = 0;
-    std::size_t first_nul = SIZE_MAX, first_long = SIZE_MAX;
+    std::size_t first_nul = SIZE_MAX, first_long = SIZE_MAX, first_infinite = SIZE_MAX;
 
     // Room for the cells of bytes; not zeroed, so that only the cells
     // parsed are ever touched.
@@ -231,7 +249,16 @@ struct parsed_piece {
 
     void parse(std::size_t long_limit) {
         make_room(bytes.size());
-        count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long);
+        count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long, first_infinite);
+    }
+
+    // How the cells up to n end: reading on, or the first fault among them.
+    cells_status fault_within(std::size_t n) const {
+        const std::size_t first = std::min({first_nul, first_long, first_infinite});
+        if (first >= n) return cells_status::reading;
+        return first == first_nul ? cells_status::nul_byte
+               : first == first_long ? cells_status::long_token
+                                     : cells_status::non_finite;
     }
 };
 
@@ -379,6 +406,7 @@ bool cell_reader::parse_slice() {
         first.count = 1;
         first.first_nul = nul ? 0 : SIZE_MAX;
         first.first_long = p.long_limit > 0 && token.size() > p.long_limit ? 0 : SIZE_MAX;
+        first.first_infinite = finite_cell(first.cells[0]) ? SIZE_MAX : 0;
         pieces_ = 1;
         piece_ = 0;
         return true;
@@ -421,11 +449,11 @@ std::span<const double> cell_reader::next() {
         }
         const parsed_piece& piece = pool_->pieces[piece_++];
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - taken_, static_cast<std::int64_t>(piece.count)));
-        // A NUL or an overlong token in a cell that is taken; one in tokens
-        // after the last cell is no part of the block.
-        const std::size_t fault = std::min(piece.first_nul, piece.first_long);
-        if (fault < n) {
-            status_ = piece.first_nul <= piece.first_long ? cells_status::nul_byte : cells_status::long_token;
+        // A NUL, an overlong token or a number that is not finite in a
+        // cell that is taken; one in tokens after the last cell is no part
+        // of the block.
+        if (const cells_status fault = piece.fault_within(n); fault != cells_status::reading) {
+            status_ = fault;
             break;
         }
         taken_ += static_cast<std::int64_t>(n);
@@ -450,11 +478,15 @@ int read_data(zt_table& table, platform::stream& file) {
     cell_tokens tokens(file);
     std::string_view token;
     int delimiter = 0;
+    bool finite = true;
     while (remaining > 0 && tokens.next(token, delimiter)) {
-        *cell++ = cell_value(token);
+        const double v = cell_value(token);
+        finite = finite && finite_cell(v);
+        *cell++ = v;
         --remaining;
     }
     if (tokens.held_nul()) return load_code::nul_byte;
+    if (!finite) return load_code::non_finite;
     // A block cut before its last cell is no table: its missing cells would
     // read as zeros.
     return remaining > 0 ? load_code::short_block : 0;
@@ -464,6 +496,7 @@ int load_status_code(cells_status status) {
     switch (status) {
         case cells_status::complete: return 0;
         case cells_status::nul_byte: return load_code::nul_byte;
+        case cells_status::non_finite: return load_code::non_finite;
         default: return load_code::short_block;
     }
 }
@@ -479,8 +512,11 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
             c = file.get();
         }
         // A keyed row holds the same symbols as a plain block, "-" included,
-        // so that a nil cell written in a row reads back as nil.
-        if (first != nullptr) first[i] = cell_value(std::string_view(token, n));
+        // so that a nil cell written in a row reads back as nil. Cells that
+        // are not kept are read all the same: the rows must load.
+        const double v = cell_value(std::string_view(token, n));
+        if (!finite_cell(v)) return load_code::non_finite;
+        if (first != nullptr) first[i] = v;
         if (c == platform::end_of_file && (n == 0 || i + 1 < count)) {
             lookahead = c;
             return load_code::short_block;
@@ -490,6 +526,44 @@ int read_cells(int& lookahead, platform::stream& file, std::int64_t count, doubl
     }
     lookahead = c;
     return 0;
+}
+
+void copied_cells_check::see(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (done_) return;
+        if (quoted_) {
+            quoted_ = c != '"';
+            continue;
+        }
+        const unsigned char k = byte_class(c);
+        if (k == token_end || (keyed_ && c == '\n')) {
+            if (in_cell_) end_cell();
+            // The first ";" outside quotes closes the KEYS rows.
+            done_ = done_ || (keyed_ && c == ';');
+            continue;
+        }
+        if (k == line_end && (!keyed_ || !in_cell_)) continue;
+        // A key (or a symbol) of the KEYS rows is a quoted text, blanks and
+        // all; a plain block knows no quotes: its cells end at separators.
+        if (keyed_ && !in_cell_ && c == '"') {
+            quoted_ = true;
+            continue;
+        }
+        in_cell_ = true;
+        if (cell_.size() < token_limit) cell_.push_back(c);
+    }
+}
+
+void copied_cells_check::end_cell() {
+    in_cell_ = false;
+    refused_ = refused_ || non_finite_token(cell_);
+    cell_.clear();
+    done_ = !keyed_ && --cells_left_ <= 0;
+}
+
+int copied_cells_check::code() {
+    if (in_cell_ && !done_) end_cell();
+    return refused_ ? load_code::non_finite : 0;
 }
 
 namespace {

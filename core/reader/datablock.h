@@ -3,6 +3,7 @@
 // and operation recognises.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,6 +33,18 @@ inline bool is_marker_or_nil(double v) { return v <= marker_floor || v == nil_ma
 // The double a data token stands for: a number, or for a quoted symbol its
 // marker (`nil_dash` false: a quoted "-" is 0), or 0.
 double cell_value(std::string_view token, bool nil_dash = true);
+
+// True for a cell value that a table holds: any finite number. "inf",
+// "nan" and a number beyond the largest double ("1e999", "-1e999") are
+// none: written out they would be a text that no reader takes as a number,
+// or a missing-value marker, so every reader of cells refuses them
+// (load_code::non_finite).
+inline bool finite_cell(double v) { return std::isfinite(v); }
+// True for a number token (not a quoted one) whose number is not finite,
+// for a copy that passes tokens on as they stand without converting them.
+// A token without a letter, short enough that it cannot exceed the largest
+// double, is not converted.
+bool non_finite_token(std::string_view token);
 
 // The cell tokens of a plain DATA block, one after the other: the one rule
 // of where a cell begins and ends, for the loader and for the copy of the
@@ -65,6 +78,7 @@ enum class cells_status {
     short_block,  // the block ended before the last cell wanted
     nul_byte,     // a cell wanted holds a NUL byte
     long_token,   // a cell wanted is longer than the reader's limit
+    non_finite,   // a cell wanted is no finite number
 };
 
 // The cells of a plain DATA block, in file order, by the rule of
@@ -111,8 +125,33 @@ private:
 };
 
 // The loader's code for how a cell_reader ended: 0 (complete),
-// load_code::nul_byte, or load_code::short_block.
+// load_code::nul_byte, load_code::non_finite, or load_code::short_block.
 int load_status_code(cells_status status);
+
+// Watches the cells of a DATA block that is copied byte for byte (keyed
+// rows copied unchanged, the block of a split table) for a number cell that
+// is no finite number, which the loader would refuse: every byte copied
+// passes through see(). A cell ends where the loader ends it: in a plain
+// block at ",", ";", a blank or a TAB (a line end inside it is dropped),
+// and only the block's first `cells` are cells; in KEYS rows also at a line
+// feed, the quoted texts (keys, symbols) are passed over, and the first
+// ";" outside quotes closes the rows. A NUL byte is the copier's to refuse.
+class copied_cells_check {
+public:
+    copied_cells_check(bool keyed, std::int64_t cells) : keyed_(keyed), cells_left_(cells), done_(!keyed && cells <= 0) {}
+    void see(std::string_view bytes);
+    // After the last byte: 0, or load_code::non_finite.
+    int code();
+
+private:
+    void end_cell();
+
+    bool keyed_;
+    std::int64_t cells_left_;
+    bool done_;
+    bool quoted_ = false, in_cell_ = false, refused_ = false;
+    std::string cell_;
+};
 
 // Allocates the table's data block (zeroed) and locks it: 0, or
 // load_code::no_cell_memory (core/codes.h) when it cannot be had. The table must not hold one.
@@ -122,12 +161,13 @@ std::int64_t cell_count(const zt_table& table);
 
 // Loads an ordinary DATA block (the stream stands after "DATA="): 0,
 // load_code::short_block when the block ends before its last cell,
-// load_code::nul_byte when a cell holds a NUL byte, or
+// load_code::nul_byte when a cell holds a NUL byte, load_code::non_finite
+// when a cell is no finite number, or
 // load_code::no_cell_memory when the block cannot be allocated or locked.
 int read_data(zt_table& table, platform::stream& file);
 // Loads a DATA block of KEYS rows: 0, load_code::short_block (the file
 // ends inside a row), load_code::nul_byte (a cell holds a NUL byte),
-// load_code::bad_key_row (a key that
+// load_code::non_finite (a cell is no finite number), load_code::bad_key_row (a key that
 // names no value, or a row that does not start with its keys), or
 // load_code::no_keyed_cell_memory (the block cannot be had).
 // Afterwards the table is an ordinary table (every keys mode 0).
@@ -144,6 +184,7 @@ int check_keys_data(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character
 // of the first cell on entry and the character that ended the last cell on
 // return (first null: the cells are read and not kept). 0,
-// load_code::short_block when the file ends first, or load_code::nul_byte
-// when a cell holds a NUL byte.
+// load_code::short_block when the file ends first, load_code::nul_byte
+// when a cell holds a NUL byte, or load_code::non_finite when a cell is no
+// finite number.
 int read_cells(int& lookahead, platform::stream& file, std::int64_t count, double* first);

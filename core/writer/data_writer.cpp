@@ -228,10 +228,16 @@ int write_keys_data(platform::stream* in, platform::stream& out, zt_table& table
             }
         }
         if (copy) {
+            // The rows are copied as they stand, and refused as the loader
+            // would refuse them.
+            copied_cells_check cells(true, 0);
             for (int c = in->get(); c != platform::end_of_file; c = in->get()) {
                 if (c == 0) return data_nul_byte;
-                out.put(static_cast<char>(c));
+                const char byte = static_cast<char>(c);
+                cells.see({&byte, 1});
+                out.put(byte);
             }
+            if (int r = cells.code(); r != 0) return r;
             cell_count = 0;
             return data_ok;
         }
@@ -277,6 +283,9 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
         std::string text;
         std::int64_t in_line = 0, line_length = 0;
         while (cell_count != 0 && tokens.next(token, delimiter)) {
+            // A number token is copied as it stands: one that is no finite
+            // number would be written on.
+            if (non_finite_token(token)) return tokens.held_nul() ? data_nul_byte : data_non_finite;
             text.clear();
             append_copied_token(text, token);
             --cell_count;

@@ -15,6 +15,7 @@ enum data_writer_code : int {
     data_short_input = 100,  // the input's DATA section held fewer cells than announced
     data_bad_keys = 121,     // a KEYS row of the input names no value or lacks its keys
     data_nul_byte = load_code::nul_byte,  // a cell of the input's DATA section holds a NUL byte
+    data_non_finite = load_code::non_finite,  // a cell of the input's DATA section is no finite number
     data_no_memory = code::no_memory,    // the cells could not be held in memory
 };
 
@@ -52,7 +53,8 @@ void append_cell(std::string& out, double v, int precision);
 
 // Re-saves a table file: reads its header, writes it again and copies the
 // cells. 0; 1 the input or the output cannot be opened, or both name one
-// file; the reader's code (180 also for a NUL byte in a cell); 5 no memory;
+// file; the reader's code (180 also for a NUL byte in a cell, 190 for a
+// cell that is no finite number); 5 no memory;
 // 7 the DATA section is short; 6 any other failure, a failed write
 // included.
 extern "C" int ZtReSave(const char* input_path, const char* output_path, int ansi);

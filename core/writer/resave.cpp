@@ -41,6 +41,7 @@ extern "C" int ZtReSave(const char* input, const char* output, int ansi) {
             case data_no_memory: return 5;
             case data_short_input: return 7;
             case data_nul_byte: return data_nul_byte;
+            case data_non_finite: return data_non_finite;
             default: return 6;
         }
     });

@@ -191,10 +191,14 @@ bool read_plain_decimal(std::string_view t, plain_decimal& d) {
     return i == t.size() && (integer_digits || !d.fraction.empty());
 }
 
+// The width of a token that is no finite number: none holds it, and the
+// road refuses the table.
+constexpr std::size_t no_width = SIZE_MAX;
+
 // The widest text of a cell token at places decimals; 0 when it cannot
-// be wider than a number field of 10. A plain decimal is measured by its
-// text (sign, integer digits, a carry of the rounding and the decimals),
-// any other token by its number.
+// be wider than a number field of 10, no_width for a number that is not
+// finite. A plain decimal is measured by its text (sign, integer digits, a
+// carry of the rounding and the decimals), any other token by its number.
 std::size_t token_width(std::string_view t, unsigned places, std::size_t marker_width) {
     if (!t.empty() && t.front() == '"') return marker_width;
     plain_decimal d;
@@ -203,7 +207,8 @@ std::size_t token_width(std::string_view t, unsigned places, std::size_t marker_
             (d.negative ? 1 : 0) + std::max<std::size_t>(d.integer.size(), 1) + 1 + (places > 0 ? places + 1 : 0);
         if (most <= number_width) return 0;
     }
-    return dbf_number_width(cell_value(t), places);
+    const double v = cell_value(t);
+    return finite_cell(v) ? dbf_number_width(v, places) : no_width;
 }
 
 // The widest number text of the streamed cells, scanned in blocks from
@@ -276,6 +281,7 @@ int measure_numbers(export_run& run, double marker, int decimals, std::size_t& w
     if (run.input != nullptr) {
         const std::int64_t seen =
             scan_token_widths(*run.input, run.cell_total, places, dbf_number_width(marker, places), widest);
+        if (widest == no_width) return load_code::non_finite;
         if (seen < run.cell_total) return export_code::short_input;
         if (!rewind_cells(run, mark)) return export_code::file_error;
     } else {

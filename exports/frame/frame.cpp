@@ -246,10 +246,18 @@ bool next_cell(export_run& run, export_cell& cell) {
     // What stands after the table's last cell is no cell.
     if (run.cells_taken >= run.cell_total) return false;
     if (run.input != nullptr) {
-        // A NUL byte ends the cells: the road refuses the block.
+        // A NUL byte or a number that is not finite ends the cells: the
+        // road refuses the block.
         if (!run.tokens.next(cell.token) || run.tokens.held_nul()) return false;
         cell.streamed = true;
-        cell.value = run.token_values ? cell_value(cell.token) : 0;
+        if (run.token_values) {
+            cell.value = cell_value(cell.token);
+            run.non_finite_cell = !finite_cell(cell.value);
+        } else {
+            cell.value = 0;
+            run.non_finite_cell = non_finite_token(cell.token);
+        }
+        if (run.non_finite_cell) return false;
     } else {
         if (run.cells == nullptr) return false;
         cell.streamed = false;
@@ -501,6 +509,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.output_path.clear();
     run.cells_taken = 0;
     run.tokens.reset(nullptr);
+    run.non_finite_cell = false;
     run.slices.reset();
     run.sliced = {};
     run.again = nullptr;
@@ -548,10 +557,16 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     }
     code = body.write(run);
     // Streamed cells that ran out before the table's last cell, or that
-    // held a NUL byte, are no table, like such a block loaded into memory.
-    const bool nul = run.tokens.held_nul() || (run.slices && run.slices->status() == cells_status::nul_byte);
-    if ((code == export_code::ok || code == export_code::short_input) && run.input != nullptr && nul) {
+    // held a NUL byte or a number that is not finite, are no table, like
+    // such a block loaded into memory.
+    const cells_status sliced = run.slices ? run.slices->status() : cells_status::reading;
+    const bool nul = run.tokens.held_nul() || sliced == cells_status::nul_byte;
+    const bool non_finite = run.non_finite_cell || sliced == cells_status::non_finite;
+    const bool cells_ended = (code == export_code::ok || code == export_code::short_input) && run.input != nullptr;
+    if (cells_ended && nul) {
         code = load_code::nul_byte;
+    } else if (cells_ended && non_finite) {
+        code = load_code::non_finite;
     } else if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;
     }
@@ -559,6 +574,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     run.output_path.clear();
     run.input = nullptr;
     run.tokens.reset(nullptr);
+    run.non_finite_cell = false;
     run.slices.reset();
     run.sliced = {};
     run.cells = nullptr;

@@ -69,7 +69,8 @@ enum class notes_reflow {
 enum class cell_data {
     none,           // the export writes no cells; a block read from a file is still
                     // read through once, so that one cut short or holding a NUL
-                    // byte refuses the table as in every export
+                    // byte or a number that is not finite refuses the table as
+                    // in every export
     in_memory,      // loaded before writing
     loaded_closed,  // loaded, the input closed at once; no data block: nothing written, success
     streamed,       // left in the input after "DATA=", read token by token
@@ -319,6 +320,9 @@ struct export_run {
     zt_table* table = nullptr;           // the input's table, or the caller's
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
     cell_token_reader tokens;            // the tokens of input
+    // True once a streamed cell given to next_cell was no finite number:
+    // the road refuses the block (load_code::non_finite).
+    bool non_finite_cell = false;
     // The cells of input parsed a slice at a time (next_cells), and those
     // of the slice not taken yet.
     std::unique_ptr<cell_reader> slices;
@@ -341,13 +345,16 @@ struct export_run {
 // streams, else the next cell in memory (loaded by the road, or the
 // caller's table). Every cell taken is counted in cells_taken; a streamed
 // input that ends before the table's last cell fails the export with
-// short_input. False after the last cell.
+// short_input, and a streamed cell that holds a NUL byte or is no finite
+// number ends the cells (the road fails the export with nul_byte or
+// non_finite). False after the last cell.
 bool next_cell(export_run& run, export_cell& cell);
 
 // Fills out with the run's next cells, in file order, and returns how many
 // it took: fewer than out holds only after the last cell, or where a
-// streamed block ends before it or holds a NUL byte (the road then fails
-// the export with short_input or nul_byte). A streamed block is parsed a
+// streamed block ends before it, holds a NUL byte or a cell that is no
+// finite number (the road then fails the export with short_input, nul_byte
+// or non_finite). A streamed block is parsed a
 // slice at a time on the cores, by the loader's rule, and the input is the
 // parser's from the first call; cells in memory are copied. Every cell
 // taken is counted in cells_taken. A body takes its cells by next_cell or

@@ -119,12 +119,17 @@ int kml_read_max(export_run& run, document_cells& cells, double& max, std::strin
     cells.holding = start.offset < 0;
     std::string token;
     std::int64_t n = 0;
-    for (; n < run.cell_total && run.tokens.next(token); ++n) {
-        consider(cell_value(token), token);
+    bool finite = true;
+    for (; n < run.cell_total && finite && run.tokens.next(token); ++n) {
+        const double v = cell_value(token);
+        finite = finite_cell(v);
+        consider(v, token);
         if (cells.holding) cells.held.push_back(token);
     }
-    // A NUL byte makes the block no table, as it does a loaded one.
+    // A NUL byte or a number that is not finite makes the block no table,
+    // as it does a loaded one.
     if (run.tokens.held_nul()) return load_code::nul_byte;
+    if (!finite) return load_code::non_finite;
     if (n < run.cell_total) return export_code::short_input;
     if (cells.holding) {
         // Every cell is held: the road has no more to count.

@@ -444,42 +444,106 @@ TEST(ZenrunFaults, AnOutputTheRunCouldNotWriteStays) {
     }
 }
 
+// The functions that read the cells: the query keys each needs besides its
+// files, and its code for an output it cannot create.
+struct cell_function {
+    const char* function;
+    std::string keys;
+    int file_error;
+};
+
+const cell_function cell_functions[] = {
+    {"text", "", 2},
+    {"selvalues", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=2\n[Var2]\nValue1=1\n", 400},
+    {"aggvalues", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=2\n[Var2]\nValue1=1\n", 400},
+    {"calcvalues", "Operation=18\nInclExcl=m\nNewvalue=both\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n", 400},
+    {"filecalc", "Option=42\nInclExcl=u\nConstant=1.25\n", 400},
+    {"decimals", "[Data]\ndecimals=2\n", 400},
+    {"ztfile", "descript=a new description\n", 1},
+    {"pivotauto", "PivotAlt=1\n", 400},
+    {"splitquarters", "NoOfPeriods=4\n", 400},
+};
+
+// The query of a cell function from in to out, its status file beside it.
+std::string cell_function_query(const std::string& dir, const cell_function& c, const std::string& in,
+                                 const std::string& out) {
+    const std::string query = dir + "/q.ini";
+    // Keys of [Query] go before the first section of their own.
+    const std::size_t section = c.keys.find('[');
+    const std::string query_keys = c.keys.substr(0, section);
+    const std::string sections = section == std::string::npos ? "" : c.keys.substr(section);
+    write_bytes(query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + dir +
+                           "/s.txt\n[Query]\nFunction=" + c.function + "\n" + query_keys + sections);
+    return query;
+}
+
+// A table of two rows and four quarters whose fifth cell is given.
+std::string quarters_table(const std::string& fifth_cell) {
+    return "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
+           "DECIMALS=0;STUB=\"r\";HEADING=\"Time\";VALUES(\"r\")=\"a\",\"b\";"
+           "VALUES(\"Time\")=\"2001Q1\",\"2001Q2\",\"2001Q3\",\"2001Q4\";DATA=\n1 2 3 4 \n" +
+           fifth_cell + " 42 7 8;\n";
+}
+
 // A NUL byte in a cell of the DATA block refuses the table, as one in its
-// header does (180), in every function that reads the cells: nothing is
-// written.
-TEST(ZenrunFaults, ANulByteInACellIsRefused) {
+// header does (180), and so does a cell that is no finite number (190), in
+// every function that reads the cells: nothing is written, and an old
+// output stays as it was.
+TEST(ZenrunFaults, ACellWithANulByteOrNoNumberIsRefused) {
     const std::string dir = scratch_dir("zenrun_nul");
-    const std::string in = dir + "/in.zt";
-    write_bytes(in, "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";"
-                    "DECIMALS=0;STUB=\"r\";HEADING=\"Time\";VALUES(\"r\")=\"a\",\"b\";"
-                    "VALUES(\"Time\")=\"2001Q1\",\"2001Q2\",\"2001Q3\",\"2001Q4\";DATA=\n1 2 3 4 \n13" +
-                        std::string(1, '\0') + " 42 7 8;\n");
-    struct nul_case {
-        const char* function;
-        std::string keys;
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    struct input_case {
+        const char* name;
+        std::string text;
+        int code;
     };
-    const nul_case cases[] = {
-        {"text", ""},
-        {"selvalues", "[Data]\nNoOfVar=2\n[Var1]\nValue1=1\nValue2=2\n[Var2]\nValue1=1\n"},
-        {"calcvalues", "Operation=18\nInclExcl=m\nNewvalue=both\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n"},
-        {"decimals", "[Data]\ndecimals=2\n"},
-        {"ztfile", "descript=a new description\n"},
-        {"pivotauto", "PivotAlt=1\n"},
-        {"splitquarters", "NoOfPeriods=4\n"},
+    const input_case inputs[] = {
+        {"a NUL byte", quarters_table("13" + std::string(1, '\0')), 180},
+        {"1e999", quarters_table("1e999"), 190},
+        {"-1e999", quarters_table("-1e999"), 190},
+        {"inf", quarters_table("inf"), 190},
+        {"nan", quarters_table("nan"), 190},
     };
-    for (const nul_case& c : cases) {
+    for (const input_case& input : inputs) {
+        SCOPED_TRACE(input.name);
+        write_bytes(in, input.text);
+        for (const cell_function& c : cell_functions) {
+            SCOPED_TRACE(c.function);
+            const std::string query = cell_function_query(dir, c, in, out);
+            write_bytes(out, "the old output");
+            EXPECT_EQ(run_query(query), input.code);
+            EXPECT_EQ(read_bytes(dir + "/s.txt"),
+                      std::string("Error from ") + c.function + ": " + std::to_string(input.code));
+            EXPECT_EQ(read_bytes(out), "the old output");
+            fs::remove(out);
+            EXPECT_EQ(run_query(query), input.code);
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// An output path ending in "/" (or in "/.") names a folder: it is the output
+// the function cannot create, though the path without it would name a
+// file. Nothing is made, and a file by that name stays as it was.
+TEST(ZenrunFaults, AnOutputPathThatNamesAFolderIsRefused) {
+    const std::string dir = scratch_dir("zenrun_folder_out");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    write_bytes(in, quarters_table("5"));
+    for (const cell_function& c : cell_functions) {
         SCOPED_TRACE(c.function);
-        const std::string out = dir + "/out.zt", status = dir + "/s.txt", query = dir + "/q.ini";
-        std::string keys = c.keys;
-        // Keys of [Query] go before the first section of their own.
-        const std::size_t section = keys.find('[');
-        const std::string query_keys = keys.substr(0, section);
-        const std::string sections = section == std::string::npos ? "" : keys.substr(section);
-        write_bytes(query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + status +
-                               "\n[Query]\nFunction=" + c.function + "\n" + query_keys + sections);
-        EXPECT_EQ(run_query(query), 180);
-        EXPECT_EQ(read_bytes(status), std::string("Error from ") + c.function + ": 180");
-        EXPECT_FALSE(fs::exists(out));
+        ASSERT_EQ(run_query(cell_function_query(dir, c, in, out)), 0);
+        for (const std::string& folder : {out + "/", out + "/."}) {
+            SCOPED_TRACE(folder);
+            const std::string query = cell_function_query(dir, c, in, folder);
+            write_bytes(out, "the old output");
+            const auto before = testing_support::names_in(dir);
+            EXPECT_EQ(run_query(query), c.file_error);
+            EXPECT_EQ(read_bytes(out), "the old output");
+            EXPECT_EQ(testing_support::names_in(dir), before);
+            fs::remove(out);
+            EXPECT_EQ(run_query(query), c.file_error);
+            EXPECT_FALSE(fs::exists(out));
+        }
     }
 }
 

@@ -232,6 +232,7 @@ TEST(Savezt, FailuresLeaveNoFile) {
         int code;
     };
     const std::string missing = dir() + "/missing.zt", no_dir = dir() + "/no/such/out.zt", link = dir() + "/link.zt";
+    const std::string folder_out = out + "/";
     const failure cases[] = {
         {"a missing input", "", missing.c_str(), out.c_str(), "abc", 0, 0, 1},
         {"a null input", "", nullptr, out.c_str(), "abc", 0, 0, 1},
@@ -253,6 +254,14 @@ TEST(Savezt, FailuresLeaveNoFile) {
          7},
         {"a reader warning", head + "DESCRIPTION=\"again\";\nDATA=1 2 3 4;\n", good.c_str(), out.c_str(), "abc", 0, 0,
          105},
+        {"an output path that names a folder", "", good.c_str(), folder_out.c_str(), "abc", 0, 0, 1},
+        // A cell that is no finite number, copied, rewritten or copied in
+        // keyed rows as they stand.
+        {"a cell 1e999 copied", head + "DATA=\n1 2 \n3 1e999;\n", good.c_str(), out.c_str(), "abc", 0, 0, 190},
+        {"a cell -inf written as keyed rows", head + "DATA=\n1 -inf \n3 4;\n", good.c_str(), out.c_str(), "abc", 1, 0,
+         190},
+        {"a cell nan in a copied keyed row", head + "KEYS(\"r\")=VALUES;\nDATA=\n\"a\",1 2\n\"b\",nan 4;\n",
+         good.c_str(), out.c_str(), "abc", 0, 1, 190},
     };
     const std::string kept = "kept\r\n";
     for (const failure& c : cases) {

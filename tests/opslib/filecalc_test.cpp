@@ -114,6 +114,10 @@ TEST(Tabsel, TheCatalogueListsTheTablesWithATitle) {
         f.write("short.zt", region_table("TITLE=\"S\";\nUNITS=\"persons\";\n", "\"north\",\"south\"", "1 2 3"));
     EXPECT_EQ(h.tabsel(f.tables, short_table, "", 0, 41), 100);
     EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "nothing held after a short DATA block";
+    const std::string infinite_table =
+        f.write("inf.zt", region_table("TITLE=\"S\";\nUNITS=\"persons\";\n", "\"north\",\"south\"", "1 2 3 inf"));
+    EXPECT_EQ(h.tabsel(f.tables, infinite_table, "", 0, 41), 190);
+    EXPECT_EQ(h.tabsel(f.tables, "", f.out, 2, 41), ops_no_state) << "nothing held after a cell that is no number";
 }
 
 // The load lists the tables for any option, those that fit as an overlay

@@ -433,6 +433,10 @@ TEST(Grid, FailuresWriteNothing) {
         {"one cell short", header("STUB=\"region\";\nHEADING=\"year\";\nVALUES(\"region\")=\"a\",\"b\";\n"
                                   "VALUES(\"year\")=\"2000\";\nDATA=\n1;\n"),
          100},
+        {"a cell that is no finite number",
+         header("STUB=\"region\";\nHEADING=\"year\";\nVALUES(\"region\")=\"a\",\"b\";\n"
+                "VALUES(\"year\")=\"2000\";\nDATA=\n1 -1e999;\n"),
+         190},
         {"more than 100,000,000 rows",
          header("STUB=\"a\",\"b\";\nVALUES(\"a\")=" + wide_values + ";\nVALUES(\"b\")=" + wide_values + ";\nDATA=\n1;\n"),
          ops_grid_too_many_rows},

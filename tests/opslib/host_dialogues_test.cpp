@@ -209,8 +209,11 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
         folder f;
         host h;
         ASSERT_EQ(c.start(h, f), 0) << c.name;
-        // The input however it is spelled, and every other file it reads.
-        std::vector<std::string> refused = {f.in, f.dir + "/./t.zt", f.dir + "/link.zt", f.tables + "/../t.zt"};
+        // The input however it is spelled, and every other file it reads;
+        // and a path that names a folder, no output to create, though
+        // without its "/" it would name the output written below.
+        std::vector<std::string> refused = {f.in, f.dir + "/./t.zt", f.dir + "/link.zt", f.tables + "/../t.zt",
+                                            f.dir + "/out.zt/", f.dir + "/out.zt/."};
         for (const std::string& read : c.reads) refused.push_back(f.dir + "/" + read);
         const auto before = f.files();
         for (const std::string& out : refused) {

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -93,6 +95,62 @@ TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
         char zoom[ZENOPS_ZOOMVAR_SIZE] = {};
         EXPECT_EQ(zoomvar("region", zoom), c.kept ? 0 : ops_no_state) << c.name << ": the dialogue is open";
         EXPECT_EQ(h.getvalue("", "", "", "", 3), 0) << c.name;
+    }
+}
+
+// A cell that is no finite number is refused by every call that loads the
+// cells, as a NUL byte in a cell is: with the same code, and nothing is
+// written. The selection and the calculation keep the dialogue for
+// another try.
+TEST(LoadCells, ACellThatIsNoFiniteNumberIsRefusedAsANulByteIs) {
+    const std::string dir = testing_support::scratch_dir("non_finite_loads");
+    const std::string in = dir + "/t.zt", out = dir + "/out.zt", ini = dir + "/host.ini";
+    auto table = [](const std::string& last_cell) {
+        return "CHARSET=\"ANSI\";\nMATRIX=\"W1\";\nSUBJECT-AREA=\"Test\";\nSUBJECT-CODE=\"T\";\nTITLE=\"Cells\";\n"
+               "CONTENTS=\"Population\";\nUNITS=\"persons\";\nDECIMALS=0;\nSTUB=\"region\";\nHEADING=\"year\";\n"
+               "VALUES(\"region\")=\"a\",\"b\";\nVALUES(\"year\")=\"2020\",\"2021\";\nDATA=\n1 2 \n3 " +
+               last_cell + ";\n";
+    };
+    // Each call on the table in `in`, writing `out`.
+    struct call_case {
+        const char* name;
+        std::function<int()> call;
+    };
+    const call_case calls[] = {
+        {"getvalue",
+         [&] {
+             host_support::host h;
+             if (h.load(in, "", ini) != 1000) return -1;
+             h.select_all(0);
+             h.select_all(1);
+             return h.apply(out);
+         }},
+        {"bvalue",
+         [&] {
+             host_support::host h;
+             if (h.bvalue(in, "", ini, 0, 0, "", 0, nullptr) != 0) return -1;
+             h.select(0, {0, 1});
+             std::string value = "s";
+             return h.bvalue("", out, "", 2, 18, "m", 1, value.data());
+         }},
+        {"chgtxtcontents", [&] { return chgtxtcontents(in.c_str(), out.c_str(), "x", ini.c_str()); }},
+    };
+    testing_support::write_bytes(ini, "");
+    for (const call_case& c : calls) {
+        SCOPED_TRACE(c.name);
+        testing_support::write_bytes(in, table("4"));
+        ASSERT_EQ(c.call(), 0);
+        ASSERT_TRUE(std::filesystem::remove(out));
+        testing_support::write_bytes(in, table("4" + std::string(1, '\0')));
+        const int nul = c.call();
+        EXPECT_NE(nul, 0);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        for (const char* cell : {"1e999", "-1e999", "inf", "nan"}) {
+            SCOPED_TRACE(cell);
+            testing_support::write_bytes(in, table(cell));
+            EXPECT_EQ(c.call(), nul);
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "platform/paths.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -309,4 +310,23 @@ TEST(AtomicOutput, ANameTooLongForItsFolderIsRefused) {
     ASSERT_TRUE(longest);
     EXPECT_TRUE(longest->commit());
     EXPECT_EQ(names_in(dir), std::vector<std::string>{std::string(255, 'n')});
+}
+
+// A path that names a folder is no output, though its canonical form
+// ("out/x.dbf/" is "out/x.dbf") would name a file: nothing is made, and
+// the file by that name, or the folder, stays as it was.
+TEST(AtomicOutput, APathThatNamesAFolderIsRefused) {
+    const std::string dir = scratch_dir("atomic_folder");
+    std::filesystem::create_directory(dir + "/sub");
+    write_bytes(dir + "/kept.txt", "kept");
+    for (const std::string& path : {dir + "/x.dbf/", dir + "/x.dbf/.", dir + "/x.dbf/..", dir + "/kept.txt/",
+                                    dir + "/kept.txt/.", dir + "/sub/", dir + "/sub/.", dir + "/sub//", dir + "/"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(names_folder(path));
+        EXPECT_FALSE(atomic_output::create(path, "wb"));
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"kept.txt", "sub"}));
+        EXPECT_TRUE(names_in(dir + "/sub").empty());
+        EXPECT_EQ(read_bytes(dir + "/kept.txt"), "kept");
+    }
+    for (const char* file : {"x.dbf", "./x.dbf", "sub/..x", "sub/.x"}) EXPECT_FALSE(names_folder(file)) << file;
 }

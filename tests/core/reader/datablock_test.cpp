@@ -133,6 +133,82 @@ TEST(ReadData, ANulByteInACellIsRefused) {
     EXPECT_EQ(load(header(rows, cols) + "DATA=" + data + "; " + nul + " 1 2", t), 0);
 }
 
+// A number cell that is no finite number (inf, nan, or beyond the largest
+// double, in any case and sign) refuses the block with 190, plain or keyed,
+// small or loaded in slices; the largest and smallest finite numbers load,
+// and so does such a token after the last cell.
+TEST(ReadData, ACellThatIsNoFiniteNumberIsRefused) {
+    const std::string nines(309, '9');
+    for (const std::string& bad : {std::string("1e999"), std::string("-1e999"), std::string("inf"), std::string("-INF"),
+                                  std::string("+Infinity"), std::string("nan"), std::string("-NaN"),
+                                  std::string("nan(7)"), std::string("1E400"), std::string("information"), nines}) {
+        SCOPED_TRACE(bad.substr(0, 12));
+        EXPECT_TRUE(non_finite_token(bad));
+        zt_table t;
+        EXPECT_EQ(load(header(1, 2) + "DATA=\n13 " + bad + ";", t), load_code::non_finite);
+        EXPECT_EQ(load(header(1, 2) + "DATA=\n" + bad + "\n 42;", t), load_code::non_finite) << "the first cell";
+        EXPECT_EQ(load(header(2, 2, "KEYS(\"r\")=VALUES;") + "DATA= \n\"r0\",1 " + bad + " \n\"r1\",4 5;", t, true),
+                  load_code::non_finite)
+            << "a keyed row";
+        EXPECT_EQ(load(header(1, 2) + "DATA=\n13 42; " + bad, t), 0) << "after the last cell";
+    }
+    // A number broken over two lines is one number, as the loader reads it.
+    zt_table t;
+    EXPECT_EQ(load(header(1, 2) + "DATA=\n13 1e30\n9;", t), load_code::non_finite);
+    const std::string largest = "1" + std::string(308, '0');
+    for (const std::string& good : {std::string("1.7976931348623157e308"), std::string("-1.7976931348623157e308"),
+                                   std::string("1e-999"), std::string("0x1p9999"), std::string("\"inf\""), largest}) {
+        SCOPED_TRACE(good.substr(0, 24));
+        EXPECT_FALSE(non_finite_token(good));
+        EXPECT_EQ(load(header(1, 2) + "DATA=\n13 " + good + ";", t), 0);
+        EXPECT_TRUE(std::isfinite(t.data[1]));
+    }
+    // A block loaded in slices on several threads, the cell anywhere in it.
+    const int rows = 1100, cols = 1000;
+    std::string data;
+    for (int i = 0; i < rows * cols; ++i) data += std::to_string(i % 1000) + " ";
+    for (const std::size_t at : {std::size_t{0}, data.size() / 2, data.size() - 4}) {
+        SCOPED_TRACE(at);
+        const std::size_t start = data.rfind(' ', at) == std::string::npos ? 0 : data.rfind(' ', at) + 1;
+        std::string cut = data;
+        cut.replace(start, cut.find(' ', start) - start, "-inf");
+        EXPECT_EQ(load(header(rows, cols) + "DATA=" + cut + ";", t), load_code::non_finite);
+    }
+}
+
+// The check of a block copied byte for byte finds the cells the loader
+// would refuse, and passes over the quoted keys and the rest of the file.
+TEST(CopiedCells, RefusedAsTheLoaderWould) {
+    struct copy_case {
+        const char* name;
+        std::string bytes;
+        bool keyed;
+        std::int64_t cells;
+        int code;
+    };
+    const copy_case cases[] = {
+        {"plain", "1 2 inf 4;", false, 4, load_code::non_finite},
+        {"plain, broken over lines", "1 2\n3 1e30\r\n9;", false, 4, load_code::non_finite},
+        {"plain, the last cell at the end of the file", "1 2 3 nan", false, 4, load_code::non_finite},
+        {"plain, after the last cell", "1 2 3 4; inf", false, 4, 0},
+        {"plain, finite", "1 \"..\" 1e300 -0.5;", false, 4, 0},
+        {"keyed", "\n\"a\",1 2 \n\"b\",1e999 4;", true, 0, load_code::non_finite},
+        {"keyed, a line feed ends a cell", "\n\"a\",1 1e30\n9;", true, 0, 0},
+        {"keyed, a key that reads inf", "\n\"inf nan\",1 2 \n\"b\",3 4;", true, 0, 0},
+        {"keyed, after the closing ;", "\n\"a\",1 2;\ninf", true, 0, 0},
+    };
+    for (const copy_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copied_cells_check whole(c.keyed, c.cells);
+        whole.see(c.bytes);
+        EXPECT_EQ(whole.code(), c.code);
+        // Seen a byte at a time, as a copy across buffers sees them.
+        copied_cells_check bytewise(c.keyed, c.cells);
+        for (char b : c.bytes) bytewise.see({&b, 1});
+        EXPECT_EQ(bytewise.code(), c.code);
+    }
+}
+
 TEST(ReadData, LockFailureGives201) {
     zt_table t = new_table();
     auto in = platform::stream::open(file_for(header(1, 1) + "DATA=1;"), "r");
@@ -193,7 +269,7 @@ TEST(DataBlock, LargeBlocksReadAsTokenByToken) {
     const load_case cases[] = {
         {"whole block", ",;" + data + ";\r\n", 0},
         {"block cut short", data.substr(0, data.size() / 2), load_code::short_block},
-        {"a token longer than a slice", std::string(17 << 20, '7') + " " + data + ";", 0},
+        {"a token longer than a slice", "1." + std::string(17 << 20, '7') + " " + data + ";", 0},
     };
     for (const load_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,9 +292,13 @@ TEST(DataBlock, LargeBlocksReadAsTokenByToken) {
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(i == n, c.code == 0);
         if (c.code == 0) {
-            EXPECT_EQ(t.data[0], c.name[0] == 'a' ? HUGE_VAL : 125);
+            EXPECT_EQ(t.data[0], c.name[0] == 'a' ? cell_value("1." + std::string(cell_tokens::token_limit - 2, '7')) : 125);
         }
     }
+    // Such a token too large for a double is no finite number.
+    zt_table t;
+    EXPECT_EQ(load(header(rows, cols) + "DATA=" + std::string(17 << 20, '7') + " " + data + ";", t),
+              load_code::non_finite);
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ TEST(ZtReSaveFaults, RefusedTablesAndFullDisksWriteNothing) {
          head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 3" + nul + "\n\"b\",4 5 6;", 180},
         {"a NUL byte in a keyed row copied as it stands",
          "CHARSET=\"ANSI\";" + head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 3 \n\"b\",4 5" + nul + " 6;", 180},
+        // A cell that is no finite number, in the three ways the cells are
+        // written: copied token by token, keyed rows read again, keyed rows
+        // copied as they stand.
+        {"a cell 1e999", head + "DATA=1 2 3 1e999 5 6;", 190},
+        {"a cell -1e999", head + "DATA=1 2 3 -1e999 5 6;", 190},
+        {"a cell inf in a keyed row read again", head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 inf\n\"b\",4 5 6;", 190},
+        {"a cell nan in a keyed row copied as it stands",
+         "CHARSET=\"ANSI\";" + head + "KEYS(\"r\")=VALUES;DATA=\n\"a\",1 2 3 \n\"b\",4 nan 6;", 190},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);

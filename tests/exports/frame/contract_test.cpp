@@ -2,10 +2,11 @@
 // zenconv_registrations() (the exports' rows and the conversion library's),
 // each row through its zenrun functions (its call when zenrun offers it
 // none) and its C entry point: a DATA block cut short is refused with the
-// row's code for it (100) and a NUL byte in a cell with 180; a missing
-// input, an output in a missing folder, an output that is the input or a
-// link to it are refused (zenrun's 713 for the last two) and the input
-// stays; a full device, by its name or through a link, fails and leaves no
+// row's code for it (100), a NUL byte in a cell with 180 and a cell that is
+// no finite number (1e999, -1e999, inf, nan) with 190; a missing input, an
+// output in a missing folder, an output path ending in "/", an output that
+// is the input or a link to it are refused (zenrun's 713 for the last two)
+// and the input stays; a full device, by its name or through a link, fails and leaves no
 // file; on a full file system the old output stays byte for byte; an
 // output that is a link to /dev/null is written through and stays a link;
 // an output that names a file the row reads besides its input (the label,
@@ -65,8 +66,14 @@ const char* const label_ini = "lbl.ini";
 // What stands at an output before a call that must fail.
 const std::string old_output = "the old output\r\n";
 
+// The cells that are no finite number, each where a block holds it.
+struct non_finite_file {
+    std::string name, path;
+};
+
 struct contract_files {
     std::string dir, good, short_block, nul, status;
+    std::vector<non_finite_file> non_finite;
 };
 
 const contract_files& files() {
@@ -80,6 +87,14 @@ const contract_files& files() {
         write_bytes(c.good, contract_table("1.5 2 3 \n4 \"..\" 6;\n"));
         write_bytes(c.short_block, contract_table("1.5 2 3 \n4 \"..\";\n"));
         write_bytes(c.nul, contract_table(std::string("1.5 2 3 \n4 13") + '\0' + "42 6;\n"));
+        for (const auto& [name, data] : {std::pair{"1e999 in the last cell", "1.5 2 3 \n4 \"..\" 1e999;\n"},
+                                         std::pair{"-1e999 in the first cell", "-1e999 2 3 \n4 \"..\" 6;\n"},
+                                         std::pair{"inf in a cell", "1.5 2 inf \n4 \"..\" 6;\n"},
+                                         std::pair{"NaN in the last cell", "1.5 2 3 \n4 \"..\" NaN;\n"}}) {
+            const std::string path = c.dir + "/non-finite-" + std::to_string(c.non_finite.size()) + ".zt";
+            write_bytes(path, contract_table(data));
+            c.non_finite.push_back({std::string("a cell that is no finite number: ") + name, path});
+        }
         fs::create_directories(c.dir + "/coordinates");
         write_bytes(c.dir + "/coordinates/m.txt", coordinates);
         // The TSD series INI beside the inputs names one series of the
@@ -244,11 +259,12 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
             std::string in;
             int code;
         };
-        const failure_case failures[] = {
+        std::vector<failure_case> failures = {
             {"a DATA block one cell short", f.short_block, row.short_input},
             {"a NUL byte in a cell", f.nul, 180},
             {"a missing input", f.dir + "/missing.zt", file_error},
         };
+        for (const non_finite_file& n : f.non_finite) failures.push_back({n.name.c_str(), n.path, 190});
         for (const failure_case& c : failures) {
             SCOPED_TRACE(c.name);
             write_old(outputs);
@@ -293,6 +309,21 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
         const std::string nowhere = folder + "/no/such/folder/o.txt";
         EXPECT_EQ(w.run(f.good, nowhere), file_error) << "a missing output folder";
         EXPECT_FALSE(fs::exists(folder + "/no"));
+
+        // An output path that names a folder is no file to create, though
+        // the path without its "/" would be one: the old output stays.
+        for (const std::string& folder_path : {out + "/", out + "/."}) {
+            SCOPED_TRACE("an output path that names a folder: " + folder_path);
+            write_old(outputs);
+            const auto before = testing_support::names_in(folder);
+            EXPECT_EQ(w.run(f.good, folder_path), file_error);
+            EXPECT_TRUE(old_kept(outputs)) << "the old output is not kept";
+            EXPECT_EQ(testing_support::names_in(folder), before);
+            for (const std::string& path : outputs) fs::remove(path);
+            const auto without = testing_support::names_in(folder);
+            EXPECT_EQ(w.run(f.good, folder_path), file_error) << "without an old output";
+            EXPECT_EQ(testing_support::names_in(folder), without) << "a file made where none was";
+        }
     }
 }
 

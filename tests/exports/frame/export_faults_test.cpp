@@ -215,8 +215,10 @@ TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
     const std::string nul_inside = std::string("1 1") + '\0' + "3 2 3;";
     const std::string nul_between = std::string("1 ") + '\0' + " 2 3;";
     const std::string nul_after = std::string("1 2 3;") + '\0';
+    // Nor is a cell that is no finite number, but after the last cell.
     for (const streamed_case& c : {streamed_case{"1 2 3;", 0}, {"1 \".\" 3", 0}, {"1 2;", 100}, {"", 100},
-                                   {nul_inside, 180}, {nul_between, 180}, {nul_after, 0}}) {
+                                   {nul_inside, 180}, {nul_between, 180}, {nul_after, 0}, {"1 1e999 3;", 190},
+                                   {"nan 2 3;", 190}, {"1 2 3; inf", 0}}) {
         SCOPED_TRACE(c.data);
         write_bytes(dir + "/in.zt", head + c.data);
         write_bytes(dir + "/out.txt", "old");

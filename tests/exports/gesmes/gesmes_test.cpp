@@ -385,6 +385,9 @@ TEST(Gesmes, ChecksLeaveNoFile) {
          replaced("STUB=\"region\",\"sex\";\nHEADING=\"year\";", "STUB=\"year\",\"sex\";\nHEADING=\"region\";"), 608},
         {"one cell short", replaced(cells12, "1 2 3 4 5 6 7 8 9 10 11"), 100},
         {"a NUL byte in the last series", replaced(cells12, std::string("1 2 3 4 5 6 7 8 9 1") + '\0' + " 11 12"), 180},
+        // Not "inf:A:F", nor the missing value.
+        {"a cell inf in the last series", replaced(cells12, "1 2 3 4 5 6 7 8 9 10 inf 12"), 190},
+        {"a cell -1e999 in the first series", replaced(cells12, "-1e999 2 3 4 5 6 7 8 9 10 11 12"), 190},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -201,6 +201,11 @@ TEST(Kml, ChecksLeaveNoFile) {
         {"a NUL byte in a cell", map_table("", two, nul_data), 180, kml_document},
         {"a NUL byte in a cell (points)", map_table("", two, nul_data), 180, kml_points},
         {"a NUL byte in a cell (page)", map_table("", two, nul_data), 180, kml_page},
+        // So does a cell that is no finite number: it would be a height
+        // or a text that no number is.
+        {"a cell 1e999", map_table("", two, "1 2 3 4 5 1e999"), 190, kml_document},
+        {"a cell -1e999 (points)", map_table("", two, "1 -1e999 3 4 5 6"), 190, kml_points},
+        {"a cell nan (page)", map_table("", two, "1 2 3 nan 5 6"), 190, kml_page},
         // A coordinate that is no finite number in its range would draw a
         // broken map: the coordinates file is refused.
         {"a corner nan", whole, 700, kml_document, "Lon1=10.0", "Lon1=nan"},

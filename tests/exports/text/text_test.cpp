@@ -246,19 +246,19 @@ TEST(TextLayout, SplitWords) {
     }
 }
 
-TEST(TextPages, CellsThatPrintAsLettersOrVeryLong) {
-    // Too large for a double: infinite; below -9e18 (so -inf) and NaN are
-    // symbol cells, written with the sum slot like every other value that
-    // no marker window takes.
+TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
+    // Below -9e18 a cell is a symbol cell, written with the sum slot like
+    // every other value that no marker window takes; 1e300 is written with
+    // all its digits.
     const std::string in = table_file("huge.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
                                                  "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";",
-                                      "1e999 -1e999 nan 1e300");
+                                      "-1e300 -1e300 -1e300 1e300");
     const std::string out = dir() + "/huge.txt";
     text_args a;
     a.symbols = "s1;s2;s3;s4;s5;s6;sum;nil";
     ASSERT_EQ(text_conv(in, out, a), 0);
     const std::string page = read_bytes(out);
-    EXPECT_NE(page.find("\r\nA" + std::string(300, ' ') + "inf" + std::string(299, ' ') + "sum" +
+    EXPECT_NE(page.find("\r\nA" + std::string(300, ' ') + "sum" + std::string(299, ' ') + "sum" +
                         std::string(299, ' ') + "sum 1"),
               std::string::npos)
         << page;
@@ -407,6 +407,7 @@ TEST(TextPages, FromAFileOrAFifo) {
     const broken_case broken[] = {
         {"a block that ends early", "1 2 3", 100},
         {"a NUL in a cell", std::string("1 2 3") + '\0' + " 4", 180},
+        {"a cell that is no finite number", "1 2 -INF 4", 190},
     };
     for (const broken_case& b : broken) {
         SCOPED_TRACE(b.name);

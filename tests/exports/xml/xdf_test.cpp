@@ -363,9 +363,16 @@ TEST(StatisticalXml, FailuresLeaveNoDocument) {
         {"output over its input", out, 2, 400},
     };
     // A NUL byte in a cell is no table in any form: the copied forms too
-    // refuse it rather than split the cell in two.
+    // refuse it rather than split the cell in two; nor is a cell that is no
+    // finite number, which the copied forms would copy as it stands.
     const std::string nul = table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
-    for (int type : {0, 1, 2, 3, 4}) cases.push_back({"a NUL byte in a cell", nul, type, 180});
+    const std::string infinite = table_file("infinite.zt", two_by_two, "1 2 inf 4;");
+    const std::string no_number = table_file("nan.zt", two_by_two, "1 2 3 -nan;");
+    for (int type : {0, 1, 2, 3, 4}) {
+        cases.push_back({"a NUL byte in a cell", nul, type, 180});
+        cases.push_back({"a cell inf", infinite, type, 190});
+        cases.push_back({"a cell -nan", no_number, type, 190});
+    }
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         xdf_args a;
         a.type = c.type;

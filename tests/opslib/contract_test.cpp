@@ -212,7 +212,8 @@ TEST(ZenopsContract, EveryExportHasItsRow) {
         EXPECT_TRUE(exports.count(std::string(row.name))) << row.name << " is no export";
     }
     for (const std::string& name : exports) {
-        const bool host_side = name == "ZenInit" || name == "ZenGFree" || name.rfind("zen_", 0) == 0;
+        const bool host_side = name == "ZenInit" || name == "ZenGFree" || name.rfind("zen_", 0) == 0 ||
+                               name.rfind("zenops_set_", 0) == 0;
         EXPECT_EQ(rows.count(name), host_side ? 0u : 1u) << name;
     }
 }

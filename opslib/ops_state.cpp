@@ -243,6 +243,8 @@ int write_result(zt_table& table, host_output& output, int secrecy) {
         case table_file_written: return ops_ok;
         case table_file_quote_in_text: return ops_name_quote;
         case table_file_text_too_long: return ops_names_nothing;
+        // A calculated cell that overflowed would not read back.
+        case data_non_finite: return data_non_finite;
         default: return ops_file;
     }
 }

@@ -130,6 +130,14 @@ double cell_value(std::string_view token, bool nil_dash) {
     return number_value(token);
 }
 
+bool all_cells_finite(const double* cells, std::int64_t count) {
+    // Without a branch per cell, so that the loop runs at the speed of
+    // memory on tens of millions of cells.
+    bool finite = true;
+    for (std::int64_t i = 0; i < count; ++i) finite &= std::isfinite(cells[i]);
+    return finite;
+}
+
 bool non_finite_token(std::string_view token) {
     if (token.empty() || token.front() == '"') return false;
     // Every letter (an exponent, "inf", "nan") has one of the two high bits

@@ -40,6 +40,10 @@ double cell_value(std::string_view token, bool nil_dash = true);
 // or a missing-value marker, so every reader of cells refuses them
 // (load_code::non_finite).
 inline bool finite_cell(double v) { return std::isfinite(v); }
+// True when every one of the count cells is finite: the check of cells
+// that are already in memory (a calculated result, a caller's table) before
+// they are written, so that no file holds what no reader takes back.
+bool all_cells_finite(const double* cells, std::int64_t count);
 // True for a number token (not a quoted one) whose number is not finite,
 // for a copy that passes tokens on as they stand without converting them.
 // A token without a letter, short enough that it cannot exceed the largest

@@ -8,6 +8,10 @@ int write_table_file(zt_table& table, platform::atomic_output& file, const table
     // refused table leaves the output empty, and it is never committed.
     if (const int header = write_header(table, out, layout.options); header != header_written) return header;
     std::int64_t cells = cell_count(table);
+    // Cells in memory (a calculated result, a table a caller built) are
+    // refused as the reader would refuse them: an overflow written as
+    // "inf" would make a file that no longer reads back.
+    if (table.data != nullptr && !all_cells_finite(table.data, cells)) return data_non_finite;
     const int code = write_data(layout.cells_from, out, table, cells, 1, max_precision(table), layout.row_length,
                                 layout.secrecy, layout.suppress, layout.options);
     // Without a commit the temporary file goes with `file`.

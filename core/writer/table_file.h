@@ -29,8 +29,8 @@ struct table_file_layout {
 };
 
 // Results of write_table_file. The data writer's own codes pass through
-// (data_short_input, data_bad_keys, data_nul_byte, data_non_finite,
-// data_no_memory, and the
+// (data_short_input, data_bad_keys, data_nul_byte, data_non_finite, also
+// for a cell in memory that is no finite number, data_no_memory, and the
 // loader's codes of a keyed input); each caller maps them to its own.
 enum table_file_code : int {
     table_file_written = 0,

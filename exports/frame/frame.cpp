@@ -438,6 +438,9 @@ int take_cells(const export_road& road, export_run& run, export_input& input, co
         if (table.data == nullptr && run.cell_total > 0 && road.data == cell_data::streamed) {
             return export_code::short_input;
         }
+        // Cells a caller calculated are refused as the loader refuses such
+        // tokens.
+        if (table.data != nullptr && !all_cells_finite(table.data, run.cell_total)) return load_code::non_finite;
         run.cells = table.data;
         measure_memory();
         return export_code::ok;

@@ -522,6 +522,44 @@ TEST(ZenrunFaults, ACellWithANulByteOrNoNumberIsRefused) {
     }
 }
 
+// A calculation whose result overflows would write a cell that no reader
+// takes back ("inf"): the one table-file writer refuses it as the reader
+// refuses such a token (190), and nothing is written.
+TEST(ZenrunFaults, ACalculatedCellThatIsNoFiniteNumberIsRefused) {
+    const std::string dir = scratch_dir("zenrun_overflow");
+    const std::string in = dir + "/in.zt", out = dir + "/out.zt";
+    // Both rows' first quarter: their product, and either times the
+    // constant, lie beyond the largest double.
+    auto table = [](const std::string& big) {
+        std::string t = quarters_table(big);
+        return t.replace(t.find("DATA=\n1 "), 8, "DATA=\n" + big + " ");
+    };
+    write_bytes(in, table("1e300"));
+    const cell_function overflowing[] = {
+        {"calcvalues", "Operation=13\nInclExcl=m\nNewvalue=ab\nOrder=1\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n",
+         400},
+        {"filecalc", "Option=43\nInclExcl=u\nConstant=1" + std::string(38, '0') + "\n", 400},
+    };
+    for (const cell_function& c : overflowing) {
+        SCOPED_TRACE(c.function);
+        const std::string query = cell_function_query(dir, c, in, out);
+        write_bytes(out, "the old output");
+        EXPECT_EQ(run_query(query), 190);
+        EXPECT_EQ(read_bytes(dir + "/s.txt"), std::string("Error from ") + c.function + ": 190");
+        EXPECT_EQ(read_bytes(out), "the old output");
+        fs::remove(out);
+        EXPECT_EQ(run_query(query), 190);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // Within the largest double the same queries write their tables.
+    write_bytes(in, table("1e150"));
+    for (const cell_function& c : overflowing) {
+        SCOPED_TRACE(c.function);
+        EXPECT_EQ(run_query(cell_function_query(dir, c, in, out)), 0);
+        EXPECT_TRUE(fs::exists(out));
+    }
+}
+
 // An output path ending in "/" (or in "/.") names a folder: it is the output
 // the function cannot create, though the path without it would name a
 // file. Nothing is made, and a file by that name stays as it was.

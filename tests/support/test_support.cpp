@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,14 +33,61 @@ scratch_root& roots() {
     static scratch_root r;
     return r;
 }
-}  // namespace
 
-std::string scratch_dir(const std::string& name) {
-    fs::path p = roots().root / name;
+// rwxr-xr-x: a folder others may list and pass.
+constexpr fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+
+// True when every folder from the root down to dir lets others pass.
+bool searchable_by_all(const fs::path& dir) {
+    fs::path at;
+    for (const fs::path& part : fs::absolute(dir)) {
+        at /= part;
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH) == 0) return false;
+    }
+    return true;
+}
+
+// The folders a test opens to another user: beside the build tree, which
+// may lie in a folder only its owner may enter (a home folder, a private
+// temporary folder), under the system's folder for temporary files.
+struct shared_root {
+    fs::path root;
+    shared_root() {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec || !searchable_by_all(base)) base = "/tmp";
+        std::string templ = (base / ("zen-tests-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder under " + base.string());
+        root = templ;
+        fs::permissions(root, open_to_all);
+    }
+    ~shared_root() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+shared_root& shared_roots() {
+    static shared_root r;
+    return r;
+}
+
+std::string fresh_dir(const fs::path& root, const std::string& name) {
+    fs::path p = root / name;
     std::error_code ec;
     fs::remove_all(p, ec);
     fs::create_directories(p);
     return p.string();
+}
+}  // namespace
+
+std::string scratch_dir(const std::string& name) { return fresh_dir(roots().root, name); }
+
+std::string shared_scratch_dir(const std::string& name) {
+    const std::string dir = fresh_dir(shared_roots().root, name);
+    fs::permissions(dir, open_to_all);
+    return dir;
 }
 
 std::string read_bytes(const std::string& path) {

@@ -18,19 +18,21 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 namespace {
-struct scratch_root {
+// A folder of this run, removed with all it holds at the run's end.
+struct run_folder {
     fs::path root;
-    scratch_root() {
-        root = fs::path(ZEN_BINARY_DIR) / "scratch" / ("run" + std::to_string(::getpid()));
-        fs::create_directories(root);
-    }
-    ~scratch_root() {
+    ~run_folder() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 };
-scratch_root& roots() {
-    static scratch_root r;
+
+run_folder& roots() {
+    static run_folder r{[] {
+        fs::path root = fs::path(ZEN_BINARY_DIR) / "scratch" / ("run" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        return root;
+    }()};
     return r;
 }
 
@@ -49,27 +51,20 @@ bool searchable_by_all(const fs::path& dir) {
     return true;
 }
 
-// The folders a test opens to another user: beside the build tree, which
-// may lie in a folder only its owner may enter (a home folder, a private
-// temporary folder), under the system's folder for temporary files.
-struct shared_root {
-    fs::path root;
-    shared_root() {
+// The folders a test opens to another user: not beside the build tree,
+// which may lie in a folder only its owner may enter (a home folder, a
+// private temporary folder), but under the system's folder for temporary
+// files.
+run_folder& shared_roots() {
+    static run_folder r{[] {
         std::error_code ec;
         fs::path base = fs::temp_directory_path(ec);
         if (ec || !searchable_by_all(base)) base = "/tmp";
         std::string templ = (base / ("zen-tests-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder under " + base.string());
-        root = templ;
-        fs::permissions(root, open_to_all);
-    }
-    ~shared_root() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-};
-shared_root& shared_roots() {
-    static shared_root r;
+        fs::permissions(templ, open_to_all);
+        return fs::path(templ);
+    }()};
     return r;
 }
 

@@ -248,9 +248,11 @@ bool offers_unnamed_files(const std::string& dir) {
 
 // Runs on the bench table, each killed at a random moment, until twenty
 // kills have landed before the run's end: the output is the old table or
-// the whole result every time, never a part, and no temporary file is left
-// where the file system makes unnamed files (elsewhere the next run
-// removes what the killed ones left). The moments fall within a window
+// the whole result every time, never a part. Where the file system makes
+// unnamed files no other file is left but, from a run killed between
+// linking its result in under a hidden name and renaming that over the old
+// output, that whole result; the next run removes what the killed ones
+// left. The moments fall within a window
 // that starts at the shorter of two whole runs and shrinks to the moment
 // of any kill that came after the run's end, so that the kills land on a
 // fast quiet machine and on a saturated one alike.
@@ -304,7 +306,11 @@ TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
         const std::string got = read_bytes(out);
         EXPECT_TRUE(got == old || got == whole) << "an output of " << got.size() << " bytes";
         if (unnamed) {
-            EXPECT_EQ(names_in(s.outputs), std::vector<std::string>{"out.zt"});
+            for (const std::string& name : names_in(s.outputs)) {
+                if (name == "out.zt") continue;
+                EXPECT_TRUE(name.starts_with(".out.zt.") && name.ends_with(".tmp")) << name;
+                EXPECT_TRUE(read_bytes(s.outputs + "/" + name) == whole) << name << " is no whole result";
+            }
         }
     }
     EXPECT_EQ(killed_before_the_end, kills) << "within " << rounds << " runs";

@@ -26,20 +26,24 @@ bool offered_calculation(int operation) {
 }
 
 int order_calculation_marks(selection_state& selection, int operation, int order) {
+    // The record lists the values marked 1, then those marked 2, each in
+    // value order, and the choices of one variable come in value order: so
+    // the first choice alone marked 1 keeps every choice in its place, and
+    // alone marked 2 goes after the others. A running number as the mark
+    // would leave out every choice after the second.
+    int first_mark = 1;
+    int later_mark = 1;
+    if (is_arithmetic(operation)) {
+        first_mark = order == 1 ? 1 : 2;
+        later_mark = order == 1 ? 2 : 1;
+    }
     int chosen = 0;
     int* first = nullptr;
     for (int k = 0; k < selection.variable_count; ++k) {
         for (int& mark : selection.marks[static_cast<std::size_t>(k)]) {
             if (mark == 0) continue;
             ++chosen;
-            mark = 1;
-            if (is_arithmetic(operation)) {
-                if (order == 1) {
-                    mark = chosen;
-                } else if (chosen == 1) {
-                    mark = 2;
-                }
-            }
+            mark = chosen == 1 ? first_mark : later_mark;
             if (chosen == 1) first = &mark;
         }
     }

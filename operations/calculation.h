@@ -35,11 +35,12 @@ struct calc_choice {
 bool offered_calculation(int operation);
 
 // Turns the marks of the chosen values (any mark but 0) into the marks of
-// their operand order: in the arithmetic, with order 1 each choice gets
-// its running number over all variables (only the first two, marked 1 and
-// 2, are operands), otherwise the first choice is marked 2 and so becomes
-// the last operand; every other choice is marked 1. 0, or
-// marking_nothing_chosen (742) when nothing is chosen.
+// their operand order. Every chosen value of the calculated variable is an
+// operand, and the arithmetic combines them in turn (x1 - x2 - x3 ..,
+// x1 / x2 / x3 ..): with order 1 in the order of choice (the first choice
+// marked 1, every later one 2), otherwise with the first choice last (it
+// marked 2, every later one 1). Outside the arithmetic every choice is
+// marked 1. 0, or marking_nothing_chosen (742) when nothing is chosen.
 int order_calculation_marks(selection_state& selection, int operation, int order);
 
 // The constant of a calculation: the whole text (blanks around it aside)

@@ -135,8 +135,9 @@ int getcodes(const char* in,
  * calcvalues: a new value of the variable whose values sel1..sel16 choose
  * (1-based value numbers, ascending, comma-separated, per variable in
  * chain order; NULL chooses nothing). Operation 11-14, 18, 21, 23 or 33;
- * InclExcl "m" keeps the operands, "u" replaces them; Order 1 takes the
- * operands in the order of choice, any other the first chosen last;
+ * InclExcl "m" keeps the operands, "u" replaces them; every chosen value
+ * is an operand, and 11-14 combine them in turn (x1 - x2 - x3 ..): Order 1
+ * in the order of choice, any other with the first chosen last;
  * Newvalue is the text, optionally "#" and its code; Betavalue the base
  * value of percent and per mille (empty: none); Constant the operand of a
  * lone chosen value. Also 93-95 (new value empty, with a quote, or in
@@ -185,8 +186,9 @@ int utgraph(const char* in, const char* out, const char* decimalpoint, const cha
  *     operation `opcode` (11 add, 12 subtract, 13 multiply, 14 divide, 18
  *     sum, 21 percent, 23 per mille, 33 remove) in mode `inclexcl` ("m"
  *     the operands stay beside the new value, "u" it replaces them);
- *     `numbering` 1 takes the first two marked values in the order of the
- *     lists, any other puts the first marked value last; `newvalue` is the
+ *     every marked value is an operand, and 11-14 combine them in turn
+ *     (x1 - x2 - x3 ..): `numbering` 1 in the order of the lists, any
+ *     other with the first marked value last; `newvalue` is the
  *     new value's text, optionally "#" and its code (the "#" becomes a NUL
  *     in the buffer); `basevalue` the base value of percent and per mille
  *     (a value text of the nameless variable; empty none); `constant` the

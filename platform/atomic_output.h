@@ -9,9 +9,11 @@
 //
 // Where the file system offers unnamed files (O_TMPFILE), the temporary
 // file has no name until the commit links it in: a killed writer leaves
-// nothing behind. Elsewhere it is a hidden file named after the output and
-// the writing process, and the next write to the same output removes those
-// of processes that are gone.
+// nothing behind, but for one killed between linking its whole file in
+// under a hidden name and renaming that over an old output (no call links
+// a file over an existing name). Elsewhere the temporary file is a hidden
+// file named after the output and the writing process. The next write to
+// the same output removes those of processes that are gone.
 //
 // The replacement keeps the old file's permissions, and its owner where the
 // writer may give it. An old file that the writer could not write (its

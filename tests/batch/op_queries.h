@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -152,6 +154,92 @@ inline void expect_cells(const zt_table& t, const std::function<double(const cel
             at[v] = 0;
         }
     }
+}
+
+// A calculation on chosen values of one variable: the arithmetic code,
+// the Order and the 1-based numbers of the chosen values, as calcvalues
+// takes them.
+struct operand_case {
+    int operation = 0;
+    int order = 0;
+    std::vector<int> chosen;
+    std::string name() const {
+        static const char* const names[] = {"Add", "Subtract", "Multiply", "Divide"};
+        return std::string(names[operation - 11]) + std::to_string(chosen.size()) + "Order" + std::to_string(order);
+    }
+    // The selection string of the chosen values ("1,3,4").
+    std::string selection() const {
+        std::string list;
+        for (int n : chosen) list += (list.empty() ? "" : ",") + std::to_string(n);
+        return list;
+    }
+};
+
+// Add, subtract, multiply and divide over two, three and four of five
+// values, with Order 1 and 2.
+inline std::vector<operand_case> operand_cases() {
+    std::vector<operand_case> cases;
+    for (int operation = 11; operation <= 14; ++operation) {
+        for (int order : {1, 2}) {
+            for (const std::vector<int>& chosen : {std::vector<int>{1, 4}, {1, 3, 4}, {1, 2, 4, 5}}) {
+                cases.push_back({operation, order, chosen});
+            }
+        }
+    }
+    return cases;
+}
+
+// What the calculation makes of the chosen values' cells (in choice
+// order): every one an operand, combined in turn from the first; with an
+// Order other than 1 the first choice comes last.
+inline double combined(const operand_case& c, std::vector<double> cells) {
+    if (c.order != 1) std::rotate(cells.begin(), cells.begin() + 1, cells.end());
+    double result = cells.front();
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+        switch (c.operation) {
+            case 11: result += cells[i]; break;
+            case 12: result -= cells[i]; break;
+            case 13: result *= cells[i]; break;
+            default: result /= cells[i]; break;
+        }
+    }
+    return result;
+}
+
+// Compares with the precision the result was written with.
+inline void expect_rounded_cells(const zt_table& t, const std::function<double(const cell_at&)>& expected) {
+    const double step = std::pow(10.0, -max_precision(t));
+    expect_cells(t, [&](const cell_at& at) { return std::round(expected(at) / step) * step; });
+}
+
+// region r1 .. r5 by year, with cells that no two operand orders combine
+// alike; six decimals, so that the quotients keep their digits.
+inline table_desc operand_table() {
+    table_desc d;
+    d.vars = {{"region", {"r1", "r2", "r3", "r4", "r5"}, false}, {"year", {"2001", "2002"}, true}};
+    d.cells = {96, 80, 3, 5, 2, 4, 8, 0.5, 1.5, 10};
+    d.decimals = 6;
+    return d;
+}
+
+// The result of the calculation c on operand_table in mode 'm' with the
+// new value "new": the new value right after the last chosen one, its
+// cells the chosen ones' combined, every other cell the source's.
+inline void expect_combined(const zt_table& t, const table_desc& d, const operand_case& c) {
+    std::vector<std::string> regions = d.vars[0].values;
+    regions.insert(regions.begin() + c.chosen.back(), "new");
+    ASSERT_FALSE(t.variables.empty());
+    EXPECT_EQ(texts_of(t.variables[0]), regions);
+    expect_rounded_cells(t, [&](const cell_at& at) {
+        if (at.at("region") != "new") return source_cell(d, at);
+        std::vector<double> operands;
+        for (int n : c.chosen) {
+            cell_at operand = at;
+            operand["region"] = d.vars[0].values[static_cast<std::size_t>(n - 1)];
+            operands.push_back(source_cell(d, operand));
+        }
+        return combined(c, operands);
+    });
 }
 
 struct run_outcome {

@@ -5,7 +5,6 @@
 // must reach it. Refusals give their code, their status line and no output.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -78,12 +77,6 @@ void expect_notes_carried(const zt_table& t) {
     }
     EXPECT_TRUE(sex_seen);
     EXPECT_EQ(t.cellnote_texts, strings{"About r1 men."});
-}
-
-// Compares with the precision the result was written with.
-void expect_rounded_cells(const zt_table& t, const std::function<double(const cell_at&)>& expected) {
-    const double step = std::pow(10.0, -max_precision(t));
-    expect_cells(t, [&](const cell_at& at) { return std::round(expected(at) / step) * step; });
 }
 
 // --- calcvalues ------------------------------------------------------------------------
@@ -170,9 +163,9 @@ std::vector<calc_case> calc_cases() {
          }},
         {"RemoveAValue", "Operation=33\nInclExcl=m\nNewvalue=x\n[Data]\nNoOfVar=1\n[Var1]\nValue1=2\n",
          {"r1", "r3"}, [](const table_desc& d, const cell_at& at) { return source_cell(d, at); }},
-        // With Order 1 only the first two choices are operands: the
+        // The operands are values of the first variable chosen: the
         // choices of age leave it as it is.
-        {"OnlyTheFirstTwoChoicesCount",
+        {"ChoicesOfAnotherVariableAreNoOperands",
          "Operation=11\nInclExcl=m\nOrder=1\nNewvalue=r13\n" + two + "[Var2]\nValue1=1\nValue2=2\n",
          {"r1", "r2", "r3", "r13"},
          [](const table_desc& d, const cell_at& at) {
@@ -235,6 +228,30 @@ TEST_P(CalcValues, ResultCellsAreComputedFromTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Queries, CalcValues, ::testing::ValuesIn(calc_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// Every chosen value is an operand, combined in turn in the order of
+// choice or with the first choice last: the new value's cells against
+// those the test combines from the source.
+TEST(CalcValues, EveryChosenValueIsAnOperandInEitherOrder) {
+    const table_desc d = operand_table();
+    const std::string in = write_source("operands", d);
+    for (const operand_case& c : operand_cases()) {
+        SCOPED_TRACE(c.name());
+        const std::string out = dir() + "/" + c.name() + ".zt";
+        const std::string status = dir() + "/" + c.name() + ".status";
+        std::string keys = "Operation=" + std::to_string(c.operation) + "\nInclExcl=m\nOrder=" +
+                           std::to_string(c.order) + "\nNewvalue=new\n[Data]\nNoOfVar=1\n[Var1]\n";
+        for (std::size_t i = 0; i < c.chosen.size(); ++i) {
+            keys += "Value" + std::to_string(i + 1) + "=" + std::to_string(c.chosen[i]) + "\n";
+        }
+        const run_outcome run =
+            run_zenrun(write_query(c.name() + ".ini", ini_query(in, out, status, "calcvalues", keys)), status);
+        ASSERT_EQ(run.exit_code, 0) << run.status;
+        read_back back = read_table(out);
+        ASSERT_EQ(back.code, 0);
+        expect_combined(back.table, d, c);
+    }
+}
 
 TEST(CalcValues, ConstantScalesThePrecisionOfTheNewValue) {
     const std::string in = write_source("precision");

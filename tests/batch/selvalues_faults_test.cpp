@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -245,10 +246,16 @@ bool offers_unnamed_files(const std::string& dir) {
     return true;
 }
 
-// Twenty runs on the bench table, each killed at a random moment: the
-// output is the old table or the whole result every time, never a part,
-// and no temporary file is left where the file system makes unnamed files
-// (elsewhere the next run removes what the killed ones left).
+// Runs on the bench table, each killed at a random moment, until twenty
+// kills have landed before the run's end: the output is the old table or
+// the whole result every time, never a part. Where the file system makes
+// unnamed files no other file is left but, from a run killed between
+// linking its result in under a hidden name and renaming that over the old
+// output, that whole result; the next run removes what the killed ones
+// left. The moments fall within a window
+// that starts at the shorter of two whole runs and shrinks to the moment
+// of any kill that came after the run's end, so that the kills land on a
+// fast quiet machine and on a saturated one alike.
 TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
     ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
     setup s("selvalues_killed");
@@ -264,38 +271,49 @@ TEST(SelvaluesFaults, RunsKilledAtAnyMomentLeaveTheOldOutput) {
     }
     const std::string query = s.inputs + "/q.ini";
     write_bytes(query, ini_query(big, out, s.status, "selvalues", "", keys));
-    // The kills fall within the shorter of two whole runs.
-    auto took = std::chrono::microseconds::max();
+    auto window = std::chrono::microseconds::max();
     for (int run = 0; run < 2; ++run) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(run_zenrun(query, s.status).exit_code, 0);
-        took = std::min(took, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
+        window = std::min(window, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
     }
     const std::string whole = read_bytes(out);
     ASSERT_GT(whole.size(), 1000000u);
     const std::string old = "the old table\r\n";
     const bool unnamed = offers_unnamed_files(s.outputs);
     std::mt19937 random(20);
+    constexpr int kills = 20, rounds = 400;
     int killed_before_the_end = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < rounds && killed_before_the_end < kills; ++round) {
         SCOPED_TRACE(round);
         write_bytes(out, old);
         const std::string path = program();
         char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(query.c_str()), nullptr};
         pid_t child = 0;
         ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(took.count() * 3 / 4)));
+        const std::chrono::microseconds moment(
+            std::uniform_int_distribution<std::int64_t>(0, std::max<std::int64_t>(window.count() - 1, 0))(random));
+        std::this_thread::sleep_for(moment);
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status)) ++killed_before_the_end;
+        if (WIFSIGNALED(status)) {
+            ++killed_before_the_end;
+        } else {
+            // The run was done before this moment: later kills come earlier.
+            window = std::max(moment, std::chrono::microseconds(1));
+        }
         const std::string got = read_bytes(out);
         EXPECT_TRUE(got == old || got == whole) << "an output of " << got.size() << " bytes";
         if (unnamed) {
-            EXPECT_EQ(names_in(s.outputs), std::vector<std::string>{"out.zt"});
+            for (const std::string& name : names_in(s.outputs)) {
+                if (name == "out.zt") continue;
+                EXPECT_TRUE(name.starts_with(".out.zt.") && name.ends_with(".tmp")) << name;
+                EXPECT_TRUE(read_bytes(s.outputs + "/" + name) == whole) << name << " is no whole result";
+            }
         }
     }
-    EXPECT_GE(killed_before_the_end, 10);
+    EXPECT_EQ(killed_before_the_end, kills) << "within " << rounds << " runs";
     // The next run leaves only its output, whatever the killed ones left.
     ASSERT_EQ(run_zenrun(query, s.status).exit_code, 0);
     EXPECT_TRUE(read_bytes(out) == whole);

@@ -409,7 +409,8 @@ TEST(ZenrunFaults, StandardOutputOnAPipeIsWrittenDirectly) {
 // owner, permissions and links. The run is made as a plain user: root may
 // write every file.
 TEST(ZenrunFaults, AnOutputTheRunCouldNotWriteStays) {
-    const std::string dir = scratch_dir("zenrun_readonly"), inputs = scratch_dir("zenrun_readonly_in");
+    const std::string dir = testing_support::shared_scratch_dir("zenrun_readonly");
+    const std::string inputs = testing_support::shared_scratch_dir("zenrun_readonly_in");
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(inputs.c_str(), 0777), 0);
     write_bytes(inputs + "/in.zt", read_bytes(fixture("text/pages.zt")));

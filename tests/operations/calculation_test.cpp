@@ -47,10 +47,12 @@ struct marks_case {
 
 TEST(CalculationMarks, PutTheChoicesInOperandOrder) {
     const std::vector<marks_case> cases = {
-        // Across the variables: the running count over all of them.
+        // The first choice over all variables is told apart.
         {"NumberedInChoiceOrder", 11, 1, {0, 1, 0}, {0, 1}, {0, 1, 0}, {0, 2}},
         {"FirstChoiceLast", 11, 0, {0, 1, 0}, {0, 1}, {0, 2, 0}, {0, 1}},
-        {"OnlyTheFirstTwoAreOperands", 12, 1, {1, 1, 1}, {0, 0}, {1, 2, 3}, {0, 0}},
+        // Every choice stays an operand: the record lists marks 1, then 2.
+        {"EveryChoiceInChoiceOrder", 12, 1, {1, 1, 1}, {0, 0}, {1, 2, 2}, {0, 0}},
+        {"EveryChoiceWithTheFirstLast", 14, 2, {1, 1, 1}, {1, 0}, {2, 1, 1}, {1, 0}},
         // A lone choice placed last would be no choice at all.
         {"LoneChoiceStaysChosen", 14, 0, {0, 0, 1}, {0, 0}, {0, 0, 1}, {0, 0}},
         {"NoOrderOutsideTheArithmetic", 18, 1, {1, 0, 1}, {0, 0}, {1, 0, 1}, {0, 0}},

@@ -65,8 +65,13 @@ TEST(Bvalue, CalculatesWithTheMarkedValues) {
          R"([{"source":"v","name":"v","values":["a","b","ab","c"],"feeds":[["a"],["b"],["a","-b"],["c"]]}])"},
         {"subtract with the first marked last", 12, "m", 0, {0, 1},
          R"([{"source":"v","name":"v","values":["a","b","ab","c"],"feeds":[["a"],["b"],["b","-a"],["c"]]}])"},
-        {"numbering 1 counts the first two marks only", 11, "u", 1, {0, 1, 2},
-         R"([{"source":"v","name":"v","values":["ab","c"],"feeds":[["a","b"],["c"]]}])"},
+        // Every marked value is an operand, combined in turn.
+        {"add every marked value in their place", 11, "u", 1, {0, 1, 2},
+         R"([{"source":"v","name":"v","values":["ab"],"feeds":[["a","b","c"]]}])"},
+        {"subtract every marked value in list order", 12, "m", 1, {0, 1, 2},
+         R"([{"source":"v","name":"v","values":["a","b","c","ab"],"feeds":[["a"],["b"],["c"],["a","-b","-c"]]}])"},
+        {"subtract every marked value, the first last", 12, "m", 0, {0, 1, 2},
+         R"([{"source":"v","name":"v","values":["a","b","c","ab"],"feeds":[["a"],["b"],["c"],["b","-c","-a"]]}])"},
         {"remove checks no new value", 33, "u", 0, {1},
          R"([{"source":"v","name":"v","values":["a","c"],"feeds":[["a"],["c"]]}])"},
     };
@@ -190,13 +195,16 @@ TEST(Bvalue, FailuresKeepTheTableForAnotherTry) {
     ASSERT_EQ(h.bvalue("", f.path("big-out.zt"), "", 2, 11, "m", 1, value.data()), 0) << "state 1: the lists read again";
     EXPECT_TRUE(fs::exists(f.path("big-out.zt")));
 
-    // An output that cannot be created: 400, and the table as loaded.
-    ASSERT_EQ(h.bvalue(f.write("v.zt", v_table), "", f.ini, 0, 0, "", 0, nullptr), 0);
-    h.select(0, {0, 1});
+    // An output that cannot be created: 400, and the table as loaded. (A
+    // new dialogue of the host, whose lists hold only this table's values:
+    // the big table's marks must not join.)
+    host fresh;
+    ASSERT_EQ(fresh.bvalue(f.write("v.zt", v_table), "", f.ini, 0, 0, "", 0, nullptr), 0);
+    fresh.select(0, {0, 1});
     value = "ab";
-    EXPECT_EQ(h.bvalue("", f.path("no/such/folder.zt"), "", 2, 11, "m", 1, value.data()), 400);
+    EXPECT_EQ(fresh.bvalue("", f.path("no/such/folder.zt"), "", 2, 11, "m", 1, value.data()), 400);
     value = "ab";
-    ASSERT_EQ(h.bvalue("", f.path("v-out.zt"), "", 2, 11, "m", 1, value.data()), 0);
+    ASSERT_EQ(fresh.bvalue("", f.path("v-out.zt"), "", 2, 11, "m", 1, value.data()), 0);
     check_table(f.path("v.zt"), f.path("v-out.zt"),
                 R"([{"source":"v","name":"v","values":["a","b","ab","c"],"feeds":[["a"],["b"],["a","b"],["c"]]}])");
 }

@@ -41,10 +41,12 @@ std::string nameless_table() {
 }
 
 struct folder {
-    std::string dir = testing_support::scratch_dir("filecalc");
+    std::string dir;
     std::string tables = dir + "/tables";
     std::string in, out = dir + "/out.zt";
-    folder() {
+    // Under the build tree, or (shared) where another user may reach it.
+    explicit folder(bool shared = false)
+        : dir(shared ? testing_support::shared_scratch_dir("filecalc_shared") : testing_support::scratch_dir("filecalc")) {
         fs::create_directories(tables);
         in = write("in.zt", region_table("TITLE=\"In\";\nUNITS=\"persons\";\n"));
         write("tables/t1.zt", region_table("TITLE=\"A\";\nUNITS=\"persons\";\n"));
@@ -87,7 +89,7 @@ const char* const region_year = R"({"source":"region","name":"region","values":[
                                    {"source":"year","name":"year","values":["2000","2001"],"feeds":[["2000"],["2001"]]})";
 
 TEST(Tabsel, TheCatalogueListsTheTablesWithATitle) {
-    folder f;
+    folder f(true);
     const std::string locked = f.write("tables/t4.zt", region_table("TITLE=\"D\";\nUNITS=\"persons\";\n"));
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     // As a user who may not read t4.zt.

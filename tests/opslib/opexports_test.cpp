@@ -81,6 +81,22 @@ TEST(ZenopsOperations, PivotTitledFromTheIniAndTheOtherExports) {
         return source_cell(d, a) + source_cell(d, b);
     });
 
+    // Every chosen value an operand, in either order, as in zenrun.
+    const table_desc operands = operand_table();
+    const std::string operands_in = dir + "/operands.zt";
+    write_bytes(operands_in, table_text(operands));
+    for (const operand_case& c : operand_cases()) {
+        SCOPED_TRACE(c.name());
+        const std::string out = dir + "/" + c.name() + ".zt";
+        ASSERT_EQ(calc(operands_in.c_str(), out.c_str(), "", c.operation, "m", c.selection().c_str(), nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, c.order, "new", "", ""),
+                  0);
+        back = read_table(out);
+        ASSERT_EQ(back.code, 0);
+        expect_combined(back.table, operands, c);
+    }
+
     const std::string reordered = dir + "/reordered.zt";
     ASSERT_EQ(values(in.c_str(), reordered.c_str(), "2,1", "year", "unit", ""), 0);
     back = read_table(reordered);

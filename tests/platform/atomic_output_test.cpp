@@ -231,7 +231,7 @@ TEST(AtomicOutput, RemovesTheTemporaryFilesOfWritersThatAreGone) {
 // bytes, owner, permissions and links. A writer that may write it (root
 // here) replaces it and the replacement keeps the owner and permissions.
 TEST(AtomicOutput, AFileTheWriterCouldNotWriteIsNotReplaced) {
-    const std::string dir = scratch_dir("atomic_readonly");
+    const std::string dir = testing_support::shared_scratch_dir("atomic_readonly");
     const std::string out = dir + "/o.txt";
     write_bytes(out, "old");
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,29 +18,71 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 namespace {
-struct scratch_root {
+// A folder of this run, removed with all it holds at the run's end.
+struct run_folder {
     fs::path root;
-    scratch_root() {
-        root = fs::path(ZEN_BINARY_DIR) / "scratch" / ("run" + std::to_string(::getpid()));
-        fs::create_directories(root);
-    }
-    ~scratch_root() {
+    ~run_folder() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 };
-scratch_root& roots() {
-    static scratch_root r;
+
+run_folder& roots() {
+    static run_folder r{[] {
+        fs::path root = fs::path(ZEN_BINARY_DIR) / "scratch" / ("run" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        return root;
+    }()};
     return r;
 }
-}  // namespace
 
-std::string scratch_dir(const std::string& name) {
-    fs::path p = roots().root / name;
+// rwxr-xr-x: a folder others may list and pass.
+constexpr fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+
+// True when every folder from the root down to dir lets others pass.
+bool searchable_by_all(const fs::path& dir) {
+    fs::path at;
+    for (const fs::path& part : fs::absolute(dir)) {
+        at /= part;
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH) == 0) return false;
+    }
+    return true;
+}
+
+// The folders a test opens to another user: not beside the build tree,
+// which may lie in a folder only its owner may enter (a home folder, a
+// private temporary folder), but under the system's folder for temporary
+// files.
+run_folder& shared_roots() {
+    static run_folder r{[] {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec || !searchable_by_all(base)) base = "/tmp";
+        std::string templ = (base / ("zen-tests-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a folder under " + base.string());
+        fs::permissions(templ, open_to_all);
+        return fs::path(templ);
+    }()};
+    return r;
+}
+
+std::string fresh_dir(const fs::path& root, const std::string& name) {
+    fs::path p = root / name;
     std::error_code ec;
     fs::remove_all(p, ec);
     fs::create_directories(p);
     return p.string();
+}
+}  // namespace
+
+std::string scratch_dir(const std::string& name) { return fresh_dir(roots().root, name); }
+
+std::string shared_scratch_dir(const std::string& name) {
+    const std::string dir = fresh_dir(shared_roots().root, name);
+    fs::permissions(dir, open_to_all);
+    return dir;
 }
 
 std::string read_bytes(const std::string& path) {

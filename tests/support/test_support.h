@@ -10,6 +10,10 @@ namespace testing_support {
 // A fresh empty folder under the build tree, removed at the end of the test
 // program; name tells the folders of one program apart.
 std::string scratch_dir(const std::string& name);
+// The same where every user may reach it (open to all, under the system's
+// folder for temporary files), for a test that runs part of itself as
+// another user: the build tree may lie where only its owner may enter.
+std::string shared_scratch_dir(const std::string& name);
 
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, std::string_view bytes);

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "batch/dispatch.h"
 #include "batch/zenrun.h"
 #include "convlib/registration.h"
+#include "fuzz/export_choice.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -400,5 +402,21 @@ std::vector<const export_registration*> rows_that_read() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRowThatReadsMore, ExportReads, testing::ValuesIn(rows_that_read()), row_name);
+
+// The exports fuzz target writes each input through the row it chooses:
+// every row is chosen by some seed of its corpus, so that a new export is
+// fuzzed from the start of every run.
+TEST(ExportFuzzSeeds, EveryRowIsChosenBySomeSeed) {
+    const std::vector<const export_registration*> rows = zenconv_registrations();
+    std::set<std::string_view> chosen;
+    for (const auto& entry : fs::directory_iterator(ZEN_SOURCE_DIR "/tests/fuzz/exports")) {
+        const std::string seed = read_bytes(entry.path().string());
+        const export_choice choice = choose_export(rows, seed);
+        ASSERT_NE(choice.row, nullptr);
+        EXPECT_NE(choice.rest.size(), seed.size()) << entry.path() << " names no row on its first line";
+        chosen.insert(choice.row->export_name);
+    }
+    for (const export_registration* row : rows) EXPECT_TRUE(chosen.count(row->export_name)) << row->export_name;
+}
 
 }  // namespace

@@ -67,6 +67,10 @@ struct ops_way {
 
 struct ops_export_row {
     std::string_view name = {};  // the exported name
+    // Its ways write a table file (through the one table-file writer);
+    // false for the grid and graph files and for an export that writes
+    // nothing.
+    bool table_file = false;
     // Its calls are phases of a dialogue: what the dialogue read or listed
     // since its load counts as the call's own.
     bool dialogue = false;

@@ -1,5 +1,7 @@
 #include "core/reader/datablock.h"
 
+#include "core/reader/reader.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -601,7 +603,7 @@ int read_keyed_rows(const zt_table& table, platform::stream& file, double* data)
         std::int64_t first = 0;
         for (int s = 0; s < stubs; ++s) {
             const zt_variable& v = table.variables[static_cast<std::size_t>(s)];
-            int r = read_quoted(file, key, 255);
+            int r = read_quoted(file, key, read_limit::key);
             // The data ends where the next row's keys would stand.
             if (r == tok_empty && key == ";") return 0;
             if (r != tok_comma && r != tok_line_end) return load_code::bad_key_row;

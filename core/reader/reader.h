@@ -23,6 +23,9 @@ inline constexpr int value_text = 255;
 // names a value by its code).
 inline constexpr int first_code = 255;
 inline constexpr int code = 256;
+// A key of a KEYS row of the DATA block: a value text, or a code where the
+// rows are keyed by codes.
+inline constexpr int key = 255;
 // MATRIX, SUBJECT-CODE, CONFIDENTIAL, CODEPAGE, the data symbols and
 // DATANOTESUM.
 inline constexpr int short_text = 20;

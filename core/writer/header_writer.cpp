@@ -1,5 +1,6 @@
 #include "core/writer/header_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -307,7 +308,8 @@ private:
         item_list(variable_label(v).size(), n, [&](std::size_t i) -> std::optional<list_item> {
             const zt_value& value = v.values[i];
             if (!value.code) return std::nullopt;
-            return list_item{*value.code, i == 0 ? read_limit::first_code : read_limit::code};
+            const int limit = i == 0 ? read_limit::first_code : read_limit::code;
+            return list_item{*value.code, keyed_by_codes(v) ? std::min(limit, read_limit::key) : limit};
         });
     }
 
@@ -583,6 +585,18 @@ private:
                 }
             }
         }
+    }
+
+    // True when the DATA rows name the values of v by their codes (the
+    // data writer's rule), so that a code is also read back as a key.
+    // The modes are those set_keys_modes gives the table once it is checked.
+    bool keyed_by_codes(const zt_variable& v) const {
+        const std::size_t index = static_cast<std::size_t>(&v - t_.variables.data());
+        if (o_.keys_option == 0 || index >= static_cast<std::size_t>(stub_count(t_))) return false;
+        const auto written = [&](const zt_variable& w) { return w.keys_mode == 0 ? o_.keys_option : w.keys_mode; };
+        if (written(t_.variables.front()) <= 0) return false;
+        const int mode = written(v);
+        return mode != 1 && (mode != 2 || v.prestext == 1);
     }
 
     void keys() {

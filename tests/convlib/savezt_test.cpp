@@ -164,6 +164,28 @@ TEST(Savezt, KeysAndVerbatimAsAsked) {
     EXPECT_EQ(after.written().find("KEYS"), std::string::npos);
 }
 
+// Rows keyed by codes name each value by its code, and a row's key is
+// read back to 255 characters: a later code of 256, which the CODES
+// statement itself holds, is refused (6) rather than written into rows
+// that would not read back; one of 255 is written and reads back.
+TEST(Savezt, CodesThatKeyTheRowsReadBackAsKeys) {
+    for (const std::size_t length : {std::size_t(read_limit::key), std::size_t(read_limit::key) + 1}) {
+        SCOPED_TRACE(length);
+        const std::string code(length, 'k');
+        const std::string text = head + "CODES(\"r\")=\"01\",\"" + code + "\";\nDATA=\n1 2 \n3 4;\n";
+        resave r(text, "abc", nullptr, 0, 1, 2, 0);
+        if (length > std::size_t(read_limit::key)) {
+            EXPECT_EQ(r.code, 6);
+            EXPECT_FALSE(fs::exists(r.out));
+            continue;
+        }
+        ASSERT_EQ(r.code, 0);
+        EXPECT_NE(r.written().find("\"" + code + "\","), std::string::npos) << "the rows are keyed by the code";
+        ASSERT_EQ(r.back.code, 0);
+        EXPECT_EQ(r.back.cells, (std::vector<double>{1, 2, 3, 4}));
+    }
+}
+
 // An input that cannot be read twice (a FIFO) has its keyed rows loaded
 // and written again in place of the copy: they are refused all the same.
 TEST(Savezt, VerbatimFromAnInputReadOnce) {

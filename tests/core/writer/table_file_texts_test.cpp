@@ -26,6 +26,7 @@
 #include "core/reader/reader.h"
 #include "operations/filecalc.h"
 #include "operations/opexports.h"
+#include "opslib/export_rows.h"
 #include "opslib/host_support.h"
 #include "opslib/zenops.h"
 #include "support/failure_support.h"
@@ -334,12 +335,14 @@ const std::vector<writer_case>& writer_cases() {
     return cases;
 }
 
-// The zenops calls that write a table file. To be read from the zenops
-// rows once the library has them.
-const std::vector<std::string_view> zenops_writers = {
-    "getvalue", "srvalues", "bvalue", "tabsel", "chgtxtcontents", "vardelete", "chgdec", "chgtxt",
-    "ctvalues2003", "varorder", "valorder", "pivot", "calcvalues", "valueorder", "variableorder",
-};
+// The zenops calls that write a table file, by the library's rows.
+std::vector<std::string_view> zenops_table_writers() {
+    std::vector<std::string_view> names;
+    for (const ops_export_row& row : zenops_export_rows()) {
+        if (row.table_file) names.push_back(row.name);
+    }
+    return names;
+}
 
 // zenconv's writers of table files: ZtReSave, which has no row, and the
 // rows of the conversion library that have a case here.
@@ -381,6 +384,7 @@ TEST(TableFileTexts, EveryWriterOfTheRowsHasItsCase) {
     // table files have a case, and every case of zenconv names a row.
     std::set<std::string_view> zenconv_names(zenconv_without_row.begin(), zenconv_without_row.end());
     for (const export_registration* row : zenconv_registrations()) zenconv_names.insert(row->export_name);
+    const std::vector<std::string_view> zenops_writers = zenops_table_writers();
     for (std::string_view writer : zenops_writers) {
         const bool operation = writer == "calcvalues" || writer == "valueorder" || writer == "variableorder";
         EXPECT_TRUE(has_case(operation ? "zenrun" : "zenops", writer)) << writer;

@@ -58,7 +58,9 @@ typedef void* zenops_window;
  *     kept, every other variable is eliminated, the table is written to
  *     `out` (secrecy passed to the data writer), the dialogue ends.
  *     Result: 0; 1 to 16 the (last) variable with nothing selected that
- *     cannot be eliminated; 1 the selection gave no table; 801 memory ran
+ *     cannot be eliminated; 1 the selection gave no table; 100 the DATA
+ *     block ends before its last cell (the block is read through, chosen
+ *     cells or not); 801 memory ran
  *     out reading KEYS data; 121 a KEYS row names no value; 400 the output
  *     cannot be written or is a file the dialogue read. After a failure the
  *     dialogue stays as before it.
@@ -86,7 +88,7 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *     quote, 96 the name is taken);
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
- *     no table, 400 the output cannot be written or is a file the dialogue
+ *     no table, 100 the DATA block ends before its last cell, 400 the output cannot be written or is a file the dialogue
  *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
@@ -120,7 +122,7 @@ int getcodes(const char* in,
 
 /* Operations on a table file, written as a new table file whole or not at
  * all. Results besides 0: 400 a file cannot be opened; the reader's code;
- * 200 no result table; 97 an operation or option outside those offered;
+ * 100 the DATA block ends before its last cell; 200 no result table; 97 an operation or option outside those offered;
  * 98 an order that does not name each member once, or no such variable.
  *
  * calcvalues: a new value of the variable whose values sel1..sel16 choose
@@ -240,7 +242,9 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * two equal value texts; 96 the new variable's name is a variable; 97 the
  * phase lacks its state (no dialogue, phase 1 without its phase 2, phase 4
  * with 61 or 71, an option outside those offered); 98 hlist has no current
- * item; 200 no result table (nothing written); 400 the match table cannot
+ * item; 200 no result table (nothing written); 100 the match table's DATA
+ * block ends before its last cell (the loader's codes of the match table:
+ * nothing written); 400 the match table cannot
  * be opened, or the output cannot be written or is the input, the match
  * table or another table of the folder (the table stays as it was).
  * The current folder, dbdir and out are left as they are. */
@@ -282,9 +286,11 @@ int vardelete(const char* in, const char* out, zenops_window hlist, const char* 
  * (ZENOPS_DECBUF_SIZE bytes) := SHOWDECIMALS. 2: the value texts of var
  * to hnames and their PRECISION to hdecs. 3: each value of var takes the
  * PRECISION of its item of hdecs (0 to 9, else 98 and nothing changes).
- * 5: apply: SHOWDECIMALS := decbuf (0 to 15; DECIMALS rises to it; from
- * 7 on it must reach DECIMALS, as a table file cannot hold fewer shown
- * decimals above 6; else 98), written without a new title. 4: cancel. */
+ * 5: apply: SHOWDECIMALS := decbuf, an integer (a sign and leading
+ * zeros allowed, blanks around it; any other text 98) from 0 to 15
+ * (DECIMALS rises to it; from 7 on it must reach DECIMALS, as a table file
+ * cannot hold fewer shown decimals above 6; else 98), written without a
+ * new title. 4: cancel. */
 int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
            const char* var, int phase, const char* nameless);
 

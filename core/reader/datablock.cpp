@@ -301,8 +301,8 @@ struct cell_reader::pool {
     }
 };
 
-cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit)
-    : file_(file), wanted_(wanted) {
+cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit, std::int64_t long_cells)
+    : file_(file), wanted_(wanted), long_cells_(long_cells < 0 ? wanted : long_cells) {
     const unsigned workers = std::min(platform::usable_cores(), most_workers);
     pool_ = std::make_unique<pool>();
     pool_->long_limit = long_limit;
@@ -422,10 +422,15 @@ std::span<const double> cell_reader::next() {
         const parsed_piece& piece = pool_->pieces[piece_++];
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - taken_, static_cast<std::int64_t>(piece.count)));
         // A NUL or an overlong token in a cell that is taken; one in tokens
-        // after the last cell is no part of the block.
-        const std::size_t fault = std::min(piece.first_nul, piece.first_long);
+        // after the last cell is no part of the block, and an overlong one
+        // past the first long_cells cells is no fault.
+        const std::size_t first_long =
+            piece.first_long != SIZE_MAX && taken_ + static_cast<std::int64_t>(piece.first_long) < long_cells_
+                ? piece.first_long
+                : SIZE_MAX;
+        const std::size_t fault = std::min(piece.first_nul, first_long);
         if (fault < n) {
-            status_ = piece.first_nul <= piece.first_long ? cells_status::nul_byte : cells_status::long_token;
+            status_ = piece.first_nul <= first_long ? cells_status::nul_byte : cells_status::long_token;
             break;
         }
         taken_ += static_cast<std::int64_t>(n);
@@ -557,4 +562,12 @@ int read_data_block(zt_table& table, platform::stream& file) {
 int check_keys_data(zt_table& table, platform::stream& file) {
     set_strides(table);
     return read_keyed_rows(table, file, nullptr);
+}
+
+int read_block_through(zt_table& table, platform::stream& file) {
+    if (!table.variables.empty() && table.variables.front().input_keys_mode > 0) return check_keys_data(table, file);
+    cell_reader cells(file, cell_count(table));
+    while (!cells.next().empty()) {
+    }
+    return load_status_code(cells.status());
 }

@@ -378,7 +378,9 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
  * grid cannot be created or written, or a file of the call would replace
  * the input, `ini` or another of its files (nothing is written); 310 the
- * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
+ * labels cannot be held; 900 more than 100,000,000 stub rows or more
+ * cells than a table can hold (2,147,483,647), 901 more than
+ * 100,000,000 columns
  * (nothing written); 200 memory. The grid's own 8 (more columns than
  * maxcols: the first written) and 9 (maxlines was reached before the last
  * row to be shown, the table has more stub rows than maxlines, or the

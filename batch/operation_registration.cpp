@@ -84,7 +84,7 @@ constexpr code_sentence saveztweb_rows[] = {
     {edit_code::resave_file_error,
      "the input or the output cannot be opened, or both name one file (the header reader's 1, a quoted text "
      "followed by the wrong character, has this number too)"},
-    {edit_code::resave_short_input, "the DATA block ends before its last cell"},
+    {edit_code::resave_short_input, load_code::short_block_sentence},
     {edit_code::quote_in_text, "a text to set holds a double quote"},
     {load_code::bad_key_row, "a KEYS row names a value its variable lacks, or does not start with its keys"},
     {code::no_memory, "memory ran out"},
@@ -110,7 +110,9 @@ constexpr code_sentence split_rows[] = {
     {code::no_memory, "memory ran out"},
 };
 
-std::vector<code_table> split_codes() { return {split_rows, reader_code_table(), shared_code_table()}; }
+std::vector<code_table> split_codes() {
+    return {split_rows, reader_code_table(), load_code_table(), shared_code_table()};
+}
 std::vector<code_table> decimals_codes() {
     return {decimals_rows, edit_rows, load_code_table(), reader_code_table(), shared_code_table()};
 }
@@ -122,8 +124,14 @@ std::vector<code_table> operation_codes() {
 std::vector<code_table> filecalc_codes() {
     return {filecalc_code_table(), opexport_code_table(), load_code_table(), reader_code_table(), shared_code_table()};
 }
-std::vector<code_table> selvalues_codes() { return {selvalues_rows, reader_code_table(), shared_code_table()}; }
-std::vector<code_table> aggvalues_codes() { return {aggvalues_rows, reader_code_table(), shared_code_table()}; }
+// The loader's codes after the reader's: the header reader's 121 and 201
+// keep their sentences.
+std::vector<code_table> selvalues_codes() {
+    return {selvalues_rows, reader_code_table(), load_code_table(), shared_code_table()};
+}
+std::vector<code_table> aggvalues_codes() {
+    return {aggvalues_rows, reader_code_table(), load_code_table(), shared_code_table()};
+}
 
 // --- The arguments many functions share ------------------------------------------------
 

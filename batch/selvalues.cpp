@@ -102,14 +102,14 @@ static_assert(valueset_unnamed_aggregation == batch_code::aggregation_without_na
 
 // The engine's table for the current record and table; null when it builds
 // none. The callers answer with their own code, whatever the reason, but
-// for a NUL byte in a cell or a cell that is no finite number (the reader's
-// codes for them) and an aggregation without a name.
+// for a damaged DATA block (the loader's code for it: a block short of its
+// last cell, a NUL byte in a cell, a cell that is no finite number) and an
+// aggregation without a name.
 std::unique_ptr<zt_table> build_result(operations_state& ops, platform::stream& input, int& refused,
                                        int own_code) {
     int code = engine_ok;
     std::unique_ptr<zt_table> result = transform_table(*ops.current_table, *ops.current_op, &input, code);
-    refused = code == engine_nul_data              ? load_code::nul_byte
-              : code == engine_non_finite_data     ? load_code::non_finite
+    refused = damaged_block(code)                  ? code
               : code == engine_unnamed_aggregation ? batch_code::aggregation_without_name
                                                    : own_code;
     return result;

@@ -264,12 +264,14 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     input.reset();
     if (!file->seal()) return file_error;
 
-    // The split table must read: its header is read back before it takes
-    // the output's name.
+    // The split table must read: its header is read back, and its DATA
+    // block read through (one short of its last cell would read as zeros),
+    // before it takes the output's name.
     {
         platform::stream_ptr written;
         zt_table table = new_table();
         int code = open_and_read_header(file->written_path(), written, table);
+        if (code == 0) code = read_block_through(table, *written);
         if (code != 0) return code;
     }
     return file->commit() ? 0 : file_error;

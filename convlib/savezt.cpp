@@ -89,7 +89,7 @@ constexpr code_sentence savezt_rows[] = {
      "followed by the wrong character, has this number too)"},
     {not_written, "the header would not read back (a double quote in a new text, or a new text longer than a "
                   "table file holds), or the output could not be written"},
-    {short_input, "the DATA block ends before its last cell"},
+    {short_input, load_code::short_block_sentence},
 };
 
 code_table savezt_codes() { return savezt_rows; }

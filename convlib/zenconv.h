@@ -452,7 +452,10 @@ int nsdkonv(const char* in, const char* out, const char* noname, struct zt_table
  *                without CHARSET
  *   keys         the KEYS form written: 0 none, 1 VALUES, 2 CODES
  *   verbatim     1: a keyed DATA section copied unchanged where it can be
- *                (a first variable keyed by VALUES stays so)
+ *                (a first variable keyed by VALUES stays so); its rows are
+ *                read through before they are copied, so from an input
+ *                that cannot be read twice (a pipe or FIFO) they are
+ *                read and written again instead, the cells the same
  * Result: 0 written; 1 in is NULL or empty, the input or the output cannot
  * be opened, or both name one file; 6 the header would not read back (a
  * double quote in a new text, or a new text longer than a table file

@@ -11,12 +11,15 @@ constexpr code_sentence shared_rows[] = {
 constexpr code_sentence load_rows[] = {
     {load_code::no_cell_memory, "the cells cannot be held in memory"},
     {load_code::no_keyed_cell_memory, "the cells of the KEYS rows cannot be held in memory"},
-    {load_code::short_block, "the DATA block ends before its last cell"},
+    {load_code::short_block, load_code::short_block_sentence},
     {load_code::bad_key_row, "a KEYS row names a value its variable lacks, or does not start with its keys"},
 };
 
-// The warnings: the reading went on, and the table is not exported.
-constexpr const char* passed_over = "a statement of the header is malformed; it was passed over";
+// The warnings: the reader passed over the statement and read on, but a
+// function that reads a table stops on the warning and writes nothing.
+constexpr const char* passed_over =
+    "a statement of the header is malformed: the reader passed over it, but the run stopped on this warning and "
+    "wrote no output";
 constexpr const char* wrong_end = "a quoted text is followed by \",\", a line end or \")\" instead of \";\"";
 
 constexpr code_sentence reader_rows[] = {

@@ -20,6 +20,10 @@ inline constexpr int no_keyed_cell_memory = 801;
 // The DATA block ends before its last cell (the file ends inside a KEYS
 // row): its missing cells would read as zeros, so it is no table.
 inline constexpr int short_block = 100;
+// The sentence of a short block, whatever the code that a function answers
+// for it.
+inline constexpr const char* short_block_sentence =
+    "the DATA block ends before its last cell: it holds fewer cells than the table's values need";
 // A KEYS row names a value that its variable lacks, or does not start with
 // its keys.
 inline constexpr int bad_key_row = 121;

@@ -520,6 +520,20 @@ void raise_decimals(const zt_table& table, const layout& l, zt_table& result) {
     if (l.units_precision >= 0) result.decimals = std::max(result.decimals, l.units_precision);
 }
 
+// The engine's code for a loader's code: a damaged block keeps the
+// loader's code, a block that cannot be had is the engine's.
+int load_engine_code(int load) {
+    switch (load) {
+        case 0: return engine_ok;
+        case load_code::no_keyed_cell_memory: return engine_keys_no_block;
+        case load_code::bad_key_row: return engine_bad_keys;
+        case load_code::nul_byte: return engine_nul_data;
+        case load_code::non_finite: return engine_non_finite_data;
+        case load_code::short_block: return engine_short_data;
+        default: return engine_no_block;
+    }
+}
+
 }  // namespace
 
 const char* engine_message(int code) {
@@ -536,7 +550,7 @@ const char* engine_message(int code) {
         case engine_unnamed_aggregation: return "an aggregation gives its variable no name";
         case engine_too_many_cells: return "the result would have too many cells";
         case engine_no_cells: return "the cells of the table are not loaded";
-        case engine_short_data: return "the DATA block ends before its last cell";
+        case engine_short_data: return load_code::short_block_sentence;
         case engine_nul_data: return "a cell of the DATA block holds a NUL byte";
         case engine_non_finite_data: return reader_code_message(load_code::non_finite);
         default: return "unknown code";
@@ -585,24 +599,30 @@ std::optional<zt_variable> build_agg_variable(const zt_variable& variable, const
     return std::move(m->work);
 }
 
-int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input, std::int64_t whole_block) {
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input, std::int64_t block_cells,
+                   bool selecting) {
     if (work.data == nullptr || source_map.variables.size() != work.variables.size()) return engine_no_cells;
     const std::optional<cell_targets> targets = cell_targets::of(source_map, work);
     if (!targets) return engine_no_cells;
-    // A selection reads up to the last cell it needs; an aggregation reads
-    // the whole block, as a load of it would.
-    const std::int64_t wanted = whole_block > 0 ? whole_block : targets->needed();
-    if (wanted <= 0) return engine_ok;
-    cell_reader cells(input, wanted, whole_block > 0 ? 0 : token_limit);
+    // The block is read to its end, as a load of it would be: one cut
+    // short is no table, even where the cells it lacks feed nothing. Only
+    // the cells up to the last that feeds one are added.
+    const std::int64_t needed = targets->needed();
+    if (block_cells <= 0) return engine_ok;
+    cell_reader cells(input, block_cells, selecting ? token_limit : 0, needed);
     cell_targets::cursor at(*targets);
     double* acc = work.data;
-    for (std::span<const double> part; !(part = cells.next()).empty();) at.add(part, acc);
+    std::int64_t added = 0;
+    for (std::span<const double> part; !(part = cells.next()).empty();) {
+        if (added >= needed) continue;
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(needed - added, static_cast<std::int64_t>(part.size())));
+        at.add(part.first(n), acc);
+        added += static_cast<std::int64_t>(n);
+    }
     switch (cells.status()) {
         case cells_status::complete: return engine_ok;
-        case cells_status::nul_byte: return engine_nul_data;
-        case cells_status::non_finite: return engine_non_finite_data;
         case cells_status::long_token: return engine_long_token;
-        default: return engine_short_data;
+        default: return load_engine_code(load_status_code(cells.status()));
     }
 }
 
@@ -645,29 +665,19 @@ std::unique_ptr<zt_table> aggregate_table(zt_table& table, const op_record& op, 
         } else if (input == nullptr) {
             code = engine_no_cells;
         } else if (keyed_input(table)) {
-            const int r = read_keys_data(table, *input);
-            code = r == 801                  ? engine_keys_no_block
-                   : r == 121                ? engine_bad_keys
-                   : r == load_code::nul_byte ? engine_nul_data
-                   : r == load_code::non_finite ? engine_non_finite_data
-                   : r != 0                  ? engine_no_block
-                                             : engine_ok;
+            code = load_engine_code(read_keys_data(table, *input));
             if (code == engine_ok) code = sum_keyed_cells(l.map, l.work, table);
             table.data = nullptr;
             table.data_handle.reset();
         } else {
             // Every cell is read once, in file order, and added where it
             // goes: only the result's cells are held.
-            code = sum_file_cells(l.map, l.work, *input, l.aggregating ? count_cells(table) : 0);
+            code = sum_file_cells(l.map, l.work, *input, count_cells(table), !l.aggregating);
             if (code == engine_no_cells) {
                 // A value that feeds one group twice (nothing of the input
                 // was read): its cells are held by position and summed in
                 // the walk's order.
-                const int r = read_data(table, *input);
-                code = r == 0                        ? engine_ok
-                       : r == load_code::nul_byte   ? engine_nul_data
-                       : r == load_code::non_finite ? engine_non_finite_data
-                                                    : engine_no_block;
+                code = load_engine_code(read_data(table, *input));
                 if (code == engine_ok) code = sum_mem_cells(l.map, l.work, table);
                 table.data = nullptr;
                 table.data_handle.reset();

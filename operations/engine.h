@@ -20,7 +20,9 @@
 #include "platform/stream.h"
 
 // Why the engine gave no table. Callers map any code other than 0 to their
-// own result.
+// own result, but for the loader's codes of a damaged DATA block (a block
+// short of its last cell, a NUL byte in a cell), which they pass on as
+// the loader gives them.
 enum engine_code : int {
     engine_ok = 0,
     engine_bad_keys = 121,          // a KEYS row of the input names no value or lacks its keys
@@ -33,11 +35,17 @@ enum engine_code : int {
     engine_nameless_values = 233,   // the nameless variable's spec names more than one value
     engine_too_many_cells = 234,    // the result would have more cells than a table can hold
     engine_no_cells = 235,          // an operation other than 5 on a source without loaded cells
-    engine_short_data = 236,        // the DATA block ends before its last cell
+    engine_short_data = load_code::short_block,  // the DATA block ends before its last cell
     engine_nul_data = load_code::nul_byte,  // a cell of the DATA block holds a NUL byte
     engine_non_finite_data = load_code::non_finite,  // a cell of the DATA block is no finite number
     engine_unnamed_aggregation = 237,       // an aggregation's definition gives the result variable no name
 };
+
+// True for the engine's codes of a damaged DATA block, which are the
+// loader's codes for it and reach the caller's caller as they are.
+inline bool damaged_block(int code) {
+    return code == engine_short_data || code == engine_nul_data || code == engine_non_finite_data;
+}
 
 // The sentence a status line or a log shows for an engine code.
 const char* engine_message(int code);
@@ -90,14 +98,16 @@ std::vector<int> code_length_profile(const zt_variable& variable);
 // the source's loaded cells, or from the cells of a keyed input once
 // loaded. engine_ok or the code that ended the sum.
 //
-// From the input the block is read once, in file order, each cell added
-// into the accumulators it feeds: with whole_block 0 up to the last cell
-// that feeds one (a token of more than 29 characters among them ends the
-// sum), else all whole_block cells of the block (an aggregation, which
-// needs the block whole). A map in which a value other than of the last
-// variable feeds one accumulator twice gives engine_no_cells: its cells
-// are summed from memory.
-int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input,
-                   std::int64_t whole_block = 0);
+// From the input the block of block_cells cells is read once, in file
+// order, to its end, each cell added into the accumulators it feeds: a
+// block that ends before its last cell is no table (engine_short_data),
+// whether or not a missing cell feeds one. With `selecting` a token of more
+// than 29 characters among the cells up to the last that feeds one ends
+// the sum (an aggregation takes tokens of any length, as a load does). A
+// map in which a value other than of the last variable feeds one
+// accumulator twice gives engine_no_cells: its cells are summed from
+// memory.
+int sum_file_cells(const zt_table& source_map, zt_table& work, platform::stream& input, std::int64_t block_cells,
+                   bool selecting);
 int sum_mem_cells(const zt_table& source_map, zt_table& work, const zt_table& table);
 int sum_keyed_cells(const zt_table& source_map, zt_table& work, const zt_table& table);

@@ -117,7 +117,7 @@ int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match) 
     operations_state scratch;
     op_road road(scratch);
     if (int code = road.open_input(path); code != 0) return code;
-    if (int code = road.load_input_cells(); code != 0) return code == load_code::bad_key_row ? code : filecalc_no_result;
+    if (int code = road.load_input_cells(); code != 0) return code;
     match = std::move(scratch.current_table);
     return 0;
 }

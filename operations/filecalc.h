@@ -68,8 +68,9 @@ int file_calculation(const tabselweb_request& request);
 // overlay); 0 also when it cannot be opened or read.
 int match_file_compatible(const std::string& path, int code);
 
-// The match file's table with its cells: 0, 400, the reader's code, 121,
-// or 200 (the cells cannot be loaded, the DATA block is short).
+// The match file's table with its cells: 0, 400, the reader's code, the
+// loader's 121, 180 or 100 (a DATA block short of its last cell), or 200
+// (the cells cannot be held).
 int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match);
 
 // The calculation of the state's case (41-44) on ops.current_table with

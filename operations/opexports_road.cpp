@@ -18,7 +18,12 @@ int load_operation_cells(zt_table& table, platform::stream& input) {
     number_values(table);
     set_strides(table);
     const int code = read_data_block(table, input);
-    if (code == load_code::bad_key_row || code == load_code::nul_byte || code == load_code::non_finite) return code;
+    // A damaged block keeps the loader's code; one that cannot be held in
+    // memory gives no result table.
+    if (code == load_code::bad_key_row || code == load_code::nul_byte || code == load_code::non_finite ||
+        code == load_code::short_block) {
+        return code;
+    }
     return code == 0 ? 0 : opexport_no_result;
 }
 

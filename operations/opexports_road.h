@@ -36,8 +36,9 @@ struct op_road {
 
 // Numbers the values, sets the strides and loads the table's cells from the
 // input, which stands after "DATA=", answering in the operation exports'
-// codes: 0, 121 for a bad KEYS row, 180 for a NUL byte in a cell, 190 for
-// a cell that is no finite number, or 200 for any other failure.
+// codes: 0, the loader's 121 for a bad KEYS row, 180 for a NUL byte in a
+// cell, 190 for a cell that is no finite number and 100 for a block short
+// of its last cell, or 200 when the cells cannot be held.
 int load_operation_cells(zt_table& table, platform::stream& input);
 
 // Clears the HIERARCHIES flag of every variable of that name: a changed

@@ -31,6 +31,8 @@ enum ops_code : int {
     ops_file = code::file_error,             // the input cannot be opened, or the output cannot be written or is read
     ops_keys_memory = 801,       // getvalue: memory ran out while KEYS data was read
     ops_grid_too_many_rows = 900,     // the table has more than 100,000,000 stub rows
+    // ... or more cells than the reader takes (2,147,483,647), each side fitting
+    ops_grid_too_many_cells = 900,
     ops_grid_too_many_columns = 901,  // the table has more than 100,000,000 columns
     ops_no_value_set = 1000,     // getvalue load: added when no value set fits a variable
 };

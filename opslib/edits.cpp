@@ -18,6 +18,7 @@
 #include "opslib/export_rows.h"
 #include "opslib/zenops.h"
 #include "platform/codepage.h"
+#include "platform/decimal.h"
 #include "platform/paths.h"
 #include "platform/stream.h"
 
@@ -131,6 +132,19 @@ int precision_value(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (text.size() != 1 || text[0] < '0' || text[0] > '0' + max_precision_digit) return -1;
     return text[0] - '0';
+}
+
+// The SHOWDECIMALS of decbuf: its first 11 characters, blanks around them
+// aside, wholly an integer ("3", "+3", "0000000003"), read by the C
+// library's rule; -1 for any other text or an integer outside 0 to 15.
+int decbuf_value(const char* decbuf) {
+    if (decbuf == nullptr) return -1;
+    const std::string_view text =
+        platform::without_blanks(std::string_view(decbuf, strnlen(decbuf, ZENOPS_DECBUF_SIZE - 1)));
+    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    if (!platform::all_digits(digits)) return -1;
+    const std::optional<int> n = platform::c_number_within_int(text);
+    return n && *n >= 0 && *n <= 15 ? *n : -1;
 }
 
 int chgdec_precisions(ops_context ctx, const edit_args& a) {
@@ -353,7 +367,7 @@ int run_chgdec(ops_context ctx, const edit_args& a) {
         zt_table& table = *ctx.op.current_table;
         if (a.phase == 3) return chgdec_precisions(ctx, a);
         if (a.phase == 5) {
-            const int decimals = show_decimals_value(c_text(a.decbuf));
+            const int decimals = decbuf_value(a.decbuf);
             if (decimals < 0 || !set_show_decimals(table, decimals)) return ops_names_nothing;
             return write_edited(ctx, a, false);
         }

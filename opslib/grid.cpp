@@ -1,6 +1,7 @@
 #include "opslib/grid.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "core/format/cellformat.h"
@@ -617,6 +618,11 @@ int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answ
     // utbild lives with the reader's warnings that the filter passes;
     // utbild2 with none.
     int code = load_table(r.in, !r.second_form, loaded);
+    // The reader refuses a table of more cells than it takes as memory: for
+    // the grid that is a table too large, whose sides may each fit.
+    if (code == code::no_memory && loaded.table && cell_count(*loaded.table) > INT_MAX) {
+        return ops_grid_too_many_cells;
+    }
     if (code != 0) return code;
     const int reader_code = loaded.code;
     zt_table& table = *loaded.table;

@@ -42,7 +42,8 @@ const char* ops_message(int code) {
         case ops_file:
             return "the input cannot be opened, or the output cannot be written or is a file the call reads or lists";
         case ops_keys_memory: return "memory ran out while the KEYS data was read";
-        case ops_grid_too_many_rows: return "the table has more than 100,000,000 stub rows";
+        case ops_grid_too_many_rows:
+            return "the table has more than 100,000,000 stub rows, or more cells than a table can hold (2,147,483,647)";
         case ops_grid_too_many_columns: return "the table has more than 100,000,000 columns";
         case ops_no_value_set: return "no value set of the folder fits a variable of the table";
         default: return "unknown code";
@@ -77,6 +78,7 @@ int load_table(const char* path, bool filtered, loaded_table& out) {
     if (filtered && code != 0 && filter_read_warnings(code) == 0) {
         out.code = code;
     } else if (code != 0) {
+        out.table = std::move(table);
         return code;
     }
     out.data_mark = input->mark();

@@ -133,7 +133,9 @@ struct loaded_table {
 // Opens the input and reads its header. 400 when it cannot be opened; else
 // the reader's code, passed through filter_read_warnings when `filtered`
 // (the reading then goes on past a statement whose error the filter lives
-// with). On a non-zero result nothing is held.
+// with). On a non-zero result the input is closed and the table holds the
+// header as far as it was read (a table of more cells than the reader
+// takes, refused as memory, has every value).
 int load_table(const char* path, bool filtered, loaded_table& out);
 
 // Ends the dialogue: input closed, tables, record, marks, registers and

@@ -117,7 +117,10 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
         return why;
     };
     if (!result) {
-        return fail(code == engine_keys_no_block ? ops_keys_memory : code == engine_bad_keys ? ops_bad_keys : ops_engine_failed);
+        return fail(code == engine_keys_no_block ? ops_keys_memory
+                    : code == engine_bad_keys    ? ops_bad_keys
+                    : damaged_block(code)        ? code
+                                                 : ops_engine_failed);
     }
     make_title_ini(*result, 72, s.ini_path);
     if (const int r = write_result(*result, output, a.secrecy); r != ops_ok) return fail(r);
@@ -365,7 +368,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     int code = 0;
     ctx.op.previous_table = std::move(ctx.op.current_table);
     std::unique_ptr<zt_table> result = transform_table(*ctx.op.previous_table, *ctx.op.current_op, s.input.get(), code);
-    if (!result) return fail(ops_no_result);
+    if (!result) return fail(damaged_block(code) ? code : ops_no_result);
     if (!aggregation_name.empty()) {
         for (auto& v : result->variables) {
             if (v.name == aggregation_name) v.map = map;

@@ -63,7 +63,9 @@ typedef void* zenops_window;
  *     kept, every other variable is eliminated, the table is written to
  *     `out` (secrecy passed to the data writer), the dialogue ends.
  *     Result: 0; 1 to 16 the (last) variable with nothing selected that
- *     cannot be eliminated; 1 the selection gave no table; 801 memory ran
+ *     cannot be eliminated; 1 the selection gave no table; 100 the DATA
+ *     block ends before its last cell (the block is read through, chosen
+ *     cells or not); 801 memory ran
  *     out reading KEYS data; 121 a KEYS row names no value; 400 the output
  *     cannot be written or is a file the dialogue read. After a failure the
  *     dialogue stays as before it.
@@ -92,7 +94,8 @@ int getvalue(const char* in, const char* out, const char* valuesetdir, const cha
  *   9: undo the level's aggregation;
  *   7: apply: select, aggregate, write `out` (1 to 16 as in getvalue, 92
  *     no table, 98 a name (newname) or group text longer than a table file
- *     holds, 400 the output cannot be written or is a file the dialogue
+ *     holds, 100 the DATA block ends before its last cell, 400 the output
+ *     cannot be written or is a file the dialogue
  *     read, an aggregation file among them: each leaves the dialogue
  *     with its aggregations as it was, for a repeat); the result stays
  *     until 8;
@@ -126,11 +129,11 @@ int getcodes(const char* in,
 
 /* Operations on a table file, written as a new table file whole or not at
  * all. Results besides 0: 400 a file cannot be opened; the reader's code;
- * 200 no result table; 97 an operation or option outside those offered;
- * 98 an order that does not name each member once, or no such variable,
- * or a text of the result longer than a table file holds (the new value's
- * text over 255 characters or its code over 256, a value-set text over
- * 255); nothing is written.
+ * 100 the DATA block ends before its last cell; 200 no result table; 97
+ * an operation or option outside those offered; 98 an order that does not
+ * name each member once, or no such variable, or a text of the result
+ * longer than a table file holds (the new value's text over 255 characters
+ * or its code over 256, a value-set text over 255); nothing is written.
  *
  * calcvalues: a new value of the variable whose values sel1..sel16 choose
  * (1-based value numbers, ascending, comma-separated, per variable in
@@ -255,10 +258,11 @@ int bvalue(const char* in, const char* out, const char* ini, int phase, int opco
  * with 61 or 71, an option outside those offered); 98 hlist has no current
  * item, or a name or value text longer than a table file holds (names 256
  * characters, value texts 255; nothing written); 200 no result table
- * (nothing written); 400 the match table cannot be opened, or the output
- * cannot be written or is a file the call reads or lists: the input, `ini`
- * or its message file, or any table file of the folder (the table stays as
- * it was).
+ * (nothing written); 100 the match table's DATA block ends before its last
+ * cell (the loader's codes of the match table: nothing written); 400 the
+ * match table cannot be opened, or the output cannot be written or is a
+ * file the call reads or lists: the input, `ini` or its message file, or
+ * any table file of the folder (the table stays as it was).
  * The current folder, dbdir and out are left as they are. */
 int tabsel(const char* dbdir, const char* in, const char* out, int phase, zenops_window hlist, int option,
            const char* ini, const char* newvar, char* value1, char* value2, char* value3, const char* constant,
@@ -299,9 +303,11 @@ int vardelete(const char* in, const char* out, zenops_window hlist, const char* 
  * (ZENOPS_DECBUF_SIZE bytes) := SHOWDECIMALS. 2: the value texts of var
  * to hnames and their PRECISION to hdecs. 3: each value of var takes the
  * PRECISION of its item of hdecs (0 to 9, else 98 and nothing changes).
- * 5: apply: SHOWDECIMALS := decbuf (0 to 15; DECIMALS rises to it; from
- * 7 on it must reach DECIMALS, as a table file cannot hold fewer shown
- * decimals above 6; else 98), written without a new title. 4: cancel. */
+ * 5: apply: SHOWDECIMALS := decbuf, an integer (a sign and leading
+ * zeros allowed, blanks around it; any other text 98) from 0 to 15
+ * (DECIMALS rises to it; from 7 on it must reach DECIMALS, as a table file
+ * cannot hold fewer shown decimals above 6; else 98), written without a
+ * new title. 4: cancel. */
 int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
            const char* var, int phase, const char* nameless);
 
@@ -391,8 +397,9 @@ int valorder(const char* in, const char* out, zenops_window hlist, zenops_window
  * cell (121, 180, 201, 801 the loader's: the cells cannot be read); 2 the
  * grid cannot be created or written, or a file of the call would replace
  * the input, `ini`, its message file or another of its files (nothing is
- * written); 310 the
- * labels cannot be held; 900 more than 100,000,000 stub rows, 901 columns
+ * written); 310 the labels cannot be held; 900 more than 100,000,000 stub
+ * rows or more cells than a table can hold (2,147,483,647), 901 more than
+ * 100,000,000 columns
  * (nothing written); 200 memory. The grid's own 8 (more columns than
  * maxcols: the first written) and 9 (maxlines was reached before the last
  * row to be shown, the table has more stub rows than maxlines, or the

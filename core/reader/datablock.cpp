@@ -263,12 +263,13 @@ struct parsed_piece {
     }
 
     // How the cells up to n end: reading on, or the first fault among them.
-    cells_status fault_within(std::size_t n) const {
-        const std::size_t first = std::min({first_nul, first_long, first_infinite});
+    // long_at: the first overlong token that counts as one.
+    cells_status fault_within(std::size_t n, std::size_t long_at) const {
+        const std::size_t first = std::min({first_nul, long_at, first_infinite});
         if (first >= n) return cells_status::reading;
         return first == first_nul ? cells_status::nul_byte
-               : first == first_long ? cells_status::long_token
-                                     : cells_status::non_finite;
+               : first == long_at ? cells_status::long_token
+                                  : cells_status::non_finite;
     }
 };
 
@@ -338,8 +339,8 @@ struct cell_reader::pool {
     }
 };
 
-cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit)
-    : file_(file), wanted_(wanted) {
+cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit, std::int64_t long_cells)
+    : file_(file), wanted_(wanted), long_cells_(long_cells < 0 ? wanted : long_cells) {
     const unsigned workers = std::min(platform::usable_cores(), most_workers);
     pool_ = std::make_unique<pool>();
     pool_->long_limit = long_limit;
@@ -461,8 +462,13 @@ std::span<const double> cell_reader::next() {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - taken_, static_cast<std::int64_t>(piece.count)));
         // A NUL, an overlong token or a number that is not finite in a
         // cell that is taken; one in tokens after the last cell is no part
-        // of the block.
-        if (const cells_status fault = piece.fault_within(n); fault != cells_status::reading) {
+        // of the block, and an overlong one past the first long_cells cells
+        // is no fault.
+        const std::size_t first_long =
+            piece.first_long != SIZE_MAX && taken_ + static_cast<std::int64_t>(piece.first_long) < long_cells_
+                ? piece.first_long
+                : SIZE_MAX;
+        if (const cells_status fault = piece.fault_within(n, first_long); fault != cells_status::reading) {
             status_ = fault;
             break;
         }
@@ -641,4 +647,12 @@ int read_data_block(zt_table& table, platform::stream& file) {
 int check_keys_data(zt_table& table, platform::stream& file) {
     set_strides(table);
     return read_keyed_rows(table, file, nullptr);
+}
+
+int read_block_through(zt_table& table, platform::stream& file) {
+    if (!table.variables.empty() && table.variables.front().input_keys_mode > 0) return check_keys_data(table, file);
+    cell_reader cells(file, cell_count(table));
+    while (!cells.next().empty()) {
+    }
+    return load_status_code(cells.status());
 }

@@ -98,8 +98,11 @@ public:
 
     // `wanted` cells from the stream, which stands after "DATA=" (or
     // anywhere between two tokens). With long_limit above 0 a cell token
-    // of more than long_limit characters ends the reading (long_token).
-    cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit = 0);
+    // of more than long_limit characters among the first long_cells cells
+    // (every cell when long_cells is negative) ends the reading
+    // (long_token).
+    cell_reader(platform::stream& file, std::int64_t wanted, std::size_t long_limit = 0,
+                std::int64_t long_cells = -1);
     ~cell_reader();
     cell_reader(const cell_reader&) = delete;
     cell_reader& operator=(const cell_reader&) = delete;
@@ -117,6 +120,7 @@ private:
 
     platform::stream& file_;
     std::int64_t wanted_;
+    std::int64_t long_cells_;
     std::int64_t taken_ = 0;
     cells_status status_ = cells_status::reading;
     bool at_end_ = false;
@@ -185,6 +189,11 @@ int read_data_block(zt_table& table, platform::stream& file);
 // its cells: the same codes but for memory; the table keeps its modes
 // (only its strides are set).
 int check_keys_data(zt_table& table, platform::stream& file);
+// Reads the DATA block to its end and keeps none of its cells: a plain
+// block a slice at a time, KEYS rows (the input's KEYS mode) as
+// check_keys_data reads them. 0, or the loader's code (a block short of
+// its last cell, a NUL byte in a cell, a bad KEYS row).
+int read_block_through(zt_table& table, platform::stream& file);
 // Reads count cells from `first` on; `lookahead` holds the first character
 // of the first cell on entry and the character that ended the last cell on
 // return (first null: the cells are read and not kept). 0,

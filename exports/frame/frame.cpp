@@ -412,10 +412,7 @@ void reflow_road_notes(const export_road& road, zt_table& table) {
 // same, a slice at a time (a keyed one loaded): 0, or the loader's code.
 int check_cells(zt_table& table, platform::stream& file) {
     if (keyed_input(table)) return read_data_block(table, file);
-    cell_reader cells(file, cell_count(table));
-    while (!cells.next().empty()) {
-    }
-    return load_status_code(cells.status());
+    return read_block_through(table, file);
 }
 
 // The source of the cells: the open input when the road streams them and

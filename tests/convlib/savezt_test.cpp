@@ -219,7 +219,13 @@ TEST(Savezt, VerbatimFromAnInputReadOnce) {
         ASSERT_EQ(back.code, 0);
         EXPECT_EQ(back.data_code, 0);
         EXPECT_EQ(back.cells, (std::vector<double>{1, nil_marker, 3, 4}));
-        EXPECT_NE(read_bytes(out).find("KEYS(\"r\")=VALUES;"), std::string::npos);
+        const std::string written = read_bytes(out);
+        EXPECT_NE(written.find("KEYS(\"r\")=VALUES;"), std::string::npos);
+        // Written again in the writer's layout (the rows in value order),
+        // not copied as the input had them.
+        const std::string data = written.substr(written.find("DATA="));
+        EXPECT_EQ(data.find(c.rows), std::string::npos) << data;
+        EXPECT_LT(data.find("\"a\","), data.find("\"b\",")) << data;
     }
 }
 

@@ -188,6 +188,39 @@ TEST(Chgdec, DecimalsAndPrecisions) {
     EXPECT_EQ(chgdec("", "", decbuf, l.a, l.b, "", 4, "unit"), 0);
 }
 
+// decbuf is read as an integer: a sign and leading zeros are part of it,
+// the blanks around it are not; any other text, or an integer outside 0 to
+// 15, is refused and nothing is written.
+TEST(Chgdec, DecbufIsReadAsAnInteger) {
+    folder f;
+    lists l;
+    struct decbuf_case {
+        const char* text;
+        int code;
+        const char* shown;  // the SHOWDECIMALS written, for 0
+    };
+    const decbuf_case cases[] = {
+        {"+3", 0, "3"},   {"0000000003", 0, "3"}, {" 3 ", 0, "3"},  {"-0", 0, "0"},
+        {"06", 0, "6"},   {"-3", ops_names_nothing, ""}, {"16", ops_names_nothing, ""},
+        {"3x", ops_names_nothing, ""}, {"", ops_names_nothing, ""}, {"+", ops_names_nothing, ""},
+        {"3 3", ops_names_nothing, ""},
+    };
+    for (const decbuf_case& c : cases) {
+        SCOPED_TRACE(std::string("decbuf \"") + c.text + "\"");
+        fs::remove(f.out);
+        char decbuf[ZENOPS_DECBUF_SIZE] = {};
+        ASSERT_EQ(chgdec(f.in.c_str(), "", decbuf, l.a, l.b, "", 0, "unit"), 0);
+        std::snprintf(decbuf, sizeof decbuf, "%s", c.text);
+        EXPECT_EQ(chgdec("", f.out.c_str(), decbuf, l.a, l.b, "", 5, "unit"), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(statement(read_bytes(f.out), "SHOWDECIMALS"), std::string("SHOWDECIMALS=") + c.shown + ";");
+        } else {
+            EXPECT_FALSE(fs::exists(f.out));
+            EXPECT_EQ(chgdec("", "", decbuf, l.a, l.b, "", 4, "unit"), 0);
+        }
+    }
+}
+
 TEST(Chgtxt, TextsAndNames) {
     folder f;
     const std::string nameless = f.write("nameless.zt", header(

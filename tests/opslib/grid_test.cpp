@@ -422,8 +422,11 @@ TEST(Grid, AMapOrDefaultGraphErrorEndsOnlyItsStatement) {
 }
 
 TEST(Grid, FailuresWriteNothing) {
-    std::string wide_values;
+    std::string wide_values, side_values;
     for (int i = 0; i < 10001; ++i) wide_values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    // 50,000 stub rows by 50,000 columns: each side fits, their cells
+    // (2,500,000,000) do not.
+    for (int i = 0; i < 50000; ++i) side_values += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
     struct fail_case {
         const char* name;
         std::string text;
@@ -444,6 +447,10 @@ TEST(Grid, FailuresWriteNothing) {
          header("HEADING=\"a\",\"b\";\nVALUES(\"a\")=" + wide_values + ";\nVALUES(\"b\")=" + wide_values +
                 ";\nDATA=\n1;\n"),
          ops_grid_too_many_columns},
+        {"more cells than a table holds",
+         header("STUB=\"a\";\nHEADING=\"b\";\nVALUES(\"a\")=" + side_values + ";\nVALUES(\"b\")=" + side_values +
+                ";\nDATA=\n1;\n"),
+         ops_grid_too_many_cells},
     };
     for (const auto& fc : cases) {
         grid_call f("failing");

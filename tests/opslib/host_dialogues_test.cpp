@@ -78,11 +78,12 @@ struct write_case {
     std::function<int(host&, const folder&, const std::string&)> write;
     std::vector<std::string> reads;  // the files besides the input that the call reads, below the folder
     const char* expect;              // the table written elsewhere (the checker's expectation), or null
+    int short_block;                 // the call's code for an input whose DATA block is one cell short
 };
 
-TEST(HostFiles, NoCallWritesOverAFileItReads) {
+std::vector<write_case> write_cases() {
     const auto none = [](host&, const folder&) { return 0; };
-    const write_case cases[] = {
+    return {
         {"getvalue apply",
          [](host& h, const folder& f) {
              const int r = h.getvalue(f.in, "", f.vs, f.ini, 0);
@@ -91,7 +92,7 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
              return r;
          },
          [](host& h, const folder&, const std::string& out) { return h.apply(out); },
-         {"host.ini", "host.MSG", "vs/r.vs", "vs/a.ini"}, as_read},
+         {"host.ini", "host.MSG", "vs/r.vs", "vs/a.ini"}, as_read, 100},
         {"srvalues apply",
          [](host& h, const folder& f) {
              if (int r = h.getvalue(f.in, "", f.vs, f.ini, 0); r != 0) return r;
@@ -108,7 +109,7 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
          [](host& h, const folder&, const std::string& out) { return h.srvalues(7, out); },
          {"host.ini", "vs/r.vs", "vs/a.ini"},
          R"([{"source":"region","name":"Area","values":["North"],"feeds":[["a","b"]]},
-             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])"},
+             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])", 100},
         {"bvalue apply",
          [](host& h, const folder& f) {
              const int r = h.bvalue(f.in, "", f.ini, 0, 0, "", 0, nullptr);
@@ -121,7 +122,7 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
          },
          {"host.ini"},
          R"([{"source":"region","name":"region","values":["a","b","ab"],"feeds":[["a"],["b"],["a","b"]]},
-             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])"},
+             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]}])", ops_no_memory},
         {"tabsel phase 1",
          [](host& h, const folder& f) {
              if (int r = h.tabsel(f.tables, f.in, "", 0, 41); r != 0) return r;
@@ -133,23 +134,23 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
          },
          {"tables/t1.zt", "tables/t2.zt"},
          R"([{"source":"region","name":"region","values":["a","b"],"feeds":[["a"],["b"]]},
-             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]},{"scale":2}])"},
+             {"source":"year","name":"year","values":["2020","2021"],"feeds":[["2020"],["2021"]]},{"scale":2}])", 100},
         {"tabsel link in phase 2",
          [](host& h, const folder& f) {
              const int r = h.tabsel(f.tables, f.in, "", 0, 61);
-             pick(h, "t2.zt");
+             if (r == 0) pick(h, "t2.zt");
              return r;
          },
          [](host& h, const folder& f, const std::string& out) { return h.tabsel(f.tables, "", out, 2, 61); },
-         {"tables/t1.zt", "tables/t2.zt"}, nullptr},
+         {"tables/t1.zt", "tables/t2.zt"}, nullptr, 100},
         {"tabsel constant in phase 4", none,
          [](host& h, const folder& f, const std::string& out) {
              return h.tabsel(f.tables, f.in, out, 4, 43, "", "", "", "", "", "3", "u");
          },
-         {}, nullptr},
+         {}, nullptr, 100},
         {"chgtxtcontents", none,
          [](host&, const folder& f, const std::string& out) { return chgtxtcontents(f.in.c_str(), out.c_str(), "more", f.ini.c_str()); },
-         {"host.ini"}, nullptr},
+         {"host.ini"}, nullptr, ops_no_memory},
         {"vardelete apply",
          [](host& h, const folder& f) {
              const int r = vardelete(f.in.c_str(), "", h.hvars, "", 0, "unit", f.ini.c_str(), 0);
@@ -160,7 +161,7 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
          [](host& h, const folder&, const std::string& out) {
              return vardelete("", out.c_str(), h.hvars, "region", 4, "unit", "", 0);
          },
-         {"host.ini"}, nullptr},
+         {"host.ini"}, nullptr, ops_no_memory},
         {"chgdec apply",
          [](host& h, const folder& f) {
              char decbuf[ZENOPS_DECBUF_SIZE] = {};
@@ -170,7 +171,7 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
              char decbuf[ZENOPS_DECBUF_SIZE] = "1";
              return chgdec("", out.c_str(), decbuf, h.lists[0], h.lists[1], "", 5, "unit");
          },
-         {}, nullptr},
+         {}, nullptr, ops_no_memory},
         {"chgtxt apply",
          [](host& h, const folder& f) {
              char contents[ZENOPS_CONTENTS_SIZE] = {}, units[ZENOPS_CONTENTS_SIZE] = {};
@@ -180,19 +181,19 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
              char contents[ZENOPS_CONTENTS_SIZE] = "People", units[ZENOPS_CONTENTS_SIZE] = "persons";
              return chgtxt("", out.c_str(), contents, units, h.hvars, "", 5, "unit", "");
          },
-         {"host.ini"}, nullptr},
+         {"host.ini"}, nullptr, ops_no_memory},
         {"ctvalues2003", none,
          [](host&, const folder& f, const std::string& out) {
              char vsfile[260] = {}, domain[ZENOPS_DOMAIN_SIZE] = {};
              return ctvalues2003(f.in.c_str(), f.vs.c_str(), out.c_str(), 0, vsfile, "2", domain);
          },
-         {"vs/r.vs", "vs/a.ini"}, nullptr},
+         {"vs/r.vs", "vs/a.ini"}, nullptr, ops_no_memory},
         {"varorder apply",
          [](host& h, const folder& f) { return varorder(f.in.c_str(), "", h.lists[0], h.lists[1], 0, "unit", f.ini.c_str()); },
          [](host& h, const folder&, const std::string& out) {
              return varorder("", out.c_str(), h.lists[0], h.lists[1], 2, "unit", "");
          },
-         {"host.ini"}, nullptr},
+         {"host.ini"}, nullptr, ops_no_memory},
         {"valorder apply",
          [](host& h, const folder& f) {
              const int r = valorder(f.in.c_str(), "", h.hvars, h.lists[0], "", 0, "unit", f.ini.c_str(), h.lists[1]);
@@ -203,9 +204,12 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
          [](host& h, const folder&, const std::string& out) {
              return valorder("", out.c_str(), h.hvars, h.lists[0], "region", 4, "unit", "", h.lists[1]);
          },
-         {"host.ini"}, nullptr},
+         {"host.ini"}, nullptr, ops_no_memory},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(HostFiles, NoCallWritesOverAFileItReads) {
+    for (const auto& c : write_cases()) {
         folder f;
         host h;
         ASSERT_EQ(c.start(h, f), 0) << c.name;
@@ -227,6 +231,54 @@ TEST(HostFiles, NoCallWritesOverAFileItReads) {
         if (c.expect != nullptr) check_table(f.in, out, c.expect);
         EXPECT_TRUE(fs::exists(out)) << c.name;
     }
+}
+
+// A DATA block one cell short is no table: each writing call answers its
+// code for it (100, the loader's; 200 where zenops.h gives the edits and
+// bvalue that one) at its load or its write, and writes nothing; so do the
+// single-call operations and utgraph, and tabsel's read of a match table.
+TEST(HostFiles, ADataBlockOneCellShortWritesNothing) {
+    std::string short_in = region_table("In");
+    short_in.replace(short_in.find("3 4;"), 4, "3;");
+    for (const auto& c : write_cases()) {
+        folder f;
+        write_bytes(f.in, short_in);
+        host h;
+        const std::string out = f.dir + "/out.zt";
+        int code = c.start(h, f);
+        if (code == 0) code = c.write(h, f, out);
+        EXPECT_EQ(code, c.short_block) << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    folder f;
+    write_bytes(f.in, short_in);
+    const std::string out = f.dir + "/out.zt";
+    const char* const in = f.in.c_str();
+    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"calcvalues",
+         [&] {
+             return calcvalues(in, out.c_str(), "", 11, "m", "1,2", nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, 1, "both", "", "");
+         }},
+        {"pivot", [&] { return pivot(in, out.c_str(), 1, "unit", f.ini.c_str()); }},
+        {"valueorder", [&] { return valueorder(in, out.c_str(), "2,1", "region", "unit", ""); }},
+        {"variableorder", [&] { return variableorder(in, out.c_str(), "2", "1", "unit", ""); }},
+        {"utgraph", [&] { return utgraph(in, (f.dir + "/out.gra").c_str(), ".", "", 1, "", 0, 0); }},
+    };
+    for (const auto& [name, call] : calls) {
+        EXPECT_EQ(call(), 100) << name;
+        EXPECT_FALSE(fs::exists(out)) << name;
+        EXPECT_FALSE(fs::exists(f.dir + "/out.gra")) << name;
+    }
+    // The match table of a calculation, one cell short.
+    write_bytes(f.in, region_table("In"));
+    write_bytes(f.tables + "/t1.zt", short_in);
+    host h;
+    ASSERT_EQ(h.tabsel(f.tables, f.in, "", 0, 41), 0);
+    pick(h, "t1.zt");
+    EXPECT_EQ(h.tabsel(f.tables, "", out, 2, 41, "", "", "", "", "", "", "u"), 100);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // A cancel or end that finds no dialogue of its export has nothing to end:

@@ -243,7 +243,8 @@ int xdfsave(const char* in, const char* out, int XMLtype, const char* language, 
 int sdmxsave(const char* in, const char* out, int XMLtype, const char* language);
 
 /* The dBase exports write the table as a dBase III file out (the texts in
- * the OEM code page 850, a missing-value cell as the number 0).
+ * the OEM code page 850, named in the header's language driver byte 29 as
+ * 0x02; a missing-value cell as the number 0).
  *   in        the table file, or NULL (or "") to take table
  *   out       the dBase file; it takes its name only when the result is 0,
  *             and a file that was there is left as it was otherwise
@@ -251,17 +252,22 @@ int sdmxsave(const char* in, const char* out, int XMLtype, const char* language)
  *   ignored   any value (the batch program passes 0)
  * dbakonv: a record per data cell: a character field per variable (as
  * wide as its longest value text, 6 when that is empty; named by the
- * variable, the nameless one by unitName, cut to that width and to 11
- * characters), then the number field TABCELL. The names are unique in any
- * case: one that an earlier field (or TABCELL) has ends in the lowest
- * number from 1 on that makes it unique ("population " and
- * "population1").
+ * variable, the nameless one by unitName, cut to that width and to 10
+ * characters), then the number field TABCELL. A name holds letters,
+ * digits and '_' (any other character, a letter beyond ASCII too, becomes
+ * '_') and begins with a letter (else a 'V' goes before it); the nameless
+ * variable with a NULL or empty unitName is "UNIT". The names are unique
+ * in any case: one that an earlier field (or TABCELL) has ends in the
+ * lowest number from 1 on that makes it unique, keeping its first letter
+ * ("population" and "Populatio1").
  * dbakonv2: a record per stub row: C1 .. Cs, one character field per STUB
  * variable (as wide as the longest STUB value text, at least 15), then one
  * number field per heading cell, named N and its field number; a table
  * without STUB variables gives one record of number fields N1 .. Nh.
  * dbakonv3: as dbakonv2, with a character field for the codes (as they
- * stand) of the last STUB variable that has a MAP just before its texts.
+ * stand) of the last STUB variable that has a MAP just before its texts;
+ * when a code holds a letter beyond ASCII, the file is in the ANSI code
+ * page 1252, its texts too, and its header says 0x03.
  * dbaseConv: as dbakonv2, with a code field before the texts of each STUB
  * variable whose first value has a code: mode 1 every such variable, mode
  * 2 those with DOUBLECOLUMN=YES, any other mode none. symbols,
@@ -293,8 +299,8 @@ int dbakonv2005(const char* in, const char* out, const char* unitName, int ignor
  * file name from its first '.' on is ".wk1" in any case ("t.wk1",
  * "T.WK1"), else WKS ("t.wks", "t.wk1.old", "a.v2.wk1"). The title lines,
  * the heading rows, a row per stub combination with its labels and cells,
- * then every note and cell note; a label holds the table's ANSI bytes as
- * they are. Numbers are rounded to the decimals they show (an exact half
+ * then every note and cell note; the labels are in the OEM code page 850
+ * that worksheet readers show them in. Numbers are rounded to the decimals they show (an exact half
  * to the even digit, whatever the table's ROUNDING); a missing-value cell
  * is a right-aligned label of its symbol.
  *   in, out, table  as for dbakonv

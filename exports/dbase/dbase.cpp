@@ -29,11 +29,21 @@ constexpr std::size_t least_wide_text = 15;
 // The text field of the long form for a variable whose texts are all empty.
 constexpr std::size_t empty_text_width = 6;
 
+// Field names are at most 10 characters: the descriptor holds 11, but
+// readers take 10 (dBase itself ends the name with a NUL in the 11th).
+constexpr std::size_t field_name_limit = 10;
+// The field of the nameless variable when no unit name is given.
+constexpr std::string_view nameless_field = "UNIT";
+// Put before a name that does not begin with a letter.
+constexpr char name_prefix = 'V';
+
 struct dbf_field {
     std::string name;
     char type = 'C';
     std::size_t width = 0;
     int decimals = 0;
+    // The name is cut to this many characters before it is made valid.
+    std::size_t name_limit = field_name_limit;
 };
 
 // What a file holds and where the parts of a record go.
@@ -59,6 +69,9 @@ std::size_t longest_text(const zt_variable& v) {
 
 std::string field_name(char letter, std::size_t k) { return letter + std::to_string(k); }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // A field name as readers compare them: in any case.
 std::string name_key(std::string_view name) {
     std::string key(name);
@@ -68,44 +81,71 @@ std::string name_key(std::string_view name) {
     return key;
 }
 
-// The name of a field cut to `limit` characters (at most the 11 a field
-// name holds), made unique among the names already taken: a name taken
-// before takes the lowest number from 1 on that makes it unique in its
-// last places ("population " after "population " is "population1"). A
-// number too long for the limit makes the name longer, up to 11.
-std::string unique_name(std::string name, std::size_t limit, std::set<std::string>& taken) {
-    limit = std::min(limit, dbf_max_name);
+// A name that every reader takes as it stands: cut to limit, every
+// character but a letter, a digit or '_' (a letter beyond ASCII too, which
+// readers do not decode in names) as '_', the prefix before a name that
+// does not begin with a letter, at most 10 characters. The empty name
+// (the nameless variable without a unit name) is UNIT.
+std::string valid_name(std::string name, std::size_t limit) {
+    if (name.empty()) return std::string(nameless_field);
     if (name.size() > limit) name.resize(limit);
+    for (char& c : name) {
+        if (!is_letter(c) && !is_digit(c) && c != '_') c = '_';
+    }
+    if (!is_letter(name.front())) name.insert(name.begin(), name_prefix);
+    if (name.size() > field_name_limit) name.resize(field_name_limit);
+    return name;
+}
+
+// The valid name made unique among the names already taken: a name taken
+// before takes the lowest number from 1 on that makes it unique, in its
+// last places within limit ("population" after "population" is
+// "populatio1"); a number that leaves no room for the first letter makes
+// the name longer, up to 10.
+std::string unique_name(const std::string& name, std::size_t limit, std::set<std::string>& taken) {
+    limit = std::min(field_name_limit, std::max(limit, name.size()));
     std::string candidate = name;
     for (int n = 1; !taken.insert(name_key(candidate)).second; ++n) {
         const std::string suffix = std::to_string(n);
-        const std::size_t room = std::max(limit, std::min(suffix.size(), dbf_max_name));
+        const std::size_t room = std::min(field_name_limit, std::max(limit, suffix.size() + 1));
         candidate = name.substr(0, std::min(name.size(), room - suffix.size())) + suffix;
     }
     return candidate;
 }
 
+// The names of one file, each valid and no two alike in any case. The
+// number fields' names (TABCELL, or N and the field number) are taken
+// first, then the others in field order.
+void name_fields(std::vector<dbf_field>& fields) {
+    std::set<std::string> taken;
+    for (bool numbers : {true, false}) {
+        for (dbf_field& f : fields) {
+            if ((f.type == 'N') != numbers) continue;
+            f.name = unique_name(valid_name(std::move(f.name), f.name_limit), f.name_limit, taken);
+        }
+    }
+}
+
 // The long form: per variable in chain order a text field as wide as its
 // longest value text (6 when that is empty), named by the variable (the
-// nameless one by unit_name) cut to that width and made unique; then the
-// number field TABCELL, whose name no variable's takes.
+// nameless one by unit_name) cut to that width; then the number field
+// TABCELL.
 dbf_plan dbf_fields_long(const zt_table& t, const std::string& unit_name, const dbf_field& number) {
-    static constexpr std::string_view number_name = "TABCELL";
     dbf_plan p;
-    std::set<std::string> taken{std::string(number_name)};
     for (const zt_variable& v : t.variables) {
         std::size_t width = longest_text(v);
         if (width == 0) width = empty_text_width;
+        // The OEM form, in which the names stood before they were made
+        // valid: a letter that 850 writes as its ASCII twin stays a letter.
         std::string name = platform::to_oem(v.name ? *v.name : unit_name);
-        // An empty name leaves the library's own, whole.
-        const std::size_t limit = name.empty() ? dbf_max_name : width;
-        if (name.empty()) name = fld_des{}.name;
-        p.fields.push_back({unique_name(std::move(name), limit, taken), 'C', width, 0});
+        // The name UNIT stands whole.
+        const std::size_t limit = name.empty() ? field_name_limit : std::min(width, field_name_limit);
+        p.fields.push_back({std::move(name), 'C', width, 0, limit});
         p.text_field.push_back(static_cast<int>(p.fields.size()));
         p.code_field.push_back(0);
     }
     p.first_number = static_cast<int>(p.fields.size()) + 1;
-    p.fields.push_back({std::string(number_name), 'N', number.width, number.decimals});
+    p.fields.push_back({"TABCELL", 'N', number.width, number.decimals});
     return p;
 }
 
@@ -169,8 +209,6 @@ struct plain_decimal {
     std::string_view integer;   // the integer digits after any leading zeros
     std::string_view fraction;  // the digits after the point
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool read_plain_decimal(std::string_view t, plain_decimal& d) {
     std::size_t i = 0;
@@ -429,13 +467,34 @@ int dbf_rows_wide(dbf_file& h, export_run& run, const dbf_plan& p, const std::ve
 
 struct dbase_job {
     dbf_plan plan;
+    std::uint8_t code_page = dbf_driver_cp850;  // the header's language driver
     dbf_field number;  // the form of every number field
     std::vector<value_texts> texts;
     std::size_t record_length = 1;
 };
 
+// The code page of a file's texts, as its header's language driver names
+// it: 850, in which the exports write their texts, but for a dbakonv3 file
+// whose MAP codes hold a character beyond ASCII. Those codes are the keys
+// of the map's regions and stand as the table has them, in 1252, and the
+// texts of the file are written in 1252 with them, so that the one page
+// the header names reads every field.
+std::uint8_t file_code_page(const zt_table& t, dbase_form form, const std::vector<bool>& with_code) {
+    if (form != dbase_form::map_code) return dbf_driver_cp850;
+    for (std::size_t d = 0; d < with_code.size(); ++d) {
+        if (!with_code[d]) continue;
+        for (const zt_value& value : t.variables[d].values) {
+            if (!value.code) continue;
+            for (char c : *value.code) {
+                if (static_cast<unsigned char>(c) >= 0x80) return dbf_driver_cp1252;
+            }
+        }
+    }
+    return dbf_driver_cp850;
+}
+
 // Everything the file needs that can be known before it exists: the
-// fields, their limits, the texts in the OEM code page.
+// fields, their names and limits, the code page and the texts in it.
 int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
     const zt_table& t = *run.table;
     const bool long_form = o.form == dbase_form::long_form;
@@ -458,17 +517,22 @@ int prepare_dbase(export_run& run, const dbase_options& o, dbase_job& job) {
     for (const dbf_field& f : job.plan.fields) job.record_length += f.width;
     if (job.record_length > dbf_max_record_length) return export_code::beyond_format_limits;
 
-    // dbaseConv shows its codes in the OEM code page like the texts; the
-    // MAP code of dbakonv3 stands as it is.
-    const bool oem_codes = o.form == dbase_form::codes;
+    name_fields(job.plan.fields);
+
+    job.code_page = file_code_page(t, o.form, with_code);
+    const bool oem = job.code_page == dbf_driver_cp850;
+    auto in_page = [oem](const std::string& text) { return oem ? platform::to_oem(text) : text; };
+    // The MAP codes of dbakonv3 stand as the table has them; dbaseConv's
+    // codes are texts like the others.
+    const bool codes_in_page = o.form == dbase_form::codes;
     job.texts.assign(carried, {});
     for (std::size_t v = 0; v < carried; ++v) {
         value_texts& vt = job.texts[v];
         for (const zt_value& value : t.variables[v].values) {
-            vt.texts.push_back(platform::to_oem(value.text));
+            vt.texts.push_back(in_page(value.text));
             if (job.plan.code_field[v] == 0) continue;
             const std::string code = value.code.value_or(std::string());
-            vt.codes.push_back(oem_codes ? platform::to_oem(code) : code);
+            vt.codes.push_back(codes_in_page ? in_page(code) : code);
         }
     }
     return export_code::ok;
@@ -478,6 +542,7 @@ int write_dbase(export_run& run, const dbase_options& o, const dbase_job& job) {
     const dbf_plan& p = job.plan;
     std::unique_ptr<dbf_file> h = DBFALLOC(static_cast<int>(p.fields.size()), job.record_length);
     if (!h) return export_code::no_memory;
+    h->header_template[dbf_language_driver] = job.code_page;
     for (std::size_t i = 0; i < p.fields.size(); ++i) {
         const dbf_field& f = p.fields[i];
         if (DBFLDSET(*h, static_cast<int>(i + 1), f.name, f.type, static_cast<int>(f.width), f.decimals) != 0) {

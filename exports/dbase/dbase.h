@@ -4,7 +4,10 @@
 // code fields where the export asks for them, and a number field per
 // heading cell). The cells are streamed from the input; notes, symbols and
 // rounding play no part, and a missing-value cell is written as a number
-// (0, or the caller's number).
+// (0, or the caller's number). The texts are in the OEM code page 850 (a
+// dbakonv3 file whose MAP codes hold a letter beyond ASCII: 1252), named
+// in the header; the field names are valid and unique within 10
+// characters.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,7 @@ struct dbase_options {
     // left as it is.
     zt_table* table = nullptr;
     dbase_form form = dbase_form::long_form;
-    std::string unit_name;  // long form: the field name of the nameless variable
+    std::string unit_name;  // long form: the field name of the nameless variable (empty: UNIT)
     int mode = 0;           // codes: 0 none, 1 every coded STUB variable, 2 the coded DOUBLECOLUMN ones
     double marker_number = 0;  // written for a missing-value cell; NaN and the infinities leave it empty
 };

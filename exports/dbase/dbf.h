@@ -83,6 +83,13 @@ inline constexpr unsigned dbf_max_width = 255;
 inline constexpr std::uint32_t dbf_max_record_length = 65535;
 inline constexpr std::size_t dbf_max_name = 11;
 
+// The header's language driver byte: the code page of the file's texts,
+// by which readers decode them. A handle writes the byte of its header
+// template (0 in a new one).
+inline constexpr std::size_t dbf_language_driver = 29;
+inline constexpr std::uint8_t dbf_driver_cp850 = 0x02;
+inline constexpr std::uint8_t dbf_driver_cp1252 = 0x03;
+
 // One field. The first group mirrors the field's 32-byte descriptor.
 struct fld_des {
     std::string name = "***NULL***";  // at most 11 characters

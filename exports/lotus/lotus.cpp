@@ -11,6 +11,7 @@
 #include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
 #include "exports/lotus/wks.h"
+#include "platform/codepage.h"
 
 void translate_chars(std::string& text, std::string_view from, std::string_view to) {
     const std::size_t n = std::min(from.size(), to.size());
@@ -167,14 +168,23 @@ int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
 // Writes labels and numbers at their places.
 struct sheet_writer {
     wks_file& h;
+    std::string text;  // scratch: a label in the worksheet's code page
 
     // A left-aligned label (the apostrophe prefix unless the text starts
-    // with a Lotus prefix); right: a right-aligned label ('"' prefix). The
-    // table's texts are held in the ANSI code page, the labels' own: every
-    // byte is written as it is.
+    // with a Lotus prefix); right: a right-aligned label ('"' prefix).
+    // Worksheet readers show labels in the OEM code page 850, so the
+    // table's ANSI texts are converted (a character 850 lacks becomes its
+    // nearest one, or '?'). Whether a text starts with a prefix is the
+    // table's text's to say: a typographic quote that 850 writes as '"'
+    // stays a character of the label.
     void label(std::int64_t col, std::int64_t row, std::string_view s, bool right = false) {
+        text.assign(s);
+        platform::ansi_to_oem(text.data(), text.size());
+        if (!right && !s.empty() && !wks_label_prefix(s.front()) && wks_label_prefix(text.front())) {
+            text.insert(text.begin(), '\'');
+        }
         int c = static_cast<int>(col), r = static_cast<int>(row);
-        wks_printf(h, c, r, c, right ? "%s" : "%-s", {s});
+        wks_printf(h, c, r, c, right ? "%s" : "%-s", {std::string_view(text)});
     }
     // A number in the default cell format (what the row writer's "%f"
     // gives), written by the cell writer itself: the row writer would
@@ -287,7 +297,7 @@ int write_sheet(export_run& run, const lotus_sheet& sheet) {
     if (wks_create(h, run.output_path, sheet.version) == nullptr) return export_code::file_error;
     wks_window1(h, column_width, window_format, 0, 0, sheet.stubs, static_cast<int>(sheet.first_data_row));
     for (int d = 0; d < sheet.stubs; ++d) WPARM11(h, d, sheet.stub_widths[static_cast<std::size_t>(d)]);
-    sheet_writer w{h};
+    sheet_writer w{h, {}};
     for (std::size_t i = 0; i < sheet.title.size(); ++i) w.label(0, static_cast<std::int64_t>(i), sheet.title[i]);
     lot_heading(w, t, sheet);
     if (!lot_stub_rows(w, run, sheet)) return export_code::short_input;

@@ -2,10 +2,10 @@
 // text of the output's file name from its first '.' on is ".wk1" in any
 // case, so "a.v2.wk1" is WKS): the title lines, the heading rows, one row
 // per stub combination with its labels and cells, then every note and
-// cell note, each label the table's ANSI bytes. The cells are streamed
-// from the input; numbers are rounded to the decimals they show (halves
-// to the even digit), missing-value cells are right-aligned labels of
-// their symbols.
+// cell note, each label in the OEM code page 850 that worksheet readers
+// show labels in. The cells are streamed from the input; numbers are
+// rounded to the decimals they show (halves to the even digit),
+// missing-value cells are right-aligned labels of their symbols.
 // Also the small text utilities of the export.
 #pragma once
 

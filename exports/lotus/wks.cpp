@@ -13,6 +13,8 @@
 #include "exports/binary/file_library.h"
 #include "platform/stream.h"
 
+bool wks_label_prefix(char c) { return c == '\'' || c == '"' || c == '|' || c == '\\' || c == '^'; }
+
 namespace {
 
 constexpr const char* error_texts[] = {
@@ -117,8 +119,6 @@ bool is_cell(std::uint16_t op) {
     return op == wks_integer_op || op == wks_number_op || op == wks_label_op || op == wks_formula_op ||
            op == wks_string_op;
 }
-
-bool is_prefix(char c) { return c == '\'' || c == '"' || c == '|' || c == '\\' || c == '^'; }
 
 void enter_name(wks_file& h) {
     if ((h.rec.opcode != wks_name_op && h.rec.opcode != wks_nname_op) || h.rec.length < 24) return;
@@ -271,7 +271,7 @@ std::string label_text(std::string_view text) {
     if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     std::string s;
     s.reserve(std::min(text.size() + 1, wks_max_label));
-    if (text.empty() || !is_prefix(text[0])) s += '\'';
+    if (text.empty() || !wks_label_prefix(text[0])) s += '\'';
     s.append(text.substr(0, wks_max_label - s.size()));
     return s;
 }
@@ -696,7 +696,9 @@ char wks_cellvalue(const wks_file& h, wks_cell& cell) {
         std::size_t end = 5;
         while (end < n && b[end] != 0) ++end;
         cell.text.assign(reinterpret_cast<const char*>(b) + 5, end - 5);
-        if (rec.opcode == wks_label_op && !cell.text.empty() && is_prefix(cell.text[0])) cell.text.erase(0, 1);
+        if (rec.opcode == wks_label_op && !cell.text.empty() && wks_label_prefix(cell.text[0])) {
+            cell.text.erase(0, 1);
+        }
         cell.type = rec.opcode == wks_label_op ? 's' : 'g';
         break;
     }

@@ -204,6 +204,10 @@ int wks_printf_prot(wks_file& h, int& col, int& row, int start_col, std::string_
 int wks_printf_prot(wks_file& h, int& col, int& row, int start_col, std::string_view format,
                     std::initializer_list<wks_arg> args);
 
+// True for the characters that, first in a label's text, are its prefix
+// (' " | \ ^); any other first character gets an apostrophe.
+bool wks_label_prefix(char c);
+
 // The cell writers: the WKSWREC result, or 42/43 for a cell outside the
 // sheet (nothing written). A label gets an apostrophe unless it starts with
 // ' " | \ ^ and is cut to 240 characters with its prefix (and at a NUL).

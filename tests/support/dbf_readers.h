@@ -1,5 +1,6 @@
 // Reads dBase files back with independent tools: python3-dbfread for the
-// fields and records, file(1) for the record count.
+// fields and records, LibreOffice's Calc import (its dBase driver), file(1)
+// for the record count. gnumeric's reading is sheet_readers::ssconvert_csv.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sheet_readers.h"
 #include "support/test_support.h"
 #include "support/tool_support.h"
 
@@ -30,15 +32,21 @@ struct table {
     // two fields of one name are one column here.
     std::vector<std::string> record_names;
     int deleted = 0;
+    int language_driver = -1;  // header byte 29
 };
 
 namespace detail {
 
+// argv[2] "latin-1": every byte as the character of its number, whatever
+// the file says; "header": no encoding given, so that dbfread decodes by
+// the code page the header's language driver names, printed as UTF-8.
 inline constexpr const char* script = R"(import sys
 import dbfread
-sys.stdout.reconfigure(encoding='latin-1')
-t = dbfread.DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict',
-                ignore_missing_memofile=True)
+by_header = sys.argv[2] == 'header'
+sys.stdout.reconfigure(encoding='utf-8' if by_header else 'latin-1')
+given = {} if by_header else {'encoding': 'latin-1'}
+t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', ignore_missing_memofile=True, **given)
+print('L', t.header.language_driver, sep='\t')
 for f in t.fields:
     print('F', f.name, f.type, f.length, f.decimal_count, sep='\t')
 def show(v):
@@ -54,14 +62,12 @@ for i, r in enumerate(t.records):
 print('D', len(t.deleted), sep='\t')
 )";
 
-}  // namespace detail
-
-inline table read_dbf(const std::string& path) {
+inline table read(const std::string& path, const std::string& encoding) {
     table t;
     std::string out;
     EXPECT_EQ(testing_support::run_command("/usr/bin/python3 -c 'import dbfread' 2>&1", out), 0)
         << "python3-dbfread is missing: " << out;
-    int rc = testing_support::run_python("dbfread", detail::script, testing_support::quoted(path), out);
+    int rc = testing_support::run_python("dbfread", script, testing_support::quoted(path) + " " + encoding, out);
     EXPECT_EQ(rc, 0) << "dbfread failed on " << path << ":\n" << out;
     std::istringstream lines(out);
     std::string line;
@@ -75,10 +81,22 @@ inline table read_dbf(const std::string& path) {
             t.record_names.assign(parts.begin() + 1, parts.end());
         } else if (parts[0] == "D" && parts.size() == 2) {
             t.deleted = std::stoi(parts[1]);
+        } else if (parts[0] == "L" && parts.size() == 2) {
+            t.language_driver = std::stoi(parts[1]);
         }
     }
     return t;
 }
+
+}  // namespace detail
+
+// The file's bytes, each text byte as the Latin-1 character of its number.
+inline table read_dbf(const std::string& path) { return detail::read(path, "latin-1"); }
+
+// The file as dbfread reads it by itself, with no encoding given: the
+// texts and names decoded by the code page the header names, in UTF-8. A
+// byte that page does not decode fails the read.
+inline table read_dbf_by_header(const std::string& path) { return detail::read(path, "header"); }
 
 // Record r's values by the names dbfread reads them by.
 inline std::map<std::string, std::string> by_name(const table& t, std::size_t r) {
@@ -87,6 +105,27 @@ inline std::map<std::string, std::string> by_name(const table& t, std::size_t r)
         values[t.record_names[i]] = t.records[r][i];
     }
     return values;
+}
+
+// The files converted to CSV (UTF-8) by LibreOffice, per path; the first
+// row holds each field as "NAME,TYPE,LENGTH[,DECIMALS]". Calc's dBase
+// import decodes the texts in the page its filter options name, 850 when
+// they name none, and does not look at the header's language driver: the
+// files of a header naming 1252 are converted with that page named.
+inline std::map<std::string, std::string> soffice_csv(const std::vector<std::string>& paths, bool cp1252) {
+    std::string out;
+    EXPECT_TRUE(testing_support::run_command("test -e /usr/lib/libreoffice/program/libdbaselo.so", out) == 0)
+        << "LibreOffice's dBase driver (libreoffice-base-drivers) is missing";
+    return sheet_readers::soffice_convert(paths, false, cp1252 ? "dBase:ANSI" : "");
+}
+
+// The field names of LibreOffice's first row.
+inline std::vector<std::string> soffice_names(const std::string& csv) {
+    std::vector<std::string> names;
+    const sheet_readers::rows rows = sheet_readers::parse_csv(csv);
+    if (rows.empty()) return names;
+    for (const std::string& cell : rows.front()) names.push_back(cell.substr(0, cell.find(',')));
+    return names;
 }
 
 using testing_support::file_kind;

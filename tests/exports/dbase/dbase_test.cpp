@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,45 +211,124 @@ TEST(DbaseLong, NamelessVariableAndEmptyTexts) {
     EXPECT_EQ(t.records[1], (std::vector<std::string>{"Pears", "", "2"}));
 }
 
-// Names that their cut makes equal, in any case, TABCELL's among them, are
-// made unique in their last places: a reader keyed by name keeps every
-// column.
-TEST(DbaseLong, CutNamesStayUnique) {
-    const std::string in = table_file("names.zt",
-                                      "STUB=\"population area\",\"Population age\";\nHEADING=\"tabcell\";\n"
-                                      "VALUES(\"population area\")=\"North region\",\"South region\";\n"
-                                      "VALUES(\"Population age\")=\"young people\",\"older people\";\n"
-                                      "VALUES(\"tabcell\")=\"year 2020\",\"year 2021\";\n",
-                                      "1 2 3 4 5 6 7 8", 0);
-    const std::string out = dir() + "/names.dbf";
-    ASSERT_EQ(dbakonv(in.c_str(), out.c_str(), "unit", 0, nullptr), 0);
-    const dbf_readers::table t = dbf_readers::read_dbf(out);
-    expect_fields(t, {{"population ", "C", 12, 0}, {"Population1", "C", 12, 0}, {"tabcell1", "C", 9, 0},
-                      {"TABCELL", "N", 10, 0}});
-    EXPECT_EQ(t.record_names, (std::vector<std::string>{"population ", "Population1", "tabcell1", "TABCELL"}));
+// True for a name that every reader takes as it stands: a letter first,
+// then letters, digits and '_', at most 10 characters.
+bool valid_field_name(const std::string& name) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || name.size() > 10 || !letter(name[0])) return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+// The names as dbfread, gnumeric and LibreOffice read them, each valid, no
+// two alike in any case; dbfread keys every column of a record by one.
+void expect_names(const std::string& path, const std::vector<std::string>& expected, const std::string& lo_csv) {
+    const dbf_readers::table t = dbf_readers::read_dbf_by_header(path);
+    std::vector<std::string> names;
+    for (const auto& f : t.fields) names.push_back(f.name);
+    EXPECT_EQ(names, expected) << "dbfread";
+    EXPECT_EQ(t.record_names, expected) << "dbfread's keys";
+    const sheet_readers::rows rows = sheet_readers::ssconvert_csv(path, false);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), expected) << "gnumeric";
+    EXPECT_EQ(dbf_readers::soffice_names(lo_csv), expected) << "LibreOffice";
+    std::set<std::string> keys;
+    for (const std::string& name : expected) {
+        EXPECT_TRUE(valid_field_name(name)) << name;
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(keys.insert(key).second) << name;
+    }
+}
+
+// The long form's field names: the variables' names (the nameless one's
+// the unit name) cut to their fields' widths, made valid and unique within
+// 10 characters by the lowest number that keeps their first letter; the
+// nameless variable without a unit name is UNIT.
+TEST(DbaseNames, EveryFieldNameIsANameEveryReaderKeeps) {
+    // s0 to s11 and the variables 1 and 2, with one-character values.
+    std::string narrow_names, narrow_values;
+    for (const std::string name :
+         {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10", "s11", "1", "2"}) {
+        narrow_names += (narrow_names.empty() ? "\"" : ",\"") + name + "\"";
+        narrow_values += "VALUES(\"" + name + "\")=\"x\";\n";
+    }
+    const std::string narrow = table_file("narrow.zt", "HEADING=" + narrow_names + ";\n" + narrow_values, "9", 0);
+    const std::string cut = table_file(
+        "cut.zt",
+        "STUB=\"population area\",\"Population age\";\nHEADING=\"tabcell\";\n"
+        "VALUES(\"population area\")=\"North region\",\"South region\";\n"
+        "VALUES(\"Population age\")=\"young people\",\"older people\";\n"
+        "VALUES(\"tabcell\")=\"year 2020\",\"year 2021\";\n",
+        "1 2 3 4 5 6 7 8", 0);
+    const std::string odd = table_file(
+        "odd.zt",
+        "STUB=\"year of birth\",\"Bev\xF6lkerung\",\"1990 total\",\"_x\",\"%\";\nHEADING=\"$$SORT\";\n"
+        "VALUES(\"year of birth\")=\"born in 1950s\";\nVALUES(\"Bev\xF6lkerung\")=\"all persons\";\n"
+        "VALUES(\"1990 total\")=\"a\",\"bcde\";\nVALUES(\"_x\")=\"ab\";\nVALUES(\"%\")=\"a\";\n"
+        "VALUES(\"$$SORT\")=\"persons\";\n",
+        "1 2", 0);
+    const std::vector<std::string> odd_names = {"year_of_bi", "Bev_lkerun", "V1990", "V_x", "V_"};
+    auto with = [](std::vector<std::string> names, const std::string& last) {
+        names.push_back(last);
+        names.push_back("TABCELL");
+        return names;
+    };
+    const std::string d = scratch_dir("dbase_names");
+    struct name_case {
+        std::string name;
+        std::function<int(const std::string& out)> call;
+        std::vector<std::string> names;
+    };
+    const std::vector<name_case> cases = {
+        {"s0 to s11, 1 and 2",
+         [&](const std::string& out) { return dbakonv(narrow.c_str(), out.c_str(), "", 0, nullptr); },
+         {"s", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "s10", "s11", "V1", "V2", "TABCELL"}},
+        {"names that their cut makes equal",
+         [&](const std::string& out) { return dbakonv(cut.c_str(), out.c_str(), "unit", 0, nullptr); },
+         {"population", "Populatio1", "tabcell1", "TABCELL"}},
+        {"a unit name to make valid",
+         [&](const std::string& out) { return dbakonv(odd.c_str(), out.c_str(), "unit of measure", 0, nullptr); },
+         with(odd_names, "unit_of")},
+        {"a NULL unit name",
+         [&](const std::string& out) { return dbakonv(odd.c_str(), out.c_str(), nullptr, 0, nullptr); },
+         with(odd_names, "UNIT")},
+        {"an empty unit name, dbakonv2005",
+         [&](const std::string& out) { return dbakonv2005(odd.c_str(), out.c_str(), "", 0, nullptr, 0, 0); },
+         with(odd_names, "UNIT")},
+        {"zenrun's default UnitVar",
+         [&](const std::string& out) { return export_queries::run_ini(d, "dbase1", odd, out).code; },
+         with(odd_names, "UNIT")},
+        {"an XML step without a unit text",
+         [&](const std::string& out) { return export_queries::run_xml(d, "dbase1", odd, out).code; },
+         with(odd_names, "UNIT")},
+    };
+    std::vector<std::string> outs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        outs.push_back(d + "/names" + std::to_string(i) + ".dbf");
+        ASSERT_EQ(cases[i].call(outs.back()), 0) << cases[i].name;
+    }
+    const auto lo = dbf_readers::soffice_csv(outs, false);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        expect_names(outs[i], cases[i].names, lo.at(outs[i]));
+    }
+
+    // Every column reads back by its name.
+    const dbf_readers::table t = dbf_readers::read_dbf_by_header(outs[1]);
     ASSERT_EQ(t.records.size(), 8u);
     const std::vector<std::string> areas = {"North region", "South region"}, ages = {"young people", "older people"},
                                    years = {"year 2020", "year 2021"};
     for (std::size_t k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         const std::map<std::string, std::string> r = dbf_readers::by_name(t, k);
-        EXPECT_EQ(r.at("population "), areas[k / 4]);
-        EXPECT_EQ(r.at("Population1"), ages[k / 2 % 2]);
+        EXPECT_EQ(r.at("population"), areas[k / 4]);
+        EXPECT_EQ(r.at("Populatio1"), ages[k / 2 % 2]);
         EXPECT_EQ(r.at("tabcell1"), years[k % 2]);
         EXPECT_EQ(std::stod(r.at("TABCELL")), static_cast<double>(k + 1));
     }
-
-    // Names cut to one character take the numbers whole.
-    const std::string narrow = table_file("narrow.zt",
-                                          "STUB=\"a1\",\"ab\",\"ac\";\nHEADING=\"A\";\nVALUES(\"a1\")=\"x\";\n"
-                                          "VALUES(\"ab\")=\"y\";\nVALUES(\"ac\")=\"z\";\nVALUES(\"A\")=\"w\";\n",
-                                          "9", 0);
-    ASSERT_EQ(dbakonv(narrow.c_str(), out.c_str(), "unit", 0, nullptr), 0);
-    const dbf_readers::table n = dbf_readers::read_dbf(out);
-    expect_fields(n, {{"a", "C", 1, 0}, {"1", "C", 1, 0}, {"2", "C", 1, 0}, {"3", "C", 1, 0}, {"TABCELL", "N", 10, 0}});
-    ASSERT_EQ(n.records.size(), 1u);
-    EXPECT_EQ(n.records[0], (std::vector<std::string>{"x", "y", "z", "w", "9"}));
-    EXPECT_EQ(n.record_names.size(), 5u);
 }
 
 struct wide_case {
@@ -275,11 +356,13 @@ TEST(DbaseWide, ARecordPerStubRowInEveryForm) {
         {"dbakonv3 without a MAP", [](const char* in, const char* out) { return dbakonv3(in, out, 0, nullptr); },
          "", fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}}),
          [](std::size_t r, std::size_t s) { return std::vector<std::string>{oem(regions[r]), sexes[s]}; }},
-        // The MAP code stands as it is, the texts in the OEM code page.
-        {"dbakonv3 with a MAP on the second", [](const char* in, const char* out) { return dbakonv3(in, out, 0, nullptr); },
+        // The MAP codes stand as they are; one holds a letter beyond ASCII,
+        // so the file is in the ANSI code page, its texts too.
+        {"dbakonv3 with a MAP on the second",
+         [](const char* in, const char* out) { return dbakonv3(in, out, 0, nullptr); },
          "MAP(\"sex\")=\"sexmap\";\n", fields({{"C1", "C", 15, 0}, {"C2", "C", 15, 0}, {"C3", "C", 15, 0}}),
          [](std::size_t r, std::size_t s) {
-             return std::vector<std::string>{oem(regions[r]), sex_codes[s], sexes[s]};
+             return std::vector<std::string>{regions[r], sex_codes[s], sexes[s]};
          }},
         {"dbaseConv mode 1",
          [](const char* in, const char* out) { return dbaseConv(in, out, 0, nullptr, "", 1, 0, ""); }, "",
@@ -316,6 +399,97 @@ TEST(DbaseWide, ARecordPerStubRowInEveryForm) {
             }
         }
         EXPECT_NE(dbf_readers::file_kind(out).find("12 records"), std::string::npos);
+    }
+}
+
+// Every dBase export names the code page of its texts in the header's
+// language driver byte: 850 (0x02), in which the texts are converted; 1252
+// (0x03) for a dbakonv3 file whose MAP codes hold a letter beyond ASCII,
+// which stand as the table has them, the texts with them. dbfread with no
+// encoding given, gnumeric and LibreOffice read the letters back.
+TEST(DbaseCodePage, EveryExportNamesThePageOfItsTexts) {
+    const std::string head = "STUB=\"region\";\nHEADING=\"year\";\n"
+                             "VALUES(\"region\")=\"H\xE9rault\",\"caf\xE9 d\xE9j\xE0 vu\",\"Bev\xF6lkerung\";\n"
+                             "VALUES(\"year\")=\"2020\",\"2021\";\n";
+    const std::string plain =
+        table_file("page-plain.zt", head + "CODES(\"region\")=\"H\",\"C\",\"B\";\n", "1 2 3 4 5 6");
+    const std::string mapped = table_file(
+        "page-map.zt", head + "CODES(\"region\")=\"H\",\"C\",\"B\";\nMAP(\"region\")=\"m\";\n", "1 2 3 4 5 6");
+    const std::string lettered = table_file(
+        "page-letters.zt", head + "CODES(\"region\")=\"H\xE9\",\"C\xE0\",\"B\xF6\";\nMAP(\"region\")=\"m\";\n",
+        "1 2 3 4 5 6");
+    const std::vector<std::string> regions = {"Hérault", "café déjà vu", "Bevölkerung"};
+    // The texts of the records (as UTF-8) before their numbers.
+    auto long_rows = [&] {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t k = 0; k < 6; ++k) rows.push_back({regions[k / 2], k % 2 == 0 ? "2020" : "2021"});
+        return rows;
+    };
+    auto wide_rows = [&](const std::vector<std::string>& codes) {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t r = 0; r < 3; ++r) {
+            rows.push_back(codes.empty() ? std::vector<std::string>{regions[r]}
+                                         : std::vector<std::string>{codes[r], regions[r]});
+        }
+        return rows;
+    };
+    struct page_case {
+        std::string name;
+        std::function<int(const std::string& out)> call;
+        int driver;
+        std::vector<std::vector<std::string>> texts;
+    };
+    const std::vector<page_case> cases = {
+        {"dbakonv", [&](const std::string& out) { return dbakonv(plain.c_str(), out.c_str(), "u", 0, nullptr); }, 2,
+         long_rows()},
+        {"dbakonv2005",
+         [&](const std::string& out) { return dbakonv2005(plain.c_str(), out.c_str(), "u", 0, nullptr, 0, 0); }, 2,
+         long_rows()},
+        {"dbakonv2", [&](const std::string& out) { return dbakonv2(plain.c_str(), out.c_str(), 0, nullptr); }, 2,
+         wide_rows({})},
+        {"dbakonv3 without a MAP",
+         [&](const std::string& out) { return dbakonv3(plain.c_str(), out.c_str(), 0, nullptr); }, 2, wide_rows({})},
+        {"dbakonv3 with ASCII MAP codes",
+         [&](const std::string& out) { return dbakonv3(mapped.c_str(), out.c_str(), 0, nullptr); }, 2,
+         wide_rows({"H", "C", "B"})},
+        {"dbakonv3 with MAP codes beyond ASCII",
+         [&](const std::string& out) { return dbakonv3(lettered.c_str(), out.c_str(), 0, nullptr); }, 3,
+         wide_rows({"Hé", "Cà", "Bö"})},
+        {"dbaseConv with codes beyond ASCII",
+         [&](const std::string& out) { return dbaseConv(lettered.c_str(), out.c_str(), 0, nullptr, "", 1, 0, ""); }, 2,
+         wide_rows({"Hé", "Cà", "Bö"})},
+    };
+    const std::string d = scratch_dir("dbase_pages");
+    std::vector<std::string> outs, in_850, in_1252;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        outs.push_back(d + "/page" + std::to_string(i) + ".dbf");
+        ASSERT_EQ(cases[i].call(outs.back()), 0) << cases[i].name;
+        (cases[i].driver == 3 ? in_1252 : in_850).push_back(outs.back());
+    }
+    std::map<std::string, std::string> lo = dbf_readers::soffice_csv(in_850, false);
+    lo.merge(dbf_readers::soffice_csv(in_1252, true));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const page_case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<unsigned char>(read_bytes(outs[i]).at(29)), c.driver);
+        const dbf_readers::table t = dbf_readers::read_dbf_by_header(outs[i]);
+        EXPECT_EQ(t.language_driver, c.driver);
+        const sheet_readers::rows gnumeric = sheet_readers::ssconvert_csv(outs[i], false);
+        const sheet_readers::rows libreoffice = sheet_readers::parse_csv(lo.at(outs[i]));
+        ASSERT_EQ(t.records.size(), c.texts.size());
+        ASSERT_EQ(gnumeric.size(), c.texts.size() + 1);
+        ASSERT_EQ(libreoffice.size(), c.texts.size() + 1);
+        for (std::size_t r = 0; r < c.texts.size(); ++r) {
+            SCOPED_TRACE(r);
+            const std::vector<std::string>& want = c.texts[r];
+            auto texts = [&want](const std::vector<std::string>& row) {
+                return std::vector<std::string>(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(
+                                                                               std::min(want.size(), row.size())));
+            };
+            EXPECT_EQ(texts(t.records[r]), want) << "dbfread";
+            EXPECT_EQ(texts(gnumeric[r + 1]), want) << "gnumeric";
+            EXPECT_EQ(texts(libreoffice[r + 1]), want) << "LibreOffice";
+        }
     }
 }
 

@@ -42,8 +42,8 @@ const std::string symbols = "a;b;c;d;e;f;g;n";
 
 // STUB region (3 values) and sex (2), HEADING year (2) and kind (2): six
 // rows of four cells, shown with one decimal. Region texts in the ANSI
-// code page, one of them holding 0x94 (a closing quote in ANSI, the OEM
-// code of o with diaeresis).
+// code page, one with O with diaeresis, one holding 0x94 (a closing quote
+// in ANSI, the OEM code of o with diaeresis).
 std::string sheet_table(const std::string& extra = {}, const std::string& data = {}) {
     return "CHARSET=\"ANSI\";\nMATRIX=\"LT01\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\n"
            "TITLE=\"Persons by region\"\n\"and year#\";\nCONTENTS=\"Persons\";\nUNITS=\"persons\";\nDECIMALS=2;\n"
@@ -81,7 +81,9 @@ grid expected_sheet() {
     g[{3, 2}] = "2022";
     g[{3, 4}] = "2023";
     for (int c = 0; c < 4; ++c) g[{4, 2 + c}] = c % 2 == 0 ? "a" : "b";
-    const char* regions[] = {"North", "\xD6st", ("S\x94" "d")};
+    // As the readers show them: the closing quote, which code page 850
+    // lacks, as a plain one.
+    const char* regions[] = {"North", "Öst", "S\"d"};
     const char* sexes[] = {"men", "women"};
     const char* cells[] = {"1.2",   "b",     "2.4",   "n",     "40.5",  "0",     "60.5",  "70.5",
                            "80.5",  "90.5",  "100.5", "110.5", "120.5", "130.5", "140.5", "150.5",
@@ -102,9 +104,7 @@ grid expected_sheet() {
     return g;
 }
 
-// The rows of a reader's CSV compared with the grid; cells with letters
-// outside ASCII are left to the byte checks (each reader decodes them its
-// own way).
+// The rows of a reader's CSV (UTF-8) compared with the grid.
 void expect_grid(const wks_readers::rows& rows, const grid& g) {
     std::size_t last = 0;
     for (const auto& [at, text] : g) last = std::max(last, static_cast<std::size_t>(at.first));
@@ -114,11 +114,7 @@ void expect_grid(const wks_readers::rows& rows, const grid& g) {
             auto it = g.find({static_cast<int>(r), static_cast<int>(c)});
             const std::string want = it == g.end() ? "" : it->second;
             const std::string got = c < rows[r].size() ? rows[r][c] : "";
-            bool ascii = true;
-            for (char ch : want) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-            if (ascii) {
-                EXPECT_EQ(got, want) << "row " << r << " column " << c;
-            }
+            EXPECT_EQ(got, want) << "row " << r << " column " << c;
         }
     }
 }
@@ -203,10 +199,10 @@ TEST(LotusSheet, TheWholeSheetReadsBackAsLaidOut) {
     EXPECT_EQ(recs.back().opcode, 0x0001u);
 
     // The bytes of the labels: a left label's apostrophe, a symbol's right
-    // alignment, the table's ANSI bytes as they are.
+    // alignment, the texts in code page 850.
     const auto labels = python_labels(wks);
-    EXPECT_EQ(labels.at({7, 0}), "'\xD6st");
-    EXPECT_EQ(labels.at({9, 0}), "'S\x94" "d");
+    EXPECT_EQ(labels.at({7, 0}), "'\x99st");
+    EXPECT_EQ(labels.at({9, 0}), "'S\"d");
     EXPECT_EQ(labels.at({5, 3}), "\"b");
     EXPECT_EQ(labels.at({5, 5}), "\"n");
     EXPECT_EQ(labels.at({1, 0}), "'and year ");
@@ -214,24 +210,57 @@ TEST(LotusSheet, TheWholeSheetReadsBackAsLaidOut) {
     EXPECT_EQ(labels.size(), 2u + 6 + 9 + 2 + 16);
 }
 
-// Every label holds the table's ANSI bytes as they are: typographic
-// quotes, the dagger, the low quote, the trade mark and the ANSI letters
-// alike, whichever OEM letters those bytes would be.
-TEST(LotusSheet, LabelsHoldTheTablesAnsiBytes) {
-    const std::string quoted = "\x93q\x94", oem_codes = "\x86\x84\x94\x8F\x8E\x99",
-                      ansi_letters = "\xE5\xE4\xF6\xC5\xC4\xD6";
-    const std::string in = write_table(
-        "bytes.zt", "CHARSET=\"ANSI\";\nMATRIX=\"LT05\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\nTITLE=\"" +
-                        quoted + "\";\nCONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=0;\nSTUB=\"r\";\nHEADING=\"\x99h\";\n"
-                        "VALUES(\"r\")=\"" + oem_codes + "\",\"" + ansi_letters + "\";\nVALUES(\"\x99h\")=\"\x84y\x93\";\n"
-                        "NOTE=\"\x8E" "note\x99\";\nDATA=\n1 2;\n");
-    const std::string out = dir() + "/bytes.wks";
-    ASSERT_EQ(lotkonv(in.c_str(), out.c_str(), nullptr, symbols.c_str()), 0);
-    const std::map<std::pair<int, int>, std::string> expected = {
-        {{0, 0}, "'" + quoted},       {{2, 1}, "'\x84y\x93"}, {{3, 0}, "'" + oem_codes},
-        {{4, 0}, "'" + ansi_letters}, {{6, 0}, "'\x8E" "note\x99"},
-    };
-    EXPECT_EQ(python_labels(out), expected);
+// Labels are in code page 850, which gnumeric and LibreOffice read them
+// in: the letters of an ANSI table converted, those of an OEM table as
+// its file has them, a character 850 lacks as its nearest one or '?'. A
+// label begins with a Lotus prefix when the table's text does, not when a
+// character becomes one in 850 (typographic quotes, the modifier caret).
+TEST(LotusSheet, LabelsAreInTheCodePageTheReadersReadThemIn) {
+    const std::string head = "MATRIX=\"LT05\";\nSUBJECT-AREA=\"Tests\";\nSUBJECT-CODE=\"TS\";\nTITLE=\"";
+    const std::string ansi = write_table(
+        "letters.zt", "CHARSET=\"ANSI\";\n" + head +
+                          "Bev\xF6lkerung\";\nCONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=0;\nSTUB=\"r\";\n"
+                          "HEADING=\"h\";\nVALUES(\"r\")=\"H\xE9rault\",\"caf\xE9 d\xE9j\xE0 vu\","
+                          "\"\xC5\xC4\xD6 \xE5\xE4\xF6 \xDF\",\"\x93q\x94\","
+                          "\"\x88up\",\"\x91x\x92\",\"^mid\",\"\x99 \x80 \x86\";\nVALUES(\"h\")=\"\xC9t\xE9\";\n"
+                          "NOTE=\"\xC6r\xF8 \xD8\";\nDATA=\n1 2 3 4 5 6 7 8;\n");
+    // The same letters as an OEM table's file holds them.
+    const std::string oem = write_table(
+        "letters-oem.zt", head + "Bev\x94lkerung\";\nCONTENTS=\"c\";\nUNITS=\"u\";\nDECIMALS=0;\nSTUB=\"r\";\n"
+                                 "HEADING=\"h\";\nVALUES(\"r\")=\"H\x82rault\",\"caf\x82 d\x82j\x85 vu\";\n"
+                                 "VALUES(\"h\")=\"\x90t\x82\";\nDATA=\n1 2;\n");
+    const std::string a = dir() + "/letters.wks", b = dir() + "/letters-oem.wk1";
+    ASSERT_EQ(lotkonv(ansi.c_str(), a.c_str(), nullptr, symbols.c_str()), 0);
+    ASSERT_EQ(lotkonv(oem.c_str(), b.c_str(), nullptr, symbols.c_str()), 0);
+
+    // The labels as gnumeric and LibreOffice show them.
+    const grid letters = {{{0, 0}, "Bevölkerung"},   {{2, 1}, "Été"},        {{3, 0}, "Hérault"},
+                          {{3, 1}, "1"},             {{4, 0}, "café déjà vu"}, {{4, 1}, "2"},
+                          {{5, 0}, "ÅÄÖ åäö ß"},     {{5, 1}, "3"},          {{6, 0}, "\"q\""},
+                          {{6, 1}, "4"},             {{7, 0}, "^up"},        {{7, 1}, "5"},
+                          {{8, 0}, "'x'"},           {{8, 1}, "6"},          {{9, 0}, "mid"},
+                          {{9, 1}, "7"},             {{10, 0}, "? ? +"},     {{10, 1}, "8"},
+                          {{12, 0}, "Ærø Ø"}};
+    grid from_oem;
+    for (const auto& [at, text] : letters) {
+        if (at.first <= 4) from_oem[at] = text;
+    }
+    const auto lo = wks_readers::soffice_convert({a, b}, false);
+    for (const auto& [path, shown] : {std::pair{a, letters}, std::pair{b, from_oem}}) {
+        SCOPED_TRACE(path);
+        expect_grid(wks_readers::ssconvert_csv(path, true), shown);
+        expect_grid(wks_readers::parse_csv(lo.at(path)), shown);
+    }
+
+    // The bytes: 850's letters; the apostrophe before a quote or caret
+    // that only 850 made; a caret of the table's own stays the prefix.
+    const auto labels = python_labels(a);
+    EXPECT_EQ(labels.at({3, 0}), "'H\x82rault");
+    EXPECT_EQ(labels.at({5, 0}), "'\x8F\x8E\x99 \x86\x84\x94 \xE1");
+    EXPECT_EQ(labels.at({6, 0}), "'\"q\"");
+    EXPECT_EQ(labels.at({7, 0}), "'^up");
+    EXPECT_EQ(labels.at({9, 0}), "^mid");
+    EXPECT_EQ(python_labels(b).at({0, 0}), "'Bev\x94lkerung");
 }
 
 // The version by the text of the file name from its first '.', in any

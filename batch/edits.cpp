@@ -213,7 +213,7 @@ extern "C" int vardeleteweb(const char* in_c, const char* out_c, const char* lis
         if (int code = open_edit(c_text(in_c), c_text(out_c), input); code != 0) return code;
         zt_table& table = input.table;
         if (!titleadd.empty()) table.contents += ", " + titleadd + " ";
-        const int var = variable == unitvar ? find_variable(table, std::nullopt) : find_variable(table, variable);
+        const int var = find_meant_variable(table, variable, unitvar);
         if (var == no_index) return edit_code::no_such_variable;
         if (table.variables.size() > static_cast<std::size_t>(selection_capacity)) return edit_code::bad_value_list;
         const int count = table.variables[static_cast<std::size_t>(var)].value_count;

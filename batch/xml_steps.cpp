@@ -136,7 +136,7 @@ int read_variable_list(xml_run& run, xml_tags& tags, bool aggregation) {
         // The selection of slot i applies to the table's variable i: a
         // name that the table holds at another place would select the
         // values of the wrong variable.
-        const int at = find_variable(t, name);
+        const int at = find_meant_variable(t, name, run.unit);
         if (at == no_index) return batch_code::variable_not_in_table;
         if (at != i - 1) return batch_code::variable_out_of_order;
         const zt_variable& v = t.variables[static_cast<std::size_t>(at)];
@@ -220,7 +220,7 @@ int calculation_element(xml_run& run, xml_tags& tags) {
     if (operation_element(run, tags, false)) return 1;
     if (!tags.is("<variable name=")) return 0;
     const std::string name = attribute(tags.tag(), "name");
-    const int at = find_variable(run.table, name);
+    const int at = find_meant_variable(run.table, name, run.unit);
     if (at == no_index) return -batch_code::variable_not_in_table;
     if (at >= static_cast<int>(run.slots.size())) return -batch_code::variable_out_of_order;
     listed_values listed;

@@ -28,6 +28,13 @@ std::string_view variable_label(const zt_variable& variable) {
     return variable.name ? std::string_view(*variable.name) : std::string_view("$$SORT");
 }
 
+int find_meant_variable(const zt_table& table, std::string_view name, std::string_view unit_text) {
+    if (name.empty() || name == unit_text || name == "$$SORT") {
+        if (const int nameless = find_variable(table, std::nullopt); nameless != no_index) return nameless;
+    }
+    return find_variable(table, std::string(name));
+}
+
 const std::string& code_of(const zt_value& value) {
     static const std::string no_code;
     return value.code ? *value.code : no_code;

@@ -189,6 +189,11 @@ bool is_heading(const zt_table& table, int variable);
 int find_variable(const zt_table& table, const std::optional<std::string>& name);
 // The label of a variable in files: its name or "$$SORT".
 std::string_view variable_label(const zt_variable& variable);
+// The variable a query means by name, which for the nameless variable is
+// the query's unit text, its label "$$SORT" or an empty name: the nameless
+// variable for those when the table has one, else the first variable of
+// that name; no_index when there is none.
+int find_meant_variable(const zt_table& table, std::string_view name, std::string_view unit_text);
 // A value's code, or an empty text for a value without one.
 const std::string& code_of(const zt_value& value);
 // Whether the table has UNITS: "?" is the reader's mark of none.

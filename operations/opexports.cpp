@@ -222,11 +222,10 @@ int order_values(const std::string& in, const std::string& out, const std::strin
         op_road road(ops);
         if (int code = road.open(in, out); code != 0) return code;
         const zt_table& t = *ops.current_table;
-        const bool nameless = !unit.empty() && variable == unit;
-        const std::optional<std::string> name = nameless ? std::nullopt : std::optional<std::string>(variable);
-        const int at = find_var(name);
+        const int at = find_meant_variable(t, variable, unit);
         if (at == no_index) return opexport_bad_order;
         const zt_variable& v = t.variables[static_cast<std::size_t>(at)];
+        const std::optional<std::string> name = v.name;
         std::vector<long long> order;
         if (!parse_positions(positions, order) || !is_permutation_of(order, v.values.size())) {
             return opexport_bad_order;

@@ -94,11 +94,17 @@ line_info classify(std::string_view line) {
     return info;
 }
 
+// The UTF-8 byte order mark that some editors put before the first line.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 // Calls f(line, begin, next) for every line of text: line without its line
 // end (LF or CR LF), begin its offset, next the offset after its line end.
+// A byte order mark at the start of the file is no part of its first line,
+// which would otherwise hide the first section from readers and writers
+// alike; the offsets still count it, so an edit keeps it.
 template <class F>
 void for_each_line(std::string_view text, F&& f) {
-    std::size_t pos = 0;
+    std::size_t pos = text.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
     while (pos < text.size()) {
         const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
         std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) : text.size();
@@ -359,8 +365,9 @@ void append_line(std::string& out, std::string_view a, std::string_view b = {}, 
     out.append(a).append(b).append(c).append("\r\n");
 }
 
+// Ends the last line of out; a file of a byte order mark alone has none.
 void end_last_line(std::string& out) {
-    if (!out.empty() && out.back() != '\n') out.append("\r\n");
+    if (!out.empty() && out.back() != '\n' && out != byte_order_mark) out.append("\r\n");
 }
 
 // The file with key set to value, or nullopt when nothing changes. A null

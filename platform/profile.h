@@ -8,6 +8,8 @@
 // - A value is cut to the buffer size less one character.
 // - The default is returned only for an absent key (or an absent section or
 //   file); a key with an empty value gives the empty text.
+// - A UTF-8 byte order mark before the first line is no part of it: the
+//   first section is found behind it, and a write keeps the mark.
 // - A missing file reads as empty; writing creates it.
 // - Relative paths resolve against the current directory.
 // - Parsed files are cached; a cached file is checked against the file on

@@ -193,16 +193,29 @@ std::string height_text(const height_scale& scale, const std::string& token) {
     return buf;
 }
 
+// A key of the coordinates file as it enters the document: the styles and
+// the view are texts of whoever wrote the file, escaped as a table's are.
+std::string key_markup(const coordinates_file& c, std::string_view section, std::string_view key) {
+    return markup(c.get(section, key));
+}
+
+// A coordinate of a region's section, checked to be a number when the file
+// was found; "0" for one the section lacks.
+std::string coordinate_or_zero(const coordinates_file& c, std::string_view section, std::string_view key) {
+    std::string value = c.get(section, key);
+    return value.empty() ? std::string("0") : value;
+}
+
 void write_style(xml_writer& w, const coordinates_file& c, const std::string& section) {
-    w.raw("  <Style id=\"" + c.get(section, "id") + "\">");
+    w.raw("  <Style id=\"" + key_markup(c, section, "id") + "\">");
     w.line_end();
     w.raw("    ");
     w.start("LineStyle");
     w.line_end();
     w.raw("      ");
-    w.element_raw("color", c.get(section, "linecolor"));
+    w.element_raw("color", key_markup(c, section, "linecolor"));
     w.raw("      ");
-    w.element_raw("width", c.get(section, "width"));
+    w.element_raw("width", key_markup(c, section, "width"));
     w.raw("    ");
     w.end();
     w.line_end();
@@ -210,7 +223,7 @@ void write_style(xml_writer& w, const coordinates_file& c, const std::string& se
     w.start("PolyStyle");
     w.line_end();
     w.raw("    ");
-    w.element_raw("color", c.get(section, "polycolor"));
+    w.element_raw("color", key_markup(c, section, "polycolor"));
     w.raw("    ");
     w.end();
     w.line_end();
@@ -230,18 +243,23 @@ void write_look_at(xml_writer& w, const coordinates_file& c, bool defaults) {
         std::string value = c.get("LookAt", key[0]);
         if (defaults && value.empty()) value = key[1];
         w.raw("      ");
-        w.element_raw(key[0], value);
+        w.element_raw(key[0], markup(value));
     }
     w.raw("    ");
     w.end();
     w.line_end();
 }
 
-// A region's corners as its section gives them: Lon1, Lat1, Lon2, Lat2.
+// A region's corners as its section gives them: Lon1, Lat1, Lon2, Lat2;
+// "0" for one it lacks (a region without a section lies at 0,0), as the
+// points take it, so that every coordinate of the document is a number.
 using corners = std::array<std::string, 4>;
 
 corners read_corners(const coordinates_file& c, const std::string& section) {
-    return {c.get(section, "Lon1"), c.get(section, "Lat1"), c.get(section, "Lon2"), c.get(section, "Lat2")};
+    corners corner;
+    static constexpr std::string_view keys[] = {"Lon1", "Lat1", "Lon2", "Lat2"};
+    for (std::size_t k = 0; k < corner.size(); ++k) corner[k] = coordinate_or_zero(c, section, keys[k]);
+    return corner;
 }
 
 // One rectangle: its corners moved by `shift` degrees (none: as read).
@@ -311,7 +329,7 @@ int write_document(export_run& run, document_plan& p) {
     xml_writer w(*run.output);
     start_kml(w);
     write_style(w, c, "Style1");
-    const std::string style1 = c.get("Style1", "id");
+    const std::string style1 = key_markup(c, "Style1", "id");
     const zt_variable* multi = p.multi != no_index ? &table.variables[static_cast<std::size_t>(p.multi)] : nullptr;
     if (multi != nullptr) {
         for (int n = 2; n <= multi->value_count; ++n) {
@@ -336,7 +354,7 @@ int write_document(export_run& run, document_plan& p) {
         const std::string multi_name = multi->name ? markup(*multi->name) + "=" : std::string();
         for (std::size_t k = 0; k < styles.size(); ++k) {
             if (k > 0) {
-                std::string id = c.get("Style" + std::to_string(k + 1), "id");
+                std::string id = key_markup(c, "Style" + std::to_string(k + 1), "id");
                 if (!id.empty()) styles[k] = std::move(id);
             }
             tails[k] = ", " + multi_name + markup(multi->values[k].text);
@@ -454,11 +472,8 @@ int write_points(export_run& run, const coordinates_file& c) {
             append_markup(cell.token, block);
             block += "</value>\r\n</Data>\r\n";
         }
-        std::string lon = c.get(section, "Lon1");
-        std::string lat = c.get(section, "Lat1");
-        if (lon.empty()) lon = "0";
-        if (lat.empty()) lat = "0";
-        block += "</ExtendedData>\r\n  <Point>\r\n<coordinates>" + lon + "," + lat +
+        block += "</ExtendedData>\r\n  <Point>\r\n<coordinates>" + coordinate_or_zero(c, section, "Lon1") + "," +
+                 coordinate_or_zero(c, section, "Lat1") +
                  "</coordinates>\r\n  </Point>\r\n   </Placemark>\r\n";
         w.raw(block);
     }

@@ -9,10 +9,13 @@
 //             that opens its table of values
 // The coordinates file is the INI file coordDir/MAP.txt: a section per
 // region code with its corners or point, and the styles, the view and the
-// page parts. Its values are written as they stand; every text of the
-// table and every data token is written as UTF-8, escaped for markup (and
-// for the script strings of the page). The cells are streamed; the files
-// are text files (every line end written as CR CR LF).
+// page parts. The two documents write its styles and view as UTF-8,
+// escaped for markup, and a corner or point a region's section lacks as 0
+// (a region without a section lies at 0,0); the page writes its parts, its
+// centre and its marker image as they stand. Every text of the table and
+// every data token is written as UTF-8, escaped for markup (and for the
+// script strings of the page). The cells are streamed; the files are text
+// files (every line end written as CR CR LF).
 #pragma once
 
 #include <string>

@@ -19,6 +19,7 @@
 #include "op_queries.h"
 #include "platform/stream.h"
 #include "support/failure_support.h"
+#include "support/table_builders.h"
 #include "support/test_support.h"
 
 namespace {
@@ -635,6 +636,90 @@ TEST(XmlSteps, SelectionAndAggregationWriteTheirSums) {
     const outcome area{{{0, 1}, {2, 3}}, true, "area", {"North", "South"}};
     expect_cells(expected_cells(vars, {area, keep({2}), keep({1, 2}), keep_all(5)}, 0), second.table,
                  "aggregation step");
+}
+
+// A step names the nameless variable by the header's unit text, by its
+// label "$$SORT" or by an empty name: selection, aggregation, calculation
+// and value order each run on it, and the result's cells are those computed
+// from the source's. A selection of one of its values makes that value the
+// UNITS of a result without it.
+TEST(XmlSteps, TheNamelessVariableByTheUnitTextSortOrAnEmptyName) {
+    const std::vector<source_var> vars = {
+        {"$$SORT", {"apples", "pears", "plums"}, false, -1, false, ""},
+        {"region", {"r1", "r2", "r3", "r4"}, false, -1, false, ""},
+        {"year", {"2001", "2002", "2003", "2004", "2005"}, true, -1, true, ""},
+    };
+    const std::string in = dir() + "/xml_nameless.zt";
+    write_bytes(in, table_text(vars));
+    const std::string header = "<text id=\"and\">and</text>\n<text id=\"by\">by</text>\n"
+                               "<text id=\"dist\">of</text>\n<text id=\"unit\">fruit</text>\n";
+    const outcome area{{{0, 1}, {2, 3}}, true, "area", {"North", "South"}};
+    const outcome with_both{{{0}, {1}, {0, 1}, {2}}, true, "", {"apples", "pears", "both", "plums"}};
+    const outcome reordered{{{2}, {0}, {1}}, true, "", {"plums", "apples", "pears"}};
+    struct nameless_step {
+        std::string function;
+        std::string options;  // NAME stands for the name of the nameless variable
+        std::vector<outcome> outcomes;
+        std::string units;  // of the result
+    };
+    const std::vector<nameless_step> steps = {
+        {"selection",
+         "<noofvar>3</noofvar>\n" + xml_variable(1, "NAME", {"pears"}) + xml_variable(2, "region", {"r2", "r4"}) +
+             xml_variable(3, "year", {"2002", "2004"}),
+         {eliminated_to(1), keep({2, 4}), keep({2, 4})}, "pears"},
+        {"aggregation",
+         "<noofvar>3</noofvar>\n" + xml_variable(1, "NAME", {"*"}) +
+             xml_variable(2, "region", {"1", "2"}, aggregation_file()) + xml_variable(3, "year", {"*"}),
+         {keep_all(3), area, keep_all(5)}, ""},
+        {"calculation",
+         "<operation>sum</operation>\n<includeexclude>incl</includeexclude>\n<newvalue>both</newvalue>\n"
+         "<order>1</order>\n<variable name=\"NAME\">\n<values>\n<value order=\"1\">apples</value>\n"
+         "<value order=\"2\">pears</value>\n</values>\n</variable>\n",
+         {with_both, keep_all(4), keep_all(5)}, ""},
+        {"valueorder",
+         "<variable name=\"NAME\">\n<values>\n<value order=\"1\" code=\"3\">plums</value>\n"
+         "<value order=\"2\" code=\"1\">apples</value>\n<value order=\"3\" code=\"2\">pears</value>\n"
+         "</values>\n</variable>\n",
+         {reordered, keep_all(4), keep_all(5)}, ""},
+    };
+    for (const char* name : {"fruit", "$$SORT", ""}) {
+        std::string query = "<?xml version=\"1.0\"?>\n<ztqueries>\n" + header;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            std::string options = steps[k].options;
+            for (std::size_t at; (at = options.find("NAME")) != std::string::npos;) options.replace(at, 4, name);
+            const std::string n = std::to_string(k + 1);
+            query += xml_step(static_cast<int>(k + 1), steps[k].function, in, dir() + "/xml_nameless" + n + ".zt",
+                              dir() + "/xml_nameless" + n + ".status", options);
+        }
+        const std::string path = dir() + "/nameless.xml";
+        write_bytes(path, query + "</ztqueries>\n");
+        EXPECT_EQ(run_query(path), 0) << name;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const nameless_step& step = steps[k];
+            SCOPED_TRACE(std::string(name) + " " + step.function);
+            const std::string n = std::to_string(k + 1);
+            EXPECT_EQ(read_bytes(dir() + "/xml_nameless" + n + ".status"), step.function + " ended OK ");
+            read_back result = read_table(dir() + "/xml_nameless" + n + ".zt");
+            if (result.code != 0) {
+                ADD_FAILURE() << "no result table";
+                continue;
+            }
+            const outcome& first = step.outcomes[0];
+            ASSERT_EQ(result.table.variables.size(), first.kept ? 3u : 2u);
+            if (first.kept) {
+                const zt_variable& nameless = result.table.variables[0];
+                EXPECT_FALSE(nameless.name.has_value());
+                std::vector<std::string> texts = first.texts;
+                if (texts.empty()) {
+                    for (const auto& part : first.parts) texts.push_back(vars[0].values[static_cast<std::size_t>(part[0])]);
+                }
+                EXPECT_EQ(testing_support::texts_of(nameless), texts);
+            } else {
+                EXPECT_EQ(result.table.units, step.units);
+            }
+            expect_cells(expected_cells(vars, step.outcomes, 0), result.table, step.function);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "batch/zenrun.h"
 #include "core/codes.h"
 #include "exports/text/text.h"
+#include "support/table_builders.h"
+#include "support/table_text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -272,6 +274,37 @@ TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
     // file, which reads as empty.
     EXPECT_EQ(run_query(""), 702);
     EXPECT_EQ(run_query(".xm"), 702);
+}
+
+// A query written by an editor that puts a byte order mark before the
+// first line runs as one without it, and so does a side INI file it names
+// (the aggregation file here).
+TEST(ZenrunQueryKind, ByteOrderMarksBeforeTheFirstSection) {
+    const std::string dir = scratch_dir("zenrun_bom");
+    const std::string bom = "\xEF\xBB\xBF";
+    write_bytes(dir + "/in.zt",
+                "MATRIX=\"M\";\r\nSUBJECT-AREA=\"A\";\r\nSUBJECT-CODE=\"C\";\r\nTITLE=\"T\";\r\nCONTENTS=\"C\";\r\n"
+                "UNITS=\"u\";\r\nDECIMALS=0;\r\nSTUB=\"region\";\r\nHEADING=\"year\";\r\n"
+                "VALUES(\"region\")=\"north\",\"south\",\"east\";\r\nCODES(\"region\")=\"N\",\"S\",\"E\";\r\n"
+                "VALUES(\"year\")=\"2001\",\"2002\";\r\nDATA=\r\n1 2 \r\n3 4 \r\n5 6;\r\n");
+    write_bytes(dir + "/area.agg", bom + "[Aggreg]\r\nName=area\r\n1=NS\r\n2=E\r\n[Aggtext]\r\n1=north and south\r\n"
+                                         "2=east\r\n[NS]\r\n1=N\r\n2=S\r\n[E]\r\n1=E\r\n");
+    const std::string status = dir + "/status.txt";
+    const std::string query =
+        write_query(dir, bom + "[Files]\r\nInfile=" + dir + "/in.zt\r\nOutfile=" + dir + "/out.zt\r\nErrorfile=" +
+                             status + "\r\n[Query]\r\nFunction=aggvalues\r\n[Data]\r\nNoOfVar=2\r\n[Var1]\r\nValue1=A;" + dir +
+                             "/area.agg;1\r\nValue2=2\r\n[Var2]\r\n"
+                             "Value1=1\r\nValue2=2\r\n[Texts]\r\nText1=and\r\nText2=by\r\n");
+    ASSERT_EQ(run_query(query), 0);
+    EXPECT_EQ(read_bytes(status), "aggvalues ended OK ");
+    const auto result = testing_support::read_table_file(dir + "/out.zt");
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.data_code, 0);
+    ASSERT_EQ(result.table.variables.size(), 2u);
+    EXPECT_EQ(result.table.variables[0].name, "area");
+    EXPECT_EQ(testing_support::texts_of(result.table.variables[0]),
+              (std::vector<std::string>{"north and south", "east"}));
+    EXPECT_EQ(result.cells, (std::vector<double>{1 + 3, 2 + 4, 5, 6}));
 }
 
 TEST(ZenrunProgram, EntryAndBuiltProgram) {

@@ -94,6 +94,22 @@ TEST(Profile, SnapshotAnswersFromTheFileAsRead) {
     EXPECT_EQ(profile_snapshot().get("r1", "Lon1", "", 100), "");
 }
 
+// A byte order mark before the first line hides no section from any
+// reader; one that is not at the start of the file is text like any other.
+TEST(Profile, ByteOrderMarkBeforeTheFirstSection) {
+    const std::string path = scratch_dir("profile_bom") + "/bom.ini";
+    write_bytes(path, "\xEF\xBB\xBF[Files]\r\nInfile=in.zt\r\n[Data]\r\n\xEF\xBB\xBFNoOfVar=2\r\n");
+    EXPECT_EQ(profile_string("Files", "Infile", "*", 100, path), "in.zt");
+    EXPECT_EQ(profile_snapshot(path).get("files", "infile", "*", 100), "in.zt");
+    char buf[16];
+    EXPECT_EQ(get_private_profile_string("Files", "Infile", "*", buf, sizeof buf, path.c_str()), 5);
+    EXPECT_STREQ(buf, "in.zt");
+    EXPECT_EQ(profile_section_names(path), (std::vector<std::string>{"Files", "Data"}));
+    EXPECT_EQ(profile_section_keys(path, "Files"), (std::vector<std::string>{"Infile"}));
+    EXPECT_EQ(get_private_profile_int("Data", "NoOfVar", -1, path.c_str()), -1);
+    EXPECT_EQ(profile_section_keys(path, "Data"), (std::vector<std::string>{"\xEF\xBB\xBFNoOfVar"}));
+}
+
 TEST(Profile, ListsSectionsAndKeysInFileOrder) {
     EXPECT_EQ(profile_section_names(query_fixture()), (std::vector<std::string>{"Files", "Query", "Data"}));
     EXPECT_EQ(profile_section_keys(query_fixture(), "files"),
@@ -208,6 +224,16 @@ TEST(Profile, WritesIntoExistingFilesKeepingEverythingElse) {
          "x=0\r\n[A]\r\nx=1\r\n", "1"},
         {"names are trimmed", "", " S ", "\tk ", " v", "[S]\r\nk= v\r\n", "v"},
         {"line breaks in a value cannot add lines", "", "S", "k", "a\r\nb=c", "[S]\r\nk=a\r\n", "a"},
+        // A byte order mark stays where it is, and the section behind it is
+        // found, not written a second time.
+        {"byte order mark: the first section's key replaced", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "x", "2",
+         "\xEF\xBB\xBF[A]\r\nx=2\r\n", "2"},
+        {"byte order mark: a key added to the first section", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "a", "y", "3",
+         "\xEF\xBB\xBF[A]\r\nx=1\r\ny=3\r\n", "3"},
+        {"byte order mark: the first section deleted", "\xEF\xBB\xBF[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", nullptr,
+         nullptr, "\xEF\xBB\xBF[B]\r\ny=2\r\n", nullptr},
+        {"byte order mark alone: a new section behind it", "\xEF\xBB\xBF", "N", "k", "v",
+         "\xEF\xBB\xBF[N]\r\nk=v\r\n", "v"},
     };
     std::string path = scratch_dir("profile_write") + "/w.ini";
     for (const auto& c : cases) {

@@ -1,8 +1,9 @@
 // Reads the map exports back with readers no one here wrote: python3's
 // xml.etree.ElementTree (the placemarks and their coordinates), python3's
 // fastkml (the rectangles with their styles, the points and their
-// extended data), tidy (the page) and node (the page's script, run
-// against stand-ins of the map library).
+// extended data), xmllint (well-formedness, the texts of single elements),
+// tidy (the page) and node (the page's script, run against stand-ins of
+// the map library).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -161,6 +162,20 @@ inline bool xmllint_accepts(const std::string& path) {
     int rc = testing_support::run_command("xmllint --noout --nonet " + testing_support::quoted(path) + " 2>&1", out);
     EXPECT_EQ(rc, 0) << out;
     return rc == 0;
+}
+
+// The text of the first element of the document with that (local) name, as
+// xmllint reads it: entities and references resolved; empty for none.
+inline std::string xmllint_text(const std::string& path, const std::string& element) {
+    EXPECT_TRUE(testing_support::have_tool("xmllint")) << "xmllint (libxml2-utils) is missing";
+    std::string out;
+    const std::string xpath = "string(//*[local-name()=\"" + element + "\"])";
+    int rc = testing_support::run_command("xmllint --nonet --xpath " + testing_support::quoted(xpath) + " " +
+                                              testing_support::quoted(path) + " 2>&1",
+                                          out);
+    EXPECT_EQ(rc, 0) << out;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
 }
 
 // tidy's errors on a page (its warnings aside): empty for none.

@@ -161,6 +161,44 @@ TEST(Kml, RectanglesForTheFurtherValues) {
     }
 }
 
+// The coordinates file's styles and view are texts of whoever wrote it:
+// quotes, "&", "<" and ANSI letters enter both documents escaped, and read
+// back as written. A region without a section lies at 0,0 in both.
+TEST(Kml, AnyCoordinatesFileGivesAWellFormedDocument) {
+    std::string file = coordinates;
+    const std::string style_and_view =
+        "[Style1]\nid=first\nlinecolor=ff0000ff\nwidth=2\npolycolor=7f00ff00\n[LookAt]\nlongitude=12\n";
+    ASSERT_NE(file.find(style_and_view), std::string::npos);
+    file.replace(file.find(style_and_view), style_and_view.size(),
+                 "[Style1]\nid=a\"b&c<\xe9>\nlinecolor=<ff>&\nwidth=2\npolycolor=7f\"00\n"
+                 "[LookAt]\nlongitude=12\naltitude=a]]>b\nrange=<r>\ntilt=1 & 2\nheading=\"x\" \xe9\n");
+    const map_files f = write_files("kml_any_file", map_table("", "VALUES(\"year\")=\"2001\";\n", "950 1.5 3"));
+    write_bytes(f.dir + "/m.txt", file);
+    const std::string id = "a\"b&c<\xc3\xa9>";
+    const std::vector<std::pair<std::string, std::string>> view = {
+        {"longitude", "12"}, {"altitude", "a]]>b"}, {"range", "<r>"}, {"tilt", "1 & 2"}, {"heading", "\"x\" \xc3\xa9"}};
+    for (bool points : {false, true}) {
+        SCOPED_TRACE(points ? "kmlsave2" : "kmlsave");
+        ASSERT_EQ((points ? kml_points : kml_document)({f.in, f.out, f.dir, {}}), 0);
+        ASSERT_TRUE(map_readers::xmllint_accepts(f.out));
+        for (const auto& [element, text] : view) EXPECT_EQ(map_readers::xmllint_text(f.out, element), text) << element;
+        if (points) {
+            const std::vector<std::string> p = lines(map_readers::fastkml_points(f.out));
+            ASSERT_EQ(p.size(), 3u);
+            EXPECT_EQ(p[2], "Z\xc3\xb6ne 9|#StyleB|0.0000,0.0000|region=Z\xc3\xb6ne 9;number1=3");
+            continue;
+        }
+        const std::vector<std::string> k = lines(map_readers::fastkml_polygons(f.out));
+        ASSERT_EQ(k.size(), 5u);
+        EXPECT_EQ(k[0], "#" + id + "|<ff>&|2|7f\"00");
+        EXPECT_EQ(k[2], "North|#" + id + "|year=2001, units=950|" + rectangle(9500000) + "|True relativeToGround");
+        // Z has no section: its rectangle shrinks to the point 0,0.
+        const std::string zero = "0.0000,0.0000,30000.0000";
+        EXPECT_EQ(k[4], "Z\xc3\xb6ne 9|#" + id + "|year=2001, units=3|" + zero + ";" + zero + ";" + zero + ";" + zero +
+                            ";" + zero + "|True relativeToGround");
+    }
+}
+
 // No output for a refused table; a file that was there stays as it was.
 TEST(Kml, ChecksLeaveNoFile) {
     const std::string two = "VALUES(\"year\")=\"2001\",\"2002\";\n";

@@ -87,7 +87,7 @@ int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
 // title rebuilt when asked, the dialogue ended. 200 the cells cannot be
 // loaded, 400 the output cannot be written: the table stays as it is.
 int write_edited(ops_context ctx, const edit_args& a, bool title) {
-    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
     const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, title);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
@@ -116,7 +116,7 @@ int vardelete_apply(ops_context ctx, const edit_args& a) {
     }
     const std::vector<int> kept = kept_values(count, chosen, a.doit == 1);
     if (kept.empty()) return ops_names_nothing;
-    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
     int code = 0;
     std::unique_ptr<zt_table> result = delete_variable(ctx.op.current_table, var, kept, code);
     if (!result) return ops_no_memory;
@@ -231,7 +231,7 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
         }
     }
     if (std::find(named.begin(), named.end(), false) != named.end()) return ops_names_nothing;
-    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
     const int first_heading = table.first_heading;
     ctx.op.order = std::move(order);
     std::unique_ptr<zt_table> replaced;
@@ -273,7 +273,7 @@ int valorder_apply(ops_context ctx, const edit_args& a) {
         named[static_cast<std::size_t>(at - v.values.begin())] = true;
         order.push_back(std::move(text));
     }
-    if (load_dialogue_cells(ctx) != 0) return ops_no_memory;
+    if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
     const std::optional<std::string> name = v.name;
     ctx.op.order.head_names = std::move(order);
     if (!op_from_order_list(name)) return ops_no_memory;
@@ -307,7 +307,8 @@ int walk_value_sets(ops_context ctx, const ctvalues_args& a, int step) {
         copy_to_buffer(a.domain, ZENOPS_DOMAIN_SIZE, stopped);
         return ops_choose_set;
     }
-    int r = load_dialogue_cells(ctx) != 0 ? ops_no_memory : ops_ok;
+    int r = load_dialogue_cells(ctx);
+    r = r != 0 ? load_failure(r) : ops_ok;
     if (r == ops_ok) r = write_dialogue_table(s, table, c_text(a.out), {}, false);
     end_dialogue(ctx);
     return r;
@@ -338,7 +339,7 @@ int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, 
     if (int r = load_table(in, false, loaded); r != ops_ok) return r;
     zt_table& table = *loaded.table;
     table.contents += ", " + added + ",";
-    if (load_table_cells(table, *loaded.input) != 0) return ops_no_memory;
+    if (const int r = load_table_cells(table, *loaded.input); r != 0) return load_failure(r);
     loaded.input.reset();
     return write_dialogue_table(state, table, c_text(out), c_text(ini));
 }

@@ -170,6 +170,10 @@ int load_dialogue_cells(ops_context ctx) {
     return load_table_cells(table, *s.input);
 }
 
+int load_failure(int load) {
+    return load == load_code::nul_byte || load == load_code::non_finite ? load : ops_no_memory;
+}
+
 void zero_marks(const zt_table& table, selection_state& selection) {
     selection = selection_state{};
     const std::size_t n = std::min<std::size_t>(table.variables.size(), selection_capacity);

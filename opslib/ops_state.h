@@ -174,6 +174,12 @@ int load_table_cells(zt_table& table, platform::stream& input);
 // a short block, 121, 180, 201, 801). Nothing when they are loaded.
 int load_dialogue_cells(ops_context ctx);
 
+// The answer of a call whose cells could not be loaded: a cell that holds a
+// NUL byte or is no finite number keeps the loader's code (180, 190), as in
+// every function that reads cells; any other failure is the call's "no
+// result table" (200), as the calls document it.
+int load_failure(int load);
+
 // One zeroed mark array per variable of the table (at most 16).
 void zero_marks(const zt_table& table, selection_state& selection);
 

@@ -99,7 +99,7 @@ TEST(LoadWarnings, SomeAreLivedWithAndTheRestEndTheLoad) {
 }
 
 // A cell that is no finite number is refused by every call that loads the
-// cells, as a NUL byte in a cell is: with the same code, and nothing is
+// cells with 190, as a NUL byte in a cell is with 180, and nothing is
 // written. The selection and the calculation keep the dialogue for
 // another try.
 TEST(LoadCells, ACellThatIsNoFiniteNumberIsRefusedAsANulByteIs) {
@@ -142,13 +142,12 @@ TEST(LoadCells, ACellThatIsNoFiniteNumberIsRefusedAsANulByteIs) {
         ASSERT_EQ(c.call(), 0);
         ASSERT_TRUE(std::filesystem::remove(out));
         testing_support::write_bytes(in, table("4" + std::string(1, '\0')));
-        const int nul = c.call();
-        EXPECT_NE(nul, 0);
+        EXPECT_EQ(c.call(), 180);
         EXPECT_FALSE(std::filesystem::exists(out));
         for (const char* cell : {"1e999", "-1e999", "inf", "nan"}) {
             SCOPED_TRACE(cell);
             testing_support::write_bytes(in, table(cell));
-            EXPECT_EQ(c.call(), nul);
+            EXPECT_EQ(c.call(), 190);
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     }

@@ -591,15 +591,15 @@ const export_road& road_of(dbase_form form) {
 }
 
 int run_dbase(const dbase_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
     dbase_job job;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_dbase(r, o, job); };
     body.write = [&](export_run& r) { return write_dbase(r, o, job); };
-    return run_export(road_of(o.form), run, body);
+    return run_export(road_of(o.form), request, body);
 }
 
 }  // namespace

@@ -248,16 +248,16 @@ int write_delimited(export_run& r, const delimited_options& o, const delimited_d
 
 int run_delimited(const delimited_options& o, delimited_form form) {
     const delimited_dialect& d = dialect_of(form);
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
     export_body body;
     body.write = [&o, &d](export_run& r) { return write_delimited(r, o, d); };
-    return run_export(*d.road, run, body);
+    return run_export(*d.road, request, body);
 }
 
 int delimited_call(const named_args& a, delimited_form form) {

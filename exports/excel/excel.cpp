@@ -550,18 +550,18 @@ int write_sheet(export_run& run, const excel_options& o) {
 }
 
 int run_excel(const excel_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.reads = {o.labelini};
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
-    run.datanote = o.datanote;
-    run.rule.decimal_point = ".";
-    run.rule.rounding = o.rounding;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.reads = {o.labelini};
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
+    request.datanote = o.datanote;
+    request.rule.decimal_point = ".";
+    request.rule.rounding = o.rounding;
     export_body body;
     body.write = [&o](export_run& r) { return write_sheet(r, o); };
-    return run_export(excel_road, run, body);
+    return run_export(excel_road, request, body);
 }
 
 }  // namespace

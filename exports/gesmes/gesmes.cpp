@@ -439,14 +439,14 @@ int check_table(export_run& run) {
 
 int gesmes_message(const gesmes_options& o) {
     return export_guarded([&] {
-        export_run run(export_globals());
-        run.in = o.in;
-        run.out = o.out;
-        run.reads = {o.code_file};
+        export_request request(export_globals());
+        request.in = o.in;
+        request.out = o.out;
+        request.reads = {o.code_file};
         export_body body;
         body.prepare = check_table;
         body.write = [&o](export_run& r) { return write_message(o, r); };
-        return run_export(gesmes_road, run, body);
+        return run_export(gesmes_road, request, body);
     });
 }
 

@@ -250,8 +250,8 @@ int write_rel_table(export_run& run) {
 
 // One of the three files on its road. kind none: the table is read (its
 // codes come first) and then refused with file_error, nothing written.
-int run_graph(export_run& run, graph_kind kind, const graph_options& o, int codecolumn) {
-    const bool callers_table = run.caller_table != nullptr;
+int run_graph(const export_request& request, graph_kind kind, const graph_options& o, int codecolumn) {
+    const bool callers_table = request.caller_table != nullptr;
     const export_road road = graph_road(kind, callers_table);
     export_body body;
     body.prepare = [kind](export_run& r) {
@@ -271,44 +271,42 @@ int run_graph(export_run& run, graph_kind kind, const graph_options& o, int code
         }
         return graph_code::file_error;
     };
-    return run_export(road, run, body);
+    return run_export(road, request, body);
 }
 
-export_run run_of(export_state& ex, const graph_options& o) {
-    export_run run(ex);
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    return run;
+export_request request_of(export_state& ex, const graph_options& o) {
+    export_request request(ex);
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    return request;
 }
 
 }  // namespace
 
 int utgraph_conv(const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(export_globals(), o);
-        return run_graph(run, kind_of(o.out), o, 1);
+        return run_graph(request_of(export_globals(), o), kind_of(o.out), o, 1);
     });
 }
 
 int rel_table_conv(const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(export_globals(), o);
-        return run_graph(run, graph_kind::relational, o, 1);
+        return run_graph(request_of(export_globals(), o), graph_kind::relational, o, 1);
     });
 }
 
 int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(ex, o);
-        run.in.clear();
-        run.caller_table = &table;
+        export_request request = request_of(ex, o);
+        request.in.clear();
+        request.caller_table = &table;
         const graph_kind kind = kind_of(o.out);
         // The graph file has no code columns.
-        return run_graph(run, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
+        return run_graph(request, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
     });
 }
 

@@ -380,19 +380,19 @@ int run_asp(const asp_options& o) {
     if (o.ztlang.size() > 3) return export_code::language_too_long;
     language_scope language;
     if (!o.ztlang.empty()) core_globals().lang_suffix = o.ztlang;
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.thousand = o.thousand;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    run.rule.marks_symbols = true;
-    run.rule.escape = html_cell_text;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.thousand = o.thousand;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    request.rule.marks_symbols = true;
+    request.rule.escape = html_cell_text;
     export_body body;
     body.write = [&o](export_run& r) { return write_fragment(r, o); };
-    return run_export(asp_road, run, body);
+    return run_export(asp_road, request, body);
 }
 
 int asp_call(const named_args& a) {

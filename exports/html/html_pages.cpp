@@ -157,16 +157,16 @@ int write_page(export_run& r, html_stub_layout layout) {
 }
 
 int run_html_page(const html_options& o, html_stub_layout layout) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    run.rule.escape = html_cell_text;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    request.rule.escape = html_cell_text;
     export_body body;
     body.write = [layout](export_run& r) { return write_page(r, layout); };
-    return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, run, body);
+    return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, request, body);
 }
 
 int html_call(const named_args& a, html_stub_layout layout) {

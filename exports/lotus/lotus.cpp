@@ -139,7 +139,7 @@ text_list lot_text_lines(const zt_table& t) {
 
 int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
     const zt_table& t = *run.table;
-    sheet.version = wks_names_wk1(run.out) ? wks_version_wk1 : wks_version_wks;
+    sheet.version = wks_names_wk1(run.request.out) ? wks_version_wk1 : wks_version_wks;
     const std::int64_t last_row = sheet.version == wks_version_wk1 ? wks_last_row_wk1 : wks_last_row_wks;
     sheet.title = lot_text_lines(t);
     sheet.stubs = stub_count(t);
@@ -320,16 +320,16 @@ constexpr export_road lotus_road{
 };
 
 int run_lotus(const lotus_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
     lotus_sheet sheet;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_sheet(r, sheet); };
     body.write = [&](export_run& r) { return write_sheet(r, sheet); };
-    return run_export(lotus_road, run, body);
+    return run_export(lotus_road, request, body);
 }
 
 }  // namespace

@@ -379,17 +379,17 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
 }
 
 int run_text_conv(const text_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.reads = {o.textfile};
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.rounding = o.rounding;
-    run.rule.thousand = o.thousand;
-    run.rule.noteplace = o.noteplace;
-    run.rule.groups_every_number = true;
-    run.rule.symbols_from = symbol_cells::below_numbers;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.reads = {o.textfile};
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.rounding = o.rounding;
+    request.rule.thousand = o.thousand;
+    request.rule.noteplace = o.noteplace;
+    request.rule.groups_every_number = true;
+    request.rule.symbols_from = symbol_cells::below_numbers;
 
     text_pages pages;
     export_body body;
@@ -419,7 +419,7 @@ int run_text_conv(const text_options& o) {
         }
         return code;
     };
-    return run_export(text_road, run, body);
+    return run_export(text_road, request, body);
 }
 
 }  // namespace

@@ -281,11 +281,11 @@ std::string series_ini_path(const tsd_options& o) {
 
 int tsd_series(const tsd_options& o, zt_table* table) {
     return export_guarded([&] {
-        export_run run(export_globals());
-        run.in = o.in;
-        run.out = o.out;
-        run.reads = {series_ini_path(o)};
-        run.caller_table = table;
+        export_request request(export_globals());
+        request.in = o.in;
+        request.out = o.out;
+        request.reads = {series_ini_path(o)};
+        request.caller_table = table;
         time_run runs[2];
         series_names names;
         export_body body;
@@ -301,7 +301,7 @@ int tsd_series(const tsd_options& o, zt_table* table) {
             tsd_writer w{o, r, t, *r.output, {runs[0], runs[1]}, std::move(names), std::move(source), 0, {}, {}};
             return stub_count(*r.table) > 0 ? tsd_series_rec(w) : tsd_series_nostub(w);
         };
-        return run_export(tsd_road, run, body);
+        return run_export(tsd_road, request, body);
     });
 }
 

@@ -209,9 +209,9 @@ cell_element_form cube_cell_form(const zt_table& t, const xml_writer& w) {
 }
 
 int run_cube(const cube_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
     const bool per_cell = o.ztmltype == 1;
     export_body body;
     body.write = [per_cell](export_run& r) {
@@ -235,7 +235,7 @@ int run_cube(const cube_options& o) {
         cube.fixed("</cube>");
         return export_code::ok;
     };
-    return run_export(cube_road, run, body);
+    return run_export(cube_road, request, body);
 }
 
 }  // namespace

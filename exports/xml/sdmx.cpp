@@ -212,9 +212,9 @@ struct sdmx_writer {
 };
 
 int run_sdmx(const sdmx_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
     export_body body;
     body.prepare = [&o](export_run&) {
         return o.xmltype == 0 ? export_code::ok : export_code::sdmx_message_type;
@@ -228,7 +228,7 @@ int run_sdmx(const sdmx_options& o) {
         s.key_family();
         return export_code::ok;
     };
-    return run_export(sdmx_road, run, body);
+    return run_export(sdmx_road, request, body);
 }
 
 }  // namespace

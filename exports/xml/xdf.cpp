@@ -848,11 +848,11 @@ void set_dot_symbols(export_state& ex) {
 }
 
 int run_xdf(const xdf_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.rule.rounding = o.rounding;
-    run.rule.decimal_point = ".";
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.rule.rounding = o.rounding;
+    request.rule.decimal_point = ".";
     export_body body;
     body.prepare = [](export_run& r) {
         set_dot_symbols(r.state);
@@ -864,7 +864,7 @@ int run_xdf(const xdf_options& o) {
         xdf_writer x{w, t, o.xmltype, t.language.empty() ? o.language : t.language};
         return x.document(r, o.incdtd);
     };
-    return run_export(xdf_road, run, body);
+    return run_export(xdf_road, request, body);
 }
 
 }  // namespace

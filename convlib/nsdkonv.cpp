@@ -10,6 +10,7 @@
 #include "convlib/registration.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/atomic_output.h"
 #include "platform/disk_space.h"
@@ -354,20 +355,22 @@ extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_t
     });
 }
 
+namespace {
+
+constexpr option_row<datafile_options> nsdkonv_args[] = {
+    {shared_args::in, &datafile_options::in},
+    {shared_args::out, &datafile_options::out},
+    {{"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}}, &datafile_options::noname},
+    c_only,  // no caller's table
+};
+
+}  // namespace
+
 const export_registration nsdkonv_registration{
     .export_name = "nsdkonv",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}},
-        },
-    .call = [](const named_args& a) {
-        return datafile_export({.in = a.text("in"), .out = a.text("out"), .noname = a.text("noname")});
-    },
-    .c_entry = [](const named_args& a) {
-        return nsdkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("noname").c_str(), nullptr);
-    },
+    .args = row_args(nsdkonv_args),
+    .call = row_call<nsdkonv_args, datafile_export>,
+    .c_entry = c_row_call<nsdkonv_args, nsdkonv>,
     .companions = [](const std::string& out) {
         datafile_paths paths;
         if (!datafile_paths_of(out, paths)) return std::vector<std::string>{};

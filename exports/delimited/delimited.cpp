@@ -5,6 +5,7 @@
 
 #include "core/format/titles.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/codepage.h"
 
@@ -260,21 +261,6 @@ int run_delimited(const delimited_options& o, delimited_form form) {
     return run_export(*d.road, request, body);
 }
 
-int delimited_call(const named_args& a, delimited_form form) {
-    return delimited_export({.in = a.text("in"),
-                             .out = a.text("out"),
-                             .delimiter = a.text("delimiter"),
-                             .oem = a.number("oem"),
-                             .table = nullptr,
-                             .symbols = a.text("symbols"),
-                             .rounding = a.number("rounding"),
-                             .noteplace = a.number("noteplace")},
-                            form);
-}
-
-int prnmatrix_call(const named_args& a) { return delimited_call(a, delimited_form::matrix); }
-int prntable_call(const named_args& a) { return delimited_call(a, delimited_form::table); }
-
 int delimited_adapter(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
                       const char* symbols, int rounding, int noteplace, delimited_form form) {
     if (out == nullptr) return export_code::file_error;
@@ -290,24 +276,6 @@ int delimited_adapter(const char* in, const char* out, const char* delimiter, in
                                 form);
     });
 }
-
-using k = key_read;
-using s = step_read;
-
-// zenrun passes no OEM conversion, no table and the placement 0 (the
-// marker after the number); the XML steps hold their delimiter apart from
-// the one of the graph files.
-constexpr export_arg delimiter_arg{
-    "delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}};
-const std::vector<export_arg> delimited_args = {
-    shared_args::in,
-    shared_args::out,
-    delimiter_arg,
-    {"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-    shared_args::symbols,
-    shared_args::rounding,
-    {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-};
 
 }  // namespace
 
@@ -332,12 +300,37 @@ extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, 
 
 namespace {
 
-using delimited_c_function = int (*)(const char*, const char*, const char*, int, zt_table*, const char*, int, int);
+using k = key_read;
+using s = step_read;
 
-// The C function of a row (asmkonv, astkonv) with its arguments.
-int delimited_c_call(delimited_c_function export_function, const named_args& a) {
-    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), a.number("oem"),
-                           nullptr, a.text("symbols").c_str(), a.number("rounding"), a.number("noteplace"));
+// zenrun passes no OEM conversion, no table and the placement 0 (the
+// marker after the number); the XML steps hold their delimiter apart from
+// the one of the graph files.
+constexpr export_arg delimiter_arg{
+    "delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}};
+constexpr option_row<delimited_options> delimited_args[] = {
+    {shared_args::in, &delimited_options::in},
+    {shared_args::out, &delimited_options::out},
+    {delimiter_arg, &delimited_options::delimiter},
+    {{"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::oem},
+    c_only,  // no caller's table
+    {shared_args::symbols, &delimited_options::symbols},
+    {shared_args::rounding, &delimited_options::rounding},
+    {{"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::noteplace},
+};
+// The bare cells take no OEM conversion and no placement.
+constexpr option_row<delimited_options> cells_args[] = {
+    {shared_args::in, &delimited_options::in},
+    {shared_args::out, &delimited_options::out},
+    {delimiter_arg, &delimited_options::delimiter},
+    c_only,  // no caller's table
+    {shared_args::symbols, &delimited_options::symbols},
+    {shared_args::rounding, &delimited_options::rounding},
+};
+
+template <delimited_form form>
+int export_of(const delimited_options& o) {
+    return delimited_export(o, form);
 }
 
 }  // namespace
@@ -346,27 +339,23 @@ const export_registration prnmatrix_registration{
     .export_name = "asmkonv",
     .functions = {"prnmatrix"},
     .steps = {"prnmatrix"},
-    .args = delimited_args,
-    .call = prnmatrix_call,
-    .c_entry = [](const named_args& a) { return delimited_c_call(asmkonv, a); },
+    .args = row_args(delimited_args),
+    .call = row_call<delimited_args, export_of<delimited_form::matrix>>,
+    .c_entry = c_row_call<delimited_args, asmkonv>,
 };
 
 const export_registration prntable_registration{
     .export_name = "astkonv",
     .functions = {"prntable"},
     .steps = {"prntable"},
-    .args = delimited_args,
-    .call = prntable_call,
-    .c_entry = [](const named_args& a) { return delimited_c_call(astkonv, a); },
+    .args = row_args(delimited_args),
+    .call = row_call<delimited_args, export_of<delimited_form::table>>,
+    .c_entry = c_row_call<delimited_args, astkonv>,
 };
 
-// The bare cells take no OEM conversion and no placement.
 const export_registration cellkonv_registration{
     .export_name = "cellkonv",
-    .args = {shared_args::in, shared_args::out, delimiter_arg, shared_args::symbols, shared_args::rounding},
-    .call = [](const named_args& a) { return delimited_call(a, delimited_form::cells); },
-    .c_entry = [](const named_args& a) {
-        return cellkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), nullptr,
-                        a.text("symbols").c_str(), a.number("rounding"));
-    },
+    .args = row_args(cells_args),
+    .call = row_call<cells_args, export_of<delimited_form::cells>>,
+    .c_entry = c_row_call<cells_args, cellkonv>,
 };

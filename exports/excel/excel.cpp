@@ -11,6 +11,7 @@
 #include "exports/excel/biff2.h"
 #include "exports/excel/sheet_number.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
 #include "platform/profile.h"
@@ -589,22 +590,22 @@ extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, c
 
 namespace {
 
-int excel_call(const named_args& a) {
-    return excel_conv({.in = a.text("in"),
-                       .out = a.text("out"),
-                       .table = nullptr,
-                       .symbols = a.text("symbols"),
-                       .doublecolumn = a.number("doublecolumn"),
-                       .completeinfo = a.number("completeinfo"),
-                       .labelini = a.text("textfile"),
-                       .datanote = a.number("datanote"),
-                       .rounding = a.number("rounding"),
-                       .decimals = a.number("decimals")});
-}
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type number = arg_type::number;
+
+constexpr option_row<excel_options> excel_args[] = {
+    {shared_args::in, &excel_options::in},
+    {shared_args::out, &excel_options::out},
+    c_only,  // no caller's table
+    {shared_args::symbols, &excel_options::symbols},
+    {shared_args::doublecolumn, &excel_options::doublecolumn},
+    {shared_args::completeinfo, &excel_options::completeinfo},
+    {shared_args::textfile, &excel_options::labelini},
+    {{"datanote", number, {k::number, "Data", "datanote", 10}, {s::option, "<datanote"}}, &excel_options::datanote},
+    {shared_args::rounding, &excel_options::rounding},
+    {{"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}}, &excel_options::decimals},
+};
 
 }  // namespace
 
@@ -612,24 +613,8 @@ const export_registration excel_registration{
     .export_name = "ExcelConv2005",
     .functions = {"excel"},
     .steps = {"excel"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            shared_args::symbols,
-            shared_args::doublecolumn,
-            shared_args::completeinfo,
-            shared_args::textfile,
-            {"datanote", number, {k::number, "Data", "datanote", 10}, {s::option, "<datanote"}},
-            shared_args::rounding,
-            {"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}},
-        },
-    .call = excel_call,
-    .c_entry =
-        [](const named_args& a) {
-            return ExcelConv2005(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str(),
-                                 a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
-                                 a.number("datanote"), a.number("rounding"), a.number("decimals"));
-        },
+    .args = row_args(excel_args),
+    .call = row_call<excel_args, excel_conv>,
+    .c_entry = c_row_call<excel_args, ExcelConv2005>,
     .reads = label_ini_read,
 };

@@ -83,6 +83,9 @@ struct ini_source {
     std::string_view key = {};
     std::size_t limit = 0;
     std::string_view default_value = {};
+    // A key the query must give: the row's own reader (key_read::custom)
+    // refuses the query when its value is empty.
+    bool required = false;
 };
 
 // The XML source of an argument.
@@ -131,12 +134,14 @@ struct named_value {
     bool operator==(const named_value&) const = default;
 };
 
+// Every argument of its row is set, by the dispatch or the row's own
+// reader, so a name the call does not hold is a name misspelt: asking for
+// it, or for the text of a number (or the other way round), throws
+// std::logic_error naming it.
 struct named_args {
     std::vector<named_value> values;
 
-    // The text of an argument; empty when it has none.
     const std::string& text(std::string_view name) const;
-    // The number of an argument; 0 when it has none.
     int number(std::string_view name) const;
     void set(std::string_view name, std::variant<int, std::string> value);
     bool operator==(const named_args&) const = default;

@@ -9,6 +9,7 @@
 #include "core/reader/datablock.h"
 #include "core/table.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/lotus/wks.h"
 #include "platform/codepage.h"
@@ -347,12 +348,12 @@ extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const c
 
 namespace {
 
-int lotus_call(const named_args& a) {
-    return lotus_export({.in = a.text("in"), .out = a.text("out"), .symbols = a.text("symbols")});
-}
-
-using k = key_read;
-using s = step_read;
+constexpr option_row<lotus_options> lotus_args[] = {
+    {shared_args::in, &lotus_options::in},
+    {shared_args::out, &lotus_options::out},
+    c_only,  // no caller's table
+    {{"symbols", arg_type::text, {key_read::symbols}, {step_read::symbols}}, &lotus_options::symbols},
+};
 
 }  // namespace
 
@@ -360,15 +361,7 @@ const export_registration lotus_registration{
     .export_name = "lotkonv",
     .functions = {"lotus"},
     .steps = {"lotus"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-        },
-    .call = lotus_call,
-    .c_entry =
-        [](const named_args& a) {
-            return lotkonv(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str());
-        },
+    .args = row_args(lotus_args),
+    .call = row_call<lotus_args, lotus_export>,
+    .c_entry = c_row_call<lotus_args, lotkonv>,
 };

@@ -7,6 +7,7 @@
 
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -330,34 +331,25 @@ using k = key_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
-tsd_options options_of(const named_args& a) {
-    return {.in = a.text("in"),
-            .out = a.text("out"),
-            .oem = a.number("oem"),
-            .series_ini = a.text("seriesini"),
-            .write_unmatched = a.number("writeUnmatched")};
-}
+constexpr option_row<tsd_options> arekonv_args[] = {
+    {shared_args::in, &tsd_options::in},
+    {shared_args::out, &tsd_options::out},
+    {{"oem", number, {k::zero}}, &tsd_options::oem},
+    {{"seriesini", text, {k::text, "Query", "seriesini", 120}}, &tsd_options::series_ini},
+    {{"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}}, &tsd_options::write_unmatched},
+};
+
+// zenrun's series have no caller's table.
+int series_of(const tsd_options& o) { return tsd_series(o); }
 
 }  // namespace
 
 const export_registration arekonv_registration{
     .export_name = "arekonv",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"oem", number, {k::zero}},
-            {"seriesini", text, {k::text, "Query", "seriesini", 120}},
-            {"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}},
-        },
-    .call = [](const named_args& a) {
-        return tsd_series(options_of(a));
-    },
-    .c_entry = [](const named_args& a) {
-        return arekonv(a.text("in").c_str(), a.text("out").c_str(), a.number("oem"), a.text("seriesini").c_str(),
-                       a.number("writeUnmatched"));
-    },
+    .args = row_args(arekonv_args),
+    .call = row_call<arekonv_args, series_of>,
+    .c_entry = c_row_call<arekonv_args, arekonv>,
     .reads = [](const named_args& a) {
-        return std::vector<std::string>{series_ini_path(options_of(a))};
+        return std::vector<std::string>{series_ini_path(row_options(arekonv_args, a))};
     },
 };

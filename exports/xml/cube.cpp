@@ -5,6 +5,7 @@
 
 #include "core/cellnotes.h"
 #include "core/format/notetext.h"
+#include "exports/frame/row_calls.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_data.h"
 
@@ -249,12 +250,12 @@ extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
 
 namespace {
 
-int cube_call(const named_args& a) {
-    return xml_cube_save({a.text("in"), a.text("out"), a.number("ZTMLtype")});
-}
-
-using k = key_read;
-using s = step_read;
+constexpr option_row<cube_options> cube_args[] = {
+    {shared_args::in, &cube_options::in},
+    {shared_args::out, &cube_options::out},
+    {{"ZTMLtype", arg_type::number, {key_read::number, "Query", "ZTMLtype", 10}, {step_read::fixed, {}, {}, "0"}},
+     &cube_options::ztmltype},
+};
 
 }  // namespace
 
@@ -263,15 +264,7 @@ const export_registration cube_registration{
     .export_name = "xmlsave",
     .functions = {"ZTML"},
     .steps = {},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"ZTMLtype", arg_type::number, {k::number, "Query", "ZTMLtype", 10}, {s::fixed, {}, {}, "0"}},
-        },
-    .call = cube_call,
-    .c_entry =
-        [](const named_args& a) {
-            return xmlsave(a.text("in").c_str(), a.text("out").c_str(), a.number("ZTMLtype"));
-        },
+    .args = row_args(cube_args),
+    .call = row_call<cube_args, xml_cube_save>,
+    .c_entry = c_row_call<cube_args, xmlsave>,
 };

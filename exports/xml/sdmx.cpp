@@ -3,6 +3,7 @@
 #include <string>
 
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_writer.h"
 
@@ -243,12 +244,16 @@ extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char
 
 namespace {
 
-int sdmx_call(const named_args& a) {
-    return sdmx_save({a.text("in"), a.text("out"), a.number("XMLtype"), a.text("language")});
-}
-
 using k = key_read;
 using s = step_read;
+
+constexpr option_row<sdmx_options> sdmx_args[] = {
+    {shared_args::in, &sdmx_options::in},
+    {shared_args::out, &sdmx_options::out},
+    {{"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::fixed, {}, {}, "0"}},
+     &sdmx_options::xmltype},
+    {{"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}}, &sdmx_options::language},
+};
 
 }  // namespace
 
@@ -256,17 +261,7 @@ const export_registration sdmx_registration{
     .export_name = "sdmxsave",
     .functions = {"SDMX"},
     .steps = {"SDMX"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::fixed, {}, {}, "0"}},
-            {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
-        },
-    .call = sdmx_call,
-    .c_entry =
-        [](const named_args& a) {
-            return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"),
-                            a.text("language").c_str());
-        },
+    .args = row_args(sdmx_args),
+    .call = row_call<sdmx_args, sdmx_save>,
+    .c_entry = c_row_call<sdmx_args, sdmxsave>,
 };

@@ -8,6 +8,7 @@
 #include "core/format/notetext.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_data.h"
@@ -886,13 +887,17 @@ extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char*
 
 namespace {
 
-int xdf_call(const named_args& a) {
-    return xdf_save({a.text("in"), a.text("out"), a.number("XMLtype"), a.text("language"), a.number("rounding"),
-                     a.number("incDtd")});
-}
-
 using k = key_read;
 using s = step_read;
+
+constexpr option_row<xdf_options> xdf_args[] = {
+    {shared_args::in, &xdf_options::in},
+    {shared_args::out, &xdf_options::out},
+    {{"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::function_digit}}, &xdf_options::xmltype},
+    {{"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}}, &xdf_options::language},
+    {shared_args::rounding, &xdf_options::rounding},
+    {{"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}}, &xdf_options::incdtd},
+};
 
 }  // namespace
 
@@ -900,19 +905,7 @@ const export_registration xdf_registration{
     .export_name = "xdfsave",
     .functions = {"XMLC"},
     .steps = {"XMLC1", "XMLC2", "XMLC3"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::function_digit}},
-            {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
-            shared_args::rounding,
-            {"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}},
-        },
-    .call = xdf_call,
-    .c_entry =
-        [](const named_args& a) {
-            return xdfsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"), a.text("language").c_str(),
-                           a.number("rounding"), a.number("incDtd"));
-        },
+    .args = row_args(xdf_args),
+    .call = row_call<xdf_args, xdf_save>,
+    .c_entry = c_row_call<xdf_args, xdfsave>,
 };

@@ -6,7 +6,9 @@
 // (export_registrations), so an export joins zenrun through its row alone.
 //
 // The row is data: what the sources mean (the query's keys, the shared
-// settings, the XML run's header) is the batch program's to read.
+// settings, the XML run's header) is the batch program's to read. An export
+// makes its arguments, its call and its C entry from one list of argument
+// rows bound to its options and its C function (row_calls.h).
 //
 // A row without Function values and steps is an export that zenrun does
 // not offer (one of zenconv's alone): its INI sources say where a query

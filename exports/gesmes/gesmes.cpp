@@ -461,10 +461,7 @@ constexpr code_sentence gesmes_rows[] = {
 
 code_table gesmes_code_table() { return gesmes_rows; }
 
-const char* gesmes_code_message(int code) {
-    if (const char* m = sentence_of(gesmes_rows, code)) return m;
-    return export_code_message(code);
-}
+const char* gesmes_code_message(int code) { return export_code_message(gesmes_rows, code); }
 
 namespace {
 

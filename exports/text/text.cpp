@@ -437,10 +437,7 @@ constexpr code_sentence text_code_rows[] = {
 
 code_table text_code_table() { return text_code_rows; }
 
-const char* text_code_message(int code) {
-    if (const char* m = sentence_of(text_code_rows, code)) return m;
-    return export_code_message(code);
-}
+const char* text_code_message(int code) { return export_code_message(text_code_rows, code); }
 
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
                         const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,

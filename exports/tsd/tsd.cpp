@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -94,16 +95,15 @@ series_names read_series_names(const tsd_options& o) {
     if (path.empty()) return names;
     names.used = true;
     const std::string file = platform::to_upper_ansi(platform::file_name(o.in));
-    // No value of an INI file holds a line end: it tells an absent key.
-    static constexpr std::string_view absent = "\n";
+    const platform::side_ini series(path);
     for (int n = 1;; ++n) {
         const std::string section = "series" + std::to_string(n);
-        const std::string ztfile = platform::profile_string(section, "ztfile", absent, 120, path);
-        if (ztfile == absent) break;
-        if (platform::to_upper_ansi(ztfile) != file) continue;
-        std::string selection = platform::profile_string(section, "TSDSelection", "", 800, path);
+        const std::optional<std::string> ztfile = series.find(section, "ztfile", 120);
+        if (!ztfile) break;
+        if (platform::to_upper_ansi(*ztfile) != file) continue;
+        std::string selection = series.get(section, "TSDSelection", "", 800);
         names.by_selection.emplace(platform::to_upper_ansi(selection),
-                                   platform::profile_string(section, "SeriesName", "MISSING", 80, path));
+                                   series.get(section, "SeriesName", "MISSING", 80));
     }
     return names;
 }

@@ -20,15 +20,10 @@
 
 namespace {
 
-using testing_support::read_bytes;
-using testing_support::run_command;
-using testing_support::scratch_dir;
-using testing_support::write_bytes;
-using xml_export_tests::expect_cells;
-using xml_export_tests::holds;
-using xml_export_tests::two_by_two;
+using namespace testing_support;
+using namespace xml_export_tests;
 
-const xml_export_tests::export_folder folder("cube");
+const export_folder folder("cube");
 
 // The cube of a table made for the test; the document must be well formed.
 std::string cube_of(const std::string& name, const std::string& statements, const std::string& data,
@@ -213,7 +208,7 @@ TEST(Cube, FailuresLeaveNoDocument) {
         {"one cell short, elements", folder.table_file("short1.zt", two_by_two, "1 2 3;"), 1, 100},
         {"output over its input", out, 0, 400},
     };
-    xml_export_tests::add_unreadable_cells(cases, folder, "-1e999", "NaN", {0, 1, 2, 3});
+    add_unreadable_cells(cases, folder, "-1e999", "NaN", {0, 1, 2, 3});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         return xmlsave(c.in.c_str(), out.c_str(), c.type);
     });

@@ -19,15 +19,10 @@
 
 namespace {
 
-using testing_support::read_bytes;
-using testing_support::run_command;
-using testing_support::scratch_dir;
-using testing_support::write_bytes;
-using xml_export_tests::expect_cells;
-using xml_export_tests::holds;
-using xml_export_tests::two_by_two;
+using namespace testing_support;
+using namespace xml_export_tests;
 
-const xml_export_tests::export_folder folder("xdf");
+const export_folder folder("xdf");
 
 struct xdf_args {
     int type = 3;
@@ -351,7 +346,7 @@ TEST(StatisticalXml, FailuresLeaveNoDocument) {
         {"a key that names no value", folder.table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
         {"output over its input", out, 2, 400},
     };
-    xml_export_tests::add_unreadable_cells(cases, folder, "inf", "-nan", {0, 1, 2, 3, 4});
+    add_unreadable_cells(cases, folder, "inf", "-nan", {0, 1, 2, 3, 4});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         xdf_args a;
         a.type = c.type;

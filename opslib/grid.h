@@ -117,12 +117,26 @@ int grid_stub_parts(grid_page& page, int variable, const std::string& text, int 
 
 // --- utbild and utbild2 -----------------------------------------------------
 
+// The arguments of utbild and utbild2, in the order the calls take them.
 struct utbild_request {
     bool second_form = false;  // utbild2: no notes file, no INFOFILE, every reader code refused
     const char* in = nullptr;  // utbild: "*..." no input; utbild2: null no input
-    std::string grid, footfile, ini, notesfile, decsep, graph, textdelim, graph2;
-    int iteration = 0, suppress = 0, maxcols = 0, maxlines = 0, doublecol = 0, thousands = 0, rounding = 0,
-        noteplace = 0;
+    std::string grid;          // the grid file
+    std::string footfile;      // the footnote file
+    std::string ini;           // the host INI: symbols, title words, note labels
+    std::string notesfile{};   // utbild: the plain file of the mandatory notes
+    std::string decsep;        // the decimal point ("," a decimal comma)
+    std::string graph;         // the first graph or matrix file; utbild: one with '*' none
+    std::string textdelim;     // around each heading text of a matrix
+    int iteration = 0;         // the graph files' row labels in full
+    int suppress = 0;          // 0 every row; 1-4 empty rows left out
+    int maxcols = 0;           // column limit, 0 none
+    int maxlines = 0;          // line limit, 0 none
+    int doublecol = 0;         // 1: DOUBLECOLUMN counted, and graph2 written with code columns
+    std::string graph2;        // the second graph or matrix file
+    int thousands = 0;         // thousands separator option
+    int rounding = 0;          // the table's ROUNDING overrides it
+    int noteplace = 0;         // 0 value then marker, 1 marker then value, else the marker alone
 };
 
 struct utbild_answer {

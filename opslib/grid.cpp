@@ -150,14 +150,14 @@ int write_stub_levels(grid_page& page, Shows shows) {
 
 // The export symbols of the grid: the table's DATASYMBOLs, else the host
 // INI's Global keys (the sum symbol six dots by default).
-void grid_symbols(export_state& ex, const zt_table& table, const std::string& ini) {
+void grid_symbols(export_state& ex, const zt_table& table, const platform::side_ini& ini) {
     static constexpr std::string_view keys[8] = {"Datasymbol1", "Datasymbol2", "Datasymbol3",   "Datasymbol4",
                                                  "Datasymbol5", "Datasymbol6", "Datasymbolsum", "Datasymbolnil"};
     static constexpr std::string_view defaults[8] = {".", "..", "...", "....", ".....", "......", "......", "-"};
     for (std::size_t k = 0; k < 8; ++k) {
         const std::string& own = k < 6 ? table.data_symbols[k] : (k == 6 ? table.sum_symbol : table.nil_symbol);
         ex.export_symbols[k] = !own.empty() ? own.substr(0, 20)
-                                            : platform::profile_string("Global", keys[k], defaults[k], symbol_limit, ini);
+                                            : ini.get("Global", keys[k], defaults[k], symbol_limit);
     }
 }
 
@@ -331,7 +331,7 @@ int grid_stub_labels(grid_page& page, std::int64_t r, std::int64_t first) {
 
 // --- Footnotes ----------------------------------------------------------------
 
-void grid_footnotes(zt_table& table, platform::stream& out, int width, const std::string& ini) {
+void grid_footnotes(zt_table& table, platform::stream& out, int width, const platform::side_ini& ini) {
     auto line_of = [](std::string_view line) {
         if (!line.empty() && line.back() == '#') line.remove_suffix(1);
         return line;
@@ -343,7 +343,7 @@ void grid_footnotes(zt_table& table, platform::stream& out, int width, const std
         }
     };
     auto label = [&](std::string_view key) {
-        return platform::profile_string("Notes", key, "Footnote", footnote_label_limit, ini);
+        return ini.get("Notes", key, "Footnote", footnote_label_limit);
     };
     reflow_notes(table, width);
     out.write(crlf);
@@ -674,7 +674,7 @@ int write_grid_files(zt_table& table, const utbild_request& r, const grid_reques
     const int written = utskriv(table, g, state);
     if (!r.second_form) {
         if (written == ops_ok || written == ops_grid_columns_cut || written == ops_grid_lines_cut) {
-            write_notes_file(table, r.notesfile, r.ini);
+            write_notes_file(table, r.notesfile, g.ini);
         }
         answer.infofile = table.infofile.empty() ? "*" : table.infofile.front();
         answer.infofile_set = true;
@@ -686,9 +686,10 @@ int write_grid_files(zt_table& table, const utbild_request& r, const grid_reques
     return written;
 }
 
-void write_utbild_graphs(zt_table& table, const utbild_request& r, const utbild_graphs& graphs, int rounding) {
+void write_utbild_graphs(zt_table& table, const utbild_request& r, const platform::side_ini& ini,
+                         const utbild_graphs& graphs, int rounding) {
     std::string symbols;
-    symbol_list_ini(r.ini, symbols, table);
+    symbol_list_ini(ini, symbols, table);
     graph_options o;
     o.decimalpoint = r.decsep;
     o.textdelim = r.textdelim;
@@ -743,7 +744,7 @@ int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answ
     if (table.data == nullptr) return 0;
     apply_prestext(table);
     const int written = write_grid_files(table, r, g, state, answer);
-    write_utbild_graphs(table, r, graphs, rounding);
+    write_utbild_graphs(table, r, g.ini, graphs, rounding);
     return utbild_result(r, written, reader_code);
 }
 

@@ -19,6 +19,7 @@
 #include "core/table.h"
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
+#include "platform/profile.h"
 #include "platform/stream.h"
 
 // What the last grid of the calling thread measured (reset per call).
@@ -40,7 +41,7 @@ grid_state& grid_globals();
 struct grid_request {
     std::string grid;        // the grid file
     std::string footfile;    // the footnote file
-    std::string ini;         // the host INI: symbols, title words, note labels
+    platform::side_ini ini;  // the host INI: symbols, title words, note labels; read once for the call
     std::string decsep;      // the decimal point ("," a decimal comma)
     std::string notes_path;  // the notes index of the data notes, beside the grid
     int suppress = 0;        // 0 every row; 1-4 empty rows left out (the modes of row_is_empty)
@@ -76,7 +77,7 @@ struct grid_page {
 
 // Writes the body of the footnote file: the notes, the cell-note listings
 // and the footnote block, at width.
-void grid_footnotes(zt_table& table, platform::stream& out, int width, const std::string& ini);
+void grid_footnotes(zt_table& table, platform::stream& out, int width, const platform::side_ini& ini);
 
 // Row suppression: one string per STUB level, a character per group of
 // that level ('0' every row of the group left out, '1' not).

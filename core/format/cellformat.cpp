@@ -303,7 +303,7 @@ void symbol_list(std::string& destination, const zt_table& table) {
     destination = std::move(list);
 }
 
-void symbol_list_ini(const std::string& ini_path, std::string& destination, const zt_table& table) {
+void symbol_list_ini(const platform::side_ini& labels, std::string& destination, const zt_table& table) {
     static constexpr std::array<std::string_view, 8> keys = {"Datasymbol1", "Datasymbol2", "Datasymbol3",
                                                              "Datasymbol4", "Datasymbol5", "Datasymbol6",
                                                              "Datasymbolsum", "Datasymbolnil"};
@@ -314,7 +314,7 @@ void symbol_list_ini(const std::string& ini_path, std::string& destination, cons
         if (table_symbol(table, k, text)) {
             list += text;
         } else {
-            list += platform::profile_string("Global", keys[i], default_symbols[i], 20, ini_path);
+            list += labels.get("Global", keys[i], default_symbols[i], 20);
         }
         list += ';';
     }

@@ -17,6 +17,7 @@
 
 #include "core/reader/datablock.h"
 #include "core/table.h"
+#include "platform/profile.h"
 
 namespace platform {
 class stream;
@@ -110,7 +111,7 @@ int replace_symbol(std::string& text, std::string_view symbols);
 void symbol_list(std::string& destination, const zt_table& table);
 
 // destination := the list of eight, each the table's DATASYMBOL text or
-// else the INI file's Global key (Datasymbol1..6, Datasymbolsum,
+// else the label INI file's Global key (Datasymbol1..6, Datasymbolsum,
 // Datasymbolnil; at most 19 characters; the default symbol when absent),
 // each followed by ";".
-void symbol_list_ini(const std::string& ini_path, std::string& destination, const zt_table& table);
+void symbol_list_ini(const platform::side_ini& labels, std::string& destination, const zt_table& table);

@@ -217,7 +217,7 @@ int run_sdmx(const sdmx_options& o) {
     run.out = o.out;
     export_body body;
     body.prepare = [&o](export_run&) {
-        return o.xmltype == 0 ? export_code::ok : export_code::sdmx_message_type;
+        return o.xmltype == 0 ? export_code::ok : sdmx_code::message_type;
     };
     body.write = [&o](export_run& r) {
         xml_writer w(*r.output);
@@ -234,6 +234,16 @@ int run_sdmx(const sdmx_options& o) {
 }  // namespace
 
 int sdmx_save(const sdmx_options& o) { return export_guarded([&] { return run_sdmx(o); }); }
+
+namespace {
+constexpr code_sentence sdmx_rows[] = {
+    {sdmx_code::message_type, "SDMX: the message type (XMLtype) is not 0, the structure message"},
+};
+}  // namespace
+
+code_table sdmx_code_table() { return sdmx_rows; }
+
+const char* sdmx_code_message(int code) { return export_code_message(sdmx_rows, code); }
 
 extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
@@ -264,6 +274,7 @@ const export_registration sdmx_registration{
             {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
         },
     .call = sdmx_call,
+    .codes = sdmx_code_table,
     .c_entry =
         [](const named_args& a) {
             return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"),

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/codes.h"
-#include "exports/frame/export_codes.h"
+#include "exports/gesmes/gesmes.h"
 
 namespace batch_code {
 

@@ -11,6 +11,7 @@
 #include "batch/xml_tags.h"
 #include "core/contents.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/state.h"
 #include "core/table.h"
@@ -171,7 +172,7 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         if (int code = open_and_read_header(in, file, table); code != 0) return code;
         ansi = table.ansi;
         keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-        cells = cell_count(table);
+        cells = count_cells(table);
         int v = find_variable(table, s.variable);
         if (v == no_index) return batch_code::time_variable_missing;
         // The per-contents statements name values of the contents variable:

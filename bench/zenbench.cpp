@@ -89,6 +89,7 @@
 #include "convlib/nsdkonv.h"
 #include "convlib/zenconv.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/writer/data_writer.h"
 #include "core/writer/header_writer.h"
@@ -343,7 +344,7 @@ int aggregate_job(const char* in_path, const char* out_path, const char* agg_pat
     }
     auto out = platform::stream::open(out_path, "w");
     if (!out || write_header(*result, *out, plain_write_options(*result)) != 0) return 1;
-    std::int64_t cells = cell_count(*result);
+    std::int64_t cells = count_cells(*result);
     if (write_data(nullptr, *out, *result, cells, 1, max_precision(*result), heading_cells(*result), 0, 0,
                    plain_write_options(*result)) != 0) {
         return 1;

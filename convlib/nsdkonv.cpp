@@ -348,6 +348,24 @@ int datafile_export(const datafile_options& o) {
     });
 }
 
+namespace {
+constexpr code_sentence datafile_rows[] = {
+    {datafile_code::caller_stubs, "the caller's table does not have exactly one STUB variable (data file)"},
+    {datafile_code::input_stubs, "the input table does not have exactly one STUB variable (data file)"},
+    {datafile_code::caller_key_text,
+     "a value text of the caller's table's STUB variable is empty, longer than 18 characters or holds a character "
+     "other than 0 to 9 (data file)"},
+    {datafile_code::input_key_text,
+     "a value text of the input table's STUB variable is empty, longer than 18 characters or holds a character "
+     "other than 0 to 9 (data file)"},
+    {datafile_code::no_space, "the output's folder has not enough free space (data file)"},
+};
+}  // namespace
+
+code_table datafile_code_table() { return datafile_rows; }
+
+const char* datafile_code_message(int code) { return export_code_message(datafile_rows, code); }
+
 extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table) {
     if (out == nullptr) return export_code::file_error;
     return export_guarded([&] {
@@ -370,6 +388,7 @@ const export_registration nsdkonv_registration{
     .export_name = "nsdkonv",
     .args = row_args(nsdkonv_args),
     .call = row_call<nsdkonv_args, datafile_export>,
+    .codes = datafile_code_table,
     .c_entry = c_row_call<nsdkonv_args, nsdkonv>,
     .companions = [](const std::string& out) {
         datafile_paths paths;

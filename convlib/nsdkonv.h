@@ -22,6 +22,15 @@
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
 
+// The checks of the data file and its budget of free space.
+namespace datafile_code {
+inline constexpr int caller_stubs = 191;      // the caller's table has not exactly one STUB variable
+inline constexpr int input_stubs = 192;       // the input table has not exactly one STUB variable
+inline constexpr int caller_key_text = 193;   // a value text of the caller's STUB variable is no key
+inline constexpr int input_key_text = 194;    // the same for the input table
+inline constexpr int no_space = 300;          // the output's folder has not enough free space
+}  // namespace datafile_code
+
 // The arguments of nsdkonv, in their order.
 struct datafile_options {
     std::string in;          // the table file; empty: `table`
@@ -48,5 +57,10 @@ bool datafile_paths_of(const std::string& out, datafile_paths& paths);
 // code (a reader warning too). Only 0 leaves the files, and on any other
 // result the files that were there stay as they were.
 int datafile_export(const datafile_options& o);
+
+// The data file's own codes with their sentences.
+code_table datafile_code_table();
+// The sentence of a code of the data file; null for none.
+const char* datafile_code_message(int code);
 
 extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table);

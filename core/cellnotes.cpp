@@ -30,8 +30,6 @@ constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::dat
 
 // The listing re-flows a note to this width.
 constexpr int listing_width = 60;
-// The label of the nameless variable holds at most 79 characters.
-constexpr std::size_t label_limit = 80;
 // A link under construction that no source variable has set yet.
 constexpr int unset = -2;
 
@@ -377,7 +375,7 @@ void free_notes(zt_table& table, note_kind kind) {
 }  // namespace
 
 
-void list_cellnotex(const zt_table& table, platform::stream& out, const std::string& ini_path) {
+void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels) {
     const note_kind kind = kind_x;
     const char* eol = out.text_mode() ? "\n" : "\r\n";
     std::string nameless;
@@ -397,7 +395,7 @@ void list_cellnotex(const zt_table& table, platform::stream& out, const std::str
                 out.write(*v.name);
             } else {
                 if (!nameless_read) {
-                    nameless = platform::profile_string("Global", "$$SORT", "$$SORT", label_limit, ini_path);
+                    nameless = nameless_label(labels);
                     nameless_read = true;
                 }
                 out.write(nameless);

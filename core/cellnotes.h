@@ -23,6 +23,7 @@
 
 #include "core/op_types.h"
 #include "core/table.h"
+#include "platform/profile.h"
 #include "platform/stream.h"
 
 // Writes the CELLNOTEX notes as a readable listing. Per note: when some
@@ -30,11 +31,11 @@
 // in chain order its name and ": " on one line and the value's text and ": "
 // on the next; then the note text re-flowed with its markup turned into
 // plain text at width 60, one line each, a line's closing "#" (a forced
-// break) left out. The nameless variable is labelled by key "$$SORT" of
-// section "Global" of the INI file (default "$$SORT", at most 79
-// characters). Lines end in CR LF (on a text-mode stream a plain line end,
-// which the stream turns into CR LF). The table's texts are not changed.
-void list_cellnotex(const zt_table& table, platform::stream& out, const std::string& ini_path);
+// break) left out. The nameless variable is labelled by nameless_label
+// (core/format/notetext.h). Lines end in CR LF (on a text-mode stream a
+// plain line end, which the stream turns into CR LF). The table's texts are
+// not changed.
+void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels);
 
 // --- Carries into the result of a table operation --------------------------
 // Result codes of the carries.

@@ -1,12 +1,20 @@
 #include "core/tablecopy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/contents.h"
 #include "core/tablepair.h"
 #include "platform/decimal.h"
 
 namespace {
+
+// Each named field of v as a new variable has it.
+template <class... Field>
+void reset_fields(zt_variable& v, Field zt_variable::*... fields) {
+    zt_variable fresh;
+    ((v.*fields = std::move(fresh.*fields)), ...);
+}
 
 int value_with_text(const zt_variable& variable, std::string_view text) {
     for (std::size_t i = 0; i < variable.values.size(); ++i) {
@@ -130,30 +138,21 @@ int first_heading_for(const zt_table& source, const zt_table& destination) {
 }  // namespace
 
 zt_value clone_value(const zt_value& value) {
-    zt_value copy;
-    copy.text = value.text;
-    copy.code = value.code;
-    copy.precision = value.precision;
-    copy.index = value.index;
-    copy.valuenotex = value.valuenotex;
-    copy.valuenote = value.valuenote;
+    zt_value copy = value;
+    copy.datanote_mark = zt_value{}.datanote_mark;
     return copy;
 }
 
 zt_variable variable_shell(const zt_variable& variable) {
-    zt_variable copy;
-    copy.name = variable.name;
-    copy.aggregation_name = variable.aggregation_name;
-    copy.domain = variable.domain;
-    copy.map = variable.map;
-    copy.variable_type = variable.variable_type;
-    copy.stride = variable.stride;
-    copy.longest_value = variable.longest_value;
-    copy.prestext = variable.prestext;
-    copy.double_column = variable.double_column;
-    copy.partitions = variable.partitions;
-    copy.note = variable.note;
-    copy.notex = variable.notex;
+    // The whole variable, then what a shell leaves out as a new variable
+    // has it: a field added to zt_variable is carried by every derivation
+    // unless it is named here.
+    zt_variable copy = variable;
+    reset_fields(copy, &zt_variable::value_count, &zt_variable::time_flag, &zt_variable::elimination,
+                 &zt_variable::elimination_value, &zt_variable::values, &zt_variable::cellnotex_links,
+                 &zt_variable::cellnote_links, &zt_variable::keys_mode, &zt_variable::input_keys_mode,
+                 &zt_variable::datanote_links, &zt_variable::has_hierarchies, &zt_variable::levels_open,
+                 &zt_variable::levels, &zt_variable::level_names, &zt_variable::hierarchy);
     return copy;
 }
 

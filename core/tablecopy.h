@@ -26,7 +26,7 @@ zt_value clone_value(const zt_value& value);
 // the values: name, aggregation name, DOMAIN, MAP, VARIABLE-TYPE, stride,
 // longest value, prestext, double column, partitions, NOTE( and NOTEX(.
 // No values, value count or hierarchy fields, no ELIMINATION value or flag,
-// keys mode, time flag or note links.
+// keys modes, time flag or note links; a field not named here is copied.
 zt_variable variable_shell(const zt_variable& variable);
 
 // Copies every header field of `source` into `destination`, whose variables

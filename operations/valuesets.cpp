@@ -23,17 +23,6 @@ constexpr int continuation_key = 1000;
 constexpr std::string_view continuation = "****";
 constexpr std::string_view value_set_pattern = "*.vs";
 
-// A value can never hold a line end, so this default tells an absent key
-// from an empty one.
-constexpr std::string_view absent = "\n";
-
-std::optional<std::string> profile_value(std::string_view section, std::string_view key, std::size_t limit,
-                                         const std::string& path) {
-    std::string v = platform::profile_string(section, key, absent, limit, path);
-    if (v == absent) return std::nullopt;
-    return v;
-}
-
 std::string key_of(int n) { return std::to_string(n); }
 
 std::string in_folder(const std::string& folder, std::string_view name) {
@@ -55,20 +44,21 @@ std::vector<std::string> value_set_files(const std::string& folder, bool& readab
     return paths;
 }
 
+// Each function reads a value-set or aggregation file as one side_ini:
+// once, however many keys it looks up.
+
 // The domains of a value-set file, up to the first missing key.
-std::vector<std::string> domains_of(const std::string& path) {
+std::vector<std::string> domains_of(const platform::side_ini& file) {
     std::vector<std::string> out;
     for (int n = 1;; ++n) {
-        std::optional<std::string> d = profile_value("Domain", key_of(n), vs_limit, path);
+        std::optional<std::string> d = file.find("Domain", key_of(n), vs_limit);
         if (!d) break;
         out.push_back(std::move(*d));
     }
     return out;
 }
 
-bool has_name(const std::string& path) {
-    return !platform::profile_string("Descr", "Name", "", vs_limit, path).empty();
-}
+bool has_name(const platform::side_ini& file) { return !file.get("Descr", "Name", "", vs_limit).empty(); }
 
 void clear_codes(zt_variable& variable) {
     for (auto& value : variable.values) value.code.reset();
@@ -81,10 +71,10 @@ struct code_keys {
     int continuation_at = 0;  // 0: none
 };
 
-code_keys read_code_keys(const std::string& path) {
+code_keys read_code_keys(const platform::side_ini& file) {
     code_keys keys;
     for (int k = 1;; ++k) {
-        std::optional<std::string> v = profile_value("Valuecode", key_of(k), vs_limit, path);
+        std::optional<std::string> v = file.find("Valuecode", key_of(k), vs_limit);
         if (!v) break;
         if (k == continuation_key && *v == continuation) {
             keys.continuation_at = k;
@@ -236,17 +226,18 @@ const char* valueset_message(int code) {
 }
 
 aggreg_def sumreg_struct(const std::string& path) {
+    const platform::side_ini file(path);
     aggreg_def def;
-    def.valueset = platform::profile_string("Aggreg", "Valueset", "", agg_limit, path);
-    def.name = platform::profile_string("Aggreg", "Name", "", agg_limit, path);
-    def.map = platform::profile_string("Aggreg", "Map", "", agg_limit, path);
+    def.valueset = file.get("Aggreg", "Valueset", "", agg_limit);
+    def.name = file.get("Aggreg", "Name", "", agg_limit);
+    def.map = file.get("Aggreg", "Map", "", agg_limit);
     for (int n = 1;; ++n) {
-        std::string code = platform::profile_string("Aggreg", key_of(n), "", agg_limit, path);
+        std::string code = file.get("Aggreg", key_of(n), "", agg_limit);
         if (code.empty()) break;
         aggreg_group group;
-        group.text = platform::profile_string("Aggtext", key_of(n), "", agg_limit, path);
+        group.text = file.get("Aggtext", key_of(n), "", agg_limit);
         for (int m = 1;; ++m) {
-            std::string member = platform::profile_string(code, key_of(m), "", agg_limit, path);
+            std::string member = file.get(code, key_of(m), "", agg_limit);
             if (member.empty()) break;
             group.members.push_back(std::move(member));
         }
@@ -315,13 +306,14 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code) {
     }
     std::vector<varreg_entry> registry;
     for (const auto& path : files) {
-        const std::string name = platform::profile_string("Descr", "Name", "", vs_limit, path);
+        const platform::side_ini file(path);
+        const std::string name = file.get("Descr", "Name", "", vs_limit);
         if (name.empty()) {
             note(valueset_unnamed_file);
             continue;
         }
-        const std::string type = platform::profile_string("Descr", "Type", "", vs_limit, path);
-        const std::vector<std::string> domains = domains_of(path);
+        const std::string type = file.get("Descr", "Type", "", vs_limit);
+        const std::vector<std::string> domains = domains_of(file);
         if (domains.empty()) continue;
         if (type.empty()) {
             code = valueset_no_type;
@@ -329,14 +321,14 @@ std::vector<varreg_entry> varreg_struct(const std::string& folder, int& code) {
         }
         std::vector<varreg_agg> aggregations;
         for (int m = 1;; ++m) {
-            std::optional<std::string> file = profile_value("Aggreg", key_of(m), vs_limit, path);
-            if (!file) break;
-            if (!plain_file_name(*file)) {
+            std::optional<std::string> agg_file = file.find("Aggreg", key_of(m), vs_limit);
+            if (!agg_file) break;
+            if (!plain_file_name(*agg_file)) {
                 note(valueset_bad_agg_name);
                 continue;
             }
-            const std::string agg_path = in_folder(folder, *file);
-            std::string agg_name = platform::profile_string("Aggreg", "Name", "", agg_limit, agg_path);
+            const std::string agg_path = in_folder(folder, *agg_file);
+            std::string agg_name = platform::side_ini(agg_path).get("Aggreg", "Name", "", agg_limit);
             if (!agg_name.empty()) aggregations.push_back({std::move(agg_name), agg_path});
         }
         for (const auto& domain : domains) {
@@ -381,11 +373,12 @@ std::vector<std::string> valueset_folder_files(const std::string& folder) {
     std::vector<std::string> files;
     for (const auto& path : value_set_files(folder, readable)) {
         add_valueset_file(files, path);
+        const platform::side_ini file(path);
         for (int m = 1;; ++m) {
-            std::optional<std::string> file = profile_value("Aggreg", key_of(m), vs_limit, path);
-            if (!file) break;
-            if (plain_file_name(*file) && platform::file_exists(in_folder(folder, *file))) {
-                files.push_back(in_folder(folder, *file));
+            std::optional<std::string> agg_file = file.find("Aggreg", key_of(m), vs_limit);
+            if (!agg_file) break;
+            if (plain_file_name(*agg_file) && platform::file_exists(in_folder(folder, *agg_file))) {
+                files.push_back(in_folder(folder, *agg_file));
             }
         }
     }
@@ -395,8 +388,9 @@ std::vector<std::string> valueset_folder_files(const std::string& folder) {
 int fetch_valuetext(zt_variable& variable, const std::string& folder) {
     bool readable = false;
     for (const auto& path : value_set_files(folder, readable)) {
-        if (!has_name(path)) continue;
-        for (const auto& domain : domains_of(path)) {
+        const platform::side_ini file(path);
+        if (!has_name(file)) continue;
+        for (const auto& domain : domains_of(file)) {
             if (equal_folded(domain, variable.domain)) return read_valuetext(variable, path, folder);
         }
     }
@@ -406,7 +400,8 @@ int fetch_valuetext(zt_variable& variable, const std::string& folder) {
 int read_valuetext(zt_variable& variable, const std::string& file, const std::string& folder) {
     if (variable.values.empty()) return 1;
     const std::string path = valueset_path(file, folder);
-    const code_keys keys = read_code_keys(path);
+    const platform::side_ini valueset(path);
+    const code_keys keys = read_code_keys(valueset);
     bool ok = true;
     for (auto& value : variable.values) {
         auto found = keys.first.find(value.text);
@@ -418,7 +413,7 @@ int read_valuetext(zt_variable& variable, const std::string& file, const std::st
             ok = false;
             break;
         }
-        std::string text = platform::profile_string("Valuetext", key_of(found->second), "", text_limit, path);
+        std::string text = valueset.get("Valuetext", key_of(found->second), "", text_limit);
         if (text.empty()) {
             ok = false;
             break;
@@ -457,8 +452,9 @@ int fetch_valuetext2(const std::string& path, zt_variable& variable) {
 }
 
 int valuecode_key(const std::string& path, std::string_view code, std::string& key) {
+    const platform::side_ini valueset(path);
     for (int k = 1;; ++k) {
-        std::optional<std::string> v = profile_value("Valuecode", key_of(k), vs_limit, path);
+        std::optional<std::string> v = valueset.find("Valuecode", key_of(k), vs_limit);
         if (!v) return 0;
         if (k == continuation_key && *v == continuation) {
             key = continuation;

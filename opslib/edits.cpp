@@ -59,36 +59,37 @@ void add_value_texts(const zt_variable& v, platform::window_handle list) {
 
 // The variable of the dialogue's table that `var` names; null with code
 // 97 (no dialogue of owner) or 98 (no such variable).
-zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit_args& a, int& code) {
+zt_variable* dialogue_variable(ops_context ctx, dialogue_owner owner, const edit_dialogue& d, const char* var_name,
+                               int& code) {
     code = ops_no_state;
     if (!holds_dialogue(ctx, owner)) return nullptr;
     zt_table& table = *ctx.op.current_table;
-    const int var = argument_variable(table, a.var, a.nameless);
+    const int var = argument_variable(table, var_name, d.nameless);
     code = var == no_index ? ops_names_nothing : ops_ok;
     return var == no_index ? nullptr : &table.variables[static_cast<std::size_t>(var)];
 }
 
 // The host's INI of an edit, its title words read at the write.
-void take_ini(ops_context ctx, const edit_args& a) { ctx.ops.ini_path = c_text(a.ini).substr(0, host_path_limit); }
+void take_ini(ops_context ctx, const edit_dialogue& d) { ctx.ops.ini_path = c_text(d.ini).substr(0, host_path_limit); }
 
 // The load of an edit: its table the dialogue's, the variable names in
-// the first list.
-int load_with_names(ops_context ctx, const edit_args& a, dialogue_owner owner,
+// `names`.
+int load_with_names(ops_context ctx, const edit_dialogue& d, dialogue_owner owner, platform::window_handle names,
                     std::size_t max_variables = static_cast<std::size_t>(-1)) {
-    const int r = start_dialogue(ctx, a.in, owner, max_variables);
+    const int r = start_dialogue(ctx, d.in, owner, max_variables);
     if (r != ops_ok) return r;
-    take_ini(ctx, a);
+    take_ini(ctx, d);
     const zt_table& table = *ctx.op.current_table;
-    add_names(table, a.list, a.nameless, 0, table.variables.size());
+    add_names(table, names, d.nameless, 0, table.variables.size());
     return ops_ok;
 }
 
 // The dialogue's table (edited in place) written: its cells loaded, its
 // title rebuilt when asked, the dialogue ended. 200 the cells cannot be
 // loaded, 400 the output cannot be written: the table stays as it is.
-int write_edited(ops_context ctx, const edit_args& a, bool title) {
+int write_edited(ops_context ctx, const edit_dialogue& d, bool title) {
     if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
-    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), ctx.ops.ini_path, title);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(d.out), ctx.ops.ini_path, title);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -96,8 +97,8 @@ int write_edited(ops_context ctx, const edit_args& a, bool title) {
 
 // A result table written with the title; the dialogue ends. On a failure
 // the source stays the dialogue's table.
-int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
-    const int r = write_dialogue_table(ctx.ops, result, c_text(a.out), ctx.ops.ini_path);
+int write_result_table(ops_context ctx, const edit_dialogue& d, zt_table& result) {
+    const int r = write_dialogue_table(ctx.ops, result, c_text(d.out), ctx.ops.ini_path);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -105,14 +106,14 @@ int write_result_table(ops_context ctx, const edit_args& a, zt_table& result) {
 
 // --- vardelete -----------------------------------------------------------------
 
-int vardelete_apply(ops_context ctx, const edit_args& a) {
+int vardelete_apply(ops_context ctx, const vardelete_args& a) {
     zt_table& table = *ctx.op.current_table;
-    const int var = argument_variable(table, a.var, a.nameless);
+    const int var = argument_variable(table, a.var, a.dialogue.nameless);
     if (var == no_index) return ops_names_nothing;
     const int count = static_cast<int>(table.variables[static_cast<std::size_t>(var)].values.size());
     std::vector<int> chosen;
     for (int i = 0; i < count; ++i) {
-        if (item_mark(a.list, static_cast<std::size_t>(i)) == 1) chosen.push_back(i);
+        if (item_mark(a.hlist, static_cast<std::size_t>(i)) == 1) chosen.push_back(i);
     }
     const std::vector<int> kept = kept_values(count, chosen, a.doit == 1);
     if (kept.empty()) return ops_names_nothing;
@@ -120,7 +121,7 @@ int vardelete_apply(ops_context ctx, const edit_args& a) {
     int code = 0;
     std::unique_ptr<zt_table> result = delete_variable(ctx.op.current_table, var, kept, code);
     if (!result) return ops_no_memory;
-    return write_result_table(ctx, a, *result);
+    return write_result_table(ctx, a.dialogue, *result);
 }
 
 // --- chgdec ------------------------------------------------------------------------
@@ -147,16 +148,16 @@ int decbuf_value(const char* decbuf) {
     return n && *n >= 0 && *n <= 15 ? *n : -1;
 }
 
-int chgdec_precisions(ops_context ctx, const edit_args& a) {
+int chgdec_precisions(ops_context ctx, const chgdec_args& a) {
     zt_table& table = *ctx.op.current_table;
-    const int var = argument_variable(table, a.var, a.nameless);
+    const int var = argument_variable(table, a.var, a.dialogue.nameless);
     if (var == no_index) return ops_names_nothing;
     zt_variable& v = table.variables[static_cast<std::size_t>(var)];
     // Every item is read before any value changes.
     std::vector<int> precisions;
     for (std::size_t i = 0; i < v.values.size(); ++i) {
         std::string text;
-        if (item_text(a.second, i, text) != ops_ok) return ops_names_nothing;
+        if (item_text(a.hdecs, i, text) != ops_ok) return ops_names_nothing;
         const int p = precision_value(text);
         if (p < 0) return ops_names_nothing;
         precisions.push_back(p);
@@ -167,14 +168,14 @@ int chgdec_precisions(ops_context ctx, const edit_args& a) {
 
 // --- chgtxt --------------------------------------------------------------------------
 
-int chgtxt_values(ops_context ctx, const edit_args& a) {
+int chgtxt_values(ops_context ctx, const chgtxt_args& a) {
     zt_table& table = *ctx.op.current_table;
-    const int var = argument_variable(table, a.var, a.nameless);
+    const int var = argument_variable(table, a.var, a.dialogue.nameless);
     if (var == no_index) return ops_names_nothing;
     zt_variable& v = table.variables[static_cast<std::size_t>(var)];
     for (std::size_t i = 0; i < v.values.size(); ++i) {
         std::string text;
-        if (item_text(a.list, i, text) != ops_ok) return ops_names_nothing;
+        if (item_text(a.hlist, i, text) != ops_ok) return ops_names_nothing;
         if (int r = check_text(text, read_limit::value_text); r != ops_ok) return r;
         if (text == v.values[i].text) continue;
         if (has_value_text(v, text)) return ops_value_used;
@@ -184,7 +185,7 @@ int chgtxt_values(ops_context ctx, const edit_args& a) {
     return ops_ok;
 }
 
-int chgtxt_apply(ops_context ctx, const edit_args& a) {
+int chgtxt_apply(ops_context ctx, const chgtxt_args& a) {
     zt_table& table = *ctx.op.current_table;
     const std::string contents = c_text(a.contentsbuf), units = c_text(a.unitsbuf);
     if (int r = check_text(contents, read_limit::text); r != ops_ok) return r;
@@ -198,11 +199,11 @@ int chgtxt_apply(ops_context ctx, const edit_args& a) {
         // The nameless variable keeps its item and no name.
         if (!table.variables[p].name) continue;
         std::string name;
-        if (item_text(a.list, p, name) != ops_ok) return ops_names_nothing;
+        if (item_text(a.hlist, p, name) != ops_ok) return ops_names_nothing;
         if (int r = check_text(name, read_limit::text); r != ops_ok) return r;
         if (int r = rename_variable(table, p, name); r != ops_ok) return r;
     }
-    return write_edited(ctx, a, true);
+    return write_edited(ctx, a.dialogue, true);
 }
 
 // --- varorder ------------------------------------------------------------------------
@@ -211,10 +212,11 @@ bool names_nameless(const std::string& name, const char* nameless) {
     return platform::to_upper_ansi(name) == platform::to_upper_ansi(c_text(nameless));
 }
 
-int varorder_apply(ops_context ctx, const edit_args& a) {
+int varorder_apply(ops_context ctx, const varorder_args& a) {
     zt_table& table = *ctx.op.current_table;
+    const char* nameless = a.dialogue.nameless;
     order_lists order;
-    for (auto [list, names] : {std::pair{a.list, &order.stub_names}, std::pair{a.second, &order.head_names}}) {
+    for (auto [list, names] : {std::pair{a.hstub, &order.stub_names}, std::pair{a.hhead, &order.head_names}}) {
         for (std::size_t i = 0, n = item_count(list); i < n; ++i) {
             std::string name;
             if (item_text(list, i, name) != ops_ok) return ops_names_nothing;
@@ -225,7 +227,7 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
     std::vector<bool> named(table.variables.size(), false);
     for (const text_list* names : {&order.stub_names, &order.head_names}) {
         for (const std::string& name : *names) {
-            const int v = names_nameless(name, a.nameless) ? find_variable(table, std::nullopt) : find_variable(table, name);
+            const int v = names_nameless(name, nameless) ? find_variable(table, std::nullopt) : find_variable(table, name);
             if (v == no_index || named[static_cast<std::size_t>(v)]) return ops_names_nothing;
             named[static_cast<std::size_t>(v)] = true;
         }
@@ -235,12 +237,12 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
     const int first_heading = table.first_heading;
     ctx.op.order = std::move(order);
     std::unique_ptr<zt_table> replaced;
-    const int code = reorder_variables(c_text(a.nameless), replaced);
+    const int code = reorder_variables(c_text(nameless), replaced);
     free_order_lists();
     if (code != 0) return ops_no_memory;
     ctx.op.op_code = op_var_order;
     make_title_ini(*ctx.op.current_table, title_width, ctx.ops.ini_path);
-    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.out), {}, false);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.dialogue.out), {}, false);
     if (r != ops_ok) {
         if (replaced) {
             ctx.op.current_table = std::move(replaced);
@@ -255,19 +257,19 @@ int varorder_apply(ops_context ctx, const edit_args& a) {
 
 // --- valorder --------------------------------------------------------------------------
 
-int valorder_apply(ops_context ctx, const edit_args& a) {
+int valorder_apply(ops_context ctx, const valorder_args& a) {
     zt_table& table = *ctx.op.current_table;
-    const int var = argument_variable(table, a.var, a.nameless);
+    const int var = argument_variable(table, a.var, a.dialogue.nameless);
     if (var == no_index) return ops_names_nothing;
     const zt_variable& v = table.variables[static_cast<std::size_t>(var)];
     // The first texts from hnew, the further ones from hlist: as many as the
     // variable has values, naming each value once.
-    const std::size_t n = item_count(a.second);
+    const std::size_t n = item_count(a.hnew);
     text_list order;
     std::vector<bool> named(v.values.size(), false);
     for (std::size_t i = 0; i < v.values.size(); ++i) {
         std::string text;
-        if (item_text(i < n ? a.second : a.list, i < n ? i : i - n, text) != ops_ok) return ops_names_nothing;
+        if (item_text(i < n ? a.hnew : a.hlist, i < n ? i : i - n, text) != ops_ok) return ops_names_nothing;
         const auto at = std::find_if(v.values.begin(), v.values.end(), [&](const zt_value& x) { return x.text == text; });
         if (at == v.values.end() || named[static_cast<std::size_t>(at - v.values.begin())]) return ops_names_nothing;
         named[static_cast<std::size_t>(at - v.values.begin())] = true;
@@ -284,7 +286,7 @@ int valorder_apply(ops_context ctx, const edit_args& a) {
     ctx.op.current_op.reset();
     if (!result) return ops_no_memory;
     clear_hierarchies(*result, name);
-    return write_result_table(ctx, a, *result);
+    return write_result_table(ctx, a.dialogue, *result);
 }
 
 // --- ctvalues2003 ----------------------------------------------------------------------
@@ -344,64 +346,65 @@ int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, 
     return write_dialogue_table(state, table, c_text(out), c_text(ini));
 }
 
-int run_vardelete(ops_context ctx, const edit_args& a) {
+int run_vardelete(ops_context ctx, const vardelete_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::vardelete);
-    switch (a.phase) {
+    switch (a.dialogue.phase) {
         case 2: {
             int code = 0;
-            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::vardelete, a, code);
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::vardelete, a.dialogue, a.var, code);
             if (v == nullptr) return code;
-            add_value_texts(*v, a.list);
+            add_value_texts(*v, a.hlist);
             return ctx.op.current_table->description_default == 1 ? 1 : 0;
         }
         case 3: return end_held_dialogue(ctx, dialogue_owner::vardelete);
         case 4: return held ? vardelete_apply(ctx, a) : ops_no_state;
-        default: return load_with_names(ctx, a, dialogue_owner::vardelete, selection_capacity);
+        default: return load_with_names(ctx, a.dialogue, dialogue_owner::vardelete, a.hlist, selection_capacity);
     }
 }
 
-int run_chgdec(ops_context ctx, const edit_args& a) {
+int run_chgdec(ops_context ctx, const chgdec_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::chgdec);
-    if (a.phase == 4) return end_held_dialogue(ctx, dialogue_owner::chgdec);
-    if (a.phase == 2 || a.phase == 3 || a.phase == 5) {
+    const int phase = a.dialogue.phase;
+    if (phase == 4) return end_held_dialogue(ctx, dialogue_owner::chgdec);
+    if (phase == 2 || phase == 3 || phase == 5) {
         if (!held) return ops_no_state;
         zt_table& table = *ctx.op.current_table;
-        if (a.phase == 3) return chgdec_precisions(ctx, a);
-        if (a.phase == 5) {
+        if (phase == 3) return chgdec_precisions(ctx, a);
+        if (phase == 5) {
             const int decimals = decbuf_value(a.decbuf);
             if (decimals < 0 || !set_show_decimals(table, decimals)) return ops_names_nothing;
-            return write_edited(ctx, a, false);
+            return write_edited(ctx, a.dialogue, false);
         }
         int code = 0;
-        const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgdec, a, code);
+        const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgdec, a.dialogue, a.var, code);
         if (v == nullptr) return code;
         for (const zt_value& value : v->values) {
-            add_item(a.list, value.text);
-            add_item(a.second, std::to_string(value.precision));
+            add_item(a.hnames, value.text);
+            add_item(a.hdecs, std::to_string(value.precision));
         }
         return ops_ok;
     }
-    const int r = load_with_names(ctx, a, dialogue_owner::chgdec);
+    const int r = load_with_names(ctx, a.dialogue, dialogue_owner::chgdec, a.hnames);
     if (r != ops_ok) return r;
     copy_to_buffer(a.decbuf, ZENOPS_DECBUF_SIZE, std::to_string(ctx.op.current_table->show_decimals));
     return ops_ok;
 }
 
-int run_chgtxt(ops_context ctx, const edit_args& a) {
+int run_chgtxt(ops_context ctx, const chgtxt_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::chgtxt);
-    switch (a.phase) {
+    switch (a.dialogue.phase) {
         case 2: {
             int code = 0;
-            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgtxt, a, code);
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::chgtxt, a.dialogue, a.var, code);
             if (v == nullptr) return code;
-            add_value_texts(*v, a.list);
+            add_value_texts(*v, a.hlist);
             return ops_ok;
         }
         case 3: return held ? chgtxt_values(ctx, a) : ops_no_state;
         case 4: return end_held_dialogue(ctx, dialogue_owner::chgtxt);
         case 5: return held ? chgtxt_apply(ctx, a) : ops_no_state;
         default: {
-            const int r = load_with_names(ctx, a, dialogue_owner::chgtxt);
+            const int r = load_with_names(ctx, a.dialogue, dialogue_owner::chgtxt, a.hlist);
             if (r != ops_ok) return r;
             const zt_table& table = *ctx.op.current_table;
             copy_to_buffer(a.contentsbuf, ZENOPS_CONTENTS_SIZE, table.contents);
@@ -411,36 +414,36 @@ int run_chgtxt(ops_context ctx, const edit_args& a) {
     }
 }
 
-int run_varorder(ops_context ctx, const edit_args& a) {
+int run_varorder(ops_context ctx, const varorder_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::varorder);
-    if (a.phase == 2) return held ? varorder_apply(ctx, a) : ops_no_state;
-    if (a.phase == 3) return end_held_dialogue(ctx, dialogue_owner::varorder);
-    const int r = start_dialogue(ctx, a.in, dialogue_owner::varorder);
+    if (a.dialogue.phase == 2) return held ? varorder_apply(ctx, a) : ops_no_state;
+    if (a.dialogue.phase == 3) return end_held_dialogue(ctx, dialogue_owner::varorder);
+    const int r = start_dialogue(ctx, a.dialogue.in, dialogue_owner::varorder);
     if (r != ops_ok) return r;
-    take_ini(ctx, a);
+    take_ini(ctx, a.dialogue);
     const zt_table& table = *ctx.op.current_table;
     const std::size_t stubs = static_cast<std::size_t>(stub_count(table));
-    add_names(table, a.list, a.nameless, 0, stubs);
-    add_names(table, a.second, a.nameless, stubs, table.variables.size());
+    add_names(table, a.hstub, a.dialogue.nameless, 0, stubs);
+    add_names(table, a.hhead, a.dialogue.nameless, stubs, table.variables.size());
     return ops_ok;
 }
 
-int run_valorder(ops_context ctx, const edit_args& a) {
+int run_valorder(ops_context ctx, const valorder_args& a) {
     const bool held = holds_dialogue(ctx, dialogue_owner::valorder);
-    switch (a.phase) {
+    switch (a.dialogue.phase) {
         case 2: {
             int code = 0;
-            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::valorder, a, code);
+            const zt_variable* v = dialogue_variable(ctx, dialogue_owner::valorder, a.dialogue, a.var, code);
             if (v == nullptr) return code;
             for (const zt_value& value : v->values) {
-                add_item(a.list, value.text);
-                if (value.code) add_item(a.codes, *value.code);
+                add_item(a.hlist, value.text);
+                if (value.code) add_item(a.hcodes, *value.code);
             }
             return ops_ok;
         }
         case 3: return end_held_dialogue(ctx, dialogue_owner::valorder);
         case 4: return held ? valorder_apply(ctx, a) : ops_no_state;
-        default: return load_with_names(ctx, a, dialogue_owner::valorder);
+        default: return load_with_names(ctx, a.dialogue, dialogue_owner::valorder, a.hlist);
     }
 }
 
@@ -460,9 +463,10 @@ namespace {
 
 // Every list handle an edit receives must be a live list of the library;
 // the cancel phases take any.
-int edit_call(std::string_view name, int (*run)(ops_context, const edit_args&), const edit_args& a,
-              bool lists_needed, std::initializer_list<platform::window_handle> lists) {
-    const auto call = [&] { return ops_call{.in = c_text(a.in), .ini = c_text(a.ini)}; };
+template <class Args>
+int edit_call(std::string_view name, int (*run)(ops_context, const Args&), const Args& a, bool lists_needed,
+              std::initializer_list<platform::window_handle> lists) {
+    const auto call = [&] { return ops_call{.in = c_text(a.dialogue.in), .ini = c_text(a.dialogue.ini)}; };
     return ops_export_guarded(name, call, [&]() -> int {
         if (lists_needed) {
             for (platform::window_handle list : lists) {
@@ -483,44 +487,30 @@ extern "C" int chgtxtcontents(const char* in, const char* out, const char* text,
 
 extern "C" int vardelete(const char* in, const char* out, zenops_window hlist, const char* var, int phase,
                          const char* nameless, const char* ini, int doit) {
-    edit_args a;
-    a.in = in;
-    a.out = out;
-    a.list = hlist;
-    a.var = var;
-    a.phase = phase;
-    a.nameless = nameless;
-    a.ini = ini;
-    a.doit = doit;
+    const vardelete_args a{.dialogue = {.in = in, .out = out, .phase = phase, .nameless = nameless, .ini = ini},
+                           .hlist = hlist,
+                           .var = var,
+                           .doit = doit};
     return edit_call("vardelete", run_vardelete, a, phase != 3, {hlist});
 }
 
 extern "C" int chgdec(const char* in, const char* out, char* decbuf, zenops_window hnames, zenops_window hdecs,
                       const char* var, int phase, const char* nameless) {
-    edit_args a;
-    a.in = in;
-    a.out = out;
-    a.decbuf = decbuf;
-    a.list = hnames;
-    a.second = hdecs;
-    a.var = var;
-    a.phase = phase;
-    a.nameless = nameless;
+    const chgdec_args a{.dialogue = {.in = in, .out = out, .phase = phase, .nameless = nameless},
+                        .decbuf = decbuf,
+                        .hnames = hnames,
+                        .hdecs = hdecs,
+                        .var = var};
     return edit_call("chgdec", run_chgdec, a, phase != 4 && phase != 5, {hnames, hdecs});
 }
 
 extern "C" int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, zenops_window hlist,
                       const char* var, int phase, const char* nameless, const char* ini) {
-    edit_args a;
-    a.in = in;
-    a.out = out;
-    a.contentsbuf = contentsbuf;
-    a.unitsbuf = unitsbuf;
-    a.list = hlist;
-    a.var = var;
-    a.phase = phase;
-    a.nameless = nameless;
-    a.ini = ini;
+    const chgtxt_args a{.dialogue = {.in = in, .out = out, .phase = phase, .nameless = nameless, .ini = ini},
+                        .contentsbuf = contentsbuf,
+                        .unitsbuf = unitsbuf,
+                        .hlist = hlist,
+                        .var = var};
     return edit_call("chgtxt", run_chgtxt, a, phase != 4, {hlist});
 }
 
@@ -528,42 +518,30 @@ extern "C" int ctvalues2003(const char* in, const char* valuesetdir, const char*
                             const char* digits, char* domain) {
     const auto call = [&] { return ops_call{.in = c_text(in), .valuesets = c_text(valuesetdir)}; };
     return ops_export_guarded("ctvalues2003", call, [&]() -> int {
-        ctvalues_args a;
-        a.in = in;
-        a.valuesetdir = valuesetdir;
-        a.out = out;
-        a.step = step;
-        a.vsfile = vsfile;
-        a.digits = digits;
-        a.domain = domain;
-        return run_ctvalues2003(ops_globals(), a);
+        return run_ctvalues2003(ops_globals(), {.in = in,
+                                                .valuesetdir = valuesetdir,
+                                                .out = out,
+                                                .step = step,
+                                                .vsfile = vsfile,
+                                                .digits = digits,
+                                                .domain = domain});
     });
 }
 
 extern "C" int varorder(const char* in, const char* out, zenops_window hstub, zenops_window hhead, int phase,
                         const char* nameless, const char* ini) {
-    edit_args a;
-    a.in = in;
-    a.out = out;
-    a.list = hstub;
-    a.second = hhead;
-    a.phase = phase;
-    a.nameless = nameless;
-    a.ini = ini;
+    const varorder_args a{.dialogue = {.in = in, .out = out, .phase = phase, .nameless = nameless, .ini = ini},
+                          .hstub = hstub,
+                          .hhead = hhead};
     return edit_call("varorder", run_varorder, a, phase != 3, {hstub, hhead});
 }
 
 extern "C" int valorder(const char* in, const char* out, zenops_window hlist, zenops_window hnew, const char* var,
                         int phase, const char* nameless, const char* ini, zenops_window hcodes) {
-    edit_args a;
-    a.in = in;
-    a.out = out;
-    a.list = hlist;
-    a.second = hnew;
-    a.var = var;
-    a.phase = phase;
-    a.nameless = nameless;
-    a.ini = ini;
-    a.codes = hcodes;
+    const valorder_args a{.dialogue = {.in = in, .out = out, .phase = phase, .nameless = nameless, .ini = ini},
+                          .hlist = hlist,
+                          .hnew = hnew,
+                          .var = var,
+                          .hcodes = hcodes};
     return edit_call("valorder", run_valorder, a, phase != 3, {hlist, hnew, hcodes});
 }

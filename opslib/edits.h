@@ -10,29 +10,58 @@
 
 #include "opslib/ops_state.h"
 
-// The arguments of the phased edits, each export filling what it takes.
-struct edit_args {
-    const char* in = nullptr;
-    const char* out = nullptr;
+// What every phased edit is called with.
+struct edit_dialogue {
+    const char* in = nullptr;        // the table file
+    const char* out = nullptr;       // the table file the edit writes
     int phase = 0;
-    const char* var = nullptr;       // a variable, the nameless one when equal to `nameless`
-    const char* nameless = nullptr;  // the host's text for the nameless variable
-    const char* ini = nullptr;       // the title words
-    platform::window_handle list = nullptr;    // vardelete, chgtxt, valorder: hlist; chgdec: hnames; varorder: hstub
-    platform::window_handle second = nullptr;  // chgdec: hdecs; varorder: hhead; valorder: hnew
-    platform::window_handle codes = nullptr;   // valorder: hcodes
-    int doit = 0;                    // vardelete: 1 removes the chosen values first
-    char* decbuf = nullptr;          // chgdec
-    char* contentsbuf = nullptr;     // chgtxt
-    char* unitsbuf = nullptr;        // chgtxt
+    const char* nameless = nullptr;  // the host's text for the nameless variable: a var equal to it names it
+    const char* ini = nullptr;       // the host INI of the title words; chgdec takes none
+};
+
+struct vardelete_args {
+    edit_dialogue dialogue;
+    platform::window_handle hlist = nullptr;  // the names, then the values of var, marked by the user
+    const char* var = nullptr;                // the variable taken out
+    int doit = 0;                             // 1 removes the marked values, else they are summed
+};
+
+struct chgdec_args {
+    edit_dialogue dialogue;
+    char* decbuf = nullptr;                    // SHOWDECIMALS, shown and taken back
+    platform::window_handle hnames = nullptr;  // the names, then the value texts of var
+    platform::window_handle hdecs = nullptr;   // the PRECISION of each value of var
+    const char* var = nullptr;
+};
+
+struct chgtxt_args {
+    edit_dialogue dialogue;
+    char* contentsbuf = nullptr;              // CONTENTS, shown and taken back
+    char* unitsbuf = nullptr;                 // UNITS, likewise, when the table has them
+    platform::window_handle hlist = nullptr;  // the names, then the value texts of var
+    const char* var = nullptr;
+};
+
+struct varorder_args {
+    edit_dialogue dialogue;
+    platform::window_handle hstub = nullptr;  // the STUB names
+    platform::window_handle hhead = nullptr;  // the HEADING names
+};
+
+struct valorder_args {
+    edit_dialogue dialogue;
+    platform::window_handle hlist = nullptr;   // the names, then the value texts of var
+    platform::window_handle hnew = nullptr;    // the texts of the values put first
+    const char* var = nullptr;
+    platform::window_handle hcodes = nullptr;  // the codes of the values of var that have one
 };
 
 int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, const char* text, const char* ini);
-int run_vardelete(ops_context ctx, const edit_args& a);
-int run_chgdec(ops_context ctx, const edit_args& a);
-int run_chgtxt(ops_context ctx, const edit_args& a);
-int run_varorder(ops_context ctx, const edit_args& a);
-int run_valorder(ops_context ctx, const edit_args& a);
+int run_vardelete(ops_context ctx, const vardelete_args& a);
+int run_chgdec(ops_context ctx, const chgdec_args& a);
+int run_chgtxt(ops_context ctx, const chgtxt_args& a);
+int run_varorder(ops_context ctx, const varorder_args& a);
+int run_valorder(ops_context ctx, const valorder_args& a);
 
 struct ctvalues_args {
     const char* in = nullptr;

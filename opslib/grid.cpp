@@ -9,6 +9,7 @@
 #include "core/format/titles.h"
 #include "core/datanotes.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/writer/data_writer.h"
 #include "exports/frame/frame.h"
 #include "exports/graph/graph.h"
@@ -149,14 +150,14 @@ int write_stub_levels(grid_page& page, Shows shows) {
 
 // The export symbols of the grid: the table's DATASYMBOLs, else the host
 // INI's Global keys (the sum symbol six dots by default).
-void grid_symbols(export_state& ex, const zt_table& table, const std::string& ini) {
+void grid_symbols(export_state& ex, const zt_table& table, const platform::side_ini& ini) {
     static constexpr std::string_view keys[8] = {"Datasymbol1", "Datasymbol2", "Datasymbol3",   "Datasymbol4",
                                                  "Datasymbol5", "Datasymbol6", "Datasymbolsum", "Datasymbolnil"};
     static constexpr std::string_view defaults[8] = {".", "..", "...", "....", ".....", "......", "......", "-"};
     for (std::size_t k = 0; k < 8; ++k) {
         const std::string& own = k < 6 ? table.data_symbols[k] : (k == 6 ? table.sum_symbol : table.nil_symbol);
         ex.export_symbols[k] = !own.empty() ? own.substr(0, 20)
-                                            : platform::profile_string("Global", keys[k], defaults[k], symbol_limit, ini);
+                                            : ini.get("Global", keys[k], defaults[k], symbol_limit);
     }
 }
 
@@ -330,7 +331,7 @@ int grid_stub_labels(grid_page& page, std::int64_t r, std::int64_t first) {
 
 // --- Footnotes ----------------------------------------------------------------
 
-void grid_footnotes(zt_table& table, platform::stream& out, int width, const std::string& ini) {
+void grid_footnotes(zt_table& table, platform::stream& out, int width, const platform::side_ini& ini) {
     auto line_of = [](std::string_view line) {
         if (!line.empty() && line.back() == '#') line.remove_suffix(1);
         return line;
@@ -342,7 +343,7 @@ void grid_footnotes(zt_table& table, platform::stream& out, int width, const std
         }
     };
     auto label = [&](std::string_view key) {
-        return platform::profile_string("Notes", key, "Footnote", footnote_label_limit, ini);
+        return ini.get("Notes", key, "Footnote", footnote_label_limit);
     };
     reflow_notes(table, width);
     out.write(crlf);
@@ -607,65 +608,73 @@ std::string info_line(const zt_table& table, const grid_state& state, int double
     return line;
 }
 
-}  // namespace
-
-int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answer& answer) {
-    grid_state& state = grid_globals();
-    state = grid_state{};
-    const bool no_input = r.second_form ? r.in == nullptr : (r.in == nullptr || r.in[0] == '*');
-    if (no_input) return 0;
-    loaded_table loaded;
+// The table of the call with its header read, a table too large for the
+// grid refused before its cells are read: 0, or the code the call answers.
+int load_grid_table(const utbild_request& r, loaded_table& loaded) {
     // utbild lives with the reader's warnings that the filter passes;
     // utbild2 with none.
-    int code = load_table(r.in, !r.second_form, loaded);
+    const int code = load_table(r.in, !r.second_form, loaded);
     // The reader refuses a table of more cells than it takes as memory: for
     // the grid that is a table too large, whose sides may each fit.
-    if (code == code::no_memory && loaded.table && cell_count(*loaded.table) > INT_MAX) {
+    if (code == code::no_memory && loaded.table && count_cells(*loaded.table) > INT_MAX) {
         return ops_grid_too_many_cells;
     }
     if (code != 0) return code;
-    const int reader_code = loaded.code;
-    zt_table& table = *loaded.table;
-    int rounding = export_rounding(table, r.rounding);
-    // A table too large for the grid is refused before its cells are read.
-    if (stub_cells(table) > largest_side) return ops_grid_too_many_rows;
-    if (heading_cells(table) > largest_side) return ops_grid_too_many_columns;
+    if (stub_cells(*loaded.table) > largest_side) return ops_grid_too_many_rows;
+    if (heading_cells(*loaded.table) > largest_side) return ops_grid_too_many_columns;
+    return 0;
+}
 
-    grid_request g;
-    g.grid = r.grid;
-    g.footfile = r.footfile;
-    g.ini = r.ini;
-    g.decsep = r.decsep;
-    g.notes_path = std::string(platform::folder_part(r.grid)) + "notes.txt";
-    g.suppress = r.suppress;
-    g.maxcols = r.maxcols;
-    g.maxlines = r.maxlines;
-    g.thousands = r.thousands;
-    g.rounding = rounding;
-    g.noteplace = r.noteplace;
-    const bool first_graph = r.second_form ? stub_cells(table) < graph_row_limit : r.graph.find('*') == std::string::npos;
-    const bool second_graph = r.doublecol == 1;
+grid_request grid_request_of(const utbild_request& r, int rounding) {
+    return {.grid = r.grid,
+            .footfile = r.footfile,
+            .ini = r.ini,
+            .decsep = r.decsep,
+            .notes_path = std::string(platform::folder_part(r.grid)) + "notes.txt",
+            .suppress = r.suppress,
+            .maxcols = r.maxcols,
+            .maxlines = r.maxlines,
+            .thousands = r.thousands,
+            .rounding = rounding,
+            .noteplace = r.noteplace};
+}
+
+// Which graph files the call writes.
+struct utbild_graphs {
+    bool first = false;   // the graph file without code columns
+    bool second = false;  // graph2, with them
+};
+
+utbild_graphs graphs_of(const utbild_request& r, const zt_table& table) {
+    return {.first = r.second_form ? stub_cells(table) < graph_row_limit : r.graph.find('*') == std::string::npos,
+            .second = r.doublecol == 1};
+}
+
+// Every file the call writes: the grid and its footnotes, utbild's notes
+// file, the graph files and, for a table with data notes, the notes index
+// beside the grid.
+std::vector<std::string> utbild_outputs(const utbild_request& r, const grid_request& g, const utbild_graphs& graphs,
+                                        const zt_table& table) {
     std::vector<std::string> outputs = {r.grid, r.footfile};
     if (!r.second_form) outputs.push_back(r.notesfile);
-    if (first_graph) outputs.push_back(r.graph);
-    if (second_graph) outputs.push_back(r.graph2);
+    if (graphs.first) outputs.push_back(r.graph);
+    if (graphs.second) outputs.push_back(r.graph2);
     if (!table.datanote_cells.empty()) {
         outputs.push_back(g.notes_path);
         outputs.push_back(notes_text_path(g.notes_path));
     }
-    // No file of the call may replace a file it reads or another file of
-    // the call.
-    if (files_conflict(call_state, outputs)) return ops_grid_not_created;
+    return outputs;
+}
 
-    code = read_data_block(table, *loaded.input);
-    loaded.input.reset();
-    if (code != 0) return code;
-    if (table.data == nullptr) return 0;
-    apply_prestext(table);
+// The grid files of the table with its cells and the answer: the nine
+// numbers, and for utbild the first line of INFOFILE and the notes file
+// beside a grid written whole or cut. Returns utskriv's result.
+int write_grid_files(zt_table& table, const utbild_request& r, const grid_request& g, grid_state& state,
+                     utbild_answer& answer) {
     const int written = utskriv(table, g, state);
     if (!r.second_form) {
         if (written == ops_ok || written == ops_grid_columns_cut || written == ops_grid_lines_cut) {
-            write_notes_file(table, r.notesfile, r.ini);
+            write_notes_file(table, r.notesfile, g.ini);
         }
         answer.infofile = table.infofile.empty() ? "*" : table.infofile.front();
         answer.infofile_set = true;
@@ -674,61 +683,74 @@ int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answ
     answer.info_set = true;
     state.rows = stub_cells(table);
     state.columns = heading_cells(table);
+    return written;
+}
 
+void write_utbild_graphs(zt_table& table, const utbild_request& r, const platform::side_ini& ini,
+                         const utbild_graphs& graphs, int rounding) {
     std::string symbols;
-    symbol_list_ini(r.ini, symbols, table);
+    symbol_list_ini(ini, symbols, table);
     graph_options o;
     o.decimalpoint = r.decsep;
     o.textdelim = r.textdelim;
     o.iteration = r.iteration;
     o.symbols = symbols;
     o.rounding = rounding;
-    if (first_graph) {
+    if (graphs.first) {
         o.out = r.graph;
         o.codecolumn = 0;
         o.noteplace = 0;
         write_graph_matrix(export_globals(), table, o);
     }
-    if (second_graph) {
+    if (graphs.second) {
         o.out = r.graph2;
         o.codecolumn = 1;
         o.noteplace = r.noteplace;
         write_graph_matrix(export_globals(), table, o);
     }
+}
+
+// What the call answers once its files are written: utbild2 the grid's
+// result; utbild a grid that failed, else the reader's code the filter
+// kept.
+int utbild_result(const utbild_request& r, int written, int reader_code) {
     if (r.second_form) return written;
     const bool grid_failed = written == ops_grid_not_created || written == ops_grid_no_memory ||
                              written == ops_grid_too_many_rows || written == ops_grid_too_many_columns;
     return grid_failed ? written : reader_code;
 }
 
+}  // namespace
+
+int run_utbild(const ops_state& call_state, const utbild_request& r, utbild_answer& answer) {
+    grid_state& state = grid_globals();
+    state = grid_state{};
+    const bool no_input = r.second_form ? r.in == nullptr : (r.in == nullptr || r.in[0] == '*');
+    if (no_input) return 0;
+    loaded_table loaded;
+    if (const int code = load_grid_table(r, loaded); code != 0) return code;
+    const int reader_code = loaded.code;
+    zt_table& table = *loaded.table;
+    const int rounding = export_rounding(table, r.rounding);
+    const grid_request g = grid_request_of(r, rounding);
+    const utbild_graphs graphs = graphs_of(r, table);
+    // No file of the call may replace a file it reads or another file of
+    // the call.
+    if (files_conflict(call_state, utbild_outputs(r, g, graphs, table))) return ops_grid_not_created;
+
+    const int code = read_data_block(table, *loaded.input);
+    loaded.input.reset();
+    if (code != 0) return code;
+    if (table.data == nullptr) return 0;
+    apply_prestext(table);
+    const int written = write_grid_files(table, r, g, state, answer);
+    write_utbild_graphs(table, r, g.ini, graphs, rounding);
+    return utbild_result(r, written, reader_code);
+}
+
 // --- The C forms ---------------------------------------------------------------
 
 namespace {
-
-// The arguments both exports take.
-utbild_request request_of(const char* in, const char* grid, const char* footfile, const char* ini, const char* decsep,
-                          const char* graph, const char* textdelim, int iteration, int suppress, int maxcols,
-                          int maxlines, int doublecol, const char* graph2, int thousands, int rounding,
-                          int noteplace) {
-    utbild_request r;
-    r.in = in;
-    r.grid = c_text(grid);
-    r.footfile = c_text(footfile);
-    r.ini = c_text(ini);
-    r.decsep = c_text(decsep);
-    r.graph = c_text(graph);
-    r.textdelim = c_text(textdelim);
-    r.graph2 = c_text(graph2);
-    r.iteration = iteration;
-    r.suppress = suppress;
-    r.maxcols = maxcols;
-    r.maxlines = maxlines;
-    r.doublecol = doublecol;
-    r.thousands = thousands;
-    r.rounding = rounding;
-    r.noteplace = noteplace;
-    return r;
-}
 
 int utbild_call(const utbild_request& r, char* info, char* infofile) {
     utbild_answer answer;
@@ -746,10 +768,13 @@ extern "C" int utbild(const char* in, const char* grid, const char* footfile, ch
                       const char* graph2, int thousands, int rounding, int noteplace) {
     const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
     return ops_export_guarded("utbild", call, [&]() -> int {
-        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
-                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
-        r.notesfile = c_text(notesfile);
-        return utbild_call(r, info, infofile);
+        return utbild_call({.in = in, .grid = c_text(grid), .footfile = c_text(footfile), .ini = c_text(ini),
+                            .notesfile = c_text(notesfile), .decsep = c_text(decsep), .graph = c_text(graph),
+                            .textdelim = c_text(textdelim), .iteration = iteration, .suppress = suppress,
+                            .maxcols = maxcols, .maxlines = maxlines, .doublecol = doublecol,
+                            .graph2 = c_text(graph2), .thousands = thousands, .rounding = rounding,
+                            .noteplace = noteplace},
+                           info, infofile);
     });
 }
 
@@ -759,9 +784,12 @@ extern "C" int utbild2(const char* in, const char* grid, const char* footfile, c
                        int noteplace) {
     const auto call = [&] { return ops_call{.in = c_text(in), .ini = c_text(ini)}; };
     return ops_export_guarded("utbild2", call, [&]() -> int {
-        utbild_request r = request_of(in, grid, footfile, ini, decsep, graph, textdelim, iteration, suppress, maxcols,
-                                      maxlines, doublecol, graph2, thousands, rounding, noteplace);
-        r.second_form = true;
-        return utbild_call(r, info, nullptr);
+        return utbild_call({.second_form = true, .in = in, .grid = c_text(grid), .footfile = c_text(footfile),
+                            .ini = c_text(ini), .decsep = c_text(decsep), .graph = c_text(graph),
+                            .textdelim = c_text(textdelim), .iteration = iteration, .suppress = suppress,
+                            .maxcols = maxcols, .maxlines = maxlines, .doublecol = doublecol,
+                            .graph2 = c_text(graph2), .thousands = thousands, .rounding = rounding,
+                            .noteplace = noteplace},
+                           info, nullptr);
     });
 }

@@ -19,6 +19,7 @@
 #include "core/table.h"
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
+#include "platform/profile.h"
 #include "platform/stream.h"
 
 // What the last grid of the calling thread measured (reset per call).
@@ -40,7 +41,7 @@ grid_state& grid_globals();
 struct grid_request {
     std::string grid;        // the grid file
     std::string footfile;    // the footnote file
-    std::string ini;         // the host INI: symbols, title words, note labels
+    platform::side_ini ini;  // the host INI: symbols, title words, note labels; read once for the call
     std::string decsep;      // the decimal point ("," a decimal comma)
     std::string notes_path;  // the notes index of the data notes, beside the grid
     int suppress = 0;        // 0 every row; 1-4 empty rows left out (the modes of row_is_empty)
@@ -76,7 +77,7 @@ struct grid_page {
 
 // Writes the body of the footnote file: the notes, the cell-note listings
 // and the footnote block, at width.
-void grid_footnotes(zt_table& table, platform::stream& out, int width, const std::string& ini);
+void grid_footnotes(zt_table& table, platform::stream& out, int width, const platform::side_ini& ini);
 
 // Row suppression: one string per STUB level, a character per group of
 // that level ('0' every row of the group left out, '1' not).
@@ -116,12 +117,26 @@ int grid_stub_parts(grid_page& page, int variable, const std::string& text, int 
 
 // --- utbild and utbild2 -----------------------------------------------------
 
+// The arguments of utbild and utbild2, in the order the calls take them.
 struct utbild_request {
     bool second_form = false;  // utbild2: no notes file, no INFOFILE, every reader code refused
     const char* in = nullptr;  // utbild: "*..." no input; utbild2: null no input
-    std::string grid, footfile, ini, notesfile, decsep, graph, textdelim, graph2;
-    int iteration = 0, suppress = 0, maxcols = 0, maxlines = 0, doublecol = 0, thousands = 0, rounding = 0,
-        noteplace = 0;
+    std::string grid;          // the grid file
+    std::string footfile;      // the footnote file
+    std::string ini;           // the host INI: symbols, title words, note labels
+    std::string notesfile{};   // utbild: the plain file of the mandatory notes
+    std::string decsep;        // the decimal point ("," a decimal comma)
+    std::string graph;         // the first graph or matrix file; utbild: one with '*' none
+    std::string textdelim;     // around each heading text of a matrix
+    int iteration = 0;         // the graph files' row labels in full
+    int suppress = 0;          // 0 every row; 1-4 empty rows left out
+    int maxcols = 0;           // column limit, 0 none
+    int maxlines = 0;          // line limit, 0 none
+    int doublecol = 0;         // 1: DOUBLECOLUMN counted, and graph2 written with code columns
+    std::string graph2;        // the second graph or matrix file
+    int thousands = 0;         // thousands separator option
+    int rounding = 0;          // the table's ROUNDING overrides it
+    int noteplace = 0;         // 0 value then marker, 1 marker then value, else the marker alone
 };
 
 struct utbild_answer {

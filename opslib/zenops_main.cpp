@@ -1,21 +1,13 @@
-// The zenops shared library. Its exported functions live in the interactive
-// operations layer; zenops.map lists the names it exports.
+// The zenops shared library. It is linked from the whole static libraries
+// of the interactive operations, the operations, the core and the
+// platform; of the exports it takes what these call and utgraph, which it
+// exports. zenops.map exports the C functions of zenops.h and
+// zenops_host.h from among them and hides every other name.
 #include "core/table.h"
+// The public headers beside every other declaration of the functions they
+// export, so that none can differ from them: the compiler refuses two
+// declarations of one C function that do not agree.
+#include "exports/graph/graph.h"
+#include "operations/opexports.h"
 #include "opslib/zenops.h"
 #include "opslib/zenops_host.h"
-
-namespace {
-[[maybe_unused]] const void* const entry_points[] = {
-    reinterpret_cast<const void*>(&ZenInit),        reinterpret_cast<const void*>(&ZenGFree),
-    reinterpret_cast<const void*>(&getvalue),       reinterpret_cast<const void*>(&srvalues),
-    reinterpret_cast<const void*>(&zoomvar),        reinterpret_cast<const void*>(&getcodes),
-    reinterpret_cast<const void*>(&utbild),         reinterpret_cast<const void*>(&utbild2),
-    reinterpret_cast<const void*>(&bvalue),         reinterpret_cast<const void*>(&tabsel),
-    reinterpret_cast<const void*>(&chgtxtcontents), reinterpret_cast<const void*>(&vardelete),
-    reinterpret_cast<const void*>(&chgdec),         reinterpret_cast<const void*>(&chgtxt),
-    reinterpret_cast<const void*>(&ctvalues2003),   reinterpret_cast<const void*>(&varorder),
-    reinterpret_cast<const void*>(&valorder),       reinterpret_cast<const void*>(&zen_listbox_create),
-    reinterpret_cast<const void*>(&zen_listbox_destroy), reinterpret_cast<const void*>(&zen_send_message),
-    reinterpret_cast<const void*>(&zenops_set_message_box_handler),
-    reinterpret_cast<const void*>(&zenops_set_message_handler)};
-}  // namespace

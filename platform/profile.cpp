@@ -462,6 +462,18 @@ std::string profile_snapshot::get(std::string_view section, std::string_view key
     return std::string(cut(value ? *value : default_value, limit));
 }
 
+std::optional<std::string> profile_snapshot::find(std::string_view section, std::string_view key,
+                                                  std::size_t limit) const {
+    auto value = lookup(parsed_.get(), section, key);
+    if (!value) return std::nullopt;
+    return std::string(cut(*value, limit));
+}
+
+const profile_snapshot& side_ini::reading() const {
+    if (!read_) read_.emplace(path_);
+    return *read_;
+}
+
 int get_private_profile_string(const char* section, const char* key, const char* default_value, char* buffer,
                                std::size_t size, const char* path) {
     if (buffer == nullptr || size == 0) return 0;

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,9 +53,42 @@ public:
     ~profile_snapshot();
     std::string get(std::string_view section, std::string_view key, std::string_view default_value,
                     std::size_t limit) const;
+    // The value cut as get cuts it; none for an absent key (or section or
+    // file), where get gives the default.
+    std::optional<std::string> find(std::string_view section, std::string_view key, std::size_t limit) const;
 
 private:
     std::shared_ptr<const parsed_profile> parsed_;
+};
+
+// An INI file that a run reads besides its input (a label, code, series,
+// coordinates, host or value-set file): read once, at its first lookup,
+// and every lookup of the run answered from that reading as
+// profile_string answers (a missing or unreadable file reads as empty). A
+// file of thousands of keys is thus read once, and a run that looks
+// nothing up never reads it.
+//
+// A path converts to one, so that a reader that takes a side_ini is called
+// with a path (one reading for that call) or with its run's (one reading
+// for the run). One run's: lookups read it in place, so threads do not
+// share one.
+class side_ini {
+public:
+    side_ini() = default;
+    side_ini(std::string path) : path_(std::move(path)) {}  // not explicit: a path converts
+    std::string get(std::string_view section, std::string_view key, std::string_view default_value,
+                    std::size_t limit) const {
+        return reading().get(section, key, default_value, limit);
+    }
+    std::optional<std::string> find(std::string_view section, std::string_view key, std::size_t limit) const {
+        return reading().find(section, key, limit);
+    }
+
+private:
+    const profile_snapshot& reading() const;
+
+    std::string path_;
+    mutable std::optional<profile_snapshot> read_;
 };
 
 // The value read as a decimal number by c_number (platform/decimal.h:

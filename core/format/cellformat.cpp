@@ -17,7 +17,6 @@ static_assert(std::bit_cast<std::uint64_t>(nil_marker) == 0x3A88C240C4AECB13, "t
 static_assert(marker_floor == marker_values[0], "the first marker is the floor of the markers");
 
 constexpr std::size_t number_room = cell_number_room;
-constexpr std::size_t grouped_room = cell_grouped_room;
 
 constexpr std::array<std::string_view, 8> default_symbols = {
     ".", "..", "...", "....", ".....", "......", ".......", "-"};
@@ -248,21 +247,6 @@ void write_symbol(platform::stream& out, const symbol_slots& symbols, double cel
     out.write(symbol_text(symbols, cell));
 }
 
-int write_cell(platform::stream& out, const precision_strings& precision, const symbol_slots& symbols,
-               std::int64_t row, std::int64_t column, double cell, int decimals, std::string_view decimal_point,
-               int option, int rounding) {
-    if (is_number_cell(cell)) {
-        char number[number_room];
-        std::size_t n = format_number(number, precision, row, column, cell, decimals, decimal_point, rounding);
-        char grouped[grouped_room];
-        std::size_t g = group_into(grouped, std::string_view(number, n), decimal_point, option);
-        out.write(std::string_view(grouped, g));
-    } else {
-        write_symbol(out, symbols, cell);
-    }
-    return 0;
-}
-
 int list_field(std::string_view list, int n, std::string& destination) {
     std::string_view field;
     bool found = false;
@@ -319,7 +303,7 @@ void symbol_list(std::string& destination, const zt_table& table) {
     destination = std::move(list);
 }
 
-void symbol_list_ini(const std::string& ini_path, std::string& destination, const zt_table& table) {
+void symbol_list_ini(const platform::side_ini& labels, std::string& destination, const zt_table& table) {
     static constexpr std::array<std::string_view, 8> keys = {"Datasymbol1", "Datasymbol2", "Datasymbol3",
                                                              "Datasymbol4", "Datasymbol5", "Datasymbol6",
                                                              "Datasymbolsum", "Datasymbolnil"};
@@ -330,7 +314,7 @@ void symbol_list_ini(const std::string& ini_path, std::string& destination, cons
         if (table_symbol(table, k, text)) {
             list += text;
         } else {
-            list += platform::profile_string("Global", keys[i], default_symbols[i], 20, ini_path);
+            list += labels.get("Global", keys[i], default_symbols[i], 20);
         }
         list += ';';
     }

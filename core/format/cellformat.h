@@ -17,6 +17,7 @@
 
 #include "core/reader/datablock.h"
 #include "core/table.h"
+#include "platform/profile.h"
 
 namespace platform {
 class stream;
@@ -36,8 +37,8 @@ using symbol_slots = std::array<std::string, 8>;
 // above a marker never prints as twenty digits.
 inline constexpr double number_floor = -9e18;
 
-// True for a cell that write_cell formats as a number: above number_floor
-// and not the nil marker.
+// True for a cell that a writer of fixed columns formats as a number:
+// above number_floor and not the nil marker.
 inline bool is_number_cell(double cell) { return cell > number_floor && cell != nil_marker; }
 
 // Fills column_decimals (one digit character per heading column:
@@ -95,13 +96,6 @@ const std::string& symbol_text(const symbol_slots& symbols, double cell);
 // Writes the slot of a marker cell to out.
 void write_symbol(platform::stream& out, const symbol_slots& symbols, double cell);
 
-// Writes one cell to out: a number cell (is_number_cell) through
-// format_cell and group_thousands with option, any other cell through
-// write_symbol. Returns 0.
-int write_cell(platform::stream& out, const precision_strings& precision, const symbol_slots& symbols,
-               std::int64_t row, std::int64_t column, double cell, int decimals,
-               std::string_view decimal_point, int option, int rounding);
-
 // Field n (from 1) of a ";"-separated list into destination; returns 1.
 // For n below 1 or past the last field: destination "0", result 0.
 int list_field(std::string_view list, int n, std::string& destination);
@@ -117,7 +111,7 @@ int replace_symbol(std::string& text, std::string_view symbols);
 void symbol_list(std::string& destination, const zt_table& table);
 
 // destination := the list of eight, each the table's DATASYMBOL text or
-// else the INI file's Global key (Datasymbol1..6, Datasymbolsum,
+// else the label INI file's Global key (Datasymbol1..6, Datasymbolsum,
 // Datasymbolnil; at most 19 characters; the default symbol when absent),
 // each followed by ";".
-void symbol_list_ini(const std::string& ini_path, std::string& destination, const zt_table& table);
+void symbol_list_ini(const platform::side_ini& labels, std::string& destination, const zt_table& table);

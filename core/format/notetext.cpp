@@ -230,7 +230,9 @@ int has_notes(const zt_table& table) {
     return table.database.empty() ? 0 : 1;
 }
 
-int write_notes_file(const zt_table& table, const std::string& path, const std::string& ini_path) {
+std::string nameless_label(const platform::side_ini& labels) { return labels.get("Global", "$$SORT", "$$SORT", 80); }
+
+int write_notes_file(const zt_table& table, const std::string& path, const platform::side_ini& labels) {
     platform::atomic_output_ptr file = platform::atomic_output::create(path, "wb");
     if (!file) return 2;
     platform::stream* out = &file->out();
@@ -248,7 +250,7 @@ int write_notes_file(const zt_table& table, const std::string& path, const std::
     std::string nameless;
     auto label = [&](const zt_variable& var) -> std::string_view {
         if (var.name) return *var.name;
-        if (nameless.empty()) nameless = platform::profile_string("Global", "$$SORT", "$$SORT", 80, ini_path);
+        if (nameless.empty()) nameless = nameless_label(labels);
         return nameless;
     };
 
@@ -270,7 +272,7 @@ int write_notes_file(const zt_table& table, const std::string& path, const std::
             wrote = true;
         }
     }
-    list_cellnotex(table, *out, ini_path);
+    list_cellnotex(table, *out, labels);
     if (!file->commit()) return 2;
     return wrote ? 99 : 0;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "platform/profile.h"
 
 // Appends the lines of text wrapped at width to lines (at least one line,
 // also for an empty text) and adds their number to count; returns the
@@ -67,10 +68,14 @@ int has_notes(const zt_table& table);
 // variable's NOTEX( lines under "name:"; each value's VALUENOTEX lines under
 // "name:" and "value:"; then the CELLNOTEX listing. A group heading after
 // earlier output follows an empty line. The nameless variable is labelled
-// by the INI file's Global key "$$SORT". Returns 99 when a table, variable
-// or value note was written, 0 when none was, 2 when the file cannot be
-// created or written (the file appears whole or not at all).
-int write_notes_file(const zt_table& table, const std::string& path, const std::string& ini_path);
+// by nameless_label. Returns 99 when a table, variable or value note was
+// written, 0 when none was, 2 when the file cannot be created or written
+// (the file appears whole or not at all).
+int write_notes_file(const zt_table& table, const std::string& path, const platform::side_ini& labels);
+
+// The label of the nameless variable in note listings: the label INI
+// file's Global key "$$SORT" (default "$$SORT", at most 79 characters).
+std::string nameless_label(const platform::side_ini& labels);
 
 // Empties a text list; returns 0.
 int free_text_list(text_list& list);

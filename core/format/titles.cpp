@@ -108,16 +108,16 @@ int make_title(zt_table& table, int width, std::string_view title_words) {
     return build_title(table, width, words);
 }
 
-int make_title_ini(zt_table& table, int width, const std::string& ini_path) {
+int make_title_ini(zt_table& table, int width, const platform::side_ini& labels) {
     title_words_set words;
-    words.and_word = platform::profile_string("Global", "and", "", 60, ini_path);
-    words.by_word = platform::profile_string("Global", "by", "", 60, ini_path);
-    words.distr_word = platform::profile_string("Global", "distr", "", 60, ini_path);
+    words.and_word = labels.get("Global", "and", "", 60);
+    words.by_word = labels.get("Global", "by", "", 60);
+    words.distr_word = labels.get("Global", "distr", "", 60);
     return build_title(table, width, words);
 }
 
-int rewrap_title(zt_table& table, int width, const std::string& ini_path) {
-    if (table.title.empty()) return make_title_ini(table, width, ini_path);
+int rewrap_title(zt_table& table, int width, const platform::side_ini& labels) {
+    if (table.title.empty()) return make_title_ini(table, width, labels);
     std::string text = joined_with_blank(table.title);
     table.title.clear();
     int count = 0;

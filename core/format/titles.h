@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/table.h"
+#include "platform/profile.h"
 
 // Replaces the table's TITLE lines, wrapped at width (callers pass 72):
 // its DESCRIPTION when DESCRIPTIONDEFAULT is 1 and it has DESCRIPTION
@@ -21,13 +22,13 @@
 // variable. Returns the number of lines.
 int make_title(zt_table& table, int width, std::string_view title_words);
 
-// The same with the words from the INI file's Global keys "and", "by" and
-// "distr" (empty when absent, at most 59 characters each).
-int make_title_ini(zt_table& table, int width, const std::string& ini_path);
+// The same with the words from the label INI file's Global keys "and",
+// "by" and "distr" (empty when absent, at most 59 characters each).
+int make_title_ini(zt_table& table, int width, const platform::side_ini& labels);
 
 // Wraps the existing TITLE lines again at width (joined with one blank); a
 // table without TITLE gets make_title_ini. Returns the number of lines.
-int rewrap_title(zt_table& table, int width, const std::string& ini_path);
+int rewrap_title(zt_table& table, int width, const platform::side_ini& labels);
 
 // The lines a page shows as its title: the DESCRIPTION when the table has
 // one and DESCRIPTIONDEFAULT is YES, else the TITLE.

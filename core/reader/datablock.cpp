@@ -153,8 +153,6 @@ bool non_finite_token(std::string_view token) {
     return !finite_cell(number_value(token));
 }
 
-std::int64_t cell_count(const zt_table& table) { return count_cells(table); }
-
 cell_tokens::cell_tokens(platform::stream& file) : file_(file), c_(file.get()) {
     while (is_separator(c_)) c_ = file_.get();
 }
@@ -651,7 +649,7 @@ int check_keys_data(zt_table& table, platform::stream& file) {
 
 int read_block_through(zt_table& table, platform::stream& file) {
     if (!table.variables.empty() && table.variables.front().input_keys_mode > 0) return check_keys_data(table, file);
-    cell_reader cells(file, cell_count(table));
+    cell_reader cells(file, count_cells(table));
     while (!cells.next().empty()) {
     }
     return load_status_code(cells.status());

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "core/table.h"
+// count_cells, the size of the block a load fills, comes with the loaders.
+#include "core/tablecopy.h"
 #include "platform/stream.h"
 
 // The symbols "." to "......." are held as the values below (levels 1 to 7)
@@ -164,8 +166,6 @@ private:
 // Allocates the table's data block (zeroed) and locks it: 0, or
 // load_code::no_cell_memory (core/codes.h) when it cannot be had. The table must not hold one.
 int allocate_cells(zt_table& table);
-// The number of cells of the table (the product of its value counts).
-std::int64_t cell_count(const zt_table& table);
 
 // Loads an ordinary DATA block (the stream stands after "DATA="): 0,
 // load_code::short_block when the block ends before its last cell,

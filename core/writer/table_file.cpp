@@ -1,13 +1,14 @@
 #include "core/writer/table_file.h"
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 
 int write_table_file(zt_table& table, platform::atomic_output& file, const table_file_layout& layout) {
     platform::stream& out = file.out();
     // The header is checked whole before its first byte is written: a
     // refused table leaves the output empty, and it is never committed.
     if (const int header = write_header(table, out, layout.options); header != header_written) return header;
-    std::int64_t cells = cell_count(table);
+    std::int64_t cells = count_cells(table);
     // Cells in memory (a calculated result, a table a caller built) are
     // refused as the reader would refuse them: an overflow written as
     // "inf" would make a file that no longer reads back.

@@ -41,7 +41,7 @@ enum table_file_code : int {
 };
 
 // Writes the table as the file `out`: the header, then "DATA=" and every
-// cell (cell_count(table) of them) with the table's largest precision. The
+// cell (count_cells(table) of them) with the table's largest precision. The
 // file takes its name only when all of it is written.
 int write_table_file(zt_table& table, const std::string& out, const table_file_layout& layout);
 // The same into an output the caller created before (so that it knew the

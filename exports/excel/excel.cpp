@@ -71,10 +71,12 @@ std::string date_form(std::string_view d) {
 // The writing of one sheet: the row and column counters of the layout, the
 // cell source and the options.
 struct excel_sheet {
-    excel_sheet(export_run& run, const excel_options& o, biff2_sheet& sheet) : run(run), o(o), sheet(sheet) {}
+    excel_sheet(export_run& run, const excel_options& o, biff2_sheet& sheet)
+        : run(run), o(o), sheet(sheet), labels(o.labelini) {}
     export_run& run;
     const excel_options& o;
     biff2_sheet& sheet;
+    platform::side_ini labels;  // the label INI, read once for the sheet
     std::int64_t r = 0;
     std::int64_t c = 0;
     bool datanote_column = false;
@@ -105,12 +107,12 @@ struct excel_sheet {
         }
     }
     std::string ini(std::string_view section, std::string_view key, std::string_view fallback) const {
-        return platform::profile_string(section, key, fallback, label_limit, o.labelini);
+        return labels.get(section, key, fallback, label_limit);
     }
     std::string name_label(const zt_variable& var) {
         if (var.name) return *var.name + ":";
         if (!nameless_read) {
-            nameless = nameless_label(o.labelini);
+            nameless = nameless_label(labels);
             nameless_read = true;
         }
         return nameless + ":";

@@ -308,7 +308,7 @@ int load_streamed_cells(export_run& run) {
     run.input = nullptr;
     if (code != export_code::ok) return code;
     run.cells = run.table->data;
-    run.cell_total = cell_count(*run.table);
+    run.cell_total = count_cells(*run.table);
     return export_code::ok;
 }
 
@@ -432,7 +432,7 @@ int check_cells(zt_table& table, platform::stream& file) {
 int take_cells(export_run& run, export_input& input, const export_body& body) {
     const export_road& road = run.road;
     zt_table& table = *run.table;
-    run.cell_total = cell_count(table);
+    run.cell_total = count_cells(table);
     if (road.data == cell_data::none) return input.file ? check_cells(table, *input.file) : export_code::ok;
     const bool twice = road.data == cell_data::measured_twice;
     auto measure_memory = [&] {

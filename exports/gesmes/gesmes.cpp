@@ -39,14 +39,11 @@ constexpr std::size_t part_limit = 70;
 
 // The value a CodeFile gives the key of a value of a variable, or none
 // when it has no entry (an INI file: section the variable's name, key the
-// value's code or text, at most 99 characters).
-std::optional<std::string> codefile_lookup(const std::string& code_file, std::string_view variable,
+// value's code or text, at most 99 characters). The file is read once for
+// the message; one that cannot be read has no entries.
+std::optional<std::string> codefile_lookup(const platform::side_ini& code_file, std::string_view variable,
                                            std::string_view key) {
-    // No value of an INI file holds a line end: it tells an absent key.
-    static constexpr std::string_view absent = "\n";
-    std::string value = platform::profile_string(variable, key, absent, 100, code_file);
-    if (value == absent) return std::nullopt;
-    return value;
+    return code_file.find(variable, key, 100);
 }
 
 // The key of a value as the table holds it: its code, its text when it
@@ -57,10 +54,10 @@ const std::string& own_key(const zt_value& value) {
 
 // A key of the message: with a CodeFile its entry for `lookup`, else (no
 // CodeFile, or no entry) `plain`; released as a text of the table.
-std::string coded_key(const gesmes_options& o, const zt_variable& var, const std::string& lookup,
-                      const std::string& plain) {
+std::string coded_key(const gesmes_options& o, const platform::side_ini& code_file, const zt_variable& var,
+                      const std::string& lookup, const std::string& plain) {
     if (!o.code_file.empty()) {
-        if (std::optional<std::string> found = codefile_lookup(o.code_file, variable_label(var), lookup)) {
+        if (std::optional<std::string> found = codefile_lookup(code_file, variable_label(var), lookup)) {
             return unoc_text(*found);
         }
     }
@@ -69,14 +66,16 @@ std::string coded_key(const gesmes_options& o, const zt_variable& var, const std
 
 // The key of a value in the series: the CodeFile's entry for its own key,
 // else that key.
-std::string series_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
-    return coded_key(o, var, own_key(value), own_key(value));
+std::string series_key(const gesmes_options& o, const platform::side_ini& code_file, const zt_variable& var,
+                       const zt_value& value) {
+    return coded_key(o, code_file, var, own_key(value), own_key(value));
 }
 
 // The key of a value note: with a CodeFile the entry for the value's text,
 // else that text; without one the value's own key.
-std::string value_note_key(const gesmes_options& o, const zt_variable& var, const zt_value& value) {
-    return o.code_file.empty() ? unoc_text(own_key(value)) : coded_key(o, var, value.text, value.text);
+std::string value_note_key(const gesmes_options& o, const platform::side_ini& code_file, const zt_variable& var,
+                           const zt_value& value) {
+    return o.code_file.empty() ? unoc_text(own_key(value)) : coded_key(o, code_file, var, value.text, value.text);
 }
 
 // The format code of the periods by the time scale of the first TIMEVAL
@@ -199,6 +198,7 @@ struct message {
     std::string periods;  // the first and the last period text, run together
     std::string_view code;
     std::vector<double> cells;  // the cells of one series
+    platform::side_ini code_file;  // o.code_file
 };
 
 // One ARR segment: the key prefix, the periods, the observations of stub
@@ -250,7 +250,9 @@ bool gesmes_series_rec(message& m) {
     std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));
     for (int s = 0; s < stubs; ++s) {
         const zt_variable& var = m.table.variables[static_cast<std::size_t>(s)];
-        for (const zt_value& value : var.values) keys[static_cast<std::size_t>(s)].push_back(series_key(m.o, var, value));
+        for (const zt_value& value : var.values) {
+            keys[static_cast<std::size_t>(s)].push_back(series_key(m.o, m.code_file, var, value));
+        }
     }
     std::string seg = series_prefix(m.o);
     const std::size_t base = seg.size();
@@ -360,7 +362,7 @@ void write_attributes(message& m) {
             arr += ':';
             for (int s = 0; s < stubs; ++s) {
                 if (static_cast<std::size_t>(s) == i) {
-                    arr += value_note_key(m.o, var, value);
+                    arr += value_note_key(m.o, m.code_file, var, value);
                 } else {
                     arr += ':';
                 }
@@ -387,7 +389,7 @@ int write_message(const gesmes_options& given, export_run& run) {
     const zt_table& table = *run.table;
     const gesmes_options o = message_texts(given);
     message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table),
-              std::vector<double>(static_cast<std::size_t>(heading_cells(table)))};
+              std::vector<double>(static_cast<std::size_t>(heading_cells(table))), o.code_file};
     append_unoc(table.time_list.front().period, m.periods);
     append_unoc(table.time_list.back().period, m.periods);
     const char include = o.include.empty() ? '\0' : o.include.front();
@@ -462,10 +464,7 @@ constexpr code_sentence gesmes_rows[] = {
 
 code_table gesmes_code_table() { return gesmes_rows; }
 
-const char* gesmes_code_message(int code) {
-    if (const char* m = sentence_of(gesmes_rows, code)) return m;
-    return export_code_message(code);
-}
+const char* gesmes_code_message(int code) { return export_code_message(gesmes_rows, code); }
 
 namespace {
 
@@ -610,9 +609,7 @@ int read_gesmes_settings(ini_keys& q, named_args& a) {
             std::string value = q.text(from.section, from.key, from.limit);
             if (value.empty() && from.required) return q.fail(gesmes_code::key_missing);
             if (row.text == &gesmes_options::code_file) {
-                // A code file that cannot be read is no code file. It is
-                // read here once, into the parsed files the lookups of the
-                // export find it in.
+                // A code file that cannot be read is no code file.
                 if (!value.empty() && !platform::profile_file_readable(value)) value.clear();
             } else if (value.empty()) {
                 value = from.default_value;

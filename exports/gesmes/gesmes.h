@@ -12,6 +12,18 @@
 #include "exports/frame/export_codes.h"
 #include "exports/frame/registration.h"
 
+// The checks of the GESMES/TS export, made before the output exists.
+namespace gesmes_code {
+inline constexpr int no_timeval = 605;        // the table has no TIMEVAL list
+inline constexpr int two_headings = 606;      // more than one HEADING variable
+inline constexpr int no_heading = 607;        // no HEADING variable
+inline constexpr int heading_not_time = 608;  // the HEADING variable is not the time variable
+// The checks of a gesmes query's [Gesmes] settings, which end the run
+// before the export (zenrun's check codes, whose sentences are zenrun's).
+inline constexpr int key_missing = 720;     // a required key is missing
+inline constexpr int keys_too_long = 726;   // a key list exceeds 99 characters
+}  // namespace gesmes_code
+
 // The arguments of gesmes2003, in their order.
 struct gesmes_options {
     std::string in;              // the table file

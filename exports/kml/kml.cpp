@@ -520,10 +520,7 @@ constexpr code_sentence kml_rows[] = {
 
 code_table kml_code_table() { return kml_rows; }
 
-const char* kml_code_message(int code) {
-    if (const char* m = sentence_of(kml_rows, code)) return m;
-    return export_code_message(code);
-}
+const char* kml_code_message(int code) { return export_code_message(kml_rows, code); }
 
 namespace {
 

@@ -23,6 +23,17 @@
 #include "exports/frame/export_codes.h"
 #include "exports/frame/registration.h"
 
+// The checks of the map exports, made before the output exists.
+namespace map_code {
+inline constexpr int no_variables = 602;      // kmlsave: the table has no variables
+// The coordinates file (coordDir, MAP, ".txt") does not exist, MAP names
+// no file of coordDir (empty, or holding "/", "\", ":" or ".."), or a
+// coordinate in it is not a finite number in its range.
+inline constexpr int no_coordinates = 700;
+inline constexpr int no_map = 701;            // the first variable has no MAP
+inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values
+}  // namespace map_code
+
 struct kml_options {
     std::string in;           // the table file
     std::string out;          // the document or page

@@ -58,7 +58,7 @@ int find_coordinates(export_run& run, const std::string& folder, std::span<const
     run.reads.push_back(file.path);
     // Only a file that can be read counts: a folder of that name does not.
     if (!platform::stream::open(file.path, "rb")) return map_code::no_coordinates;
-    file.keys = platform::profile_snapshot(file.path);
+    file.keys = platform::side_ini(file.path);
     for (const coordinate_key& k : keys) {
         if (!k.section.empty()) {
             if (!usable_coordinate(file.get(k.section, k.key, k.limit), k.latitude)) return map_code::no_coordinates;

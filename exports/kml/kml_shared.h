@@ -22,11 +22,11 @@ inline constexpr std::string_view crlf = "\r\n";
 inline constexpr std::string_view kml_namespace = "http://earth.google.com/kml/2.1";
 
 // The coordinates file of a table: coordDir/MAP.txt, MAP that of the first
-// variable, read once by find_coordinates (a section per region: a look at
-// the file on disk per key would cost more than the whole document).
+// variable, read once for the run (a section per region: a look at the
+// file on disk per key would cost more than the whole document).
 struct coordinates_file {
     std::string path;
-    platform::profile_snapshot keys;
+    platform::side_ini keys;
     // The value of section/key, cut to limit - 1 characters; empty when
     // absent.
     std::string get(std::string_view section, std::string_view key, std::size_t limit = 1000) const;

@@ -277,6 +277,8 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
         out.write(crlf);
         table_part_ended = true;
     };
+    // The label INI, read once for the notes part.
+    const platform::side_ini labels(o.textfile);
     std::string nameless;
     int named = no_index;
     walk_note_blocks(table, [&](const note_block& b) {
@@ -295,7 +297,7 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
         if (!is_mandatory(b.kind) && o.completeinfo < 2) return;
         const zt_variable& var = table.variables[static_cast<std::size_t>(b.variable)];
         if (named != b.variable) {
-            if (!var.name && nameless.empty()) nameless = nameless_label(o.textfile);
+            if (!var.name && nameless.empty()) nameless = nameless_label(labels);
             notes.heading(var.name ? *var.name : nameless);
             named = b.variable;
         }
@@ -305,9 +307,9 @@ void write_notes_part(text_layout& layout, const text_options& o, zt_table& tabl
     end_table_part();
 
     out.write(crlf);
-    text_cellnotex_listing(table, out, width, o.marglength, o.textfile, o.oem);
-    if (o.completeinfo >= 2) text_cellnote_listing(table, out, width, o.marglength, o.textfile, o.oem);
-    if (o.completeinfo >= 3) write_footnote_block(out, table, o.marglength, o.textfile, o.oem);
+    text_cellnotex_listing(table, out, width, o.marglength, labels, o.oem);
+    if (o.completeinfo >= 2) text_cellnote_listing(table, out, width, o.marglength, labels, o.oem);
+    if (o.completeinfo >= 3) write_footnote_block(out, table, o.marglength, labels, o.oem);
 }
 
 // The text pages on the export road: the cells read twice, once for the
@@ -438,10 +440,7 @@ constexpr code_sentence text_code_rows[] = {
 
 code_table text_code_table() { return text_code_rows; }
 
-const char* text_code_message(int code) {
-    if (const char* m = sentence_of(text_code_rows, code)) return m;
-    return export_code_message(code);
-}
+const char* text_code_message(int code) { return export_code_message(text_code_rows, code); }
 
 extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
                         const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,

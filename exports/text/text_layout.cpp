@@ -462,14 +462,10 @@ void text_note_heading(text_layout& layout, std::string_view name, int pagelengt
     count += 1;
 }
 
-std::string nameless_label(const std::string& ini_path) {
-    return platform::profile_string("Global", "$$SORT", "$$SORT", 80, ini_path);
-}
-
 namespace {
 
 void cell_note_listing(const zt_table& table, const text_list& texts, bool mandatory, platform::stream& out,
-                       int width, int marglength, const std::string& ini_path, int oem) {
+                       int width, int marglength, const platform::side_ini& labels, int oem) {
     const std::string margin = text_margin(marglength);
     std::string nameless;
     bool nameless_read = false;
@@ -480,7 +476,7 @@ void cell_note_listing(const zt_table& table, const text_list& texts, bool manda
             const auto value = static_cast<std::size_t>(links[k].value);
             if (value >= var.values.size()) continue;
             if (!var.name && !nameless_read) {
-                nameless = nameless_label(ini_path);
+                nameless = nameless_label(labels);
                 nameless_read = true;
             }
             out.write(crlf);
@@ -503,13 +499,13 @@ void cell_note_listing(const zt_table& table, const text_list& texts, bool manda
 }  // namespace
 
 void text_cellnotex_listing(const zt_table& table, platform::stream& out, int width, int marglength,
-                            const std::string& ini_path, int oem) {
-    cell_note_listing(table, table.cellnotex_texts, true, out, width, marglength, ini_path, oem);
+                            const platform::side_ini& labels, int oem) {
+    cell_note_listing(table, table.cellnotex_texts, true, out, width, marglength, labels, oem);
 }
 
 void text_cellnote_listing(const zt_table& table, platform::stream& out, int width, int marglength,
-                           const std::string& ini_path, int oem) {
-    cell_note_listing(table, table.cellnote_texts, false, out, width, marglength, ini_path, oem);
+                           const platform::side_ini& labels, int oem) {
+    cell_note_listing(table, table.cellnote_texts, false, out, width, marglength, labels, oem);
 }
 
 namespace {
@@ -518,13 +514,13 @@ namespace {
 struct footnote_page {
     platform::stream& out;
     const zt_table& table;
-    const std::string& ini_path;
+    const platform::side_ini& labels;
     int oem;
     std::string m;  // the left margin
 
     void put(std::string_view text) { out.write(shown_text(text, oem)); }
     std::string label(std::string_view key, std::string_view fallback, std::string_view section = "Notes") const {
-        return platform::profile_string(section, key, fallback, 60, ini_path);
+        return labels.get(section, key, fallback, 60);
     }
     // Each line between before and after.
     void lines_of(const text_list& lines, std::string_view before, std::string_view after) {
@@ -778,7 +774,7 @@ void footnote_item(footnote_page& p, const metadata_block& b) {
 }  // namespace
 
 void write_footnote_block(platform::stream& out, const zt_table& table, int marglength,
-                          const std::string& ini_path, int oem) {
-    footnote_page page{out, table, ini_path, oem, text_margin(marglength)};
+                          const platform::side_ini& labels, int oem) {
+    footnote_page page{out, table, labels, oem, text_margin(marglength)};
     walk_metadata(table, [&](const metadata_block& b) { footnote_item(page, b); });
 }

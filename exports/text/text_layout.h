@@ -24,6 +24,7 @@
 
 #include "core/table.h"
 #include "exports/frame/walkers.h"
+#include "platform/profile.h"
 #include "platform/stream.h"
 
 inline constexpr int heading_label_width = 30;
@@ -177,23 +178,19 @@ void clear_part_memory(text_layout& layout, const zt_table& table);
 // count of the notes.
 void text_note_heading(text_layout& layout, std::string_view name, int pagelength, int& count, int oem);
 
-// The label of the nameless variable in listings: the INI file's Global
-// key "$$SORT".
-std::string nameless_label(const std::string& ini_path);
-
 // The CELLNOTEX notes (text_cellnotex_listing) and the CELLNOTE notes
 // (text_cellnote_listing) of the table as listings: for each note the
 // variables whose value it names, with that value, then the note text
-// wrapped at width. The nameless variable is labelled from ini_path. oem 1
-// writes the texts in the OEM code page.
+// wrapped at width. The nameless variable is labelled from the label INI
+// file. oem 1 writes the texts in the OEM code page.
 void text_cellnotex_listing(const zt_table& table, platform::stream& out, int width, int marglength,
-                            const std::string& ini_path, int oem = 0);
+                            const platform::side_ini& labels, int oem = 0);
 void text_cellnote_listing(const zt_table& table, platform::stream& out, int width, int marglength,
-                           const std::string& ini_path, int oem = 0);
+                           const platform::side_ini& labels, int oem = 0);
 
 // The footnote block of the table's metadata (last update, source,
 // contact, copyright, unit, data type, reference and base period, prices,
-// day and seasonal adjustment, database, matrix), labelled from the INI
-// file's section "Notes" (the unit from section "labels").
+// day and seasonal adjustment, database, matrix), labelled from the label
+// INI file's section "Notes" (the unit from section "labels").
 void write_footnote_block(platform::stream& out, const zt_table& table, int marglength,
-                          const std::string& ini_path, int oem = 0);
+                          const platform::side_ini& labels, int oem = 0);

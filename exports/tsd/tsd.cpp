@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -95,16 +96,15 @@ series_names read_series_names(const tsd_options& o) {
     if (path.empty()) return names;
     names.used = true;
     const std::string file = platform::to_upper_ansi(platform::file_name(o.in));
-    // No value of an INI file holds a line end: it tells an absent key.
-    static constexpr std::string_view absent = "\n";
+    const platform::side_ini series(path);
     for (int n = 1;; ++n) {
         const std::string section = "series" + std::to_string(n);
-        const std::string ztfile = platform::profile_string(section, "ztfile", absent, 120, path);
-        if (ztfile == absent) break;
-        if (platform::to_upper_ansi(ztfile) != file) continue;
-        std::string selection = platform::profile_string(section, "TSDSelection", "", 800, path);
+        const std::optional<std::string> ztfile = series.find(section, "ztfile", 120);
+        if (!ztfile) break;
+        if (platform::to_upper_ansi(*ztfile) != file) continue;
+        std::string selection = series.get(section, "TSDSelection", "", 800);
         names.by_selection.emplace(platform::to_upper_ansi(selection),
-                                   platform::profile_string(section, "SeriesName", "MISSING", 80, path));
+                                   series.get(section, "SeriesName", "MISSING", 80));
     }
     return names;
 }
@@ -306,16 +306,19 @@ int tsd_series(const tsd_options& o, zt_table* table) {
     });
 }
 
-const char* tsd_code_message(int code) {
-    switch (code) {
-        case tsd_code::no_timeval: return "the table has no TIMEVAL list";
-        case tsd_code::two_headings: return "the table has more than one HEADING variable";
-        case tsd_code::no_time_heading: return "the table has no HEADING variable, or it is not the time variable";
-        case tsd_code::short_quarter: return "a quarterly (Q1) period text is shorter than 5 characters";
-        case tsd_code::third_scale: return "the TIMEVAL list holds a third time scale";
-        default: return export_code_message(code);
-    }
-}
+namespace {
+constexpr code_sentence tsd_rows[] = {
+    {tsd_code::no_timeval, "the table has no TIMEVAL list"},
+    {tsd_code::two_headings, "the table has more than one HEADING variable"},
+    {tsd_code::no_time_heading, "the table has no HEADING variable, or it is not the time variable"},
+    {tsd_code::short_quarter, "a quarterly (Q1) period text is shorter than 5 characters"},
+    {tsd_code::third_scale, "the TIMEVAL list holds a third time scale"},
+};
+}  // namespace
+
+code_table tsd_code_table() { return tsd_rows; }
+
+const char* tsd_code_message(int code) { return export_code_message(tsd_rows, code); }
 
 extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
@@ -348,6 +351,7 @@ const export_registration arekonv_registration{
     .export_name = "arekonv",
     .args = row_args(arekonv_args),
     .call = row_call<arekonv_args, series_of>,
+    .codes = tsd_code_table,
     .c_entry = c_row_call<arekonv_args, arekonv>,
     .reads = [](const named_args& a) {
         return std::vector<std::string>{series_ini_path(row_options(arekonv_args, a))};

@@ -12,6 +12,15 @@
 #include "exports/frame/export_codes.h"
 #include "exports/frame/registration.h"
 
+// The checks of the TSD export, made before the output exists.
+namespace tsd_code {
+inline constexpr int no_timeval = 600;       // the table has no TIMEVAL list
+inline constexpr int two_headings = 601;     // more than one HEADING variable
+inline constexpr int no_time_heading = 602;  // no HEADING variable, or it is not the time variable
+inline constexpr int short_quarter = 603;    // a "Q1" period text shorter than 5 characters
+inline constexpr int third_scale = 604;      // the TIMEVAL list holds a third time scale
+}  // namespace tsd_code
+
 // The arguments of arekonv, in their order.
 struct tsd_options {
     std::string in;          // the table file; its folder also holds the series INI
@@ -40,6 +49,8 @@ std::string series_ini_path(const tsd_options& o);
 
 // The sentence of a TSD code; null for none.
 const char* tsd_code_message(int code);
+// The TSD export's own codes with their sentences.
+code_table tsd_code_table();
 
 // arekonv's row: zenrun does not offer it, so the row has no function.
 extern const export_registration arekonv_registration;

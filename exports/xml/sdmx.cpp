@@ -218,7 +218,7 @@ int run_sdmx(const sdmx_options& o) {
     request.out = o.out;
     export_body body;
     body.prepare = [&o](export_run&) {
-        return o.xmltype == 0 ? export_code::ok : export_code::sdmx_message_type;
+        return o.xmltype == 0 ? export_code::ok : sdmx_code::message_type;
     };
     body.write = [&o](export_run& r) {
         xml_writer w(*r.output);
@@ -235,6 +235,16 @@ int run_sdmx(const sdmx_options& o) {
 }  // namespace
 
 int sdmx_save(const sdmx_options& o) { return export_guarded([&] { return run_sdmx(o); }); }
+
+namespace {
+constexpr code_sentence sdmx_rows[] = {
+    {sdmx_code::message_type, "SDMX: the message type (XMLtype) is not 0, the structure message"},
+};
+}  // namespace
+
+code_table sdmx_code_table() { return sdmx_rows; }
+
+const char* sdmx_code_message(int code) { return export_code_message(sdmx_rows, code); }
 
 extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
     if (in == nullptr || out == nullptr) return export_code::file_error;
@@ -263,5 +273,6 @@ const export_registration sdmx_registration{
     .steps = {"SDMX"},
     .args = row_args(sdmx_args),
     .call = row_call<sdmx_args, sdmx_save>,
+    .codes = sdmx_code_table,
     .c_entry = c_row_call<sdmx_args, sdmxsave>,
 };

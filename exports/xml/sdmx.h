@@ -9,6 +9,12 @@
 #include "exports/frame/export_codes.h"
 #include "exports/frame/registration.h"
 
+namespace sdmx_code {
+// A message type other than 0, the structure message (the other types
+// would be no more than a header left open): nothing is written.
+inline constexpr int message_type = 609;
+}  // namespace sdmx_code
+
 struct sdmx_options {
     std::string in, out;
     int xmltype = 0;       // 0, the structure message; any other value 609
@@ -17,8 +23,13 @@ struct sdmx_options {
 
 // Writes the structure message of the table file o.in to o.out. Returns 0,
 // 400 (an input or output that cannot be opened or created), the reader's
-// code or 609 (export_code::sdmx_message_type); nothing is written unless the result is 0.
+// code or 609 (sdmx_code::message_type); nothing is written unless the result is 0.
 int sdmx_save(const sdmx_options& o);
+
+// The SDMX export's own codes with their sentences.
+code_table sdmx_code_table();
+// The sentence of an SDMX code; null for none.
+const char* sdmx_code_message(int code);
 
 // zenrun's row: the INI function and the XML step "SDMX".
 extern const export_registration sdmx_registration;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/table.h"
 #include "platform/stream.h"
@@ -133,7 +134,7 @@ inline std::vector<std::string> codes_of(const zt_variable& v) {
 // what `expected` gives for its value texts.
 inline void expect_cells(const zt_table& t, const std::function<double(const cell_at&)>& expected) {
     ASSERT_NE(t.data, nullptr);
-    const std::int64_t n = cell_count(t);
+    const std::int64_t n = count_cells(t);
     std::vector<std::size_t> at(t.variables.size(), 0);
     for (std::int64_t i = 0; i < n; ++i) {
         cell_at texts;

@@ -16,6 +16,8 @@
 #include "batch/zenrun.h"
 #include "core/codes.h"
 #include "exports/frame/export_codes.h"
+#include "support/failure_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -152,6 +154,48 @@ TEST(RunCodes, AFunctionsOwnMeaningComesFirst) {
     EXPECT_STREQ(run_code_message(table, "", 400), shared_code_message(400));
     EXPECT_STREQ(run_code_message(table, "", 713), batch_code_message(713));
     EXPECT_EQ(run_code_message(table, "", 92), nullptr);
+}
+
+// A warning of the header reader stops the run although the reader read
+// on: the function answers the warning's code and writes nothing, and the
+// sentence said for it tells that the run stopped.
+TEST(RunCodes, AWarningStopsTheRunAndItsSentenceSaysSo) {
+    const std::string dir = testing_support::scratch_dir("run_codes_warnings");
+    struct warning_case {
+        int code;
+        const char* statement;
+    };
+    const warning_case warnings[] = {
+        {reader_codes::bad_cellnote, "CELLNOTE(\"nosuch\",\"2001\")=\"a\";\n"},
+        {reader_codes::bad_precision, "PRECISION(\"region\",\"North\")=12;\n"},
+        {reader_codes::bad_contvariable, "CONTVARIABLE=\"nosuch\";\n"},
+    };
+    const std::string out = dir + "/out.txt", status = dir + "/status.txt", old_output = "the old output\r\n";
+    for (const warning_case& w : warnings) {
+        const std::string in = dir + "/in" + std::to_string(w.code) + ".zt";
+        testing_support::write_bytes(
+            in, "MATRIX=\"W1\";\nSUBJECT-AREA=\"A\";\nSUBJECT-CODE=\"C\";\nTITLE=\"t\";\nCONTENTS=\"c\";\n"
+                "UNITS=\"u\";\nDECIMALS=0;\nSTUB=\"region\";\nHEADING=\"year\";\n"
+                "VALUES(\"region\")=\"North\",\"South\";\nVALUES(\"year\")=\"2001\",\"2002\";\n" +
+                    std::string(w.statement) + "DATA=\n1 2 \n3 4;\n");
+        for (const char* function : {"text", "selvalues", "calcvalues"}) {
+            SCOPED_TRACE(std::to_string(w.code) + " " + function);
+            const std::string query = dir + "/query.ini";
+            testing_support::write_bytes(
+                query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + status +
+                           "\n[Query]\nFunction=" + function +
+                           "\nOperation=11\nInclExcl=m\nNewvalue=both\n[Data]\nNoOfVar=1\n[Var1]\nValue1=1\nValue2=2\n");
+            testing_support::write_bytes(out, old_output);
+            run_end end;
+            int code = -1;
+            testing_support::silenced([&] { code = run_query(query, zenrun_functions(), end); });
+            EXPECT_EQ(code, w.code);
+            EXPECT_EQ(testing_support::read_bytes(out), old_output);
+            EXPECT_EQ(testing_support::read_bytes(status), status_error_line(function, w.code));
+            ASSERT_NE(end.message, nullptr);
+            EXPECT_NE(std::string(end.message).find("the run stopped"), std::string::npos) << end.message;
+        }
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "batch/selvalues.h"
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "op_queries.h"
 #include "platform/stream.h"
@@ -233,7 +234,7 @@ read_back read_table(const std::string& path) {
 }
 
 void expect_cells(const std::vector<double>& expected, const zt_table& table, const std::string& name) {
-    const std::int64_t n = cell_count(table);
+    const std::int64_t n = count_cells(table);
     ASSERT_EQ(n, static_cast<std::int64_t>(expected.size())) << name;
     ASSERT_NE(table.data, nullptr) << name;
     for (std::int64_t i = 0; i < n; ++i) {

@@ -2,10 +2,12 @@
  * each library hands its own to the handler set with its own setter, in
  * either link order. zenconv's error lines of the dBase and worksheet
  * libraries reach zenconv's handler with their text as they are kept and
- * none of them zenops's; a zenops call that goes well sends nothing; a
+ * none of them zenops's; zenops's message box reaches zenops's box handler
+ * and neither taker of text; a zenops call that goes well sends nothing; a
  * NULL handler stops them. Compiled as C against both public headers and
  * linked with libzenconv.so and libzenops.so in the order FIRST names; the
- * host's writes fail because the file size limit is 0 bytes.
+ * host's writes fail because the file size limit is 0 bytes. The counts
+ * each handler took are printed.
  *
  *   message_handler TABLE FOLDER FIRST     FIRST: zenconv or zenops */
 #define _GNU_SOURCE
@@ -15,6 +17,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "zenconv.h"
 #include "zenops.h"
@@ -33,7 +36,36 @@ static void take(void* context, const char* text) {
     ++into->calls;
 }
 
-static struct taken conv, ops;
+static struct taken conv, ops, boxes;
+
+static int answer_box(void* context, const char* text, const char* caption, unsigned int style) {
+    struct taken* into = (struct taken*)context;
+    (void)style;
+    strncat(into->text, text, sizeof into->text - strlen(into->text) - 1);
+    strncat(into->text, "|", sizeof into->text - strlen(into->text) - 1);
+    strncat(into->text, caption, sizeof into->text - strlen(into->text) - 1);
+    ++into->calls;
+    return IDOK;
+}
+
+/* Copies the file from to to: 1 done. */
+static int copy_file(const char* from, const char* to) {
+    char buffer[4096];
+    size_t n;
+    int done;
+    FILE* in = fopen(from, "rb");
+    FILE* out = in == NULL ? NULL : fopen(to, "wb");
+    if (out == NULL) {
+        if (in != NULL) fclose(in);
+        return 0;
+    }
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (fwrite(buffer, 1, n, out) != n) break;
+    }
+    done = !ferror(in) && !ferror(out);
+    fclose(in);
+    return fclose(out) == 0 && done;
+}
 
 /* Each error line is "\n*** ... error N - TEXT\n": two line ends. */
 static int count_lines(const char* text) {
@@ -64,7 +96,11 @@ static int note_library(struct dl_phdr_info* info, size_t size, void* data) {
 }
 
 int main(int argc, char** argv) {
-    char dbf[4096], wks[4096], pivoted[4096];
+    char dbf[4096], wks[4096], pivoted[4096], tables[4096], match[4096 + 16];
+    char value1[260] = "", value2[260] = "", value3[260] = "";
+    int dbf_calls, wks_calls;
+    rlim_t file_size_limit;
+    zenops_window list;
     struct rlimit limit;
     struct load_order order = {0, -1, -1};
     if (argc != 4 || (strcmp(argv[3], "zenconv") != 0 && strcmp(argv[3], "zenops") != 0)) {
@@ -74,6 +110,8 @@ int main(int argc, char** argv) {
     snprintf(dbf, sizeof dbf, "%s/handler_%s.dbf", argv[2], argv[3]);
     snprintf(wks, sizeof wks, "%s/handler_%s.wks", argv[2], argv[3]);
     snprintf(pivoted, sizeof pivoted, "%s/handler_%s.zt", argv[2], argv[3]);
+    snprintf(tables, sizeof tables, "%s/handler_%s_tables", argv[2], argv[3]);
+    snprintf(match, sizeof match, "%s/match.zt", tables);
 
     dl_iterate_phdr(note_library, &order);
     expect(order.conv >= 0 && order.ops >= 0, "both libraries are loaded");
@@ -87,8 +125,27 @@ int main(int argc, char** argv) {
     expect(pivot(argv[1], pivoted, 1, "", "") == 0, "zenops's pivot writes the table");
     expect(conv.calls == 0 && ops.calls == 0, "a zenops call that goes well sends no message");
 
+    /* zenops tells a person through its message boxes: a match table taken
+     * in a mode other than m and u shows one. */
+    mkdir(tables, 0755);
+    expect(copy_file(argv[1], match), "the match table is copied into a folder of tables");
+    zenops_set_message_box_handler(answer_box, &boxes);
+    list = zen_listbox_create();
+    expect(tabsel(tables, argv[1], "", 0, list, 41, "", "", value1, value2, value3, "", "m") == 0,
+           "tabsel lists the folder's tables");
+    expect(zen_send_message(list, LB_SETCURSEL, 0, 0) == 0, "the match table is the current item");
+    expect(tabsel(tables, "", "", 2, list, 41, "", "", value1, value2, value3, "", "x") == 200,
+           "tabsel answers 200 for a mode other than m and u");
+    expect(strcmp(boxes.text, "Error muvde|atber") == 0 && boxes.calls == 1,
+           "zenops's message box reaches zenops's box handler");
+    expect(conv.calls == 0 && ops.calls == 0, "a message box is no text message");
+    expect(tabsel("", "", "", 3, list, 41, "", "", value1, value2, value3, "", "m") == 0, "tabsel ends its dialogue");
+    zen_listbox_destroy(list);
+    zenops_set_message_box_handler(NULL, NULL);
+
     signal(SIGXFSZ, SIG_IGN);
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    file_size_limit = limit.rlim_cur;
     limit.rlim_cur = 0;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
 
@@ -97,12 +154,14 @@ int main(int argc, char** argv) {
     expect(strncmp(conv.text, "\n*** DBF error ", 15) == 0 && strstr(conv.text, ": write error\n") != NULL,
            "the dBase library's error lines reach zenconv's handler");
     expect(conv.calls >= 1 && count_lines(conv.text) == 2 * conv.calls, "one call per error line");
+    dbf_calls = conv.calls;
     conv.text[0] = '\0';
     conv.calls = 0;
     expect(lotkonv(argv[1], wks, NULL, "") == 400, "lotkonv fails on a full disk");
     expect(strncmp(conv.text, "\n*** WKS error ", 15) == 0 && strstr(conv.text, ": Write Error\n") != NULL,
            "the worksheet library's error lines reach zenconv's handler");
     expect(ops.calls == 0, "zenops's handler takes none of zenconv's messages");
+    wks_calls = conv.calls;
 
     zenconv_set_message_handler(NULL, &conv);
     conv.calls = 0;
@@ -110,5 +169,11 @@ int main(int argc, char** argv) {
     expect(lotkonv(argv[1], wks, NULL, "") == 400, "lotkonv fails again");
     expect(conv.calls == 0 && ops.calls == 0, "a NULL handler takes nothing");
     zenops_set_message_handler(NULL, NULL);
+    /* The counts may go to a file. */
+    limit.rlim_cur = file_size_limit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    printf("%s first: zenconv's handler took %d dBase and %d worksheet error lines, zenops's handler %d, "
+           "zenops's box handler %d box\n",
+           argv[3], dbf_calls, wks_calls, ops.calls, boxes.calls);
     return failures == 0 ? 0 : 1;
 }

@@ -330,8 +330,8 @@ TEST(Nsdkonv, RefusalsLeaveNoFile) {
         EXPECT_TRUE(code == 192 || code == 194) << nt->name << " " << code;
         EXPECT_TRUE(out.none()) << nt->name;
     }
-    EXPECT_STREQ(export_code_message(300), "the output's folder has not enough free space (data file)");
-    for (int code : {191, 192, 193, 194}) EXPECT_NE(export_code_message(code), nullptr) << code;
+    EXPECT_STREQ(datafile_code_message(300), "the output's folder has not enough free space (data file)");
+    for (int code : {191, 192, 193, 194}) EXPECT_NE(datafile_code_message(code), nullptr) << code;
 }
 
 // A failed write at any byte of any of the three files leaves none of them.

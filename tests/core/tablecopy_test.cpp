@@ -292,6 +292,53 @@ TEST(TableCopy, CloneVariableLeavesTheTableOnlyFields) {
     EXPECT_TRUE(clone_variable(flat).level_names.empty());
 }
 
+// A shell carries every field but those it names as left out, and those
+// stand as a new variable has them.
+TEST(TableCopy, VariableShellLeavesOutTheValuesAndWhatFollowsThem) {
+    zt_variable v = rich_table().variables[0];
+    v.time_flag = 1;
+    v.input_keys_mode = 2;
+    const zt_variable shell = variable_shell(v);
+    EXPECT_EQ(shell.name, v.name);
+    EXPECT_EQ(shell.aggregation_name, v.aggregation_name);
+    EXPECT_EQ(shell.stride, v.stride);
+    EXPECT_EQ(shell.longest_value, v.longest_value);
+    EXPECT_EQ(shell.domain, v.domain);
+    EXPECT_EQ(shell.map, v.map);
+    EXPECT_EQ(shell.prestext, v.prestext);
+    EXPECT_EQ(shell.partitions.size(), 1u);
+    EXPECT_EQ(shell.notex, v.notex);
+    EXPECT_EQ(shell.note, v.note);
+    EXPECT_EQ(shell.double_column, v.double_column);
+    EXPECT_EQ(shell.variable_type, v.variable_type);
+
+    const zt_variable fresh;
+    EXPECT_EQ(shell.value_count, fresh.value_count);
+    EXPECT_EQ(shell.time_flag, fresh.time_flag);
+    EXPECT_EQ(shell.elimination, fresh.elimination);
+    EXPECT_EQ(shell.elimination_value, fresh.elimination_value);
+    EXPECT_TRUE(shell.values.empty());
+    EXPECT_TRUE(shell.cellnotex_links.empty());
+    EXPECT_TRUE(shell.cellnote_links.empty());
+    EXPECT_EQ(shell.keys_mode, fresh.keys_mode);
+    EXPECT_EQ(shell.input_keys_mode, fresh.input_keys_mode);
+    EXPECT_TRUE(shell.datanote_links.empty());
+    EXPECT_EQ(shell.has_hierarchies, fresh.has_hierarchies);
+    EXPECT_EQ(shell.levels_open, fresh.levels_open);
+    EXPECT_EQ(shell.levels, fresh.levels);
+    EXPECT_TRUE(shell.level_names.empty());
+    EXPECT_TRUE(shell.hierarchy.empty());
+
+    // A value's copy leaves out only its data-note mark.
+    const zt_value copy = clone_value(v.values[0]);
+    EXPECT_EQ(copy.text, v.values[0].text);
+    EXPECT_EQ(copy.code, v.values[0].code);
+    EXPECT_EQ(copy.precision, v.values[0].precision);
+    EXPECT_EQ(copy.index, v.values[0].index);
+    EXPECT_EQ(copy.valuenote, v.values[0].valuenote);
+    EXPECT_EQ(copy.datanote_mark, 0);
+}
+
 TEST(TableCopy, FirstHeadingFollowsTheSourcesHeadingVariables) {
     struct heading_case {
         const char* what;

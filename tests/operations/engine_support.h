@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "core/op_types.h"
 #include "core/table.h"
@@ -47,7 +48,7 @@ inline void save_table(zt_table& table, const std::string& path) {
     auto out = platform::stream::open(path, "w");
     ASSERT_TRUE(out);
     ASSERT_EQ(write_header(table, *out, plain_write_options(table)), 0);
-    std::int64_t cells = cell_count(table);
+    std::int64_t cells = count_cells(table);
     ASSERT_EQ(write_data(nullptr, *out, table, cells, 1, max_precision(table), heading_cells(table), 0, 0,
                          plain_write_options(table)), 0);
     ASSERT_TRUE(out->close());
@@ -140,7 +141,7 @@ inline std::vector<double> expected_cells(const zt_table& source, const std::vec
 }
 
 inline std::vector<double> cells_of(const zt_table& t) {
-    return std::vector<double>(t.data, t.data + cell_count(t));
+    return std::vector<double>(t.data, t.data + count_cells(t));
 }
 
 }  // namespace engine_support

@@ -50,7 +50,7 @@ inline zt_table loaded(std::vector<zt_variable> vars, int stubs, const std::vect
     number_values(t);
     set_strides(t);
     EXPECT_EQ(allocate_cells(t), 0);
-    EXPECT_EQ(static_cast<std::size_t>(cell_count(t)), cells.size());
+    EXPECT_EQ(static_cast<std::size_t>(count_cells(t)), cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) t.data[i] = cells[i];
     return t;
 }
@@ -84,7 +84,7 @@ inline double cell_by_name(const zt_table& t, const std::map<std::string, std::s
 // Calls f with the value texts and the cell, for every cell of the table.
 inline void each_cell(const zt_table& t, const std::function<void(const std::vector<std::string>&, double)>& f) {
     std::vector<std::size_t> at(t.variables.size(), 0);
-    const std::int64_t count = cell_count(t);
+    const std::int64_t count = count_cells(t);
     for (std::int64_t k = 0; k < count; ++k) {
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < at.size(); ++i) texts.push_back(t.variables[i].values[at[i]].text);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "engine_support.h"
 #include "operations/engine.h"
 #include "support/test_support.h"
@@ -95,7 +96,7 @@ aggreg_def groups(std::vector<aggreg_group> list) {
 
 std::vector<std::uint64_t> bits(const zt_table& t) {
     std::vector<std::uint64_t> out;
-    for (std::int64_t i = 0; i < cell_count(t); ++i) out.push_back(std::bit_cast<std::uint64_t>(t.data[i]));
+    for (std::int64_t i = 0; i < count_cells(t); ++i) out.push_back(std::bit_cast<std::uint64_t>(t.data[i]));
     return out;
 }
 
@@ -122,7 +123,7 @@ TEST_P(StreamedSums, AreTheLoadedSums) {
     EXPECT_EQ(bits(*from_file), bits(*from_memory));
     // The sums hold numbers and markers alike.
     bool numbers = false, markers = false;
-    for (std::int64_t i = 0; i < cell_count(*from_file); ++i) {
+    for (std::int64_t i = 0; i < count_cells(*from_file); ++i) {
         numbers = numbers || from_file->data[i] > 1;
         markers = markers || marker_level(from_file->data[i]) > 0;
     }

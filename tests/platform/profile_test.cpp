@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -92,6 +93,31 @@ TEST(Profile, SnapshotAnswersFromTheFileAsRead) {
     EXPECT_EQ(profile_snapshot(path).get("r1", "Lon1", "*", 100), "99");
     EXPECT_EQ(profile_snapshot(path + ".missing").get("r1", "Lon1", "*", 100), "*");
     EXPECT_EQ(profile_snapshot().get("r1", "Lon1", "", 100), "");
+}
+
+// A run's side file is read at its first lookup and answers every later
+// one from that reading, as profile_string answers: a file the run changes
+// or removes after that is not looked at again, and a missing one answers
+// defaults. A path converts to one, read once for the call it is given to.
+TEST(Profile, SideFileIsReadOnceAtItsFirstLookup) {
+    const std::string path = scratch_dir("profile_side") + "/labels.ini";
+    write_bytes(path, "[Notes]\r\nSource=old\r\n");
+    const side_ini labels(path);
+    write_bytes(path, "[Notes]\r\nSource=Source of the data\r\nEmpty=\r\n");
+    EXPECT_EQ(labels.get("notes", "SOURCE", "*", 7), "Source");
+    std::remove(path.c_str());
+    EXPECT_EQ(labels.get("Notes", "Source", "*", 100), "Source of the data");
+    EXPECT_EQ(labels.find("Notes", "Empty", 100), std::optional<std::string>(""));
+    EXPECT_EQ(labels.find("Notes", "Unit", 100), std::nullopt);
+    EXPECT_EQ(labels.get("Notes", "Unit", "Unit", 100), "Unit");
+
+    const side_ini missing(path);
+    EXPECT_EQ(missing.find("Notes", "Source", 100), std::nullopt);
+    EXPECT_EQ(missing.get("Notes", "Source", "dflt", 3), "df");
+    EXPECT_EQ(side_ini().get("Notes", "Source", "*", 100), "*");
+    const auto read = [](const side_ini& file) { return file.get("Notes", "Source", "*", 100); };
+    write_bytes(path, "[Notes]\r\nSource=given\r\n");
+    EXPECT_EQ(read(path), "given");
 }
 
 // A byte order mark before the first line hides no section from any

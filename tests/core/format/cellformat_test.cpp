@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/frame/frame.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
@@ -65,6 +66,22 @@ symbol_slots& symbols() {
 void show(int shown) {
     precision().column_decimals = std::string(1, static_cast<char>('0' + shown));
     precision().row_decimals.clear();
+}
+
+// The rule of a writer of fixed columns (the grid): every cell that is no
+// number cell is its symbol slot, every number grouped by option.
+cell_rule fixed_column_rule(const symbol_slots& slots, int decimals, std::string_view point, int option,
+                            int rounding) {
+    cell_rule rule;
+    rule.precision = &precision();
+    rule.symbols = &slots;
+    rule.decimals = decimals;
+    rule.decimal_point = std::string(point);
+    rule.rounding = rounding;
+    rule.thousand = option;
+    rule.groups_every_number = true;
+    rule.symbols_from = symbol_cells::below_numbers;
+    return rule;
 }
 
 std::string formatted(double v, int decimals, int shown, int rounding, const char* point = ".") {
@@ -263,7 +280,7 @@ TEST(FormatCell, MatchesDecimalOracleWithGrouping) {
     for (std::string line; std::getline(lines, line);) expected.push_back(line);
     ASSERT_EQ(expected.size(), cases.size());
 
-    // The same cases written through write_cell into one file.
+    // The same cases written by the cell rule into one file.
     auto out = platform::stream::open(dir + "/cells.txt", "wb");
     ASSERT_TRUE(out);
     int mismatches = 0;
@@ -279,7 +296,8 @@ TEST(FormatCell, MatchesDecimalOracleWithGrouping) {
                           << c.rounding << " point '" << c.point << "' option " << c.option << ": got " << grouped
                           << ", oracle " << expected[i];
         }
-        write_cell(*out, precision(), symbols(), 0, 0, v, c.decimals, c.point, c.option, c.rounding);
+        cell_rule rule = fixed_column_rule(symbols(), c.decimals, c.point, c.option, c.rounding);
+        out->write(cell_text(rule, 0, v));
         out->put('\n');
     }
     ASSERT_TRUE(out->close());
@@ -404,12 +422,13 @@ TEST(Symbols, SlotWindowsAndWriters) {
     write_symbol(*out, slots, nil);
     write_symbol(*out, slots, -1e25);
     out->put('|');
-    // write_cell: numbers above -9e18 except the nil marker; the rest are
-    // symbols.
+    // A writer of fixed columns: numbers above -9e18 except the nil marker;
+    // the rest are symbols.
     show(0);
+    cell_rule rule = fixed_column_rule(slots, 0, ".", 3, 0);
     const double cells[] = {-9e18, -8.99e18, nil, -1e19, 12345.0};
     for (double c : cells) {
-        EXPECT_EQ(write_cell(*out, precision(), slots, 0, 0, c, 0, ".", 3, 0), 0);
+        out->write(cell_text(rule, 0, c));
         out->put('|');
     }
     ASSERT_TRUE(out->close());

@@ -19,6 +19,7 @@
 
 #include "convlib/zenconv.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "exports/dbase/dbase.h"
 #include "platform/codepage.h"
@@ -630,7 +631,7 @@ TEST(DbaseTable, TheCallersTableGivesTheFileOfItsPathAndStaysAsItIs) {
     const std::string notes = named_tables::write(named_tables::notes, dir());
     zt_table table = std::move(testing_support::read_table_file(notes).table);
     const text_list note = table.note, notex = table.variables[0].notex;
-    const std::vector<double> data(table.data, table.data + cell_count(table));
+    const std::vector<double> data(table.data, table.data + count_cells(table));
     const std::string a = dir() + "/by-path.dbf", b = dir() + "/by-table.dbf";
     for (int form = 0; form < 4; ++form) {
         SCOPED_TRACE(form);
@@ -650,7 +651,7 @@ TEST(DbaseTable, TheCallersTableGivesTheFileOfItsPathAndStaysAsItIs) {
     }
     EXPECT_EQ(table.note, note);
     EXPECT_EQ(table.variables[0].notex, notex);
-    EXPECT_EQ(std::vector<double>(table.data, table.data + cell_count(table)), data);
+    EXPECT_EQ(std::vector<double>(table.data, table.data + count_cells(table)), data);
 }
 
 // Streamed tokens and the same numbers in memory give one file, whatever

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "exports/frame/frame.h"
 #include "exports/text/text.h"
 #include "platform/globalmem.h"
@@ -143,13 +144,13 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     {
         platform::atomic_output_ptr file = create_export_output(out, "wb");
         platform::stream& s = file->out();
-        for (std::int64_t k = 0; k < cell_count(input.table); ++k) {
+        for (std::int64_t k = 0; k < count_cells(input.table); ++k) {
             write_memory_cell(ex, s, rule, input.table.data[k]);
             s.put('|');
         }
         EXPECT_TRUE(file->commit());
     }
-    EXPECT_EQ(ex.cell_index, cell_count(input.table));
+    EXPECT_EQ(ex.cell_index, count_cells(input.table));
     end_export(ex);
     return read_bytes(out);
 }

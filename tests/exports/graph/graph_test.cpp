@@ -14,6 +14,7 @@
 
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "exports/frame/frame.h"
 #include "exports/graph/graph.h"
@@ -364,7 +365,7 @@ TEST(GraphFiles, WriteGraphMatrixOnTheCallersTable) {
     auto file = platform::stream::open(in, "r");
     ASSERT_EQ(metain(*file, t), 0);
     ASSERT_EQ(read_data(t, *file), 0);
-    const std::vector<double> cells(t.data, t.data + cell_count(t));
+    const std::vector<double> cells(t.data, t.data + count_cells(t));
     for (const char* name : {"caller.gra", "caller.mtx"}) {
         SCOPED_TRACE(name);
         args a(in, dir() + "/" + name);
@@ -375,7 +376,7 @@ TEST(GraphFiles, WriteGraphMatrixOnTheCallersTable) {
         a.in = "not read";
         ASSERT_EQ(write_graph_matrix(ex, t, a), 0);
         EXPECT_EQ(read_bytes(a.out), from_file);
-        EXPECT_EQ(std::vector<double>(t.data, t.data + cell_count(t)), cells);
+        EXPECT_EQ(std::vector<double>(t.data, t.data + count_cells(t)), cells);
     }
     // A name of neither kind, and a table without cells.
     export_state ex;

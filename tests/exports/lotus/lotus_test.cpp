@@ -14,6 +14,7 @@
 
 #include "convlib/zenconv.h"
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 #include "core/reader/reader.h"
 #include "exports/lotus/lotus.h"
 #include "platform/stream.h"
@@ -318,7 +319,7 @@ TEST(LotusTable, TheCallersTableGivesTheSheetOfItsPathAndStaysAsItIs) {
     zt_table table = std::move(testing_support::read_table_file(in).table);
     const text_list note = table.note, notex = table.variables[0].notex, cellnotes = table.cellnotex_texts;
     const std::string oem_text = table.variables[0].values[2].text;
-    const std::vector<double> data(table.data, table.data + cell_count(table));
+    const std::vector<double> data(table.data, table.data + count_cells(table));
     char caller_symbols[64];
     std::strcpy(caller_symbols, symbols.c_str());
 
@@ -333,7 +334,7 @@ TEST(LotusTable, TheCallersTableGivesTheSheetOfItsPathAndStaysAsItIs) {
     EXPECT_EQ(table.note, note);
     EXPECT_EQ(table.variables[0].notex, notex);
     EXPECT_EQ(table.cellnotex_texts, cellnotes);
-    EXPECT_EQ(std::vector<double>(table.data, table.data + cell_count(table)), data);
+    EXPECT_EQ(std::vector<double>(table.data, table.data + count_cells(table)), data);
 }
 
 // Streamed tokens and the same numbers in memory give one sheet, whatever

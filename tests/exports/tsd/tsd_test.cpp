@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exports/tsd/tsd.h"
+#include "exports/kml/kml.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "platform/codepage.h"
@@ -333,6 +334,20 @@ TEST(Tsd, TableWithoutStubVariables) {
 
 // Every refusal comes before the output exists: a file there stays as it
 // was, none is made.
+// The row says every check code with the TSD's sentence; 602, which the
+// map exports answer too, keeps each format's own meaning in its row.
+TEST(Tsd, ItsRowSaysItsCodes) {
+    ASSERT_NE(arekonv_registration.codes, nullptr);
+    for (int code = 600; code <= 604; ++code) {
+        const char* sentence = sentence_of(arekonv_registration.codes(), code);
+        ASSERT_NE(sentence, nullptr) << code;
+        EXPECT_STREQ(tsd_code_message(code), sentence) << code;
+    }
+    EXPECT_STREQ(tsd_code_message(602), "the table has no HEADING variable, or it is not the time variable");
+    EXPECT_STREQ(sentence_of(kml_registration.codes(), 602), "the table has no variables");
+    EXPECT_STREQ(tsd_code_message(400), export_code_message(400));
+}
+
 TEST(Tsd, ChecksLeaveNoFile) {
     const std::string dir = scratch_dir("tsd_checks");
     struct check_case {

@@ -20,33 +20,18 @@
 
 namespace {
 
-using testing_support::read_bytes;
-using testing_support::run_command;
-using testing_support::scratch_dir;
-using testing_support::write_bytes;
-using xml_export_tests::expect_cells;
-using xml_export_tests::holds;
+using namespace testing_support;
+using namespace xml_export_tests;
 
-std::string dir() {
-    static const std::string d = scratch_dir("cube");
-    return d;
-}
-
-std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
-    return xml_export_tests::table_file(dir(), name, statements, data);
-}
+const export_folder folder("cube");
 
 // The cube of a table made for the test; the document must be well formed.
 std::string cube_of(const std::string& name, const std::string& statements, const std::string& data,
                     int type = 0) {
-    const std::string in = table_file(name + ".zt", statements, data);
-    const std::string out = dir() + "/" + name + ".xml";
-    EXPECT_EQ(xmlsave(in.c_str(), out.c_str(), type), 0) << name;
-    EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
-    return read_bytes(out);
+    return folder.document_of(name, statements, data, [&](const std::string& in, const std::string& out) {
+        return xmlsave(in.c_str(), out.c_str(), type);
+    });
 }
-
-const std::string two_by_two = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
 
 TEST(Cube, MetadataLines) {
     struct line_case {
@@ -84,8 +69,8 @@ TEST(Cube, MetadataLines) {
 // With CONTVARIABLE the table's contents block is absent and every value
 // that names a contents record carries its metadata, units included.
 TEST(Cube, ContentsVariable) {
-    const std::string in = named_tables::write(named_tables::per_contents, dir());
-    const std::string out = dir() + "/per-contents.xml";
+    const std::string in = named_tables::write(named_tables::per_contents, folder.dir());
+    const std::string out = folder.dir() + "/per-contents.xml";
     ASSERT_EQ(xmlsave(in.c_str(), out.c_str(), 0), 0);
     const std::string doc = read_bytes(out);
     const std::string metadata = doc.substr(0, doc.find("<dimensions>"));
@@ -141,7 +126,7 @@ TEST(Cube, AValueWithoutACodeStandsByItsText) {
     const std::string statements = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"North\",\"South\",\"East\",\"West\";"
                                    "CODES(\"r\")=\"01\",\"\",,\"04\";VALUES(\"c\")=\"x\";";
     cube_of("uncoded", statements, "1 2 3 4;", 1);
-    const std::string out = dir() + "/uncoded.xml";
+    const std::string out = folder.dir() + "/uncoded.xml";
     const char* const codes[] = {"01", "South", "East", "04"};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(xml_readers::xpath(out, "string(//dimension[@code='d1']/values/value[" + std::to_string(k + 1) +
@@ -166,8 +151,8 @@ TEST(Cube, TheElementFormStreamsItsCells) {
         elements += "<cell d1=\"r" + std::to_string(i / columns) + "\" d2=\"c" + std::to_string(i % columns) + "\">" +
                     value + "</cell>\r\n";
     }
-    const std::string in = table_file("streamed.zt", statements, data + ";");
-    const std::string out = dir() + "/streamed.xml";
+    const std::string in = folder.table_file("streamed.zt", statements, data + ";");
+    const std::string out = folder.dir() + "/streamed.xml";
     platform::fail_next_global_alloc();
     ASSERT_EQ(xmlsave(in.c_str(), out.c_str(), 1), 0);
     EXPECT_EQ(platform::global_alloc(8), nullptr) << "the export allocated cell memory";
@@ -178,10 +163,10 @@ class CubeNamed : public testing::TestWithParam<const named_tables::named_table*
 
 TEST_P(CubeNamed, CellsReadBack) {
     const named_tables::named_table& nt = *GetParam();
-    const std::string in = named_tables::write(nt, dir());
+    const std::string in = named_tables::write(nt, folder.dir());
     for (int type : {0, 1}) {
         SCOPED_TRACE(type);
-        const std::string out = dir() + "/" + nt.name + std::to_string(type) + ".xml";
+        const std::string out = folder.dir() + "/" + nt.name + std::to_string(type) + ".xml";
         ASSERT_EQ(xmlsave(in.c_str(), out.c_str(), type), 0);
         ASSERT_EQ(xml_readers::xmllint_errors(out), "");
         expect_cells(out, type == 1 ? "cube-cells" : "cube-cdata", nt.cells, type == 1);
@@ -200,7 +185,7 @@ TEST(Cube, HardTexts) {
     for (int type : {0, 1}) {
         SCOPED_TRACE(type);
         const std::string doc = cube_of("hard" + std::to_string(type), statements, "1 \"]]>\" 3 \"\x80\";", type);
-        const std::string out = dir() + "/hard" + std::to_string(type) + ".xml";
+        const std::string out = folder.dir() + "/hard" + std::to_string(type) + ".xml";
         EXPECT_EQ(xml_readers::xpath(out, "string(/cube/metadata/source)"), "Ti tle ]]> \u20ac");
         EXPECT_EQ(xml_readers::xpath(out, "string(//dimension[1]/values/value[1]/@code)"), "a\u20ac");
         if (type == 0) {
@@ -213,34 +198,24 @@ TEST(Cube, HardTexts) {
 }
 
 TEST(Cube, FailuresLeaveNoDocument) {
-    const std::string good = table_file("good.zt", two_by_two, "1 2 3 4;");
-    const std::string out = dir() + "/failed.xml";
+    const std::string good = folder.table_file("good.zt", two_by_two, "1 2 3 4;");
+    const std::string out = folder.dir() + "/failed.xml";
     std::vector<xml_export_tests::failure_case> cases = {
-        {"missing input", dir() + "/missing.zt", 0, 400},
+        {"missing input", folder.dir() + "/missing.zt", 0, 400},
         // SHOWDECIMALS above DECIMALS is a warning of the reader.
-        {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 0, 138},
-        {"one cell short", table_file("short.zt", two_by_two, "1 2 3;"), 0, 100},
-        {"one cell short, elements", table_file("short1.zt", two_by_two, "1 2 3;"), 1, 100},
+        {"reader warning", folder.table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 0, 138},
+        {"one cell short", folder.table_file("short.zt", two_by_two, "1 2 3;"), 0, 100},
+        {"one cell short, elements", folder.table_file("short1.zt", two_by_two, "1 2 3;"), 1, 100},
         {"output over its input", out, 0, 400},
     };
-    // A NUL byte in a cell is no table in any form: the copied forms too
-    // refuse it rather than split the cell in two; nor is a cell that is no
-    // finite number, which the copied forms would copy as it stands.
-    const std::string nul = table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
-    const std::string infinite = table_file("infinite.zt", two_by_two, "1 2 -1e999 4;");
-    const std::string no_number = table_file("nan.zt", two_by_two, "1 2 3 NaN;");
-    for (int type : {0, 1, 2, 3}) {
-        cases.push_back({"a NUL byte in a cell", nul, type, 180});
-        cases.push_back({"a cell -1e999", infinite, type, 190});
-        cases.push_back({"a cell NaN", no_number, type, 190});
-    }
+    add_unreadable_cells(cases, folder, "-1e999", "NaN", {0, 1, 2, 3});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         return xmlsave(c.in.c_str(), out.c_str(), c.type);
     });
     platform::remove_file(out);
-    EXPECT_EQ(xmlsave(dir().c_str(), out.c_str(), 0), 400);
+    EXPECT_EQ(xmlsave(folder.dir().c_str(), out.c_str(), 0), 400);
     EXPECT_FALSE(platform::file_exists(out));
-    EXPECT_EQ(xmlsave(good.c_str(), (dir() + "/no/such/folder/x.xml").c_str(), 0), 400);
+    EXPECT_EQ(xmlsave(good.c_str(), (folder.dir() + "/no/such/folder/x.xml").c_str(), 0), 400);
     EXPECT_EQ(xmlsave(nullptr, out.c_str(), 0), 400);
     EXPECT_EQ(xmlsave(good.c_str(), "/dev/full", 0), 400);
 }
@@ -248,7 +223,7 @@ TEST(Cube, FailuresLeaveNoDocument) {
 TEST(Cube, ZenrunRunsZtml) {
     const std::string d = scratch_dir("cube_zenrun");
     const std::string status = d + "/status.txt";
-    write_bytes(d + "/in.zt", read_bytes(table_file("zenrun.zt", two_by_two, "1 2 3 4;")));
+    write_bytes(d + "/in.zt", read_bytes(folder.table_file("zenrun.zt", two_by_two, "1 2 3 4;")));
     auto query = [&](const std::string& infile, const std::string& name) {
         const std::string path = d + "/" + name;
         write_bytes(path, "[Files]\r\nInfile=" + d + "/" + infile + "\r\nOutfile=" + d + "/cube.xml\r\nErrorfile=" +
@@ -275,7 +250,7 @@ TEST(Cube, ZenrunRunsZtml) {
 
     // The copied forms refuse a NUL byte in a cell as the per-cell form does.
     const std::string nul_cells = std::string("1 13") + '\0' + "42 3;";
-    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, nul_cells)));
+    write_bytes(d + "/nul.zt", read_bytes(folder.table_file("zenrun-nul.zt", two_by_two, nul_cells)));
     write_bytes(d + "/cube.xml", "old");
     for (const char* type : {"0", "1", "2", "3"}) {
         SCOPED_TRACE(type);
@@ -291,7 +266,7 @@ TEST(Cube, ZenrunRunsZtml) {
 // A write that fails at any byte leaves the old document and no other file
 // (the road of the statistical XML and the SDMX message is the same).
 TEST(Cube, EveryFailedWriteLeavesTheOldFile) {
-    const std::string in = table_file("faults.zt", two_by_two, "1 2 3 4;");
+    const std::string in = folder.table_file("faults.zt", two_by_two, "1 2 3 4;");
     const std::string out = scratch_dir("cube_faults") + "/out.xml";
     testing_support::expect_whole_or_nothing(out, [&] { return xmlsave(in.c_str(), out.c_str(), 1); });
 }

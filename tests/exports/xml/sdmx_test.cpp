@@ -187,7 +187,7 @@ TEST(SdmxStructure, FailuresLeaveNoMessage) {
     EXPECT_FALSE(platform::file_exists(out));
     EXPECT_EQ(sdmxsave(good.c_str(), "/dev/full", 0, "en"), 400);
     EXPECT_EQ(sdmxsave(nullptr, out.c_str(), 0, "en"), 400);
-    EXPECT_STREQ(export_code_message(609), "SDMX: the message type (XMLtype) is not 0, the structure message");
+    EXPECT_STREQ(sdmx_code_message(609), "SDMX: the message type (XMLtype) is not 0, the structure message");
 }
 
 // zenconv offers the three XML exports by their names.

@@ -19,21 +19,10 @@
 
 namespace {
 
-using testing_support::read_bytes;
-using testing_support::run_command;
-using testing_support::scratch_dir;
-using testing_support::write_bytes;
-using xml_export_tests::expect_cells;
-using xml_export_tests::holds;
+using namespace testing_support;
+using namespace xml_export_tests;
 
-std::string dir() {
-    static const std::string d = scratch_dir("xdf");
-    return d;
-}
-
-std::string table_file(const std::string& name, const std::string& statements, const std::string& data) {
-    return xml_export_tests::table_file(dir(), name, statements, data);
-}
+const export_folder folder("xdf");
 
 struct xdf_args {
     int type = 3;
@@ -49,14 +38,9 @@ int xdf(const std::string& in, const std::string& out, const xdf_args& a) {
 // The document of a table made for the test; it must be well formed.
 std::string xdf_of(const std::string& name, const std::string& statements, const std::string& data,
                    const xdf_args& a = {}) {
-    const std::string in = table_file(name + ".zt", statements, data);
-    const std::string out = dir() + "/" + name + ".xml";
-    EXPECT_EQ(xdf(in, out, a), 0) << name;
-    EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
-    return read_bytes(out);
+    return folder.document_of(name, statements, data,
+                              [&](const std::string& in, const std::string& out) { return xdf(in, out, a); });
 }
-
-const std::string two_by_two = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
 
 TEST(StatisticalXml, RootsAndDocumentTypes) {
     struct root_case {
@@ -86,7 +70,7 @@ TEST(StatisticalXml, RootsAndDocumentTypes) {
                                      ">\r\n<tabletitlegrp tableIdRef=\"meta\">\r\n";
             EXPECT_EQ(doc.substr(0, head.size()), head);
             EXPECT_EQ(doc.substr(doc.size() - std::string(c.root).size() - 5), std::string("</") + c.root + ">\r\n");
-            EXPECT_EQ(xml_export_tests::element_count(dir() + "/root.xml", c.data), 1);
+            EXPECT_EQ(xml_export_tests::element_count(folder.dir() + "/root.xml", c.data), 1);
         }
     }
 }
@@ -127,7 +111,7 @@ TEST(StatisticalXml, TheDeclaredEncodingIsThatOfTheBytes) {
             a.type = type;
             const std::string codepage = c.codepage.empty() ? std::string() : "CODEPAGE=\"" + c.codepage + "\";";
             const std::string doc = xdf_of("encoding", codepage + statements, "1 2 3 \"" + text + "\";", a);
-            const std::string out = dir() + "/encoding.xml";
+            const std::string out = folder.dir() + "/encoding.xml";
             EXPECT_EQ(doc.substr(0, doc.find('\n') + 1),
                       "<?xml version=\"1.0\" encoding=\"" + c.declared + "\" ?>\r\n");
             EXPECT_EQ(xml_readers::xpath(out, "string(//subjectgrp/subject)"), "s" + c.read);
@@ -195,7 +179,7 @@ TEST(StatisticalXml, CalsHeadAndGrid) {
     for (int k = 0; k < 6; ++k) head += "<entry colname=\"" + std::to_string(2 + k) + "\">" + para(k % 2 ? "y" : "x") + "</entry>\r\n";
     head += "</row>\r\n</thead>\r\n<tbody>\r\n<row>\r\n<entry>" + para("r1") + "</entry>\r\n<entry>1</entry>\r\n";
     EXPECT_TRUE(holds(doc, head)) << doc;
-    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals.xml"), "grid ok 4 2\n");
+    EXPECT_EQ(xml_readers::cals_grid(folder.dir() + "/cals.xml"), "grid ok 4 2\n");
 
     // Three STUB variables: the outer labels span the rows below them.
     const std::string deep = "STUB=\"s1\",\"s2\",\"s3\";HEADING=\"c\";VALUES(\"s1\")=\"a\",\"b\";"
@@ -208,11 +192,11 @@ TEST(StatisticalXml, CalsHeadAndGrid) {
                                 "</entry>\r\n<entry>1</entry>\r\n</row>\r\n<row>\r\n<entry>" + para("g") +
                                 "</entry>\r\n<entry>2</entry>\r\n</row>\r\n<row>\r\n<entry morerows=\"1\">" + para("d")))
         << body;
-    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals-deep.xml"), "grid ok 2 12\n");
+    EXPECT_EQ(xml_readers::cals_grid(folder.dir() + "/cals-deep.xml"), "grid ok 2 12\n");
     // Without STUB variables one row holds the cells.
     EXPECT_TRUE(holds(xdf_of("cals-nostub", "HEADING=\"c\";VALUES(\"c\")=\"x\",\"y\";", "1 2;"),
                       "<tbody>\r\n<row>\r\n<entry>1</entry>\r\n<entry>2</entry>\r\n</row>\r\n</tbody>"));
-    EXPECT_EQ(xml_readers::cals_grid(dir() + "/cals-nostub.xml"), "grid ok 2 1\n");
+    EXPECT_EQ(xml_readers::cals_grid(folder.dir() + "/cals-nostub.xml"), "grid ok 2 1\n");
 }
 
 // 2.45 shown at one decimal: to the even digit, or away from zero with the
@@ -242,10 +226,10 @@ class XdfNamed : public testing::TestWithParam<const named_tables::named_table*>
 
 TEST_P(XdfNamed, CellsReadBack) {
     const named_tables::named_table& nt = *GetParam();
-    const std::string in = named_tables::write(nt, dir());
+    const std::string in = named_tables::write(nt, folder.dir());
     for (int type : {1, 2, 3}) {
         SCOPED_TRACE(type);
-        const std::string out = dir() + "/" + nt.name + std::to_string(type) + ".xml";
+        const std::string out = folder.dir() + "/" + nt.name + std::to_string(type) + ".xml";
         xdf_args a;
         a.type = type;
         ASSERT_EQ(xdf(in, out, a), 0);
@@ -277,11 +261,11 @@ TEST(StatisticalXml, LargeTablesReadBack) {
     }
     std::string columns;
     for (int i = 0; i < 500; ++i) columns += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
-    const std::string in = table_file("large.zt",
+    const std::string in = folder.table_file("large.zt",
                                       "DECIMALS=1;STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=" + values +
                                           ";VALUES(\"c\")=" + columns + ";",
                                       data + ";");
-    const std::string out = dir() + "/large.xml";
+    const std::string out = folder.dir() + "/large.xml";
     xdf_args a;
     a.type = 1;
     ASSERT_EQ(xdf(in, out, a), 0);
@@ -295,8 +279,8 @@ TEST(StatisticalXml, LargeTablesReadBack) {
 // The notes of a table with every kind: the XDF notes with their
 // locations, the CALS footnotes, the table's notes in its metadata.
 TEST(StatisticalXml, Notes) {
-    const std::string in = named_tables::write(named_tables::notes, dir());
-    const std::string out = dir() + "/notes-xdf.xml";
+    const std::string in = named_tables::write(named_tables::notes, folder.dir());
+    const std::string out = folder.dir() + "/notes-xdf.xml";
     xdf_args a;
     a.type = 2;
     ASSERT_EQ(xdf(in, out, a), 0);
@@ -325,7 +309,7 @@ TEST(StatisticalXml, HardTexts) {
         a.type = type;
         a.language = "a\"b";
         const std::string doc = xdf_of("hard", statements, "1 \"]]>\" 3 \"\x80\";", a);
-        const std::string out = dir() + "/hard.xml";
+        const std::string out = folder.dir() + "/hard.xml";
         EXPECT_TRUE(holds(doc, "<subject xml:lang=\"a&quot;b\">R&amp;D &lt;x&gt;</subject>")) << doc;
         EXPECT_EQ(xml_readers::xpath(out, "string(//sourcegrp/source)"), "S  \u20ac");
         if (type == 2) {
@@ -339,8 +323,8 @@ TEST(StatisticalXml, HardTexts) {
 // The keys document writes the cells as they stream in: no memory is
 // taken for them.
 TEST(StatisticalXml, TheKeysDocumentStreamsItsCells) {
-    const std::string in = table_file("streamed.zt", "DECIMALS=1;" + two_by_two, "1 0 \"..\" 4.25;");
-    const std::string out = dir() + "/streamed.xml";
+    const std::string in = folder.table_file("streamed.zt", "DECIMALS=1;" + two_by_two, "1 0 \"..\" 4.25;");
+    const std::string out = folder.dir() + "/streamed.xml";
     platform::fail_next_global_alloc();
     ASSERT_EQ(xdf(in, out, {.type = 1}), 0);
     EXPECT_EQ(platform::global_alloc(8), nullptr) << "the export allocated cell memory";
@@ -350,42 +334,32 @@ TEST(StatisticalXml, TheKeysDocumentStreamsItsCells) {
 }
 
 TEST(StatisticalXml, FailuresLeaveNoDocument) {
-    const std::string out = dir() + "/failed.xml";
+    const std::string out = folder.dir() + "/failed.xml";
     const std::string keyed = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";"
                               "KEYS(\"r\")=VALUES;";
     std::vector<xml_export_tests::failure_case> cases = {
-        {"missing input", dir() + "/missing.zt", 2, 400},
-        {"reader warning", table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 2, 138},
-        {"one cell short, keys", table_file("short.zt", two_by_two, "1 2 3;"), 1, 100},
-        {"one cell short, XDF", table_file("short.zt", two_by_two, "1 2 3;"), 2, 100},
-        {"one cell short, CALS", table_file("short.zt", two_by_two, "1 2 3;"), 3, 100},
-        {"a key that names no value", table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
+        {"missing input", folder.dir() + "/missing.zt", 2, 400},
+        {"reader warning", folder.table_file("warning.zt", "SHOWDECIMALS=2;" + two_by_two, "1 2 3 4;"), 2, 138},
+        {"one cell short, keys", folder.table_file("short.zt", two_by_two, "1 2 3;"), 1, 100},
+        {"one cell short, XDF", folder.table_file("short.zt", two_by_two, "1 2 3;"), 2, 100},
+        {"one cell short, CALS", folder.table_file("short.zt", two_by_two, "1 2 3;"), 3, 100},
+        {"a key that names no value", folder.table_file("badkey.zt", keyed, "\"q\",1 2;"), 3, 121},
         {"output over its input", out, 2, 400},
     };
-    // A NUL byte in a cell is no table in any form: the copied forms too
-    // refuse it rather than split the cell in two; nor is a cell that is no
-    // finite number, which the copied forms would copy as it stands.
-    const std::string nul = table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
-    const std::string infinite = table_file("infinite.zt", two_by_two, "1 2 inf 4;");
-    const std::string no_number = table_file("nan.zt", two_by_two, "1 2 3 -nan;");
-    for (int type : {0, 1, 2, 3, 4}) {
-        cases.push_back({"a NUL byte in a cell", nul, type, 180});
-        cases.push_back({"a cell inf", infinite, type, 190});
-        cases.push_back({"a cell -nan", no_number, type, 190});
-    }
+    add_unreadable_cells(cases, folder, "inf", "-nan", {0, 1, 2, 3, 4});
     xml_export_tests::expect_failures(out, cases, [&](const xml_export_tests::failure_case& c) {
         xdf_args a;
         a.type = c.type;
         return xdf(c.in, out, a);
     });
     EXPECT_EQ(xdfsave(nullptr, out.c_str(), 1, "en", 0, 0), 400);
-    EXPECT_EQ(xdfsave(table_file("good.zt", two_by_two, "1 2 3 4;").c_str(), "/dev/full", 3, nullptr, 0, 0), 400);
+    EXPECT_EQ(xdfsave(folder.table_file("good.zt", two_by_two, "1 2 3 4;").c_str(), "/dev/full", 3, nullptr, 0, 0), 400);
 }
 
 TEST(StatisticalXml, ZenrunRunsXmlcAndItsSteps) {
     const std::string d = scratch_dir("xdf_zenrun");
     const std::string status = d + "/status.txt";
-    write_bytes(d + "/in.zt", read_bytes(table_file("zenrun.zt", "LANGUAGE=\"sv\";" + two_by_two, "1 2 3 4;")));
+    write_bytes(d + "/in.zt", read_bytes(folder.table_file("zenrun.zt", "LANGUAGE=\"sv\";" + two_by_two, "1 2 3 4;")));
     const std::string missing = d + "/missing.ini";
     write_bytes(missing, "[Files]\r\nInfile=" + d + "/missing.zt\r\nOutfile=" + d + "/x.xml\r\nErrorfile=" + status +
                              "\r\n[Query]\r\nFunction=XMLC\r\nXMLtype=3\r\nLanguage=en\r\n");
@@ -399,7 +373,7 @@ TEST(StatisticalXml, ZenrunRunsXmlcAndItsSteps) {
 
     // The copied forms refuse a NUL byte in a cell as the per-cell forms do.
     const std::string nul_cells = std::string("1 13") + '\0' + "42 3;";
-    write_bytes(d + "/nul.zt", read_bytes(table_file("zenrun-nul.zt", two_by_two, nul_cells)));
+    write_bytes(d + "/nul.zt", read_bytes(folder.table_file("zenrun-nul.zt", two_by_two, nul_cells)));
     write_bytes(d + "/x.xml", "old");
     for (const char* type : {"0", "1", "2", "3", "4"}) {
         SCOPED_TRACE(type);

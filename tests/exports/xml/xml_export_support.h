@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/reader/datablock.h"
@@ -37,6 +39,42 @@ inline std::string table_file(const std::string& dir, const std::string& name, c
     testing_support::write_bytes(path, text + "DATA=\n" + data + "\n");
     return path;
 }
+
+// The table of two variables of two values each that most cases use.
+inline const std::string two_by_two =
+    "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\";";
+
+// The scratch folder of one test program (named for its document), made
+// fresh at its first use, and the table files and documents made in it.
+class export_folder {
+public:
+    explicit export_folder(std::string name) : name_(std::move(name)) {}
+
+    const std::string& dir() const {
+        if (dir_.empty()) dir_ = testing_support::scratch_dir(name_);
+        return dir_;
+    }
+
+    std::string table_file(const std::string& name, const std::string& statements, const std::string& data) const {
+        return xml_export_tests::table_file(dir(), name, statements, data);
+    }
+
+    // The document `name`.xml of a table made for the test, written by
+    // save(in, out): the call answers 0 and the document is well formed.
+    template <class Save>
+    std::string document_of(const std::string& name, const std::string& statements, const std::string& data,
+                            Save save) const {
+        const std::string in = table_file(name + ".zt", statements, data);
+        const std::string out = dir() + "/" + name + ".xml";
+        EXPECT_EQ(save(in, out), 0) << name;
+        EXPECT_EQ(xml_readers::xmllint_errors(out), "") << name;
+        return testing_support::read_bytes(out);
+    }
+
+private:
+    std::string name_;
+    mutable std::string dir_;
+};
 
 // The value a cell's text in a document stands for: a marker symbol (in
 // quotes or bare) its marker, "-" the nil marker, else the number.
@@ -92,11 +130,29 @@ inline bool holds(const std::string& document, const std::string& part) {
 
 // A call that must fail with its code and leave the output as it was.
 struct failure_case {
-    const char* name;
+    std::string name;
     std::string in;
     int type;  // the document type of the call
     int code;
 };
+
+// The cells that are no table in any form, a case for each type of
+// `types`: a NUL byte in a cell (180), which the copied forms too refuse
+// rather than split the cell in two, and cells that are no finite number
+// (190: `infinite` and `no_number` as the file writes them), which the
+// copied forms would copy as they stand.
+inline void add_unreadable_cells(std::vector<failure_case>& cases, const export_folder& folder,
+                                 const std::string& infinite, const std::string& no_number,
+                                 std::initializer_list<int> types) {
+    const std::string nul = folder.table_file("nul.zt", two_by_two, std::string("1 13") + '\0' + "42 3;");
+    const std::string inf = folder.table_file("infinite.zt", two_by_two, "1 2 " + infinite + " 4;");
+    const std::string nan = folder.table_file("nan.zt", two_by_two, "1 2 3 " + no_number + ";");
+    for (int type : types) {
+        cases.push_back({"a NUL byte in a cell", nul, type, 180});
+        cases.push_back({"a cell " + infinite, inf, type, 190});
+        cases.push_back({"a cell " + no_number, nan, type, 190});
+    }
+}
 
 // Runs every case with an old file at out: each returns its code and the
 // old file stays byte for byte.

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "core/reader/datablock.h"
+#include "core/tablecopy.h"
 
 using named_tables::named_table;
 
@@ -15,7 +16,7 @@ class NamedTables : public testing::TestWithParam<const named_table*> {};
 namespace {
 
 void expect_cells(const zt_table& t, const named_table& nt) {
-    ASSERT_EQ(cell_count(t), static_cast<std::int64_t>(nt.cells.size()));
+    ASSERT_EQ(count_cells(t), static_cast<std::int64_t>(nt.cells.size()));
     ASSERT_NE(t.data, nullptr);
     for (std::size_t i = 0; i < nt.cells.size(); ++i)
         EXPECT_EQ(std::bit_cast<std::uint64_t>(t.data[i]), std::bit_cast<std::uint64_t>(nt.cells[i]))

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string_view>
 
 #include "batch/codes.h"
@@ -16,6 +15,7 @@
 #include "core/state.h"
 #include "core/table.h"
 #include "platform/atomic_output.h"
+#include "platform/c_text.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/stream.h"
@@ -307,18 +307,14 @@ int splittimesXml(xml_tags& tags, const std::string& function, const std::string
 }
 
 extern "C" int splittimes(const char* query_path) {
-    try {
+    return c_guarded(code::no_memory, file_error, [&]() -> int {
         ini_query q;
-        q.path = query_path ? query_path : "";
+        q.path = c_text(query_path);
         const std::string function = read_text(q, "Query", "Function", 100);
         const std::string in = read_text(q, "Files", "Infile", 1000);
         const std::string out = read_text(q, "Files", "Outfile", 1000);
         time_split_settings s = read_time_split_settings(q, function);
         if (q.failure != 0) return q.failure;
         return split_time_file(in, out, s);
-    } catch (const std::bad_alloc&) {
-        return code::no_memory;
-    } catch (...) {
-        return file_error;
-    }
+    });
 }

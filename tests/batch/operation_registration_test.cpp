@@ -11,7 +11,6 @@
 #include "batch/dispatch.h"
 #include "batch/operation_registration.h"
 #include "batch/xml_query.h"
-#include "batch/xml_steps.h"
 #include "batch/zenrun.h"
 #include "support/test_support.h"
 
@@ -131,9 +130,10 @@ TEST(OperationRegistration, TheIniDispatchHandsTheCallTheRowsArguments) {
 TEST(OperationRegistration, TheXmlDispatchHandsTheCallTheRowsArguments) {
     const std::string dir = scratch_dir("operation_rows_xml");
     for (const operation_registration& r : operation_registrations()) {
-        if (r.steps.empty() || r.own_step != nullptr || r.begin == selection_begin || r.begin == calculation_begin) {
-            continue;
-        }
+        if (r.steps.empty() || r.own_step != nullptr) continue;
+        const bool opens_input = r.steps.front() == "selection" || r.steps.front() == "aggregation" ||
+                                 r.steps.front() == "calculation";
+        if (opens_input) continue;
         SCOPED_TRACE(r.export_name);
         std::string options;
         for (std::size_t i = 0; i < r.args.size(); ++i) {

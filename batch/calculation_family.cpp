@@ -138,7 +138,6 @@ int textcode_element(xml_run& run, xml_tags& tags) {
     return 1;
 }
 
-arg_value step_selections(const xml_run& run) { return listed_selections(run); }
 // The value sets lie in the query file's folder.
 arg_value value_set_folder(const xml_run& run) { return query_folder(run.query_path); }
 

@@ -120,7 +120,7 @@ void selection_finish(xml_run& run) {
     core_globals().lang_suffix.clear();
 }
 
-arg_value step_selections(const xml_run& run) { return listed_selections(run); }
+// The header's secrecy flag, which only the selections take.
 arg_value header_secrecy(const xml_run& run) { return c_number(run.secrecy); }
 
 // --- The calls ----------------------------------------------------------------------------

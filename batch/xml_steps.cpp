@@ -105,6 +105,8 @@ value_selections listed_selections(const xml_run& run) {
     return selections;
 }
 
+arg_value step_selections(const xml_run& run) { return listed_selections(run); }
+
 void set_listed_selection(xml_run& run, std::size_t position, std::optional<std::string> selection) {
     if (selection) {
         run.options[selection_key(position)] = std::move(*selection);

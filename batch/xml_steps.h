@@ -63,6 +63,9 @@ value_selections listed_selections(const xml_run& run);
 // The selection string of the variable at position (0-based); nullopt: the
 // list does not name it.
 void set_listed_selection(xml_run& run, std::size_t position, std::optional<std::string> selection);
+// The selection strings as the value of a row's argument (its from_step
+// hook).
+arg_value step_selections(const xml_run& run);
 
 // An operation that an XML step may name instead of giving its code.
 struct named_operation {

@@ -193,13 +193,17 @@ std::vector<operation_arg> aggregation_args() {
 }
 
 // What the selection's row and the aggregation's share: the value
-// selections read first, the variable lists of their steps.
+// selections read first, the variable lists of their steps, the options
+// struct their calls take.
+template <class Args>
 operation_registration selection_row(operation_registration row) {
     row.keys = {{"timeopt", selection_sources::timeopt}, {"values", selection_sources::values}};
     row.read_ini = selection_keys;
     row.step_options = {"<timeoption", "<noofvar"};
     row.begin = selection_begin;
     row.end = close_step_input;
+    row.pack = selection_pack<Args>;
+    row.unpack = selection_unpack<Args>;
     return row;
 }
 
@@ -207,7 +211,7 @@ operation_registration selection_row(operation_registration row) {
 
 std::span<const operation_registration> selection_family() {
     static const operation_registration rows[] = {
-        selection_row({
+        selection_row<selvalues_args>({
             .export_name = "selvalues",
             .functions = {"selvalues"},
             .steps = {"selection"},
@@ -216,10 +220,8 @@ std::span<const operation_registration> selection_family() {
             .finish = selection_finish,
             .call = selvalues_call,
             .codes = selvalues_codes,
-            .pack = selection_pack<selvalues_args>,
-            .unpack = selection_unpack<selvalues_args>,
         }),
-        selection_row({
+        selection_row<aggvalues_args>({
             .export_name = "aggvalues",
             .functions = {"aggvalues"},
             .steps = {"aggregation"},
@@ -228,8 +230,6 @@ std::span<const operation_registration> selection_family() {
             .call = aggvalues_call,
             .inputs = aggvalues_inputs,
             .codes = aggvalues_codes,
-            .pack = selection_pack<aggvalues_args>,
-            .unpack = selection_unpack<aggvalues_args>,
         }),
     };
     return rows;

@@ -43,7 +43,8 @@ struct xml_run {
     std::string function, in, out, errorfile;
     bool has_errorfile = false;
     // Option values by name: a value stays for later steps until one gives
-    // it again.
+    // it again. The operation and the selection strings of the variable
+    // lists are held here too (batch/xml_steps.h).
     std::map<std::string, std::string, std::less<>> options;
     // The state of the step in progress; null for a step without one.
     std::unique_ptr<xml_step_state> step_state;

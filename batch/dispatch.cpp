@@ -65,8 +65,6 @@ arg_value read_key(ini_query& q, key_read how, std::string_view section, std::st
         case key_read::value_list: return value_list(q, section);
         case key_read::zero: return 0;
         case key_read::empty_text: return std::string();
-        case key_read::no_table: return static_cast<const zt_table*>(nullptr);
-        case key_read::no_selections: return value_selections{};
         case key_read::custom: break;
     }
     return 0;
@@ -142,12 +140,13 @@ int read_named_args(ini_query& q, const export_registration& registration, named
 }
 
 int read_operation_args(ini_query& q, const operation_registration& registration, operation_values& values) {
+    row_keys keys(q, registration, values);
     auto own = registration.read_ini == nullptr
                    ? std::function<int()>()
-                   : std::function<int()>([&] { return registration.read_ini(q, values); });
-    return read_rows<export_arg>(
+                   : std::function<int()>([&] { return registration.read_ini(keys); });
+    return read_rows<operation_arg>(
         q, registration.args, own,
-        [&values](const export_arg& arg, arg_value value) { values.set(arg.name, std::move(value)); }, false);
+        [&values](const operation_arg& arg, arg_value value) { values.set(arg.name, std::move(value)); }, false);
 }
 
 const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_view name) {

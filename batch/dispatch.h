@@ -63,10 +63,11 @@ const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_vie
 // there is none.
 dispatch_row* find_export_row(dispatch_rows& rows, std::string_view export_name);
 
-// Wraps a callable that takes one pack type as a row's export call.
+// Wraps a callable that takes one pack type (arg_list, named_args or the
+// options struct in an options_pack) as a row's export call.
 template <class Args, class F>
 export_call call_with(F f) {
-    return [f](const export_args& args) { return f(std::get<Args>(args)); };
+    return [f](const export_args& args) { return f(pack_as<Args>(args)); };
 }
 
 // The value of a row that reads a key or stands for a constant (every way

@@ -1,7 +1,6 @@
 #include "batch/edits.h"
 #include "core/codes.h"
 
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,16 +87,11 @@ int finish_edit(edit_input& input, const std::string& out, bool title, const std
     return write_edited(input.table, out);
 }
 
-// The export edge: no exception leaves an edit.
+// The export edge: no exception leaves an edit; a failure to get memory
+// answers 200, anything else as a file that cannot be read or written.
 template <class F>
 int guarded(F f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return code::no_memory;
-    } catch (...) {
-        return edit_code::file_error;
-    }
+    return c_guarded(code::no_memory, edit_code::file_error, f);
 }
 
 }  // namespace

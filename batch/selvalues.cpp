@@ -326,15 +326,13 @@ extern "C" int selvalues(const char* in, const char* out, const char* title_word
                          const char* sel10, const char* sel11, const char* sel12, const char* sel13,
                          const char* sel14, const char* sel15, const char* sel16, int secrecy, const char* lang,
                          int keepdescr) {
-    try {
+    return c_guarded(no_memory, no_memory, [&] {
         selvalues_args args;
         fill_args(args, in, out, title_words,
                   {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14, sel15, sel16},
                   secrecy, lang, keepdescr);
         return select_values(args);
-    } catch (const std::bad_alloc&) {
-        return no_memory;
-    }
+    });
 }
 
 extern "C" int aggvalues(const char* in, const char* out, const char* title_words, const char* classcat,
@@ -343,15 +341,13 @@ extern "C" int aggvalues(const char* in, const char* out, const char* title_word
                          const char* sel9, const char* sel10, const char* sel11, const char* sel12,
                          const char* sel13, const char* sel14, const char* sel15, const char* sel16,
                          int secrecy, const char* lang, int keepdescr) {
-    try {
+    return c_guarded(no_memory, no_memory, [&] {
         aggvalues_args args;
         fill_args(args, in, out, title_words,
                   {sel1, sel2, sel3, sel4, sel5, sel6, sel7, sel8, sel9, sel10, sel11, sel12, sel13, sel14, sel15, sel16},
                   secrecy, lang, keepdescr);
         args.classcat = c_text(classcat);
         return aggregate_values(args);
-    } catch (const std::bad_alloc&) {
-        return no_memory;
-    }
+    });
 }
 

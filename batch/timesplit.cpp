@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string_view>
 
 #include "batch/codes.h"
@@ -16,6 +15,7 @@
 #include "core/state.h"
 #include "core/table.h"
 #include "platform/atomic_output.h"
+#include "platform/c_text.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/stream.h"
@@ -145,109 +145,132 @@ time_split_settings read_time_split_settings(ini_query& q, const std::string& fu
     return s;
 }
 
-int split_time_file(const std::string& in, const std::string& out, const time_split_settings& given) {
-    time_split_settings s = given;
-    // A quote in a name or text would end the quoted item early and the
-    // header would read back differently or not at all.
+namespace {
+
+// A quote in a name or text would end the quoted item early and the header
+// would read back differently or not at all; the split table is written
+// here, statement by statement, so a name or text longer than the reader
+// keeps of it would come back cut. 0 or the check code.
+int check_texts(const time_split_settings& s) {
     bool quote = holds_quote(s.variable) || holds_quote(s.first_year) || holds_quote(s.year_name) ||
                  holds_quote(s.period_name);
     for (const std::string& t : s.period_texts) quote = quote || holds_quote(t);
     if (quote) return batch_code::text_holds_quote;
-    // The split table is written here, statement by statement: a name or
-    // text longer than the reader keeps of it would come back cut.
     auto longer = [](const std::string& text, int limit) { return text.size() > static_cast<std::size_t>(limit); };
     bool too_long = longer(s.year_name, read_limit::text) || longer(s.period_name, read_limit::text) ||
                     longer(s.first_year, read_limit::value_text);
     for (const std::string& t : s.period_texts) too_long = too_long || longer(t, read_limit::value_text);
     if (too_long) return batch_code::value_too_long;
+    return 0;
+}
 
-    // The header of the input tells how many periods the time variable has
-    // and in which code page the file is written.
-    int ansi = 0;
+// What the input's header tells the split.
+struct input_facts {
+    int ansi = 0;  // 0: the input is written in the OEM code page
     bool keyed = false;
     std::int64_t cells = 0;
-    {
-        platform::stream_ptr file;
-        zt_table table = new_table();
-        if (int code = open_and_read_header(in, file, table); code != 0) return code;
-        ansi = table.ansi;
-        keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
-        cells = count_cells(table);
-        int v = find_variable(table, s.variable);
-        if (v == no_index) return batch_code::time_variable_missing;
-        // The per-contents statements name values of the contents variable:
-        // split in two, it would leave them naming none.
-        if (is_contents_variable(table, s.variable)) return batch_code::time_variable_is_contents;
-        const int per_year = s.quarters ? 4 : 12;
-        // The new variables must describe exactly the cells of the DATA
-        // block: whole years of the time variable's periods.
-        if (s.periods != table.variables[static_cast<std::size_t>(v)].value_count || s.periods < per_year ||
-            s.periods % per_year != 0)
-            return batch_code::periods_not_whole_years;
-    }
-    if (ansi == 0) {
-        s.variable = platform::to_oem(s.variable);
-        s.first_year = platform::to_oem(s.first_year);
-        s.year_name = platform::to_oem(s.year_name);
-        s.period_name = platform::to_oem(s.period_name);
-        for (std::string& t : s.period_texts) t = platform::to_oem(t);
-    }
+};
 
+// Reads the input's header: its time variable must have whole years of the
+// settings' periods. 0, the reader's code or the check code.
+int read_input_facts(const std::string& in, const time_split_settings& s, input_facts& facts) {
+    platform::stream_ptr file;
+    zt_table table = new_table();
+    if (int code = open_and_read_header(in, file, table); code != 0) return code;
+    facts.ansi = table.ansi;
+    facts.keyed = !table.variables.empty() && table.variables.front().input_keys_mode > 0;
+    facts.cells = count_cells(table);
+    int v = find_variable(table, s.variable);
+    if (v == no_index) return batch_code::time_variable_missing;
+    // The per-contents statements name values of the contents variable:
+    // split in two, it would leave them naming none.
+    if (is_contents_variable(table, s.variable)) return batch_code::time_variable_is_contents;
     const int per_year = s.quarters ? 4 : 12;
-    const int years = s.periods / per_year;
-    std::string year_list = quoted(s.first_year);
+    // The new variables must describe exactly the cells of the DATA block:
+    // whole years of the time variable's periods.
+    if (s.periods != table.variables[static_cast<std::size_t>(v)].value_count || s.periods < per_year ||
+        s.periods % per_year != 0)
+        return batch_code::periods_not_whole_years;
+    return 0;
+}
+
+// The settings in the code page of an input that is not in ANSI.
+void to_oem(time_split_settings& s) {
+    s.variable = platform::to_oem(s.variable);
+    s.first_year = platform::to_oem(s.first_year);
+    s.year_name = platform::to_oem(s.year_name);
+    s.period_name = platform::to_oem(s.period_name);
+    for (std::string& t : s.period_texts) t = platform::to_oem(t);
+}
+
+// What the split writes in place of the time variable: the two names, and
+// the value lists of the years and of the periods.
+struct split_lists {
+    std::string names;
+    std::string years;
+    std::string periods;
+};
+
+split_lists lists_of(const time_split_settings& s) {
+    split_lists l;
+    const int years = s.periods / (s.quarters ? 4 : 12);
+    l.years = quoted(s.first_year);
     const int first = c_number(s.first_year);
-    for (int k = 1; k < years; ++k) year_list += "," + quoted(std::to_string(first + k));
-    std::string period_list;
+    for (int k = 1; k < years; ++k) l.years += "," + quoted(std::to_string(first + k));
     for (const std::string& t : s.period_texts) {
-        if (!period_list.empty()) period_list += ",";
-        period_list += quoted(t);
+        if (!l.periods.empty()) l.periods += ",";
+        l.periods += quoted(t);
     }
-    const std::string names = quoted(s.year_name) + "," + quoted(s.period_name);
+    l.names = quoted(s.year_name) + "," + quoted(s.period_name);
+    return l;
+}
 
-    platform::stream_ptr input = platform::stream::open(in, "rb");
-    if (!input) return file_error;
-    // No half-written table is ever found under the output's name.
-    platform::atomic_output_ptr file = platform::atomic_output::create(out, "wb");
-    if (!file) return file_error;
-    platform::stream& output = file->out();
+// Copies the DATA block after its "DATA=" as it stands: the split table
+// would carry a cell that the loader refuses into its own DATA block. 0, or
+// the loader's code for a NUL byte, a short block or a cell that is no
+// finite number.
+int copy_data_block(platform::stream& input, platform::stream& output, const input_facts& facts) {
+    copied_cells_check check(facts.keyed, facts.cells);
+    char buffer[1 << 16];
+    std::size_t n = 0;
+    int c;
+    while ((c = input.get()) != platform::end_of_file) {
+        // A table file holds no NUL byte.
+        if (c == 0) return load_code::nul_byte;
+        buffer[n++] = static_cast<char>(c);
+        if (n == sizeof buffer) {
+            check.see(std::string_view(buffer, n));
+            output.write(std::string_view(buffer, n));
+            n = 0;
+        }
+    }
+    check.see(std::string_view(buffer, n));
+    output.write(std::string_view(buffer, n));
+    return check.code();
+}
 
+// Writes the statements of the input with the time variable split, then
+// its DATA block. 0 or the code of the DATA block.
+int write_split(platform::stream& input, platform::stream& output, const time_split_settings& s,
+                const input_facts& facts) {
+    const split_lists lists = lists_of(s);
     bool renamed = false;
     statement st;
     std::string argument;
-    while (next_statement(*input, st)) {
+    while (next_statement(input, st)) {
         if (st.data) {
             output.write(st.text);
-            // The block is copied as it stands: the split table would carry
-            // a cell that the loader refuses into its own DATA block.
-            copied_cells_check check(keyed, cells);
-            char buffer[1 << 16];
-            std::size_t n = 0;
-            int c;
-            while ((c = input->get()) != platform::end_of_file) {
-                // A table file holds no NUL byte.
-                if (c == 0) return load_code::nul_byte;
-                buffer[n++] = static_cast<char>(c);
-                if (n == sizeof buffer) {
-                    check.see(std::string_view(buffer, n));
-                    output.write(std::string_view(buffer, n));
-                    n = 0;
-                }
-            }
-            check.see(std::string_view(buffer, n));
-            output.write(std::string_view(buffer, n));
-            if (int code = check.code(); code != 0) return code;
-            break;
+            return copy_data_block(input, output, facts);
         }
         const std::string_view key = keyword_of(st.text);
         const std::string line_end = st.line_end.empty() ? std::string("\r\n") : st.line_end;
         if ((key == "STUB" || key == "HEADING") && !renamed) {
-            renamed = rename_in_list(st.text, s.variable, names);
+            renamed = rename_in_list(st.text, s.variable, lists.names);
         } else if ((key == "VALUES" || key == "CODES") && first_argument(st.text, argument) &&
                    argument == s.variable) {
             const std::string k(key);
-            output.write(k + "(" + quoted(s.year_name) + ")=" + year_list + ";" + line_end);
-            output.write(k + "(" + quoted(s.period_name) + ")=" + period_list + ";" + line_end);
+            output.write(k + "(" + quoted(s.year_name) + ")=" + lists.years + ";" + line_end);
+            output.write(k + "(" + quoted(s.period_name) + ")=" + lists.periods + ";" + line_end);
             continue;
         } else if (key == "CELLNOTE" || key == "CELLNOTEX" || key == "DATANOTECELL") {
             // These name one value of every variable, the time variable's
@@ -262,19 +285,38 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
         output.write(st.text);
         output.write(st.line_end);
     }
+    return 0;
+}
+
+// The split table must read: its header is read back, and its DATA block
+// read through (one short of its last cell would read as zeros). 0 or the
+// reader's code.
+int read_back(const std::string& path) {
+    platform::stream_ptr written;
+    zt_table table = new_table();
+    int code = open_and_read_header(path, written, table);
+    if (code == 0) code = read_block_through(table, *written);
+    return code;
+}
+
+}  // namespace
+
+int split_time_file(const std::string& in, const std::string& out, const time_split_settings& given) {
+    if (int code = check_texts(given); code != 0) return code;
+    input_facts facts;
+    if (int code = read_input_facts(in, given, facts); code != 0) return code;
+    time_split_settings s = given;
+    if (facts.ansi == 0) to_oem(s);
+
+    platform::stream_ptr input = platform::stream::open(in, "rb");
+    if (!input) return file_error;
+    // No half-written table is ever found under the output's name.
+    platform::atomic_output_ptr file = platform::atomic_output::create(out, "wb");
+    if (!file) return file_error;
+    if (int code = write_split(*input, file->out(), s, facts); code != 0) return code;
     input.reset();
     if (!file->seal()) return file_error;
-
-    // The split table must read: its header is read back, and its DATA
-    // block read through (one short of its last cell would read as zeros),
-    // before it takes the output's name.
-    {
-        platform::stream_ptr written;
-        zt_table table = new_table();
-        int code = open_and_read_header(file->written_path(), written, table);
-        if (code == 0) code = read_block_through(table, *written);
-        if (code != 0) return code;
-    }
+    if (int code = read_back(file->written_path()); code != 0) return code;
     return file->commit() ? 0 : file_error;
 }
 
@@ -307,18 +349,14 @@ int splittimesXml(xml_tags& tags, const std::string& function, const std::string
 }
 
 extern "C" int splittimes(const char* query_path) {
-    try {
+    return c_guarded(code::no_memory, file_error, [&]() -> int {
         ini_query q;
-        q.path = query_path ? query_path : "";
+        q.path = c_text(query_path);
         const std::string function = read_text(q, "Query", "Function", 100);
         const std::string in = read_text(q, "Files", "Infile", 1000);
         const std::string out = read_text(q, "Files", "Outfile", 1000);
         time_split_settings s = read_time_split_settings(q, function);
         if (q.failure != 0) return q.failure;
         return split_time_file(in, out, s);
-    } catch (const std::bad_alloc&) {
-        return code::no_memory;
-    } catch (...) {
-        return file_error;
-    }
+    });
 }

@@ -4,15 +4,14 @@
 #include <string_view>
 
 #include "batch/codes.h"
+#include "batch/ini_query.h"
+#include "batch/operation_registration.h"
 #include "core/reader/reader.h"
 
 namespace {
 
-// Each Value key of a Var section holds at most 999 characters.
-constexpr std::size_t value_limit = 1000;
-
-std::string value_key(int j) { return "Value" + std::to_string(j); }
-std::string var_section(int i) { return "Var" + std::to_string(i); }
+// Value j of the section of variable i.
+std::string value_key(row_keys& k, int i, int j) { return k.numbered_text("values", j, i); }
 
 // The time variable of the input: its 1-based position and value count, or
 // position 0 when the table has none. Returns 0 or the code that ends the
@@ -39,10 +38,10 @@ int find_time_variable(ini_query& q, int& position, int& value_count) {
 
 // Value1, Value2, .. of the section up to the first missing one, joined
 // with ","; "ELIM" (any case) adds nothing but its separator.
-std::string given_values(ini_query& q, const std::string& section) {
+std::string given_values(row_keys& k, int i) {
     std::string selection;
     for (int j = 1;; ++j) {
-        std::string value = read_text(q, section, value_key(j), value_limit);
+        std::string value = value_key(k, i, j);
         if (value.empty()) break;
         if (j > 1) selection += ',';
         if (!equal_ignoring_case(value, "ELIM")) selection += value;
@@ -60,7 +59,7 @@ void append_range(std::string& selection, int first, int last) {
 // The time variable's string under a time option; the time variable has
 // `periods` values. 0, or time_option_outside when the option asks for
 // more periods than there are or for fewer than one.
-int time_values(ini_query& q, const std::string& section, int option, int periods, std::string& selection) {
+int time_values(row_keys& k, int i, int option, int periods, std::string& selection) {
     selection.clear();
     if (option == time_last) {
         if (periods < 1) return batch_code::time_option_outside;
@@ -69,12 +68,12 @@ int time_values(ini_query& q, const std::string& section, int option, int period
     }
     if (option == time_last_m) {
         int m = 0;
-        while (!read_text(q, section, value_key(m + 1), value_limit).empty()) ++m;
+        while (!value_key(k, i, m + 1).empty()) ++m;
         if (m < 1 || m > periods) return batch_code::time_option_outside;
         append_range(selection, periods - m + 1, periods);
         return 0;
     }
-    const std::string first = read_text(q, section, "Value1", value_limit);
+    const std::string first = value_key(k, i, 1);
     const int s = c_number(first);
     if (s < 1 || s > periods) return batch_code::time_option_outside;
     selection = first;
@@ -84,14 +83,15 @@ int time_values(ini_query& q, const std::string& section, int option, int period
 
 }  // namespace
 
-int read_value_selections(ini_query& q, bool needs_variables, value_selection_keys& keys) {
-    const int n = read_number(q, "Data", "NoOfVar", 10);
-    keys.secrecy = read_number(q, "Data", "Secrecy", 10);
-    keys.keepdescr = read_number(q, "Query", "Descr", 10, "0");
+int read_value_selections(row_keys& k, bool needs_variables, value_selection_keys& keys) {
+    ini_query& q = k.query();
+    const int n = k.number("selections");
+    keys.secrecy = k.number("secrecy");
+    keys.keepdescr = k.number("keepdescr");
     if (q.failure != 0) return q.failure;
     if (needs_variables && n < 1) return batch_code::no_variables;
 
-    int option = read_number(q, "Query", "TimeOpt", 10);
+    int option = k.number("timeopt");
     if (q.failure != 0) return q.failure;
     if (option < time_last || option > time_from) option = time_all_given;
     int time_position = 0;
@@ -106,16 +106,15 @@ int read_value_selections(ini_query& q, bool needs_variables, value_selection_ke
 
     keys.selections = {};
     for (int i = 1; i <= n; ++i) {
-        const std::string section = var_section(i);
         // No table that a selection serves has a variable above 16: the
         // sections past it are read only to refuse one that chooses values,
         // up to the first that gives none.
-        if (i > selection_positions && read_text(q, section, "Value1", value_limit).empty()) break;
+        if (i > selection_positions && value_key(k, i, 1).empty()) break;
         std::string selection;
         if (option != time_all_given && i == time_position) {
-            if (int code = time_values(q, section, option, periods, selection); code != 0) return code;
+            if (int code = time_values(k, i, option, periods, selection); code != 0) return code;
         } else {
-            selection = given_values(q, section);
+            selection = given_values(k, i);
         }
         if (q.failure != 0) return q.failure;
         if (i <= selection_positions) {

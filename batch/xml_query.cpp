@@ -7,7 +7,6 @@
 #include "batch/codes.h"
 #include "batch/ini_query.h"
 #include "batch/status.h"
-#include "batch/xml_steps.h"
 #include "batch/xml_tags.h"
 #include "core/codes.h"
 #include "core/state.h"
@@ -174,6 +173,15 @@ struct read_files {
     }
 };
 
+// Drops the state of a step however the step ends.
+struct step_state_scope {
+    xml_run& run;
+    explicit step_state_scope(xml_run& r) : run(r) {}
+    ~step_state_scope() { run.step_state.reset(); }
+    step_state_scope(const step_state_scope&) = delete;
+    step_state_scope& operator=(const step_state_scope&) = delete;
+};
+
 int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_rows& rows,
               std::string& last_errorfile) {
     int at_step = read_header(run, tags);
@@ -221,6 +229,8 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             int code = read_options(run, tags, nullptr, at_next_step);
             if (code != 0) return code;
         } else {
+            // The step's state, made by its begin, lasts until it ends.
+            step_state_scope state(run);
             if (row->begin) {
                 if (int code = row->begin(run); code != 0) {
                     report(run, code);
@@ -229,7 +239,6 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             }
             int code = read_options(run, tags, row, at_next_step);
             if (code == 0 && row->end) code = row->end(run);
-            close_step_input(run);
             if (code != 0) {
                 report(run, code);
                 return code;
@@ -245,10 +254,7 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             files.step_ended(run.out, result);
             report(run, result);
             run.code = result;
-            if (row->functions.front() == "selection") {
-                run.language.clear();
-                core_globals().lang_suffix.clear();
-            }
+            if (row->finish) row->finish(run);
         }
         if (!at_next_step) return run.code;
     }
@@ -297,12 +303,6 @@ std::string step_text(const xml_run& run, const step_source& from) {
         case step_read::function_digit:
             text = run.function.empty() ? std::string() : run.function.substr(run.function.size() - 1);
             break;
-        case step_read::operation: text = std::to_string(run.operation); break;
-        case step_read::constant_flag: text = std::to_string(run.constant_flag); break;
-        case step_read::variable_names: text = run.chgtexts_names; break;
-        case step_read::query_folder: text = query_folder(run.query_path); break;
-        case step_read::secrecy: text = run.secrecy; break;
-        case step_read::selections: break;
     }
     if (from.tab_word && text == "tab") text = "\t";
     return text;
@@ -325,9 +325,9 @@ named_args step_args(const xml_run& run, const export_registration& registration
 
 operation_values step_values(const xml_run& run, const operation_registration& registration) {
     operation_values values;
-    for (const export_arg& arg : registration.args) {
-        if (arg.type == arg_type::selections) {
-            values.set(arg.name, run.slots);
+    for (const operation_arg& arg : registration.args) {
+        if (arg.from_step != nullptr) {
+            values.set(arg.name, arg.from_step(run));
         } else if (arg.type == arg_type::number) {
             values.set(arg.name, c_number(step_text(run, arg.step)));
         } else {
@@ -340,8 +340,9 @@ operation_values step_values(const xml_run& run, const operation_registration& r
 namespace {
 
 // The option elements of a row's arguments.
-void add_options(xml_row& row, std::span<const export_arg> args) {
-    for (const export_arg& arg : args) {
+template <class Arg>
+void add_options(xml_row& row, std::span<const Arg> args) {
+    for (const Arg& arg : args) {
         if (arg.step.how == step_read::option && !arg.step.element.empty()) {
             row.options.push_back({arg.step.element, option_key(arg.step)});
         }
@@ -353,11 +354,12 @@ void add_options(xml_row& row, std::span<const export_arg> args) {
 xml_row registered_step(const operation_registration& registration) {
     xml_row row;
     row.functions.assign(registration.steps.begin(), registration.steps.end());
-    add_options(row, registration.args);
+    add_options<operation_arg>(row, registration.args);
     for (std::string_view element : registration.step_options) row.options.push_back({element, element.substr(1)});
     row.element = registration.element;
     row.begin = registration.begin;
     row.end = registration.end;
+    row.finish = registration.finish;
     const operation_registration* r = &registration;
     if (r->own_step != nullptr) {
         row.call = r->own_step;
@@ -374,7 +376,7 @@ xml_row registered_step(const operation_registration& registration) {
 xml_row registered_step(const export_registration& registration) {
     xml_row row;
     row.functions.assign(registration.steps.begin(), registration.steps.end());
-    add_options(row, registration.args);
+    add_options<export_arg>(row, registration.args);
     const export_registration* r = &registration;
     if (r->call != nullptr) {
         row.call = [r](xml_run& run, xml_tags&) { return r->call(step_args(run, *r)); };

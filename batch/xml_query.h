@@ -7,20 +7,26 @@
 // step gives them again.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <map>
-#include <optional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/table.h"
 #include "batch/operation_registration.h"
 #include "exports/frame/registration.h"
-#include "platform/stream.h"
 
 class xml_tags;
+
+// What one step holds while it is read and called beyond its options (an
+// open input, a file calculation's flags): each family that needs it
+// defines its own, its begin hook makes it fresh (begin_step_state), and
+// it is dropped when the step ends.
+struct xml_step_state {
+    virtual ~xml_step_state() = default;
+};
 
 // What a run holds from its header and its steps.
 struct xml_run {
@@ -37,22 +43,12 @@ struct xml_run {
     std::string function, in, out, errorfile;
     bool has_errorfile = false;
     // Option values by name: a value stays for later steps until one gives
-    // it again.
+    // it again. The operation and the selection strings of the variable
+    // lists are held here too (batch/xml_steps.h).
     std::map<std::string, std::string, std::less<>> options;
-    // The selection strings of the variable slots; absent when the step
-    // lists no such variable.
-    std::array<std::optional<std::string>, 16> slots;
-    // The operation code of a calculation or file calculation step.
-    int operation = 0;
-    bool has_operation = false;
-    int constant_flag = 0;
-    int matchfile_mark = 0;
-    std::string chgtexts_names;  // each name followed by ";"
+    // The state of the step in progress; null for a step without one.
+    std::unique_ptr<xml_step_state> step_state;
     int code = 0;
-    // The open input of a step that reads its header before its options
-    // (selection, aggregation, calculation).
-    platform::stream_ptr input;
-    zt_table table;
 
     // An option as text ("" when no step gave it) and as a number.
     std::string text(std::string_view key) const;
@@ -60,6 +56,24 @@ struct xml_run {
     // The symbols the exports get: the header's, else the usual eight.
     std::string export_symbols() const;
 };
+
+// Makes the step's state fresh, as its family's type.
+template <class State>
+State& begin_step_state(xml_run& run) {
+    auto state = std::make_unique<State>();
+    State& made = *state;
+    run.step_state = std::move(state);
+    return made;
+}
+
+// The state of the step in progress as its family's type; a step that
+// holds none of that type is a std::logic_error.
+template <class State>
+State& step_state_of(const xml_run& run) {
+    auto* state = dynamic_cast<State*>(run.step_state.get());
+    if (state == nullptr) throw std::logic_error("the step holds no state of its function's family");
+    return *state;
+}
 
 // One row of the XML dispatch: the functions it runs, the option elements
 // it reads (element as written, with its '<', and the option it sets) and
@@ -78,9 +92,11 @@ struct xml_row {
     // Returns 1 when it took the tag, 0 when not, or a negative check code
     // that ends the chain.
     int (*element)(xml_run&, xml_tags&) = nullptr;
-    // Runs before the options (opening the input) and after them (checks).
+    // Runs before the options (making the step's state, opening the input)
+    // and after them (checks), and after the call.
     int (*begin)(xml_run&) = nullptr;
     int (*end)(xml_run&) = nullptr;
+    void (*finish)(xml_run&) = nullptr;
     xml_call call;
     // The step reads its options itself (the time split).
     bool reads_own_options = false;

@@ -261,13 +261,10 @@ int file_calculation(const tabselweb_request& r) {
     }
 }
 
-namespace {
-}  // namespace
-
 extern "C" int tabselweb(const char* in, const char* out, int hasConstant, const char* Matchfile, int Option,
                          const char* tw, const char* Newvar, const char* Newvalue1, const char* Newvalue2,
                          const char* Newvalue3, const char* Constant, const char* InclExcl) {
-    try {
+    return c_guarded<int>(filecalc_no_result, filecalc_no_result, [&] {
         tabselweb_request r;
         r.in = c_text(in);
         r.out = c_text(out);
@@ -282,7 +279,5 @@ extern "C" int tabselweb(const char* in, const char* out, int hasConstant, const
         r.constant = c_text(Constant);
         r.inclexcl = c_text(InclExcl);
         return file_calculation(r);
-    } catch (const std::bad_alloc&) {
-        return filecalc_no_result;
-    }
+    });
 }

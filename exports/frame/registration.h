@@ -44,8 +44,6 @@ enum class key_read {
     value_list,     // Value1, Value2, .. of section (value_list)
     zero,           // the constant 0
     empty_text,     // the constant empty text
-    no_table,       // the absent table: the export reads its input itself
-    no_selections,  // value selections that choose nothing
     // Set by the row's own reading hook from the key that the source
     // names (where a value comes from several keys, or a key is checked);
     // the hook runs where the first such argument stands.
@@ -65,18 +63,9 @@ enum class step_read {
     title_words,     // the header's title words
     label_ini,       // the label INI file of XML runs ("*")
     function_digit,  // the digit that ends the step's function value (XMLC1 .. XMLC3)
-    // What the steps of the batch functions read beside their options:
-    selections,      // the selection strings of the step's variable lists
-    operation,       // the operation code of a calculation's <operation>
-    constant_flag,   // 1 when a file calculation calculates with a constant
-    variable_names,  // the names of a chgtexts step's variable elements, each followed by ";"
-    query_folder,    // the query file's folder ("." for none), where the value sets lie
-    secrecy,         // the header's secrecy flag
 };
 
-// selections: the value selections of a batch function (the Var sections,
-// a step's variable lists); no export takes them.
-enum class arg_type { text, number, selections };
+enum class arg_type { text, number };
 
 // The INI source of an argument.
 struct ini_source {

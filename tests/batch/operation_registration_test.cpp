@@ -6,12 +6,12 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "batch/dispatch.h"
 #include "batch/operation_registration.h"
 #include "batch/xml_query.h"
-#include "batch/xml_steps.h"
 #include "batch/zenrun.h"
 #include "support/test_support.h"
 
@@ -131,9 +131,10 @@ TEST(OperationRegistration, TheIniDispatchHandsTheCallTheRowsArguments) {
 TEST(OperationRegistration, TheXmlDispatchHandsTheCallTheRowsArguments) {
     const std::string dir = scratch_dir("operation_rows_xml");
     for (const operation_registration& r : operation_registrations()) {
-        if (r.steps.empty() || r.own_step != nullptr || r.begin == selection_begin || r.begin == calculation_begin) {
-            continue;
-        }
+        if (r.steps.empty() || r.own_step != nullptr) continue;
+        const bool opens_input = r.steps.front() == "selection" || r.steps.front() == "aggregation" ||
+                                 r.steps.front() == "calculation";
+        if (opens_input) continue;
         SCOPED_TRACE(r.export_name);
         std::string options;
         for (std::size_t i = 0; i < r.args.size(); ++i) {
@@ -197,6 +198,34 @@ TEST(OperationRegistration, ARowsOwnReaderSetsEveryArgumentItStandsFor) {
         ASSERT_EQ(read_named_args(q, *r, args), 0);
         ASSERT_EQ(args.values.size(), r->args.size());
         for (std::size_t i = 0; i < r->args.size(); ++i) EXPECT_EQ(args.values[i].name, r->args[i].name);
+    }
+}
+
+// A name that a row does not have is a failure, not an empty value: a
+// misspelt name in a call or a reader throws. Every row's call and input
+// list, handed the values the INI dispatch builds, looks up names of its
+// row only.
+TEST(OperationRegistration, ANameTheRowDoesNotHaveIsAFailure) {
+    const std::string dir = scratch_dir("operation_rows_names");
+    const std::string path = write_query(dir, "[Query]\nOperation=11\nInclExcl=u\n[Data]\nNoOfVar=1\n");
+    for (const operation_registration& r : operation_registrations()) {
+        SCOPED_TRACE(r.export_name);
+        ini_query q;
+        q.path = path;
+        q.infile = dir + "/none.zt";
+        q.outfile = dir + "/out.zt";
+        operation_values values;
+        ASSERT_EQ(read_operation_args(q, r, values), 0);
+        EXPECT_NO_THROW(r.call(values));
+        if (r.inputs != nullptr) {
+            EXPECT_NO_THROW(r.inputs(values));
+        }
+        EXPECT_THROW(values.text("no such name"), std::logic_error);
+        EXPECT_THROW(values.number("no such name"), std::logic_error);
+        EXPECT_THROW(values.selections("no such name"), std::logic_error);
+        row_keys keys(q, r, values);
+        EXPECT_THROW(keys.text("no such name"), std::logic_error);
+        EXPECT_THROW(keys.set("no such name", 0), std::logic_error);
     }
 }
 

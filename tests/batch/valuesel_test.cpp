@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "batch/codes.h"
+#include "batch/ini_query.h"
+#include "batch/operation_registration.h"
 #include "batch/selvalues.h"
 #include "batch/valuesel.h"
 #include "support/test_support.h"
@@ -18,6 +20,13 @@ using testing_support::write_bytes;
 std::string dir() {
     static std::string d = scratch_dir("valuesel");
     return d;
+}
+
+// The value selections of a query as selvalues' row reads them.
+int read_value_selections(ini_query& q, bool needs_variables, value_selection_keys& keys) {
+    operation_values values;
+    row_keys k(q, *find_operation("selvalues"), values);
+    return read_value_selections(k, needs_variables, keys);
 }
 
 // A table of region (3 values), month (a time variable of 12) and sex (2).

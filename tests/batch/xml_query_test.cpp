@@ -10,6 +10,7 @@
 
 #include "batch/codes.h"
 #include "batch/xml_query.h"
+#include "batch/xml_steps.h"
 #include "batch/xml_tags.h"
 #include "batch/zenrun.h"
 #include "core/state.h"
@@ -72,7 +73,7 @@ xml_rows rows_recording(const char* function, std::vector<std::array<std::option
     for (xml_row& row : rows) {
         if (row.functions.front() == std::string_view(function)) {
             row.call = [&slots, &options, result](xml_run& run, xml_tags&) {
-                slots.push_back(run.slots);
+                slots.push_back(listed_selections(run));
                 options.push_back(run.options);
                 return result;
             };
@@ -374,7 +375,7 @@ TEST(XmlQuery, CalculationFileCalculationValueOrderAndTextCode) {
         for (xml_row& row : rows)
             if (row.functions.front() == "filecalculation")
                 row.call = [&](xml_run& run, xml_tags&) {
-                    flag = run.constant_flag;
+                    flag = step_values(run, *find_operation("filecalculation")).number("has_constant");
                     options.push_back(run.options);
                     return 0;
                 };

@@ -81,9 +81,7 @@ std::vector<std::string> keys_of(const ini_source& from) {
         case key_read::title_words: return {"[Texts] Text1"};
         case key_read::query_path:
         case key_read::zero:
-        case key_read::empty_text:
-        case key_read::no_table:
-        case key_read::no_selections: break;
+        case key_read::empty_text: break;
         // A row's own reader names the key it reads (the first of a family
         // such as Text1 or ARR1).
         case key_read::custom:

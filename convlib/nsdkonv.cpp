@@ -384,15 +384,12 @@ constexpr option_row<datafile_options> nsdkonv_args[] = {
 
 }  // namespace
 
-const export_registration nsdkonv_registration{
+const export_registration nsdkonv_registration = row_registration<nsdkonv_args, datafile_export, nsdkonv>({
     .export_name = "nsdkonv",
-    .args = row_args(nsdkonv_args),
-    .call = row_call<nsdkonv_args, datafile_export>,
     .codes = datafile_code_table,
-    .c_entry = c_row_call<nsdkonv_args, nsdkonv>,
     .companions = [](const std::string& out) {
         datafile_paths paths;
         if (!datafile_paths_of(out, paths)) return std::vector<std::string>{};
         return std::vector<std::string>{paths.var, paths.dok};
     },
-};
+});

@@ -691,12 +691,8 @@ namespace {
 // The row of a form: its rows are those of its C function.
 template <const auto& args, dbase_form form, auto c_function>
 export_registration dbase_row(std::string_view export_name, std::string_view function) {
-    return {.export_name = export_name,
-            .functions = {function},
-            .steps = {function},
-            .args = row_args(args),
-            .call = row_call<args, export_of<form>>,
-            .c_entry = c_row_call<args, c_function>};
+    return row_registration<args, export_of<form>, c_function>(
+        {.export_name = export_name, .functions = {function}, .steps = {function}});
 }
 
 }  // namespace

@@ -335,27 +335,18 @@ int export_of(const delimited_options& o) {
 
 }  // namespace
 
-const export_registration prnmatrix_registration{
+const export_registration prnmatrix_registration = row_registration<delimited_args, export_of<delimited_form::matrix>, asmkonv>({
     .export_name = "asmkonv",
     .functions = {"prnmatrix"},
     .steps = {"prnmatrix"},
-    .args = row_args(delimited_args),
-    .call = row_call<delimited_args, export_of<delimited_form::matrix>>,
-    .c_entry = c_row_call<delimited_args, asmkonv>,
-};
+});
 
-const export_registration prntable_registration{
+const export_registration prntable_registration = row_registration<delimited_args, export_of<delimited_form::table>, astkonv>({
     .export_name = "astkonv",
     .functions = {"prntable"},
     .steps = {"prntable"},
-    .args = row_args(delimited_args),
-    .call = row_call<delimited_args, export_of<delimited_form::table>>,
-    .c_entry = c_row_call<delimited_args, astkonv>,
-};
+});
 
-const export_registration cellkonv_registration{
+const export_registration cellkonv_registration = row_registration<cells_args, export_of<delimited_form::cells>, cellkonv>({
     .export_name = "cellkonv",
-    .args = row_args(cells_args),
-    .call = row_call<cells_args, export_of<delimited_form::cells>>,
-    .c_entry = c_row_call<cells_args, cellkonv>,
-};
+});

@@ -611,12 +611,9 @@ constexpr option_row<excel_options> excel_args[] = {
 
 }  // namespace
 
-const export_registration excel_registration{
+const export_registration excel_registration = row_registration<excel_args, excel_conv, ExcelConv2005>({
     .export_name = "ExcelConv2005",
     .functions = {"excel"},
     .steps = {"excel"},
-    .args = row_args(excel_args),
-    .call = row_call<excel_args, excel_conv>,
-    .c_entry = c_row_call<excel_args, ExcelConv2005>,
     .reads = label_ini_read,
-};
+});

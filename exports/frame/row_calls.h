@@ -4,8 +4,9 @@
 // list row_args makes the registration's arguments, row_call its call (the
 // options filled from the arguments and handed to the export) and
 // c_row_call its C entry (the C function called with the arguments in its
-// order): an argument is spelled in its row, in the options it fills and
-// in the C function's parameters, and nowhere else.
+// order), and row_registration sets all three in a row: an argument is
+// spelled in its row, in the options it fills and in the C function's
+// parameters, and nowhere else.
 //
 // A C parameter that no query gives (a caller's table, an argument the
 // function ignores or one zenrun always passes as 0) has a c_only row: the
@@ -131,4 +132,15 @@ int row_call(const named_args& a) {
 template <const auto& rows, auto c_function>
 int c_row_call(const named_args& a) {
     return row_detail::call_c<rows>(c_function, a);
+}
+
+// The registration of an export whose rows make its arguments, its call
+// (export_function with the options they fill) and its C entry
+// (c_function with them in its order); the rest of the row as given.
+template <const auto& rows, auto export_function, auto c_function>
+export_registration row_registration(export_registration row) {
+    row.args = row_args(rows);
+    row.call = row_call<rows, export_function>;
+    row.c_entry = c_row_call<rows, c_function>;
+    return row;
 }

@@ -623,18 +623,15 @@ int read_gesmes_settings(ini_keys& q, named_args& a) {
 }  // namespace
 
 // Not offered in XML queries.
-const export_registration gesmes_registration{
+const export_registration gesmes_registration = row_registration<gesmes_args, gesmes_message, gesmes2003>({
     .export_name = "gesmes2003",
     .functions = {"gesmes"},
-    .args = row_args(gesmes_args),
     .read_ini = read_gesmes_settings,
-    .call = row_call<gesmes_args, gesmes_message>,
     .codes = gesmes_code_table,
-    .c_entry = c_row_call<gesmes_args, gesmes2003>,
     .reads = [](const named_args& a) {
         return std::vector<std::string>{row_options(gesmes_args, a).code_file};
     },
-};
+});
 
 extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, const char* Sender,
                           const char* Receiver, const char* InterchangeMsg, const char* MessageRef, const char* DSN,

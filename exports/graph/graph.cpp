@@ -375,22 +375,16 @@ constexpr option_row<graph_options> graph_args[] = {
 
 }  // namespace
 
-const export_registration graph_registration{
+const export_registration graph_registration = row_registration<graph_args, utgraph_conv, utgraph>({
     .export_name = "utgraph",
     .functions = {"graph", "matrix"},
     .steps = {"graph", "matrix"},
-    .args = row_args(graph_args),
-    .call = row_call<graph_args, utgraph_conv>,
     .codes = graph_code_table,
-    .c_entry = c_row_call<graph_args, utgraph>,
-};
+});
 
-const export_registration reltable_registration{
+const export_registration reltable_registration = row_registration<graph_args, rel_table_conv, RelTable>({
     .export_name = "RelTable",
     .functions = {"reltable"},
     .steps = {"reltable"},
-    .args = row_args(graph_args),
-    .call = row_call<graph_args, rel_table_conv>,
     .codes = graph_code_table,
-    .c_entry = c_row_call<graph_args, RelTable>,
-};
+});

@@ -453,11 +453,8 @@ constexpr option_row<asp_options> asp_args[] = {
 
 }  // namespace
 
-const export_registration asp_registration{
+const export_registration asp_registration = row_registration<asp_args, asp_fragment, AspConv>({
     .export_name = "AspConv",
     .functions = {"asp"},
     .steps = {"asp"},
-    .args = row_args(asp_args),
-    .call = row_call<asp_args, asp_fragment>,
-    .c_entry = c_row_call<asp_args, AspConv>,
-};
+});

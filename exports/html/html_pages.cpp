@@ -214,20 +214,14 @@ int page_of(const html_options& o) {
 
 }  // namespace
 
-const export_registration html1_registration{
+const export_registration html1_registration = row_registration<html_args, page_of<html_stub_layout::label_rows>, htmkonv>({
     .export_name = "htmkonv",
     .functions = {"html1"},
     .steps = {"html1"},
-    .args = row_args(html_args),
-    .call = row_call<html_args, page_of<html_stub_layout::label_rows>>,
-    .c_entry = c_row_call<html_args, htmkonv>,
-};
+});
 
-const export_registration html2_registration{
+const export_registration html2_registration = row_registration<html_args, page_of<html_stub_layout::row_spans>, htmkonv2>({
     .export_name = "htmkonv2",
     .functions = {"html2"},
     .steps = {"html2"},
-    .args = row_args(html_args),
-    .call = row_call<html_args, page_of<html_stub_layout::row_spans>>,
-    .c_entry = c_row_call<html_args, htmkonv2>,
-};
+});

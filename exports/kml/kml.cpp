@@ -554,33 +554,24 @@ std::vector<std::string> coordinates_read(const named_args& a) {
 }  // namespace
 
 // The map exports are not offered in XML queries.
-const export_registration kml_registration{
+const export_registration kml_registration = row_registration<kmlsave_args, kml_document, kmlsave>({
     .export_name = "kmlsave",
     .functions = {"kml"},
-    .args = row_args(kmlsave_args),
-    .call = row_call<kmlsave_args, kml_document>,
     .codes = kml_code_table,
-    .c_entry = c_row_call<kmlsave_args, kmlsave>,
     .reads = coordinates_read,
-};
-const export_registration kml2_registration{
+});
+const export_registration kml2_registration = row_registration<points_args, kml_points, kmlsave2>({
     .export_name = "kmlsave2",
     .functions = {"kml2"},
-    .args = row_args(points_args),
-    .call = row_call<points_args, kml_points>,
     .codes = kml_code_table,
-    .c_entry = c_row_call<points_args, kmlsave2>,
     .reads = coordinates_read,
-};
-const export_registration kml3_registration{
+});
+const export_registration kml3_registration = row_registration<points_args, kml_page, kmlsave3>({
     .export_name = "kmlsave3",
     .functions = {"kml3"},
-    .args = row_args(points_args),
-    .call = row_call<points_args, kml_page>,
     .codes = kml_code_table,
-    .c_entry = c_row_call<points_args, kmlsave3>,
     .reads = coordinates_read,
-};
+});
 
 namespace {
 

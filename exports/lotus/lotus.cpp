@@ -357,11 +357,8 @@ constexpr option_row<lotus_options> lotus_args[] = {
 
 }  // namespace
 
-const export_registration lotus_registration{
+const export_registration lotus_registration = row_registration<lotus_args, lotus_export, lotkonv>({
     .export_name = "lotkonv",
     .functions = {"lotus"},
     .steps = {"lotus"},
-    .args = row_args(lotus_args),
-    .call = row_call<lotus_args, lotus_export>,
-    .c_entry = c_row_call<lotus_args, lotkonv>,
-};
+});

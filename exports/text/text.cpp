@@ -490,14 +490,11 @@ constexpr option_row<text_options> text_args[] = {
 
 }  // namespace
 
-const export_registration text_registration{
+const export_registration text_registration = row_registration<text_args, text_conv, TextConv>({
     .export_name = "TextConv",
     .functions = {"text"},
     .steps = {"text"},
-    .args = row_args(text_args),
-    .call = row_call<text_args, text_conv>,
     .codes = text_code_table,
-    .c_entry = c_row_call<text_args, TextConv>,
     .file_error = text_code::file_error,
     .reads = label_ini_read,
-};
+});

@@ -347,13 +347,10 @@ int series_of(const tsd_options& o) { return tsd_series(o); }
 
 }  // namespace
 
-const export_registration arekonv_registration{
+const export_registration arekonv_registration = row_registration<arekonv_args, series_of, arekonv>({
     .export_name = "arekonv",
-    .args = row_args(arekonv_args),
-    .call = row_call<arekonv_args, series_of>,
     .codes = tsd_code_table,
-    .c_entry = c_row_call<arekonv_args, arekonv>,
     .reads = [](const named_args& a) {
         return std::vector<std::string>{series_ini_path(row_options(arekonv_args, a))};
     },
-};
+});

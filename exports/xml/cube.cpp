@@ -260,11 +260,8 @@ constexpr option_row<cube_options> cube_args[] = {
 }  // namespace
 
 // zenrun's XML queries do not offer the cube.
-const export_registration cube_registration{
+const export_registration cube_registration = row_registration<cube_args, xml_cube_save, xmlsave>({
     .export_name = "xmlsave",
     .functions = {"ZTML"},
     .steps = {},
-    .args = row_args(cube_args),
-    .call = row_call<cube_args, xml_cube_save>,
-    .c_entry = c_row_call<cube_args, xmlsave>,
-};
+});

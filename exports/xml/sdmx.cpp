@@ -267,12 +267,9 @@ constexpr option_row<sdmx_options> sdmx_args[] = {
 
 }  // namespace
 
-const export_registration sdmx_registration{
+const export_registration sdmx_registration = row_registration<sdmx_args, sdmx_save, sdmxsave>({
     .export_name = "sdmxsave",
     .functions = {"SDMX"},
     .steps = {"SDMX"},
-    .args = row_args(sdmx_args),
-    .call = row_call<sdmx_args, sdmx_save>,
     .codes = sdmx_code_table,
-    .c_entry = c_row_call<sdmx_args, sdmxsave>,
-};
+});

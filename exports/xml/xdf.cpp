@@ -901,11 +901,8 @@ constexpr option_row<xdf_options> xdf_args[] = {
 
 }  // namespace
 
-const export_registration xdf_registration{
+const export_registration xdf_registration = row_registration<xdf_args, xdf_save, xdfsave>({
     .export_name = "xdfsave",
     .functions = {"XMLC"},
     .steps = {"XMLC1", "XMLC2", "XMLC3"},
-    .args = row_args(xdf_args),
-    .call = row_call<xdf_args, xdf_save>,
-    .c_entry = c_row_call<xdf_args, xdfsave>,
-};
+});

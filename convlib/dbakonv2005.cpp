@@ -7,6 +7,7 @@
 #include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "exports/dbase/dbase.h"
+#include "exports/frame/row_calls.h"
 
 extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName, int, zt_table* table,
                            std::uint32_t low, std::uint32_t high) {
@@ -28,24 +29,23 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
 namespace {
 
 // A query gives the two 32-bit halves of the marker number as ints, their
-// bits as they stand.
-int dbakonv2005_call(const named_args& a) {
-    return dbakonv2005(a.text("in").c_str(), a.text("out").c_str(), a.text("unitname").c_str(), 0, nullptr,
-                       static_cast<std::uint32_t>(a.number("low")), static_cast<std::uint32_t>(a.number("high")));
-}
+// bits as they stand: the call goes through the C function, which makes
+// the number of them.
+constexpr option_row<no_options> dbakonv2005_args[] = {
+    shared_args::in,
+    shared_args::out,
+    {{"unitname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}}},
+    c_only,  // the int it ignores
+    c_only,  // no caller's table
+    {{"low", arg_type::number, {key_read::number, "Query", "low", 12}}},
+    {{"high", arg_type::number, {key_read::number, "Query", "high", 12}}},
+};
 
 }  // namespace
 
 const export_registration dbakonv2005_registration{
     .export_name = "dbakonv2005",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"unitname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}},
-            {"low", arg_type::number, {key_read::number, "Query", "low", 12}},
-            {"high", arg_type::number, {key_read::number, "Query", "high", 12}},
-        },
-    .call = dbakonv2005_call,
-    .c_entry = dbakonv2005_call,
+    .args = row_args(dbakonv2005_args),
+    .call = c_row_call<dbakonv2005_args, dbakonv2005>,
+    .c_entry = c_row_call<dbakonv2005_args, dbakonv2005>,
 };

@@ -10,6 +10,7 @@
 #include "convlib/registration.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/atomic_output.h"
 #include "platform/disk_space.h"
@@ -111,7 +112,7 @@ bool ask_space(datafile_job& job) {
 
 int check_table(export_run& run, datafile_job& job) {
     const zt_table& t = *run.table;
-    const bool caller = run.table == run.caller_table;
+    const bool caller = run.table == run.request.caller_table;
     if (t.variables.empty() || stub_count(t) != 1) {
         return caller ? datafile_code::caller_stubs : datafile_code::input_stubs;
     }
@@ -134,7 +135,7 @@ void note_bound(datafile_job& job, std::string_view text) {
 // their row and column; those of a caller's table with DECIMALS.
 int write_rows(export_run& run, datafile_job& job, platform::stream& out) {
     const zt_table& t = *run.table;
-    const bool caller = run.table == run.caller_table;
+    const bool caller = run.table == run.request.caller_table;
     const int decimals = std::clamp(t.decimals, 0, 15);
     const std::int64_t h = heading_cells(t);
     std::string line;
@@ -306,9 +307,10 @@ int write_datafile(export_run& run, datafile_job& job) {
 bool paths_collide(const std::string& in, const datafile_paths& p) {
     const std::string* files[] = {&p.data, &p.var, &p.dok};
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!in.empty() && output_names_input(in, *files[i])) return true;
+        const platform::write_target file = platform::write_target_of(*files[i]);
+        if (!in.empty() && platform::writes_over(file, in)) return true;
         for (std::size_t j = i + 1; j < 3; ++j) {
-            if (output_names_input(*files[i], *files[j])) return true;
+            if (platform::writes_over(file, *files[j])) return true;
         }
     }
     return false;
@@ -335,14 +337,14 @@ int datafile_export(const datafile_options& o) {
     return export_guarded([&] {
         datafile_job job{o, {}, 0, 0, 0, {}, {}, {}};
         if (!datafile_paths_of(o.out, job.paths) || paths_collide(o.in, job.paths)) return export_code::file_error;
-        export_run run(export_globals());
-        run.in = o.in;
-        run.out = o.out;
-        run.caller_table = o.table;
+        export_request request(export_globals());
+        request.in = o.in;
+        request.out = o.out;
+        request.caller_table = o.table;
         export_body body;
         body.prepare = [&](export_run& r) { return check_table(r, job); };
         body.write = [&](export_run& r) { return write_datafile(r, job); };
-        return run_export(datafile_road, run, body);
+        return run_export(datafile_road, request, body);
     });
 }
 
@@ -371,24 +373,23 @@ extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_t
     });
 }
 
-const export_registration nsdkonv_registration{
+namespace {
+
+constexpr option_row<datafile_options> nsdkonv_args[] = {
+    {shared_args::in, &datafile_options::in},
+    {shared_args::out, &datafile_options::out},
+    {{"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}}, &datafile_options::noname},
+    c_only,  // no caller's table
+};
+
+}  // namespace
+
+const export_registration nsdkonv_registration = row_registration<nsdkonv_args, datafile_export, nsdkonv>({
     .export_name = "nsdkonv",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}},
-        },
-    .call = [](const named_args& a) {
-        return datafile_export({.in = a.text("in"), .out = a.text("out"), .noname = a.text("noname")});
-    },
     .codes = datafile_code_table,
-    .c_entry = [](const named_args& a) {
-        return nsdkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("noname").c_str(), nullptr);
-    },
     .companions = [](const std::string& out) {
         datafile_paths paths;
         if (!datafile_paths_of(out, paths)) return std::vector<std::string>{};
         return std::vector<std::string>{paths.var, paths.dok};
     },
-};
+});

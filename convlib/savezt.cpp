@@ -8,6 +8,7 @@
 #include "convlib/zenconv.h"
 #include "core/reader/reader.h"
 #include "core/writer/table_file.h"
+#include "exports/frame/row_calls.h"
 #include "platform/c_text.h"
 #include "platform/disk_space.h"
 #include "platform/paths.h"
@@ -98,31 +99,29 @@ using k = key_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
-int savezt_call(const named_args& a) {
-    return savezt(a.text("in").c_str(), a.text("out").c_str(), nullptr, nullptr, a.text("description").c_str(),
-                  a.text("subject").c_str(), a.number("setsubject"), a.number("ansi"), a.number("keys"),
-                  a.number("verbatim"));
-}
+// The new texts are read as the batch re-save (ztfile) reads them; the
+// call is the C function's.
+constexpr option_row<no_options> savezt_args[] = {
+    shared_args::in,
+    shared_args::out,
+    c_only,
+    c_only,  // the two texts it ignores
+    {{"description", text, {k::text, "Query", "descript", 256}}},
+    {{"subject", text, {k::text, "Query", "subject", 256}}},
+    {{"setsubject", number, {k::number, "Query", "setsubject", 10}}},
+    {{"ansi", number, {k::number, "Query", "ansi", 10}}},
+    {{"keys", number, {k::number, "Data", "keys", 10}}},
+    {{"verbatim", number, {k::number, "Query", "verbatim", 10}}},
+};
 
 }  // namespace
 
-// The new texts are read as the batch re-save (ztfile) reads them.
 const export_registration savezt_registration{
     .export_name = "savezt",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"description", text, {k::text, "Query", "descript", 256}},
-            {"subject", text, {k::text, "Query", "subject", 256}},
-            {"setsubject", number, {k::number, "Query", "setsubject", 10}},
-            {"ansi", number, {k::number, "Query", "ansi", 10}},
-            {"keys", number, {k::number, "Data", "keys", 10}},
-            {"verbatim", number, {k::number, "Query", "verbatim", 10}},
-        },
-    .call = savezt_call,
+    .args = row_args(savezt_args),
+    .call = c_row_call<savezt_args, savezt>,
     .codes = savezt_codes,
-    .c_entry = savezt_call,
+    .c_entry = c_row_call<savezt_args, savezt>,
     .file_error = file_error,
     .short_input = short_input,
 };

@@ -21,11 +21,10 @@ std::string notes_path_for(std::string_view output_path) {
 std::string notes_text_path(std::string_view notes_path) { return std::string(notes_path) + "text.txt"; }
 
 bool notes_path_conflicts(const std::string& notes_path, const std::string& input_path,
-                          const std::string& output_path) {
+                          const platform::write_target& output) {
     for (const std::string& p : {notes_path, notes_text_path(notes_path)}) {
-        for (const std::string& q : {input_path, output_path}) {
-            if (q.empty()) continue;
-            if (p == q || platform::same_target(p, q)) return true;
+        if (platform::writes_over(output, p) || platform::writes_over(platform::write_target_of(p), input_path)) {
+            return true;
         }
     }
     return false;

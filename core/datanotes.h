@@ -8,6 +8,7 @@
 
 #include "core/table.h"
 #include "platform/atomic_output.h"
+#include "platform/paths.h"
 
 // The data notes of the export in progress.
 struct datanote_index {
@@ -32,9 +33,10 @@ std::string notes_path_for(std::string_view output_path);
 // The path of the companion text file of a notes path.
 std::string notes_text_path(std::string_view notes_path);
 // True when the notes path or its companion would name the input or the
-// output file: an export must not write over them.
+// output (identified once by its export): an export must not write over
+// them. An empty input or output names nothing.
 bool notes_path_conflicts(const std::string& notes_path, const std::string& input_path,
-                          const std::string& output_path);
+                          const platform::write_target& output);
 
 // Writes the notes index file (for notes.datanote_notes_path) and its
 // companion for the table through the whole-or-nothing output, fills the

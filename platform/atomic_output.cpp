@@ -144,6 +144,11 @@ bool atomic_output::open_temporary(const char* mode, int access, const struct st
 }
 
 std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, const char* mode) {
+    return create(write_target_of(path), mode);
+}
+
+std::unique_ptr<atomic_output> atomic_output::create(const write_target& target, const char* mode) {
+    const std::string& path = target.path;
     if (path.empty() || names_folder(path) || mode == nullptr || mode[0] != 'w') return nullptr;
     std::unique_ptr<atomic_output> a(new atomic_output);
 
@@ -159,7 +164,7 @@ std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, co
         return a;
     }
 
-    a->target_ = identify_path(path).canonical;
+    a->target_ = target.identity.canonical;
     if (a->target_.empty()) return nullptr;
     const std::size_t cut = a->target_.find_last_of('/');
     if (a->target_.size() - cut - 1 > name_limit(a->target_.substr(0, cut + 1))) return nullptr;

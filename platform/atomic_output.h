@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/paths.h"
 #include "platform/stream.h"
 
 namespace platform {
@@ -40,6 +41,9 @@ public:
     // cannot be opened, when the output's name is too long for its folder,
     // or when the old file is not writable; nothing is changed then.
     static std::unique_ptr<atomic_output> create(const std::string& path, const char* mode);
+    // The same for a target its writer has identified already (and held
+    // what it reads to): the file is made where that identity names.
+    static std::unique_ptr<atomic_output> create(const write_target& target, const char* mode);
 
     // Without a commit the temporary file is removed.
     ~atomic_output();

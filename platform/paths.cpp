@@ -118,4 +118,10 @@ bool same_target(const std::string& a, const std::string& b) {
     return same_identity(identify_path(a), identify_path(b));
 }
 
+write_target write_target_of(const std::string& path) { return {path, identify_path(path)}; }
+
+bool writes_over(const write_target& target, const std::string& path) {
+    return path == target.path || same_identity(target.identity, identify_path(path));
+}
+
 }  // namespace platform

@@ -42,4 +42,17 @@ bool same_identity(const path_identity& a, const path_identity& b);
 // Empty paths name nothing.
 bool same_target(const std::string& a, const std::string& b);
 
+// A file to be written, identified once: what a run reads is held to this
+// identity (writes_over), and the file is created where it names
+// (atomic_output::create), so the file checked is the file written.
+struct write_target {
+    std::string path;
+    path_identity identity;
+};
+
+write_target write_target_of(const std::string& path);
+// True when writing the target would change the file that path names: the
+// same text (two empty paths too), or the same file however it is spelled.
+bool writes_over(const write_target& target, const std::string& path);
+
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "core/table.h"
 #include "exports/dbase/dbf.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/codepage.h"
 
@@ -591,15 +592,15 @@ const export_road& road_of(dbase_form form) {
 }
 
 int run_dbase(const dbase_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
     dbase_job job;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_dbase(r, o, job); };
     body.write = [&](export_run& r) { return write_dbase(r, o, job); };
-    return run_export(road_of(o.form), run, body);
+    return run_export(road_of(o.form), request, body);
 }
 
 }  // namespace
@@ -643,82 +644,63 @@ extern "C" int dbaseConv(const char* in, const char* out, int, zt_table* table, 
 
 namespace {
 
-dbase_options zenrun_options(const named_args& a, dbase_form form) {
-    dbase_options o;
-    o.in = a.text("in");
-    o.out = a.text("out");
-    o.form = form;
-    return o;
-}
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
-// A row whose export takes the input and the output alone.
-export_registration files_row(std::string_view export_name, std::string_view function,
-                              int (*call)(const named_args&), int (*c_entry)(const named_args&)) {
-    return {.export_name = export_name,
-            .functions = {function},
-            .steps = {function},
-            .args = {shared_args::in, shared_args::out},
-            .call = call,
-            .c_entry = c_entry};
+template <dbase_form form>
+int export_of(dbase_options o) {
+    o.form = form;
+    return dbase_export(o);
+}
+
+constexpr option_row<dbase_options> dbakonv_args[] = {
+    {shared_args::in, &dbase_options::in},
+    {shared_args::out, &dbase_options::out},
+    {{"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}}, &dbase_options::unit_name},
+    c_only,  // the int it ignores
+    c_only,  // no caller's table
+};
+
+// The rows of an export that takes the input and the output alone.
+constexpr option_row<dbase_options> files_args[] = {
+    {shared_args::in, &dbase_options::in},
+    {shared_args::out, &dbase_options::out},
+    c_only,  // the int it ignores
+    c_only,  // no caller's table
+};
+
+// dbaseConv takes the symbols, completeinfo and the label file as well,
+// and uses none of them.
+constexpr option_row<dbase_options> dbaseconv_args[] = {
+    {shared_args::in, &dbase_options::in},
+    {shared_args::out, &dbase_options::out},
+    c_only,  // the int it ignores
+    c_only,  // no caller's table
+    {{"symbols", text, {k::symbols}, {s::symbols}}},
+    {{"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}}, &dbase_options::mode},
+    {{"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}}},
+    {{"textfile", text, {k::label_ini}, {s::label_ini}}},
+};
+
+}  // namespace
+
+namespace {
+
+// The row of a form: its rows are those of its C function.
+template <const auto& args, dbase_form form, auto c_function>
+export_registration dbase_row(std::string_view export_name, std::string_view function) {
+    return row_registration<args, export_of<form>, c_function>(
+        {.export_name = export_name, .functions = {function}, .steps = {function}});
 }
 
 }  // namespace
 
-const export_registration dbase1_registration{
-    .export_name = "dbakonv",
-    .functions = {"dbase1"},
-    .steps = {"dbase1"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}},
-        },
-    .call = [](const named_args& a) {
-        dbase_options o = zenrun_options(a, dbase_form::long_form);
-        o.unit_name = a.text("unitname");
-        return dbase_export(o);
-    },
-    .c_entry = [](const named_args& a) {
-        return dbakonv(a.text("in").c_str(), a.text("out").c_str(), a.text("unitname").c_str(), 0, nullptr);
-    },
-};
-
-const export_registration dbase2_registration = files_row(
-    "dbakonv2", "dbase2", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::wide)); },
-    [](const named_args& a) { return dbakonv2(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr); });
-
-const export_registration dbase3_registration = files_row(
-    "dbakonv3", "dbase3", [](const named_args& a) { return dbase_export(zenrun_options(a, dbase_form::map_code)); },
-    [](const named_args& a) { return dbakonv3(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr); });
-
-// dbaseConv takes the symbols, completeinfo and the label file as well,
-// and uses none of them.
-const export_registration dbase4_registration{
-    .export_name = "dbaseConv",
-    .functions = {"dbase4"},
-    .steps = {"dbase4"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"symbols", text, {k::symbols}, {s::symbols}},
-            {"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
-            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
-            {"textfile", text, {k::label_ini}, {s::label_ini}},
-        },
-    .call = [](const named_args& a) {
-        dbase_options o = zenrun_options(a, dbase_form::codes);
-        o.mode = a.number("mode");
-        return dbase_export(o);
-    },
-    .c_entry = [](const named_args& a) {
-        return dbaseConv(a.text("in").c_str(), a.text("out").c_str(), 0, nullptr, a.text("symbols").c_str(),
-                         a.number("mode"), a.number("completeinfo"), a.text("textfile").c_str());
-    },
-};
+const export_registration dbase1_registration =
+    dbase_row<dbakonv_args, dbase_form::long_form, dbakonv>("dbakonv", "dbase1");
+const export_registration dbase2_registration = dbase_row<files_args, dbase_form::wide, dbakonv2>("dbakonv2", "dbase2");
+const export_registration dbase3_registration =
+    dbase_row<files_args, dbase_form::map_code, dbakonv3>("dbakonv3", "dbase3");
+const export_registration dbase4_registration =
+    dbase_row<dbaseconv_args, dbase_form::codes, dbaseConv>("dbaseConv", "dbase4");

@@ -5,6 +5,7 @@
 
 #include "core/format/titles.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/codepage.h"
 
@@ -248,32 +249,17 @@ int write_delimited(export_run& r, const delimited_options& o, const delimited_d
 
 int run_delimited(const delimited_options& o, delimited_form form) {
     const delimited_dialect& d = dialect_of(form);
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
     export_body body;
     body.write = [&o, &d](export_run& r) { return write_delimited(r, o, d); };
-    return run_export(*d.road, run, body);
+    return run_export(*d.road, request, body);
 }
-
-int delimited_call(const named_args& a, delimited_form form) {
-    return delimited_export({.in = a.text("in"),
-                             .out = a.text("out"),
-                             .delimiter = a.text("delimiter"),
-                             .oem = a.number("oem"),
-                             .table = nullptr,
-                             .symbols = a.text("symbols"),
-                             .rounding = a.number("rounding"),
-                             .noteplace = a.number("noteplace")},
-                            form);
-}
-
-int prnmatrix_call(const named_args& a) { return delimited_call(a, delimited_form::matrix); }
-int prntable_call(const named_args& a) { return delimited_call(a, delimited_form::table); }
 
 int delimited_adapter(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
                       const char* symbols, int rounding, int noteplace, delimited_form form) {
@@ -290,24 +276,6 @@ int delimited_adapter(const char* in, const char* out, const char* delimiter, in
                                 form);
     });
 }
-
-using k = key_read;
-using s = step_read;
-
-// zenrun passes no OEM conversion, no table and the placement 0 (the
-// marker after the number); the XML steps hold their delimiter apart from
-// the one of the graph files.
-constexpr export_arg delimiter_arg{
-    "delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}};
-const std::vector<export_arg> delimited_args = {
-    shared_args::in,
-    shared_args::out,
-    delimiter_arg,
-    {"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-    shared_args::symbols,
-    shared_args::rounding,
-    {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-};
 
 }  // namespace
 
@@ -332,41 +300,53 @@ extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, 
 
 namespace {
 
-using delimited_c_function = int (*)(const char*, const char*, const char*, int, zt_table*, const char*, int, int);
+using k = key_read;
+using s = step_read;
 
-// The C function of a row (asmkonv, astkonv) with its arguments.
-int delimited_c_call(delimited_c_function export_function, const named_args& a) {
-    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), a.number("oem"),
-                           nullptr, a.text("symbols").c_str(), a.number("rounding"), a.number("noteplace"));
+// zenrun passes no OEM conversion, no table and the placement 0 (the
+// marker after the number); the XML steps hold their delimiter apart from
+// the one of the graph files.
+constexpr export_arg delimiter_arg{
+    "delimiter", arg_type::text, {k::delimiter}, {s::option, "<delimiter", "delimiter_prn", {}, true}};
+constexpr option_row<delimited_options> delimited_args[] = {
+    {shared_args::in, &delimited_options::in},
+    {shared_args::out, &delimited_options::out},
+    {delimiter_arg, &delimited_options::delimiter},
+    {{"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::oem},
+    c_only,  // no caller's table
+    {shared_args::symbols, &delimited_options::symbols},
+    {shared_args::rounding, &delimited_options::rounding},
+    {{"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::noteplace},
+};
+// The bare cells take no OEM conversion and no placement.
+constexpr option_row<delimited_options> cells_args[] = {
+    {shared_args::in, &delimited_options::in},
+    {shared_args::out, &delimited_options::out},
+    {delimiter_arg, &delimited_options::delimiter},
+    c_only,  // no caller's table
+    {shared_args::symbols, &delimited_options::symbols},
+    {shared_args::rounding, &delimited_options::rounding},
+};
+
+template <delimited_form form>
+int export_of(const delimited_options& o) {
+    return delimited_export(o, form);
 }
 
 }  // namespace
 
-const export_registration prnmatrix_registration{
+const export_registration prnmatrix_registration = row_registration<delimited_args, export_of<delimited_form::matrix>, asmkonv>({
     .export_name = "asmkonv",
     .functions = {"prnmatrix"},
     .steps = {"prnmatrix"},
-    .args = delimited_args,
-    .call = prnmatrix_call,
-    .c_entry = [](const named_args& a) { return delimited_c_call(asmkonv, a); },
-};
+});
 
-const export_registration prntable_registration{
+const export_registration prntable_registration = row_registration<delimited_args, export_of<delimited_form::table>, astkonv>({
     .export_name = "astkonv",
     .functions = {"prntable"},
     .steps = {"prntable"},
-    .args = delimited_args,
-    .call = prntable_call,
-    .c_entry = [](const named_args& a) { return delimited_c_call(astkonv, a); },
-};
+});
 
-// The bare cells take no OEM conversion and no placement.
-const export_registration cellkonv_registration{
+const export_registration cellkonv_registration = row_registration<cells_args, export_of<delimited_form::cells>, cellkonv>({
     .export_name = "cellkonv",
-    .args = {shared_args::in, shared_args::out, delimiter_arg, shared_args::symbols, shared_args::rounding},
-    .call = [](const named_args& a) { return delimited_call(a, delimited_form::cells); },
-    .c_entry = [](const named_args& a) {
-        return cellkonv(a.text("in").c_str(), a.text("out").c_str(), a.text("delimiter").c_str(), nullptr,
-                        a.text("symbols").c_str(), a.number("rounding"));
-    },
-};
+});

@@ -11,6 +11,7 @@
 #include "exports/excel/biff2.h"
 #include "exports/excel/sheet_number.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/text/text_layout.h"
 #include "platform/profile.h"
@@ -552,18 +553,18 @@ int write_sheet(export_run& run, const excel_options& o) {
 }
 
 int run_excel(const excel_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.reads = {o.labelini};
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
-    run.datanote = o.datanote;
-    run.rule.decimal_point = ".";
-    run.rule.rounding = o.rounding;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.reads = {o.labelini};
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
+    request.datanote = o.datanote;
+    request.rule.decimal_point = ".";
+    request.rule.rounding = o.rounding;
     export_body body;
     body.write = [&o](export_run& r) { return write_sheet(r, o); };
-    return run_export(excel_road, run, body);
+    return run_export(excel_road, request, body);
 }
 
 }  // namespace
@@ -591,47 +592,28 @@ extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, c
 
 namespace {
 
-int excel_call(const named_args& a) {
-    return excel_conv({.in = a.text("in"),
-                       .out = a.text("out"),
-                       .table = nullptr,
-                       .symbols = a.text("symbols"),
-                       .doublecolumn = a.number("doublecolumn"),
-                       .completeinfo = a.number("completeinfo"),
-                       .labelini = a.text("textfile"),
-                       .datanote = a.number("datanote"),
-                       .rounding = a.number("rounding"),
-                       .decimals = a.number("decimals")});
-}
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type number = arg_type::number;
 
+constexpr option_row<excel_options> excel_args[] = {
+    {shared_args::in, &excel_options::in},
+    {shared_args::out, &excel_options::out},
+    c_only,  // no caller's table
+    {shared_args::symbols, &excel_options::symbols},
+    {shared_args::doublecolumn, &excel_options::doublecolumn},
+    {shared_args::completeinfo, &excel_options::completeinfo},
+    {shared_args::textfile, &excel_options::labelini},
+    {{"datanote", number, {k::number, "Data", "datanote", 10}, {s::option, "<datanote"}}, &excel_options::datanote},
+    {shared_args::rounding, &excel_options::rounding},
+    {{"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}}, &excel_options::decimals},
+};
+
 }  // namespace
 
-const export_registration excel_registration{
+const export_registration excel_registration = row_registration<excel_args, excel_conv, ExcelConv2005>({
     .export_name = "ExcelConv2005",
     .functions = {"excel"},
     .steps = {"excel"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            shared_args::symbols,
-            shared_args::doublecolumn,
-            shared_args::completeinfo,
-            shared_args::textfile,
-            {"datanote", number, {k::number, "Data", "datanote", 10}, {s::option, "<datanote"}},
-            shared_args::rounding,
-            {"decimals", number, {k::number, "Data", "decimals", 10}, {s::option, "<decimals"}},
-        },
-    .call = excel_call,
-    .c_entry =
-        [](const named_args& a) {
-            return ExcelConv2005(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str(),
-                                 a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
-                                 a.number("datanote"), a.number("rounding"), a.number("decimals"));
-        },
     .reads = label_ini_read,
-};
+});

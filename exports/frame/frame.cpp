@@ -73,13 +73,8 @@ void place(platform::stream& out, std::string_view body, std::string_view marker
 }
 
 void begin_export(export_state& ex, std::string_view out_path) {
+    ex = export_state{};
     ex.notes.datanote_notes_path = notes_path_for(out_path);
-    for (std::string& slot : ex.export_symbols) slot.clear();
-    ex.cell_index = 0;
-    ex.notes.datanote_markers.clear();
-    ex.notes.datanote_cell_notes.clear();
-    ex.precision.column_decimals.clear();
-    ex.precision.row_decimals.clear();
 }
 
 void end_export(export_state& ex) {
@@ -89,15 +84,11 @@ void end_export(export_state& ex) {
     drop_datanote_index(ex.notes);
 }
 
-bool output_names_input(const std::string& in, const std::string& out) {
-    return in == out || platform::same_target(in, out);
-}
-
-int open_export_input(const std::string& in, const std::string& out, int file_error,
+int open_export_input(const std::string& in, const platform::write_target& out, int file_error,
                       export_input& input) {
     input.file.reset();
     input.table = new_table();
-    if (output_names_input(in, out)) return file_error;
+    if (platform::writes_over(out, in)) return file_error;
     input.file = platform::stream::open(in, "r");
     if (!input.file) return file_error;
     int code = metain(*input.file, input.table);
@@ -137,7 +128,7 @@ int prepare_precision(export_state& ex, const zt_table& table) {
 }
 
 int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
-                           const std::string& out, int file_error, int& markers) {
+                           const platform::write_target& out, int file_error, int& markers) {
     markers = 0;
     if (table.datanote_cells.empty()) return 0;
     if (notes_path_conflicts(ex.notes.datanote_notes_path, in, out)) return file_error;
@@ -158,6 +149,23 @@ std::string_view datanote_marker(const export_state& ex, std::int64_t cell) {
 
 platform::atomic_output_ptr create_export_output(const std::string& out, const char* mode) {
     return platform::atomic_output::create(out, mode);
+}
+
+platform::atomic_output_ptr create_export_output(const platform::write_target& out, const char* mode) {
+    return platform::atomic_output::create(out, mode);
+}
+
+export_run::export_run(const export_road& road, const export_request& request)
+    : road(road),
+      request(request),
+      state(request.state),
+      target(platform::write_target_of(request.out)),
+      reads(request.reads),
+      symbols(request.symbols),
+      rule(request.rule),
+      token_values(request.token_values) {
+    rule.precision = &state.precision;
+    rule.symbols = &state.export_symbols;
 }
 
 void cell_token_reader::reset(platform::stream* in) {
@@ -321,15 +329,14 @@ bool rewind_cells(export_run& run, const cell_mark& mark) {
 }
 
 int cells_again(export_run& run) {
-    const int file_error = run.road != nullptr ? run.road->file_error : export_code::file_error;
-    if (run.again == nullptr || !run.again->seek(run.again_at)) return file_error;
+    if (run.again == nullptr || !run.again->seek(run.again_at)) return run.road.file_error;
     return export_code::ok;
 }
 
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell) {
     export_state& ex = run.state;
     cell_rule& rule = run.rule;
-    const bool slot_symbols = run.road != nullptr && run.road->symbols == symbols_source::slots;
+    const bool slot_symbols = run.road.symbols == symbols_source::slots;
     if (cell.streamed && !slot_symbols) {
         if (cell.quoted()) {
             rule.token = cell.token;
@@ -340,8 +347,8 @@ void write_cell(export_run& run, platform::stream& out, const export_cell& cell)
         }
         return;
     }
-    const bool string_symbols = run.road != nullptr && (run.road->symbols == symbols_source::replaced ||
-                                                        run.road->symbols == symbols_source::as_given);
+    const bool string_symbols =
+        run.road.symbols == symbols_source::replaced || run.road.symbols == symbols_source::as_given;
     if (!string_symbols || !is_marker_or_nil(cell.value)) {
         write_memory_cell(ex, out, rule, cell.value);
         return;
@@ -385,16 +392,18 @@ void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, 
 namespace {
 
 // The table of the export: read from its path, or the caller's, or none.
-int open_road_input(const export_road& road, export_run& run, export_input& input) {
-    if (road.input == export_input_kind::path_or_table && run.in.empty() && run.caller_table != nullptr) {
-        run.table = run.caller_table;
+int open_road_input(export_run& run, export_input& input) {
+    const export_road& road = run.road;
+    const export_request& request = run.request;
+    if (road.input == export_input_kind::path_or_table && request.in.empty() && request.caller_table != nullptr) {
+        run.table = request.caller_table;
         return export_code::ok;
     }
-    if (road.input == export_input_kind::path_or_none && !run.in.empty() && run.in.front() == '*') {
+    if (road.input == export_input_kind::path_or_none && !request.in.empty() && request.in.front() == '*') {
         run.table = nullptr;
         return export_code::ok;
     }
-    const int code = open_export_input(run.in, run.out, road.file_error, input);
+    const int code = open_export_input(request.in, run.target, road.file_error, input);
     if (code != export_code::ok) return code;
     run.table = &input.table;
     return export_code::ok;
@@ -420,7 +429,8 @@ int check_cells(zt_table& table, platform::stream& file) {
 // not the cells' order), else memory, loaded now or the caller's. A road
 // that reads them twice reads them a first time now, for the body's
 // measure, and keeps the input for the second pass when it can go back.
-int take_cells(const export_road& road, export_run& run, export_input& input, const export_body& body) {
+int take_cells(export_run& run, export_input& input, const export_body& body) {
+    const export_road& road = run.road;
     zt_table& table = *run.table;
     run.cell_total = count_cells(table);
     if (road.data == cell_data::none) return input.file ? check_cells(table, *input.file) : export_code::ok;
@@ -467,8 +477,8 @@ int take_cells(const export_road& road, export_run& run, export_input& input, co
     return code;
 }
 
-void take_symbols(const export_road& road, export_run& run) {
-    switch (road.symbols) {
+void take_symbols(export_run& run) {
+    switch (run.road.symbols) {
         case symbols_source::slots: fill_export_symbols(run.state, *run.table, run.symbols); break;
         case symbols_source::replaced: replace_export_symbols(run.symbols, *run.table); break;
         case symbols_source::none:
@@ -476,8 +486,9 @@ void take_symbols(const export_road& road, export_run& run) {
     }
 }
 
-bool wants_markers(const export_road& road, const export_run& run) {
-    return road.markers == datanote_use::always || (road.markers == datanote_use::by_argument && run.datanote == 1);
+bool wants_markers(const export_run& run) {
+    const datanote_use markers = run.road.markers;
+    return markers == datanote_use::always || (markers == datanote_use::by_argument && run.request.datanote == 1);
 }
 
 // True when a file the export writes would replace one it reads besides
@@ -488,35 +499,21 @@ bool writes_over_reads(const export_run& run) {
     const datanote_index& notes = run.state.notes;
     return std::any_of(run.reads.begin(), run.reads.end(), [&](const std::string& read) {
         if (read.empty()) return false;
-        return output_names_input(read, run.out) ||
+        return platform::writes_over(run.target, read) ||
                (notes.pending && notes_path_conflicts(notes.datanote_notes_path, read, {}));
     });
 }
 
 }  // namespace
 
-int run_export(const export_road& road, export_run& run, const export_body& body) {
-    export_state& ex = run.state;
-    export_scope scope(ex, run.out);
-    run.rule.precision = &ex.precision;
-    run.rule.symbols = &ex.export_symbols;
-    run.road = &road;
-    run.table = nullptr;
-    run.input = nullptr;
-    run.cells = nullptr;
-    run.cell_total = 0;
-    run.output = nullptr;
-    run.output_path.clear();
-    run.cells_taken = 0;
-    run.tokens.reset(nullptr);
-    run.non_finite_cell = false;
-    run.slices.reset();
-    run.sliced = {};
-    run.again = nullptr;
-    run.again_at = {};
-
+int run_export(const export_road& road, const export_request& request, const export_body& body) {
+    export_state& ex = request.state;
+    export_scope scope(ex, request.out);
+    // The input is the run's to read until the run is gone: the parser of
+    // its slices reads it ahead.
     export_input input;
-    int code = open_road_input(road, run, input);
+    export_run run(road, request);
+    int code = open_road_input(run, input);
     if (code != export_code::ok) return code;
     // No input at all ('*'): nothing to show, and no output.
     if (run.table == nullptr) return export_code::ok;
@@ -525,18 +522,18 @@ int run_export(const export_road& road, export_run& run, const export_body& body
         // A caller's table stays as the caller has it.
         if (run.table == &input.table) reflow_road_notes(road, table);
         if (road.table_rounding) run.rule.rounding = export_rounding(table, run.rule.rounding);
-        code = take_cells(road, run, input, body);
+        code = take_cells(run, input, body);
         if (code != export_code::ok) return code;
         // A table without a data block has nothing to show: no output.
         const bool loaded = road.data == cell_data::loaded_closed || road.data == cell_data::measured_twice;
         if (loaded && table.data == nullptr && run.again == nullptr) return export_code::ok;
-        take_symbols(road, run);
+        take_symbols(run);
         if (road.data != cell_data::none) {
             run.rule.decimals = prepare_precision(ex, table);
             run.rule.cells_per_row = heading_cells(table);
         }
-        if (wants_markers(road, run)) {
-            code = write_export_datanotes(ex, table, run.in, run.out, road.file_error, run.rule.markers);
+        if (wants_markers(run)) {
+            code = write_export_datanotes(ex, table, request.in, run.target, road.file_error, run.rule.markers);
             if (code != export_code::ok) return code;
         }
     }
@@ -550,7 +547,7 @@ int run_export(const export_road& road, export_run& run, const export_body& body
 
     platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {
-        output = create_export_output(run.out, road.output_mode);
+        output = create_export_output(run.target, road.output_mode);
         if (!output) return road.file_error;
         run.output = &output->out();
         run.output_path = output->written_path();
@@ -570,15 +567,6 @@ int run_export(const export_road& road, export_run& run, const export_body& body
     } else if (code == export_code::ok && run.input != nullptr && run.cells_taken < run.cell_total) {
         code = export_code::short_input;
     }
-    run.output = nullptr;
-    run.output_path.clear();
-    run.input = nullptr;
-    run.tokens.reset(nullptr);
-    run.non_finite_cell = false;
-    run.slices.reset();
-    run.sliced = {};
-    run.cells = nullptr;
-    run.again = nullptr;
     if (code != export_code::ok) return code;
     // The notes index takes its place with the output, and neither without
     // the other: the output is written whole before either is put in place.

@@ -1,8 +1,9 @@
 // The road that every export follows, once for all of them. run_export
 // takes it in this order:
 //
-//   begin_export            clears what the previous export left in the
-//                           export state and sets the notes path
+//   begin_export            starts the export state afresh and sets the
+//                           notes path; the run identifies its output once
+//                           (run.target): every check below is held to it
 //   open_export_input       opens the input, refuses an output over it and
 //                           reads the header (no output exists yet)
 //   notes re-flow           to the road's width, when it has one
@@ -30,7 +31,8 @@
 //   end_export              (export_scope calls it on every return)
 //
 // What differs between the exports is data: a row of export_road. An export
-// supplies its road, its arguments (export_run) and its body.
+// supplies its road, its request (export_request) and its body; the road
+// makes the run (export_run) afresh each time and hands it to the body.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,7 @@
 #include "exports/frame/export_codes.h"
 #include "exports/frame/export_state.h"
 #include "platform/atomic_output.h"
+#include "platform/paths.h"
 #include "platform/stream.h"
 
 // --- The road as data -----------------------------------------------------
@@ -167,9 +170,9 @@ void place(platform::stream& out, std::string_view body, std::string_view marker
 
 // --- The steps ------------------------------------------------------------
 
-// Clears the export state of the previous export (cell number, symbols,
-// markers, note numbers, precision strings) and derives the notes path of
-// this export from its output path.
+// Starts the export state afresh (cell number, symbols, markers, note
+// numbers, precision strings: nothing of the previous export stays) and
+// derives the notes path of this export from its output path.
 void begin_export(export_state& ex, std::string_view out_path);
 
 // Frees the precision strings. The rest of the state stays for the caller
@@ -193,15 +196,12 @@ struct export_input {
     zt_table table;
 };
 
-// True when writing out would replace the input: the same path, or the same
-// file under another name.
-bool output_names_input(const std::string& in, const std::string& out);
-
 // Opens in as text and reads its header. Returns 0; file_error when in
-// cannot be opened or out names the same file (nothing is read then); or
-// the reader's code when it is not 0 (a warning too), in which case the
-// input is closed again. No output is touched.
-int open_export_input(const std::string& in, const std::string& out, int file_error,
+// cannot be opened or the output writes over it (platform::writes_over:
+// nothing is read then; an empty output names nothing); or the reader's
+// code when it is not 0 (a warning too), in which case the input is closed
+// again. No output is touched.
+int open_export_input(const std::string& in, const platform::write_target& out, int file_error,
                       export_input& input);
 
 // The table's ROUNDING when the file has one, else rounding.
@@ -232,7 +232,7 @@ int prepare_precision(export_state& ex, const zt_table& table);
 // or file_error (nothing written) when the notes files would name the
 // input or the output, or cannot be created or written.
 int write_export_datanotes(export_state& ex, const zt_table& table, const std::string& in,
-                           const std::string& out, int file_error, int& markers);
+                           const platform::write_target& out, int file_error, int& markers);
 
 // The data-note marker text of a cell of this export ("" for none).
 std::string_view datanote_marker(const export_state& ex, std::int64_t cell);
@@ -243,6 +243,8 @@ std::string_view datanote_marker(const export_state& ex, std::int64_t cell);
 // leaves no file under the output's name and any file that was there
 // unchanged.
 platform::atomic_output_ptr create_export_output(const std::string& out, const char* mode);
+// The same where the output has been identified and checked already.
+platform::atomic_output_ptr create_export_output(const platform::write_target& out, const char* mode);
 
 // Writes the cell at the export's running cell number (cell_index) by the
 // rule, then counts it: its text by cell_text, its data-note marker placed
@@ -295,28 +297,50 @@ struct export_cell {
     bool missing() const { return streamed ? quoted() : is_marker_or_nil(value); }
 };
 
-// The arguments of one export and what the road hands its body.
-struct export_run {
-    explicit export_run(export_state& ex) : state(ex) {}
+// What the caller of an export asks of one run: set by the export's run_
+// function, read by the road and never changed by it, so one request may
+// be run again.
+struct export_request {
+    explicit export_request(export_state& ex) : state(ex) {}
 
-    // Set by the caller.
     export_state& state;
     std::string in, out;
     // The files the export reads besides its table (a label, series or
     // code INI, a coordinates file): an output or notes index that names
     // one is refused like one over the input, before the output exists. A
-    // body that learns one from the table adds it in its prepare.
+    // body that learns one from the table adds it to its run's reads in
+    // its prepare.
     std::vector<std::string> reads;
     zt_table* caller_table = nullptr;  // used for an empty in (path_or_table); stays the caller's
     std::string symbols;               // the symbols string
     int datanote = 1;                  // by_argument markers: 1 writes them
-    cell_rule rule;                    // decimal_point, thousand, noteplace and rounding
+    cell_rule rule;                    // decimal_point, thousand, noteplace, rounding and the like
     // False for a body that writes streamed tokens as read: next_cell then
     // leaves their value 0 rather than convert every one.
     bool token_values = true;
+};
 
-    // Set by the road for the body.
-    const export_road* road = nullptr;
+// One run of the road: made new by run_export for every run, from the
+// request, and what the road hands the body. Nothing of it outlives the
+// run.
+struct export_run {
+    export_run(const export_road& road, const export_request& request);
+    export_run(const export_run&) = delete;
+    export_run& operator=(const export_run&) = delete;
+
+    const export_road& road;
+    const export_request& request;
+    export_state& state;                 // the request's
+    // The output as the road checks it, identified once: the input, the
+    // reads and the notes index are held to it, and the output is created
+    // where it names.
+    platform::write_target target;
+    // The run's own copies of what the road and the body change as they go.
+    std::vector<std::string> reads;      // the request's, and those the body learns
+    std::string symbols;                 // the request's, or the table's list over them (replaced)
+    cell_rule rule;                      // the request's, with the table's decimals, rounding and markers
+    bool token_values = true;
+
     zt_table* table = nullptr;           // the input's table, or the caller's
     platform::stream* input = nullptr;   // streamed cells: the input after "DATA="
     cell_token_reader tokens;            // the tokens of input
@@ -416,6 +440,6 @@ struct export_body {
     std::function<int(export_run&)> write;
 };
 
-// Runs the road of an export for run with its body; returns the export's
-// result code.
-int run_export(const export_road& road, export_run& run, const export_body& body);
+// Runs the road of an export for the request with its body, on a run made
+// for it; returns the export's result code.
+int run_export(const export_road& road, const export_request& request, const export_body& body);

@@ -1,5 +1,7 @@
 #include "exports/frame/registration.h"
 
+#include <stdexcept>
+
 #include "exports/excel/excel.h"
 #include "exports/graph/graph.h"
 #include "exports/delimited/delimited.h"
@@ -17,27 +19,22 @@
 
 namespace {
 
-const named_value* find_value(const named_args& args, std::string_view name) {
+// The value of the argument called name, as a T.
+template <class T>
+const T& held(const named_args& args, std::string_view name, std::string_view kind) {
     for (const named_value& v : args.values) {
-        if (v.name == name) return &v;
+        if (v.name != name) continue;
+        if (const T* value = std::get_if<T>(&v.value)) return *value;
+        throw std::logic_error("the argument " + std::string(name) + " holds no " + std::string(kind));
     }
-    return nullptr;
+    throw std::logic_error("no argument is called " + std::string(name));
 }
 
 }  // namespace
 
-const std::string& named_args::text(std::string_view name) const {
-    static const std::string none;
-    const named_value* v = find_value(*this, name);
-    const std::string* t = v != nullptr ? std::get_if<std::string>(&v->value) : nullptr;
-    return t != nullptr ? *t : none;
-}
+const std::string& named_args::text(std::string_view name) const { return held<std::string>(*this, name, "text"); }
 
-int named_args::number(std::string_view name) const {
-    const named_value* v = find_value(*this, name);
-    const int* n = v != nullptr ? std::get_if<int>(&v->value) : nullptr;
-    return n != nullptr ? *n : 0;
-}
+int named_args::number(std::string_view name) const { return held<int>(*this, name, "number"); }
 
 void named_args::set(std::string_view name, std::variant<int, std::string> value) {
     for (named_value& v : values) {
@@ -49,7 +46,7 @@ void named_args::set(std::string_view name, std::variant<int, std::string> value
     values.push_back({std::string(name), std::move(value)});
 }
 
-std::vector<std::string> label_ini_read(const named_args& args) { return {args.text("textfile")}; }
+std::vector<std::string> label_ini_read(const named_args& args) { return {args.text(shared_args::textfile.name)}; }
 
 std::span<const export_registration* const> export_registrations() {
     // One line per export: its row, kept beside the export.

@@ -6,7 +6,9 @@
 // (export_registrations), so an export joins zenrun through its row alone.
 //
 // The row is data: what the sources mean (the query's keys, the shared
-// settings, the XML run's header) is the batch program's to read.
+// settings, the XML run's header) is the batch program's to read. An export
+// makes its arguments, its call and its C entry from one list of argument
+// rows bound to its options and its C function (row_calls.h).
 //
 // A row without Function values and steps is an export that zenrun does
 // not offer (one of zenconv's alone): its INI sources say where a query
@@ -72,6 +74,9 @@ struct ini_source {
     std::string_view key = {};
     std::size_t limit = 0;
     std::string_view default_value = {};
+    // A key the query must give: the row's own reader (key_read::custom)
+    // refuses the query when its value is empty.
+    bool required = false;
 };
 
 // The XML source of an argument.
@@ -120,12 +125,14 @@ struct named_value {
     bool operator==(const named_value&) const = default;
 };
 
+// Every argument of its row is set, by the dispatch or the row's own
+// reader, so a name the call does not hold is a name misspelt: asking for
+// it, or for the text of a number (or the other way round), throws
+// std::logic_error naming it.
 struct named_args {
     std::vector<named_value> values;
 
-    // The text of an argument; empty when it has none.
     const std::string& text(std::string_view name) const;
-    // The number of an argument; 0 when it has none.
     int number(std::string_view name) const;
     void set(std::string_view name, std::variant<int, std::string> value);
     bool operator==(const named_args&) const = default;

@@ -10,6 +10,7 @@
 #include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/gesmes/edifact.h"
 #include "platform/clock.h"
@@ -441,14 +442,14 @@ int check_table(export_run& run) {
 
 int gesmes_message(const gesmes_options& o) {
     return export_guarded([&] {
-        export_run run(export_globals());
-        run.in = o.in;
-        run.out = o.out;
-        run.reads = {o.code_file};
+        export_request request(export_globals());
+        request.in = o.in;
+        request.out = o.out;
+        request.reads = {o.code_file};
         export_body body;
         body.prepare = check_table;
         body.write = [&o](export_run& r) { return write_message(o, r); };
-        return run_export(gesmes_road, run, body);
+        return run_export(gesmes_road, request, body);
     });
 }
 
@@ -467,46 +468,77 @@ const char* gesmes_code_message(int code) { return export_code_message(gesmes_ro
 
 namespace {
 
-int gesmes_call(const named_args& a) {
-    return gesmes_message({.in = a.text("in"),
-                           .out = a.text("out"),
-                           .unit_var = a.text("unitvar"),
-                           .sender = a.text("sender"),
-                           .receiver = a.text("receiver"),
-                           .interchange = a.text("interchangemsg"),
-                           .message_ref = a.text("messageref"),
-                           .dsn = a.text("dsn"),
-                           .datastruct = a.text("datastruct"),
-                           .conf = a.text("conf"),
-                           .obs_status = a.text("obsstatus"),
-                           .include = a.text("include"),
-                           .code_list_org = a.text("codelistorg"),
-                           .test = a.number("test"),
-                           .code_file = a.text("codefile"),
-                           .arr_var = a.number("arrvar"),
-                           .keys1 = a.text("keys1"),
-                           .keys2 = a.text("keys2"),
-                           .contact_name = a.text("contactname"),
-                           .contact_email = a.text("contactemail")});
+using k = key_read;
+constexpr arg_type text = arg_type::text;
+constexpr arg_type number = arg_type::number;
+
+// A [Gesmes] key that read_gesmes_settings reads into the argument name.
+constexpr export_arg setting(std::string_view name, arg_type type, std::string_view key, std::size_t limit,
+                             std::string_view default_value = {}) {
+    return {name, type, {.how = k::custom, .section = "Gesmes", .key = key, .limit = limit,
+                         .default_value = default_value}};
+}
+// One the query must give.
+constexpr export_arg required(std::string_view name, std::string_view key) {
+    export_arg arg = setting(name, text, key, 100);
+    arg.ini.required = true;
+    return arg;
 }
 
-using k = key_read;
+constexpr option_row<gesmes_options> gesmes_args[] = {
+    {{"in", text, {k::infile}}, &gesmes_options::in},
+    {{"out", text, {k::outfile}}, &gesmes_options::out},
+    {{"unitvar", text, {k::text, "Query", "UnitVar", 260}}, &gesmes_options::unit_var},
+    {required("sender", "Sender"), &gesmes_options::sender},
+    {required("receiver", "Receiver"), &gesmes_options::receiver},
+    {required("interchangemsg", "InterchangeMsg"), &gesmes_options::interchange},
+    {required("messageref", "MessageRef"), &gesmes_options::message_ref},
+    {required("dsn", "DSN"), &gesmes_options::dsn},
+    {required("datastruct", "Datastruct"), &gesmes_options::datastruct},
+    {required("conf", "Conf"), &gesmes_options::conf},
+    {required("obsstatus", "ObsStatus"), &gesmes_options::obs_status},
+    {setting("include", text, "Include", 10, "D"), &gesmes_options::include},
+    {required("codelistorg", "CodeListOrg"), &gesmes_options::code_list_org},
+    {setting("test", number, "Test", 10), &gesmes_options::test},
+    // Read only where it can be read.
+    {setting("codefile", text, "CodeFile", 1000), &gesmes_options::code_file},
+    {setting("arrvar", number, "ARRvar", 100), &gesmes_options::arr_var},
+    // ARR1 .. ARRn and ARRn+1 .. ARR16, n the ARRvar: the first list's key
+    // names the family and its first number, the second's its last.
+    {setting("keys1", text, "ARR1", 100), &gesmes_options::keys1},
+    {setting("keys2", text, "ARR16", 100), &gesmes_options::keys2},
+    {setting("contactname", text, "ContactName", 100, "missing"), &gesmes_options::contact_name},
+    {setting("contactemail", text, "ContactEmail", 100, "missing"), &gesmes_options::contact_email},
+};
 
 // The key lists are built in buffers of this size: a list holds one
 // character less.
 constexpr std::size_t gesmes_keys_size = 100;
 
-// The highest n for which [Gesmes] has a key ARRn; 0 for none. The key
-// lists need not look further, however large ARRvar is.
-int highest_arr_key(ini_keys& q) {
+// A key of a numbered family ("ARR16") as its family and number.
+struct numbered_key {
+    std::string_view family;
+    int number = 0;
+};
+
+numbered_key numbered(std::string_view key) {
+    const std::size_t digits = key.find_first_of("0123456789");
+    return {key.substr(0, digits), platform::c_number(key.substr(digits))};
+}
+
+// The highest n for which the section has a key of the family with the
+// number n; 0 for none. The key lists need not look further, however large
+// ARRvar is.
+int highest_key(ini_keys& q, std::string_view section, std::string_view family) {
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
     int highest = 0;
-    for (const std::string& key : q.section_keys("Gesmes")) {
-        const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-        if (key.size() < 4 || key.size() > 12 || lower(key[0]) != 'a' || lower(key[1]) != 'r' ||
-            lower(key[2]) != 'r') {
+    for (const std::string& key : q.section_keys(section)) {
+        if (key.size() <= family.size() || key.size() > family.size() + 9 ||
+            !std::equal(family.begin(), family.end(), key.begin(),
+                        [&](char a, char b) { return lower(a) == lower(b); })) {
             continue;
         }
-        std::string_view digits = std::string_view(key).substr(3);
+        std::string_view digits = std::string_view(key).substr(family.size());
         if (digits[0] == '0' ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
@@ -516,15 +548,16 @@ int highest_arr_key(ini_keys& q) {
     return highest;
 }
 
-// The present values of ARRfirst .. ARRlast, each released as a key of the
-// message (a ':' of its own as "?:") and followed by ":". `given` counts
-// the characters of the list as the query holds them: the list's limit is
-// on those.
-std::string arr_keys(ini_keys& q, int first, int last, std::size_t& given) {
+// The present values of the keys first .. last of the family, each
+// released as a key of the message (a ':' of its own as "?:") and followed
+// by ":". `given` counts the characters of the list as the query holds
+// them: the list's limit is on those.
+std::string family_keys(ini_keys& q, const ini_source& from, std::string_view family, int first, int last,
+                        std::size_t& given) {
     std::string list;
     given = 0;
     for (int i = first; i <= last; ++i) {
-        std::string value = q.text("Gesmes", "ARR" + std::to_string(i), 100);
+        std::string value = q.text(from.section, std::string(family) + std::to_string(i), from.limit);
         if (value.empty()) continue;
         append_unoc(value, list);
         list += ':';
@@ -534,101 +567,71 @@ std::string arr_keys(ini_keys& q, int first, int last, std::size_t& given) {
     return list;
 }
 
-// The [Gesmes] settings, in the order of the rows below.
-int read_gesmes_settings(ini_keys& q, named_args& a) {
-    static constexpr std::pair<std::string_view, std::string_view> required[] = {
-        {"Sender", "sender"}, {"Receiver", "receiver"},     {"InterchangeMsg", "interchangemsg"},
-        {"MessageRef", "messageref"}, {"DSN", "dsn"},       {"Datastruct", "datastruct"},
-        {"Conf", "conf"},     {"ObsStatus", "obsstatus"},
-    };
-    for (auto [key, name] : required) {
-        std::string value = q.text("Gesmes", key, 100);
-        if (value.empty()) return q.fail(gesmes_code::key_missing);
-        a.set(name, std::move(value));
-    }
-    std::string include = q.text("Gesmes", "Include", 10);
-    a.set("include", include.empty() ? std::string("D") : std::move(include));
-    std::string code_list_org = q.text("Gesmes", "CodeListOrg", 100);
-    if (code_list_org.empty()) return q.fail(gesmes_code::key_missing);
-    a.set("codelistorg", std::move(code_list_org));
-    a.set("test", q.number("Gesmes", "Test", 10));
-    // A code file that cannot be read is no code file.
-    std::string code_file = q.text("Gesmes", "CodeFile", 1000);
-    if (!code_file.empty() && !platform::profile_file_readable(code_file)) code_file.clear();
-    a.set("codefile", std::move(code_file));
-    const int n = q.number("Gesmes", "ARRvar", 100);
-    a.set("arrvar", n);
-
-    const int highest = highest_arr_key(q);
+// The key lists of the rows first (its family's keys from its number to the
+// ARRvar n) and second (those after the first list's, to its number).
+int read_key_lists(ini_keys& q, const export_arg& first, const export_arg& second, int n, named_args& a) {
+    const numbered_key from = numbered(first.ini.key), to = numbered(second.ini.key);
+    const int highest = highest_key(q, first.ini.section, from.family);
     std::size_t given1 = 0, given2 = 0;
-    std::string list1 = arr_keys(q, 1, std::min(n, highest), given1);
+    std::string list1 = family_keys(q, first.ini, from.family, from.number, std::min(n, highest), given1);
     if (!list1.empty()) {
         list1.pop_back();
         --given1;
     }
-    // The second list takes the keys after the first list's up to ARR16.
-    std::string list2 = arr_keys(q, n < 16 ? std::max(n, 0) + 1 : 17, std::min(16, highest), given2);
+    const int after = n < to.number ? std::max(n, from.number - 1) + 1 : to.number + 1;
+    std::string list2 = family_keys(q, second.ini, to.family, after, std::min(to.number, highest), given2);
     if (given1 >= gesmes_keys_size || given2 >= gesmes_keys_size) return q.fail(gesmes_code::keys_too_long);
-    a.set("keys1", std::move(list1));
-    a.set("keys2", std::move(list2));
-
-    for (auto [key, name] : {std::pair<std::string_view, std::string_view>{"ContactName", "contactname"},
-                             {"ContactEmail", "contactemail"}}) {
-        std::string value = q.text("Gesmes", key, 100);
-        a.set(name, value.empty() ? std::string("missing") : std::move(value));
-    }
+    a.set(first.name, std::move(list1));
+    a.set(second.name, std::move(list2));
     return 0;
 }
 
-// A [Gesmes] key that read_gesmes_settings reads into the argument name.
-constexpr export_arg setting(std::string_view name, arg_type type, std::string_view key, std::size_t limit,
-                             std::string_view default_value = {}) {
-    return {name, type, {k::custom, "Gesmes", key, limit, default_value}};
+// The [Gesmes] settings, in the order of their rows, each by its row: a
+// number as it stands, a text that is empty refused where the row requires
+// it and else its default; the code file only where it can be read; the
+// key lists from the numbered keys.
+int read_gesmes_settings(ini_keys& q, named_args& a) {
+    int arr_var = 0;
+    const export_arg* first_list = nullptr;
+    for (const option_row<gesmes_options>& row : gesmes_args) {
+        const export_arg& arg = row.arg;
+        const ini_source& from = arg.ini;
+        if (from.how != k::custom) continue;
+        if (row.number != nullptr) {
+            const int n = q.number(from.section, from.key, from.limit);
+            if (row.number == &gesmes_options::arr_var) arr_var = n;
+            a.set(arg.name, n);
+        } else if (row.text == &gesmes_options::keys1) {
+            first_list = &arg;
+        } else if (row.text == &gesmes_options::keys2) {
+            if (int code = read_key_lists(q, *first_list, arg, arr_var, a); code != 0) return code;
+        } else {
+            std::string value = q.text(from.section, from.key, from.limit);
+            if (value.empty() && from.required) return q.fail(gesmes_code::key_missing);
+            if (row.text == &gesmes_options::code_file) {
+                // A code file that cannot be read is no code file.
+                if (!value.empty() && !platform::profile_file_readable(value)) value.clear();
+            } else if (value.empty()) {
+                value = from.default_value;
+            }
+            a.set(arg.name, std::move(value));
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 // Not offered in XML queries.
-const export_registration gesmes_registration{
+const export_registration gesmes_registration = row_registration<gesmes_args, gesmes_message, gesmes2003>({
     .export_name = "gesmes2003",
     .functions = {"gesmes"},
-    .args =
-        {
-            {"in", arg_type::text, {k::infile}},
-            {"out", arg_type::text, {k::outfile}},
-            {"unitvar", arg_type::text, {k::text, "Query", "UnitVar", 260}},
-            setting("sender", arg_type::text, "Sender", 100),
-            setting("receiver", arg_type::text, "Receiver", 100),
-            setting("interchangemsg", arg_type::text, "InterchangeMsg", 100),
-            setting("messageref", arg_type::text, "MessageRef", 100),
-            setting("dsn", arg_type::text, "DSN", 100),
-            setting("datastruct", arg_type::text, "Datastruct", 100),
-            setting("conf", arg_type::text, "Conf", 100),
-            setting("obsstatus", arg_type::text, "ObsStatus", 100),
-            setting("include", arg_type::text, "Include", 10, "D"),
-            setting("codelistorg", arg_type::text, "CodeListOrg", 100),
-            setting("test", arg_type::number, "Test", 10),
-            setting("codefile", arg_type::text, "CodeFile", 1000),
-            setting("arrvar", arg_type::number, "ARRvar", 100),
-            // ARR1 .. ARRn and ARRn+1 .. ARR16, n the ARRvar.
-            setting("keys1", arg_type::text, "ARR1", 100),
-            setting("keys2", arg_type::text, "ARR16", 100),
-            setting("contactname", arg_type::text, "ContactName", 100, "missing"),
-            setting("contactemail", arg_type::text, "ContactEmail", 100, "missing"),
-        },
     .read_ini = read_gesmes_settings,
-    .call = gesmes_call,
     .codes = gesmes_code_table,
-    .c_entry =
-        [](const named_args& a) {
-            auto t = [&a](std::string_view name) { return a.text(name).c_str(); };
-            return gesmes2003(t("in"), t("out"), t("unitvar"), t("sender"), t("receiver"), t("interchangemsg"),
-                              t("messageref"), t("dsn"), t("datastruct"), t("conf"), t("obsstatus"), t("include"),
-                              t("codelistorg"), a.number("test"), t("codefile"), a.number("arrvar"), t("keys1"),
-                              t("keys2"), t("contactname"), t("contactemail"));
-        },
-    .reads = [](const named_args& a) { return std::vector<std::string>{a.text("codefile")}; },
-};
+    .reads = [](const named_args& a) {
+        return std::vector<std::string>{row_options(gesmes_args, a).code_file};
+    },
+});
 
 extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, const char* Sender,
                           const char* Receiver, const char* InterchangeMsg, const char* MessageRef, const char* DSN,

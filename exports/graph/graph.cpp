@@ -7,6 +7,7 @@
 
 #include "core/table.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/c_text.h"
 
@@ -65,7 +66,7 @@ bool is_code_column(const zt_table& table, int variable, int codecolumn) {
 }
 
 // What the rows of one file are written with.
-struct graph_rows {
+struct graph_args {
     export_run& run;
     std::string_view separator;  // between the labels of two STUB levels
     bool full_labels = true;     // every row label in full
@@ -74,8 +75,8 @@ struct graph_rows {
     export_cell cell;            // scratch
 };
 
-graph_rows rows_of(export_run& run, std::string_view separator, bool full_labels, int codecolumn) {
-    graph_rows g{run, separator, full_labels, {}, {}, {}};
+graph_args rows_of(export_run& run, std::string_view separator, bool full_labels, int codecolumn) {
+    graph_args g{run, separator, full_labels, {}, {}, {}};
     const zt_table& table = *run.table;
     for (int v = 0; v < stub_count(table); ++v) g.coded.push_back(is_code_column(table, v, codecolumn) ? 1 : 0);
     return g;
@@ -108,7 +109,7 @@ void graph_row_nostub(std::string& label, const zt_table& table) { label = table
 // written as it is read. The stub levels are walked without recursion:
 // walk_stub_rows hands over each row with the value of every level, and
 // the label is built from them level by level.
-void graph_rows_rec(graph_rows& g) {
+void graph_rows_rec(graph_args& g) {
     export_run& run = g.run;
     platform::stream& out = *run.output;
     const zt_table& table = *run.table;
@@ -140,7 +141,7 @@ void graph_rows_rec(graph_rows& g) {
 // The STUB part of a heading line: per STUB variable its name (named
 // lines only), a TAB, and a TAB more for its code column. A table without
 // STUB variables keeps one empty column, where its rows write CONTENTS.
-void stub_heads(platform::stream& out, const zt_table& table, const graph_rows& g, bool named) {
+void stub_heads(platform::stream& out, const zt_table& table, const graph_args& g, bool named) {
     const int stubs = stub_count(table);
     if (stubs == 0) out.put(tab);
     for (int v = 0; v < stubs; ++v) {
@@ -174,7 +175,7 @@ int write_gra(export_run& run, const graph_options& o) {
     out.put(tab);
     heading_combo_labels(out, *run.table);
     out.write(crlf);
-    graph_rows g = rows_of(run, "#", o.iteration != 0, 0);
+    graph_args g = rows_of(run, "#", o.iteration != 0, 0);
     graph_rows_rec(g);
     return graph_code::ok;
 }
@@ -186,7 +187,7 @@ int write_gra(export_run& run, const graph_options& o) {
 int write_tab_matrix(export_run& run, const graph_options& o, int codecolumn) {
     platform::stream& out = *run.output;
     const zt_table& table = *run.table;
-    graph_rows g = rows_of(run, "\t", o.iteration != 0, codecolumn);
+    graph_args g = rows_of(run, "\t", o.iteration != 0, codecolumn);
     const std::vector<heading_level> levels = heading_levels(table);
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const heading_level& level = levels[l];
@@ -214,7 +215,7 @@ int write_tab_matrix(export_run& run, const graph_options& o, int codecolumn) {
 int write_rel_table(export_run& run) {
     platform::stream& out = *run.output;
     const zt_table& table = *run.table;
-    graph_rows g = rows_of(run, "\t", true, 1);
+    graph_args g = rows_of(run, "\t", true, 1);
     const int stubs = stub_count(table);
     if (stubs == 0) out.put(tab);
     for (int v = 0; v < stubs; ++v) {
@@ -250,8 +251,8 @@ int write_rel_table(export_run& run) {
 
 // One of the three files on its road. kind none: the table is read (its
 // codes come first) and then refused with file_error, nothing written.
-int run_graph(export_run& run, graph_kind kind, const graph_options& o, int codecolumn) {
-    const bool callers_table = run.caller_table != nullptr;
+int run_graph(const export_request& request, graph_kind kind, const graph_options& o, int codecolumn) {
+    const bool callers_table = request.caller_table != nullptr;
     const export_road road = graph_road(kind, callers_table);
     export_body body;
     body.prepare = [kind](export_run& r) {
@@ -271,44 +272,42 @@ int run_graph(export_run& run, graph_kind kind, const graph_options& o, int code
         }
         return graph_code::file_error;
     };
-    return run_export(road, run, body);
+    return run_export(road, request, body);
 }
 
-export_run run_of(export_state& ex, const graph_options& o) {
-    export_run run(ex);
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    return run;
+export_request request_of(export_state& ex, const graph_options& o) {
+    export_request request(ex);
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    return request;
 }
 
 }  // namespace
 
 int utgraph_conv(const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(export_globals(), o);
-        return run_graph(run, kind_of(o.out), o, 1);
+        return run_graph(request_of(export_globals(), o), kind_of(o.out), o, 1);
     });
 }
 
 int rel_table_conv(const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(export_globals(), o);
-        return run_graph(run, graph_kind::relational, o, 1);
+        return run_graph(request_of(export_globals(), o), graph_kind::relational, o, 1);
     });
 }
 
 int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o) {
     return export_guarded([&] {
-        export_run run = run_of(ex, o);
-        run.in.clear();
-        run.caller_table = &table;
+        export_request request = request_of(ex, o);
+        request.in.clear();
+        request.caller_table = &table;
         const graph_kind kind = kind_of(o.out);
         // The graph file has no code columns.
-        return run_graph(run, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
+        return run_graph(request, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
     });
 }
 
@@ -355,66 +354,37 @@ extern "C" int RelTable(const char* in, const char* out, const char* decimalpoin
 
 namespace {
 
-graph_options options_of(const named_args& a) {
-    return {.in = a.text("in"),
-            .out = a.text("out"),
-            .decimalpoint = a.text("decimalpoint"),
-            .textdelim = a.text("textdelim"),
-            .iteration = a.number("iteration"),
-            .codecolumn = 1,
-            .symbols = a.text("symbols"),
-            .rounding = a.number("rounding"),
-            .noteplace = a.number("noteplace")};
-}
-
-int graph_call(const named_args& a) { return utgraph_conv(options_of(a)); }
-
-// The C function of a row (utgraph, RelTable) with its arguments.
-int graph_c_call(int (*export_function)(const char*, const char*, const char*, const char*, int, const char*, int, int),
-                 const named_args& a) {
-    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("decimalpoint").c_str(),
-                           a.text("textdelim").c_str(), a.number("iteration"), a.text("symbols").c_str(),
-                           a.number("rounding"), a.number("noteplace"));
-}
-int reltable_call(const named_args& a) { return rel_table_conv(options_of(a)); }
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type number = arg_type::number;
 
 // The arguments of both rows: the same keys and the same option elements
 // (the delimiter of these steps is held apart from the delimited files').
-std::vector<export_arg> graph_args() {
-    return {
-        shared_args::in,
-        shared_args::out,
-        shared_args::decimalpoint,
-        {"textdelim", arg_type::text, {k::text, "Query", "textdelim", 10}, {s::option, "<delimiter"}},
-        {"iteration", number, {k::number, "Query", "iteration", 10}, {s::option, "<iteration"}},
-        shared_args::symbols,
-        shared_args::rounding,
-        {"noteplace", number, {k::zero}, {s::fixed, {}, {}, "0"}},
-    };
-}
+constexpr option_row<graph_options> graph_args[] = {
+    {shared_args::in, &graph_options::in},
+    {shared_args::out, &graph_options::out},
+    {shared_args::decimalpoint, &graph_options::decimalpoint},
+    {{"textdelim", arg_type::text, {k::text, "Query", "textdelim", 10}, {s::option, "<delimiter"}},
+     &graph_options::textdelim},
+    {{"iteration", number, {k::number, "Query", "iteration", 10}, {s::option, "<iteration"}},
+     &graph_options::iteration},
+    {shared_args::symbols, &graph_options::symbols},
+    {shared_args::rounding, &graph_options::rounding},
+    {{"noteplace", number, {k::zero}, {s::fixed, {}, {}, "0"}}, &graph_options::noteplace},
+};
 
 }  // namespace
 
-const export_registration graph_registration{
+const export_registration graph_registration = row_registration<graph_args, utgraph_conv, utgraph>({
     .export_name = "utgraph",
     .functions = {"graph", "matrix"},
     .steps = {"graph", "matrix"},
-    .args = graph_args(),
-    .call = graph_call,
     .codes = graph_code_table,
-    .c_entry = [](const named_args& a) { return graph_c_call(utgraph, a); },
-};
+});
 
-const export_registration reltable_registration{
+const export_registration reltable_registration = row_registration<graph_args, rel_table_conv, RelTable>({
     .export_name = "RelTable",
     .functions = {"reltable"},
     .steps = {"reltable"},
-    .args = graph_args(),
-    .call = reltable_call,
     .codes = graph_code_table,
-    .c_entry = [](const named_args& a) { return graph_c_call(RelTable, a); },
-};
+});

@@ -10,6 +10,7 @@
 #include "core/reader/datablock.h"
 #include "core/state.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/html/asp_notes.h"
 #include "exports/html/html_road.h"
@@ -380,36 +381,19 @@ int run_asp(const asp_options& o) {
     if (o.ztlang.size() > 3) return export_code::language_too_long;
     language_scope language;
     if (!o.ztlang.empty()) core_globals().lang_suffix = o.ztlang;
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.thousand = o.thousand;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    run.rule.marks_symbols = true;
-    run.rule.escape = html_cell_text;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.thousand = o.thousand;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    request.rule.marks_symbols = true;
+    request.rule.escape = html_cell_text;
     export_body body;
     body.write = [&o](export_run& r) { return write_fragment(r, o); };
-    return run_export(asp_road, run, body);
-}
-
-int asp_call(const named_args& a) {
-    return asp_fragment({.in = a.text("in"),
-                         .out = a.text("out"),
-                         .stubtype = a.number("stubtype"),
-                         .symbols = a.text("symbols"),
-                         .decimalpoint = a.text("decimalpoint"),
-                         .thousand = a.number("thousand"),
-                         .doublecolumn = a.number("doublecolumn"),
-                         .completeinfo = a.number("completeinfo"),
-                         .nozero = a.number("nozero"),
-                         .ztlang = a.text("ztlang"),
-                         .guilang = a.text("guilang"),
-                         .uppercase = a.text("uppercase"),
-                         .rounding = a.number("rounding"),
-                         .noteplace = a.number("noteplace")});
+    return run_export(asp_road, request, body);
 }
 
 using k = key_read;
@@ -445,34 +429,32 @@ extern "C" int AspConv(const char* in, const char* out, int stubtype, const char
     });
 }
 
-const export_registration asp_registration{
+namespace {
+
+constexpr option_row<asp_options> asp_args[] = {
+    {{"in", text, {k::infile}, {s::infile}}, &asp_options::in},
+    {{"out", text, {k::outfile}, {s::outfile}}, &asp_options::out},
+    {{"stubtype", number, {k::setting, "Data", "stubtype"}, {s::option, "<stubtype"}}, &asp_options::stubtype},
+    {{"symbols", text, {k::symbols}, {s::symbols}}, &asp_options::symbols},
+    {{"decimalpoint", text, {k::decimal_point}, {s::option, "<decimalpoint"}}, &asp_options::decimalpoint},
+    {{"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}}, &asp_options::thousand},
+    {{"doublecolumn", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
+     &asp_options::doublecolumn},
+    {{"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
+     &asp_options::completeinfo},
+    {{"nozero", number, {k::setting, "Data", "nozero"}, {s::option, "<nozero"}}, &asp_options::nozero},
+    {{"ztlang", text, {k::text, "Query", "ztlang", 10}, {s::language}}, &asp_options::ztlang},
+    {{"guilang", text, {k::text, "Query", "guilang", 10}, {s::option, "<guilanguage"}}, &asp_options::guilang},
+    {{"uppercase", text, {k::text, "Query", "Uppercase", 10}, {s::option, "<uppercase"}}, &asp_options::uppercase},
+    {{"rounding", number, {k::rounding}, {s::rounding}}, &asp_options::rounding},
+    {{"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::option, "<datanoteoption"}},
+     &asp_options::noteplace},
+};
+
+}  // namespace
+
+const export_registration asp_registration = row_registration<asp_args, asp_fragment, AspConv>({
     .export_name = "AspConv",
     .functions = {"asp"},
     .steps = {"asp"},
-    .args =
-        {
-            {"in", text, {k::infile}, {s::infile}},
-            {"out", text, {k::outfile}, {s::outfile}},
-            {"stubtype", number, {k::setting, "Data", "stubtype"}, {s::option, "<stubtype"}},
-            {"symbols", text, {k::symbols}, {s::symbols}},
-            {"decimalpoint", text, {k::decimal_point}, {s::option, "<decimalpoint"}},
-            {"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}},
-            {"doublecolumn", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}},
-            {"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}},
-            {"nozero", number, {k::setting, "Data", "nozero"}, {s::option, "<nozero"}},
-            {"ztlang", text, {k::text, "Query", "ztlang", 10}, {s::language}},
-            {"guilang", text, {k::text, "Query", "guilang", 10}, {s::option, "<guilanguage"}},
-            {"uppercase", text, {k::text, "Query", "Uppercase", 10}, {s::option, "<uppercase"}},
-            {"rounding", number, {k::rounding}, {s::rounding}},
-            {"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::option, "<datanoteoption"}},
-        },
-    .call = asp_call,
-    .c_entry =
-        [](const named_args& a) {
-            return AspConv(a.text("in").c_str(), a.text("out").c_str(), a.number("stubtype"), a.text("symbols").c_str(),
-                           a.text("decimalpoint").c_str(), a.number("thousand"), a.number("doublecolumn"),
-                           a.number("completeinfo"), a.number("nozero"), a.text("ztlang").c_str(),
-                           a.text("guilang").c_str(), a.text("uppercase").c_str(), a.number("rounding"),
-                           a.number("noteplace"));
-        },
-};
+});

@@ -6,6 +6,7 @@
 #include "core/format/notetext.h"
 #include "core/format/titles.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/html/html_road.h"
 #include "exports/html/html_text.h"
@@ -157,30 +158,16 @@ int write_page(export_run& r, html_stub_layout layout) {
 }
 
 int run_html_page(const html_options& o, html_stub_layout layout) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
-    run.rule.rounding = o.rounding;
-    run.rule.noteplace = o.noteplace;
-    run.rule.escape = html_cell_text;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
+    request.rule.rounding = o.rounding;
+    request.rule.noteplace = o.noteplace;
+    request.rule.escape = html_cell_text;
     export_body body;
     body.write = [layout](export_run& r) { return write_page(r, layout); };
-    return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, run, body);
-}
-
-int html_call(const named_args& a, html_stub_layout layout) {
-    return html_page({a.text("in"), a.text("out"), a.text("symbols"), a.number("rounding"), a.number("noteplace")},
-                     layout);
-}
-
-int html1_call(const named_args& a) { return html_call(a, html_stub_layout::label_rows); }
-int html2_call(const named_args& a) { return html_call(a, html_stub_layout::row_spans); }
-
-// The C function of a row (htmkonv, htmkonv2) with its arguments.
-int html_c_call(int (*page)(const char*, const char*, const char*, int, int), const named_args& a) {
-    return page(a.text("in").c_str(), a.text("out").c_str(), a.text("symbols").c_str(), a.number("rounding"),
-                a.number("noteplace"));
+    return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, request, body);
 }
 
 int html_adapter(const char* in, const char* out, const char* symbols, int rounding, int noteplace,
@@ -194,15 +181,6 @@ int html_adapter(const char* in, const char* out, const char* symbols, int round
 
 using k = key_read;
 using s = step_read;
-
-// zenrun passes the placement 0: the marker after the number.
-const std::vector<export_arg> html_args = {
-    {"in", arg_type::text, {k::infile}, {s::infile}},
-    {"out", arg_type::text, {k::outfile}, {s::outfile}},
-    {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-    {"rounding", arg_type::number, {k::rounding}, {s::rounding}},
-    {"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}},
-};
 
 }  // namespace
 
@@ -218,20 +196,32 @@ extern "C" int htmkonv2(const char* in, const char* out, const char* symbols, in
     return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::row_spans);
 }
 
-const export_registration html1_registration{
+namespace {
+
+// zenrun passes the placement 0: the marker after the number.
+constexpr option_row<html_options> html_args[] = {
+    {{"in", arg_type::text, {k::infile}, {s::infile}}, &html_options::in},
+    {{"out", arg_type::text, {k::outfile}, {s::outfile}}, &html_options::out},
+    {{"symbols", arg_type::text, {k::symbols}, {s::symbols}}, &html_options::symbols},
+    {{"rounding", arg_type::number, {k::rounding}, {s::rounding}}, &html_options::rounding},
+    {{"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &html_options::noteplace},
+};
+
+template <html_stub_layout layout>
+int page_of(const html_options& o) {
+    return html_page(o, layout);
+}
+
+}  // namespace
+
+const export_registration html1_registration = row_registration<html_args, page_of<html_stub_layout::label_rows>, htmkonv>({
     .export_name = "htmkonv",
     .functions = {"html1"},
     .steps = {"html1"},
-    .args = html_args,
-    .call = html1_call,
-    .c_entry = [](const named_args& a) { return html_c_call(htmkonv, a); },
-};
+});
 
-const export_registration html2_registration{
+const export_registration html2_registration = row_registration<html_args, page_of<html_stub_layout::row_spans>, htmkonv2>({
     .export_name = "htmkonv2",
     .functions = {"html2"},
     .steps = {"html2"},
-    .args = html_args,
-    .call = html2_call,
-    .c_entry = [](const named_args& a) { return html_c_call(htmkonv2, a); },
-};
+});

@@ -12,6 +12,7 @@
 
 #include "core/format/cellformat.h"
 #include "core/reader/datablock.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/kml/kml_shared.h"
 #include "exports/xml/xml_writer.h"
@@ -523,71 +524,54 @@ const char* kml_code_message(int code) { return export_code_message(kml_rows, co
 
 namespace {
 
-kml_options options_of(const named_args& a) {
-    return {.in = a.text("in"), .out = a.text("out"), .coordinates = a.text("coordinates"), .symbols = a.text("symbols")};
-}
-int kml_call(const named_args& a) {
-    return kml_document({.in = a.text("in"), .out = a.text("out"), .coordinates = a.text("coordinates"), .symbols = {}});
-}
-int kml2_call(const named_args& a) { return kml_points(options_of(a)); }
-int kml3_call(const named_args& a) { return kml_page(options_of(a)); }
-
-// The C function of a row that takes the symbols (kmlsave2, kmlsave3)
-// with its arguments.
-int points_c_call(int (*export_function)(const char*, const char*, const char*, const char*), const named_args& a) {
-    return export_function(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str(),
-                           a.text("symbols").c_str());
-}
-
 using k = key_read;
-const export_arg in_arg{"in", arg_type::text, {k::infile}};
-const export_arg out_arg{"out", arg_type::text, {k::outfile}};
-const export_arg coordinates_arg{"coordinates", arg_type::text, {k::text, "Data", "coordinates", 500}};
-const export_arg symbols_arg{"symbols", arg_type::text, {k::symbols}};
+
+constexpr option_row<kml_options> kmlsave_args[] = {
+    {{"in", arg_type::text, {k::infile}}, &kml_options::in},
+    {{"out", arg_type::text, {k::outfile}}, &kml_options::out},
+    {{"coordinates", arg_type::text, {k::text, "Data", "coordinates", 500}}, &kml_options::coordinates},
+};
+// kmlsave2 and kmlsave3 take the symbols as well.
+constexpr option_row<kml_options> points_args[] = {
+    kmlsave_args[0],
+    kmlsave_args[1],
+    kmlsave_args[2],
+    {{"symbols", arg_type::text, {k::symbols}}, &kml_options::symbols},
+};
 
 // The MAP of the input table names the coordinates file: its header tells
 // it ahead of the run. A FIFO's header is the export's alone to read, so
 // it tells none here; the export's own check refuses the output then.
 std::vector<std::string> coordinates_read(const named_args& a) {
+    const kml_options o = row_options(kmlsave_args, a);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(a.text("in"), error)) return {};
+    if (!std::filesystem::is_regular_file(o.in, error)) return {};
     export_input input;
-    if (open_export_input(a.text("in"), {}, export_code::file_error, input) != export_code::ok) return {};
-    return {coordinates_path(input.table, a.text("coordinates"))};
+    if (open_export_input(o.in, {}, export_code::file_error, input) != export_code::ok) return {};
+    return {coordinates_path(input.table, o.coordinates)};
 }
 
 }  // namespace
 
 // The map exports are not offered in XML queries.
-const export_registration kml_registration{
+const export_registration kml_registration = row_registration<kmlsave_args, kml_document, kmlsave>({
     .export_name = "kmlsave",
     .functions = {"kml"},
-    .args = {in_arg, out_arg, coordinates_arg},
-    .call = kml_call,
     .codes = kml_code_table,
-    .c_entry = [](const named_args& a) {
-        return kmlsave(a.text("in").c_str(), a.text("out").c_str(), a.text("coordinates").c_str());
-    },
     .reads = coordinates_read,
-};
-const export_registration kml2_registration{
+});
+const export_registration kml2_registration = row_registration<points_args, kml_points, kmlsave2>({
     .export_name = "kmlsave2",
     .functions = {"kml2"},
-    .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
-    .call = kml2_call,
     .codes = kml_code_table,
-    .c_entry = [](const named_args& a) { return points_c_call(kmlsave2, a); },
     .reads = coordinates_read,
-};
-const export_registration kml3_registration{
+});
+const export_registration kml3_registration = row_registration<points_args, kml_page, kmlsave3>({
     .export_name = "kmlsave3",
     .functions = {"kml3"},
-    .args = {in_arg, out_arg, coordinates_arg, symbols_arg},
-    .call = kml3_call,
     .codes = kml_code_table,
-    .c_entry = [](const named_args& a) { return points_c_call(kmlsave3, a); },
     .reads = coordinates_read,
-};
+});
 
 namespace {
 

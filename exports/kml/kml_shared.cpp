@@ -160,14 +160,14 @@ int take_rest(export_run& run) {
 }
 
 int run_map_export(const export_road& road, const kml_options& o, const export_body& body) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.symbols = o.symbols;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.symbols = o.symbols;
     // kmlsave2 and kmlsave3 write the tokens as read; kmlsave reads their
     // values in a pass of its own.
-    run.token_values = false;
-    return run_export(road, run, body);
+    request.token_values = false;
+    return run_export(road, request, body);
 }
 
 }  // namespace kml_detail

@@ -9,6 +9,7 @@
 #include "core/reader/datablock.h"
 #include "core/table.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/lotus/wks.h"
 #include "platform/codepage.h"
@@ -139,7 +140,7 @@ text_list lot_text_lines(const zt_table& t) {
 
 int prepare_sheet(const export_run& run, lotus_sheet& sheet) {
     const zt_table& t = *run.table;
-    sheet.version = wks_names_wk1(run.out) ? wks_version_wk1 : wks_version_wks;
+    sheet.version = wks_names_wk1(run.request.out) ? wks_version_wk1 : wks_version_wks;
     const std::int64_t last_row = sheet.version == wks_version_wk1 ? wks_last_row_wk1 : wks_last_row_wks;
     sheet.title = lot_text_lines(t);
     sheet.stubs = stub_count(t);
@@ -320,16 +321,16 @@ constexpr export_road lotus_road{
 };
 
 int run_lotus(const lotus_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.caller_table = o.table;
-    run.symbols = o.symbols;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.caller_table = o.table;
+    request.symbols = o.symbols;
     lotus_sheet sheet;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_sheet(r, sheet); };
     body.write = [&](export_run& r) { return write_sheet(r, sheet); };
-    return run_export(lotus_road, run, body);
+    return run_export(lotus_road, request, body);
 }
 
 }  // namespace
@@ -347,28 +348,17 @@ extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const c
 
 namespace {
 
-int lotus_call(const named_args& a) {
-    return lotus_export({.in = a.text("in"), .out = a.text("out"), .symbols = a.text("symbols")});
-}
-
-using k = key_read;
-using s = step_read;
+constexpr option_row<lotus_options> lotus_args[] = {
+    {shared_args::in, &lotus_options::in},
+    {shared_args::out, &lotus_options::out},
+    c_only,  // no caller's table
+    {{"symbols", arg_type::text, {key_read::symbols}, {step_read::symbols}}, &lotus_options::symbols},
+};
 
 }  // namespace
 
-const export_registration lotus_registration{
+const export_registration lotus_registration = row_registration<lotus_args, lotus_export, lotkonv>({
     .export_name = "lotkonv",
     .functions = {"lotus"},
     .steps = {"lotus"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"symbols", arg_type::text, {k::symbols}, {s::symbols}},
-        },
-    .call = lotus_call,
-    .c_entry =
-        [](const named_args& a) {
-            return lotkonv(a.text("in").c_str(), a.text("out").c_str(), nullptr, a.text("symbols").c_str());
-        },
-};
+});

@@ -12,6 +12,7 @@
 #include "core/format/notetext.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/text/text_layout.h"
 #include "platform/codepage.h"
 
@@ -31,7 +32,7 @@ constexpr std::int64_t max_page_width = 32767;
 // from the input in file order. A row read from the input is held while a
 // later column page of its block still shows it, so that only the rows of
 // one block are ever held (one row when every column fits one page).
-class text_rows {
+class text_args {
 public:
     void from_memory(const double* cells, std::int64_t columns) {
         memory_ = cells;
@@ -171,7 +172,7 @@ void write_text_cell(text_layout& layout, const text_options& o, text_cells& cel
 
 // The pages. Returns 0, page_head_too_tall when a page head leaves no line
 // for rows, or the loader's code when the cells read again end early.
-int write_pages(text_layout& layout, const text_options& o, text_cells& cells, text_rows& cell_rows,
+int write_pages(text_layout& layout, const text_options& o, text_cells& cells, text_args& cell_rows,
                 const zt_table& table, bool continuous, std::int64_t page_width, std::int64_t pagelength) {
     platform::stream& out = *layout.out;
     const std::int64_t rows = stub_cells(table);
@@ -332,7 +333,7 @@ constexpr export_road text_road{
 struct text_pages {
     text_layout layout;
     text_cells cells;
-    text_rows rows;
+    text_args rows;
     digit_measure digits;
     bool continuous = false;
     std::int64_t width = 0;
@@ -381,17 +382,17 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
 }
 
 int run_text_conv(const text_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.reads = {o.textfile};
-    run.symbols = o.symbols;
-    run.rule.decimal_point = o.decimalpoint;
-    run.rule.rounding = o.rounding;
-    run.rule.thousand = o.thousand;
-    run.rule.noteplace = o.noteplace;
-    run.rule.groups_every_number = true;
-    run.rule.symbols_from = symbol_cells::below_numbers;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.reads = {o.textfile};
+    request.symbols = o.symbols;
+    request.rule.decimal_point = o.decimalpoint;
+    request.rule.rounding = o.rounding;
+    request.rule.thousand = o.thousand;
+    request.rule.noteplace = o.noteplace;
+    request.rule.groups_every_number = true;
+    request.rule.symbols_from = symbol_cells::below_numbers;
 
     text_pages pages;
     export_body body;
@@ -421,7 +422,7 @@ int run_text_conv(const text_options& o) {
         }
         return code;
     };
-    return run_export(text_road, run, body);
+    return run_export(text_road, request, body);
 }
 
 }  // namespace
@@ -465,59 +466,35 @@ extern "C" int TextConv(const char* in, const char* out, int rowlength, int page
 
 namespace {
 
-int text_call(const named_args& a) {
-    // zenrun's pages keep the ANSI texts: no OEM conversion.
-    return text_conv({.in = a.text("in"),
-                      .out = a.text("out"),
-                      .rowlength = a.number("rowlength"),
-                      .pagelength = a.number("pagelength"),
-                      .marglength = a.number("marglength"),
-                      .oem = 0,
-                      .decimalpoint = a.text("decimalpoint"),
-                      .symbols = a.text("symbols"),
-                      .doublecolumn = a.number("doublecolumn"),
-                      .completeinfo = a.number("completeinfo"),
-                      .textfile = a.text("textfile"),
-                      .rounding = a.number("rounding"),
-                      .noteplace = a.number("noteplace"),
-                      .thousand = a.number("thousand")});
-}
-
 using k = key_read;
 using s = step_read;
 constexpr arg_type number = arg_type::number;
 
+constexpr option_row<text_options> text_args[] = {
+    {shared_args::in, &text_options::in},
+    {shared_args::out, &text_options::out},
+    {{"rowlength", number, {k::setting, "Data", "rowlength"}, {s::option, "<rowlength"}}, &text_options::rowlength},
+    {{"pagelength", number, {k::setting, "Data", "pagelength"}, {s::option, "<pagelength"}}, &text_options::pagelength},
+    {{"marglength", number, {k::setting, "Data", "marglength"}, {s::option, "<marglength"}}, &text_options::marglength},
+    c_only,  // oem: zenrun's pages keep the ANSI texts
+    {shared_args::decimalpoint, &text_options::decimalpoint},
+    {shared_args::symbols, &text_options::symbols},
+    {shared_args::doublecolumn, &text_options::doublecolumn},
+    {shared_args::completeinfo, &text_options::completeinfo},
+    {shared_args::textfile, &text_options::textfile},
+    {shared_args::rounding, &text_options::rounding},
+    {{"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::fixed, {}, {}, "0"}},
+     &text_options::noteplace},
+    {{"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}}, &text_options::thousand},
+};
+
 }  // namespace
 
-const export_registration text_registration{
+const export_registration text_registration = row_registration<text_args, text_conv, TextConv>({
     .export_name = "TextConv",
     .functions = {"text"},
     .steps = {"text"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"rowlength", number, {k::setting, "Data", "rowlength"}, {s::option, "<rowlength"}},
-            {"pagelength", number, {k::setting, "Data", "pagelength"}, {s::option, "<pagelength"}},
-            {"marglength", number, {k::setting, "Data", "marglength"}, {s::option, "<marglength"}},
-            shared_args::decimalpoint,
-            shared_args::symbols,
-            shared_args::doublecolumn,
-            shared_args::completeinfo,
-            shared_args::textfile,
-            shared_args::rounding,
-            {"noteplace", number, {k::number, "Data", "datanoteoptplace", 10}, {s::fixed, {}, {}, "0"}},
-            {"thousand", number, {k::setting, "Data", "thousand"}, {s::option, "<thousand"}},
-        },
-    .call = text_call,
     .codes = text_code_table,
-    .c_entry =
-        [](const named_args& a) {
-            return TextConv(a.text("in").c_str(), a.text("out").c_str(), a.number("rowlength"), a.number("pagelength"),
-                            a.number("marglength"), 0, a.text("decimalpoint").c_str(), a.text("symbols").c_str(),
-                            a.number("doublecolumn"), a.number("completeinfo"), a.text("textfile").c_str(),
-                            a.number("rounding"), a.number("noteplace"), a.number("thousand"));
-        },
     .file_error = text_code::file_error,
     .reads = label_ini_read,
-};
+});

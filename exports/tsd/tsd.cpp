@@ -8,6 +8,7 @@
 
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -281,11 +282,11 @@ std::string series_ini_path(const tsd_options& o) {
 
 int tsd_series(const tsd_options& o, zt_table* table) {
     return export_guarded([&] {
-        export_run run(export_globals());
-        run.in = o.in;
-        run.out = o.out;
-        run.reads = {series_ini_path(o)};
-        run.caller_table = table;
+        export_request request(export_globals());
+        request.in = o.in;
+        request.out = o.out;
+        request.reads = {series_ini_path(o)};
+        request.caller_table = table;
         time_run runs[2];
         series_names names;
         export_body body;
@@ -301,7 +302,7 @@ int tsd_series(const tsd_options& o, zt_table* table) {
             tsd_writer w{o, r, t, *r.output, {runs[0], runs[1]}, std::move(names), std::move(source), 0, {}, {}};
             return stub_count(*r.table) > 0 ? tsd_series_rec(w) : tsd_series_nostub(w);
         };
-        return run_export(tsd_road, run, body);
+        return run_export(tsd_road, request, body);
     });
 }
 
@@ -333,35 +334,23 @@ using k = key_read;
 constexpr arg_type text = arg_type::text;
 constexpr arg_type number = arg_type::number;
 
-tsd_options options_of(const named_args& a) {
-    return {.in = a.text("in"),
-            .out = a.text("out"),
-            .oem = a.number("oem"),
-            .series_ini = a.text("seriesini"),
-            .write_unmatched = a.number("writeUnmatched")};
-}
+constexpr option_row<tsd_options> arekonv_args[] = {
+    {shared_args::in, &tsd_options::in},
+    {shared_args::out, &tsd_options::out},
+    {{"oem", number, {k::zero}}, &tsd_options::oem},
+    {{"seriesini", text, {k::text, "Query", "seriesini", 120}}, &tsd_options::series_ini},
+    {{"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}}, &tsd_options::write_unmatched},
+};
+
+// zenrun's series have no caller's table.
+int series_of(const tsd_options& o) { return tsd_series(o); }
 
 }  // namespace
 
-const export_registration arekonv_registration{
+const export_registration arekonv_registration = row_registration<arekonv_args, series_of, arekonv>({
     .export_name = "arekonv",
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"oem", number, {k::zero}},
-            {"seriesini", text, {k::text, "Query", "seriesini", 120}},
-            {"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}},
-        },
-    .call = [](const named_args& a) {
-        return tsd_series(options_of(a));
-    },
     .codes = tsd_code_table,
-    .c_entry = [](const named_args& a) {
-        return arekonv(a.text("in").c_str(), a.text("out").c_str(), a.number("oem"), a.text("seriesini").c_str(),
-                       a.number("writeUnmatched"));
-    },
     .reads = [](const named_args& a) {
-        return std::vector<std::string>{series_ini_path(options_of(a))};
+        return std::vector<std::string>{series_ini_path(row_options(arekonv_args, a))};
     },
-};
+});

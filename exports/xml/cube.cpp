@@ -5,6 +5,7 @@
 
 #include "core/cellnotes.h"
 #include "core/format/notetext.h"
+#include "exports/frame/row_calls.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_data.h"
 
@@ -209,9 +210,9 @@ cell_element_form cube_cell_form(const zt_table& t, const xml_writer& w) {
 }
 
 int run_cube(const cube_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
     const bool per_cell = o.ztmltype == 1;
     export_body body;
     body.write = [per_cell](export_run& r) {
@@ -235,7 +236,7 @@ int run_cube(const cube_options& o) {
         cube.fixed("</cube>");
         return export_code::ok;
     };
-    return run_export(cube_road, run, body);
+    return run_export(cube_road, request, body);
 }
 
 }  // namespace
@@ -249,29 +250,18 @@ extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
 
 namespace {
 
-int cube_call(const named_args& a) {
-    return xml_cube_save({a.text("in"), a.text("out"), a.number("ZTMLtype")});
-}
-
-using k = key_read;
-using s = step_read;
+constexpr option_row<cube_options> cube_args[] = {
+    {shared_args::in, &cube_options::in},
+    {shared_args::out, &cube_options::out},
+    {{"ZTMLtype", arg_type::number, {key_read::number, "Query", "ZTMLtype", 10}, {step_read::fixed, {}, {}, "0"}},
+     &cube_options::ztmltype},
+};
 
 }  // namespace
 
 // zenrun's XML queries do not offer the cube.
-const export_registration cube_registration{
+const export_registration cube_registration = row_registration<cube_args, xml_cube_save, xmlsave>({
     .export_name = "xmlsave",
     .functions = {"ZTML"},
     .steps = {},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"ZTMLtype", arg_type::number, {k::number, "Query", "ZTMLtype", 10}, {s::fixed, {}, {}, "0"}},
-        },
-    .call = cube_call,
-    .c_entry =
-        [](const named_args& a) {
-            return xmlsave(a.text("in").c_str(), a.text("out").c_str(), a.number("ZTMLtype"));
-        },
-};
+});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_writer.h"
 
@@ -212,9 +213,9 @@ struct sdmx_writer {
 };
 
 int run_sdmx(const sdmx_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
     export_body body;
     body.prepare = [&o](export_run&) {
         return o.xmltype == 0 ? export_code::ok : sdmx_code::message_type;
@@ -228,7 +229,7 @@ int run_sdmx(const sdmx_options& o) {
         s.key_family();
         return export_code::ok;
     };
-    return run_export(sdmx_road, run, body);
+    return run_export(sdmx_road, request, body);
 }
 
 }  // namespace
@@ -253,31 +254,22 @@ extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char
 
 namespace {
 
-int sdmx_call(const named_args& a) {
-    return sdmx_save({a.text("in"), a.text("out"), a.number("XMLtype"), a.text("language")});
-}
-
 using k = key_read;
 using s = step_read;
 
+constexpr option_row<sdmx_options> sdmx_args[] = {
+    {shared_args::in, &sdmx_options::in},
+    {shared_args::out, &sdmx_options::out},
+    {{"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::fixed, {}, {}, "0"}},
+     &sdmx_options::xmltype},
+    {{"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}}, &sdmx_options::language},
+};
+
 }  // namespace
 
-const export_registration sdmx_registration{
+const export_registration sdmx_registration = row_registration<sdmx_args, sdmx_save, sdmxsave>({
     .export_name = "sdmxsave",
     .functions = {"SDMX"},
     .steps = {"SDMX"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::fixed, {}, {}, "0"}},
-            {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
-        },
-    .call = sdmx_call,
     .codes = sdmx_code_table,
-    .c_entry =
-        [](const named_args& a) {
-            return sdmxsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"),
-                            a.text("language").c_str());
-        },
-};
+});

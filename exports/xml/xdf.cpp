@@ -8,6 +8,7 @@
 #include "core/format/notetext.h"
 #include "core/reader/datablock.h"
 #include "exports/frame/frame.h"
+#include "exports/frame/row_calls.h"
 #include "exports/frame/walkers.h"
 #include "exports/xml/table_texts.h"
 #include "exports/xml/xml_data.h"
@@ -848,11 +849,11 @@ void set_dot_symbols(export_state& ex) {
 }
 
 int run_xdf(const xdf_options& o) {
-    export_run run(export_globals());
-    run.in = o.in;
-    run.out = o.out;
-    run.rule.rounding = o.rounding;
-    run.rule.decimal_point = ".";
+    export_request request(export_globals());
+    request.in = o.in;
+    request.out = o.out;
+    request.rule.rounding = o.rounding;
+    request.rule.decimal_point = ".";
     export_body body;
     body.prepare = [](export_run& r) {
         set_dot_symbols(r.state);
@@ -864,7 +865,7 @@ int run_xdf(const xdf_options& o) {
         xdf_writer x{w, t, o.xmltype, t.language.empty() ? o.language : t.language};
         return x.document(r, o.incdtd);
     };
-    return run_export(xdf_road, run, body);
+    return run_export(xdf_road, request, body);
 }
 
 }  // namespace
@@ -886,33 +887,22 @@ extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char*
 
 namespace {
 
-int xdf_call(const named_args& a) {
-    return xdf_save({a.text("in"), a.text("out"), a.number("XMLtype"), a.text("language"), a.number("rounding"),
-                     a.number("incDtd")});
-}
-
 using k = key_read;
 using s = step_read;
 
+constexpr option_row<xdf_options> xdf_args[] = {
+    {shared_args::in, &xdf_options::in},
+    {shared_args::out, &xdf_options::out},
+    {{"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::function_digit}}, &xdf_options::xmltype},
+    {{"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}}, &xdf_options::language},
+    {shared_args::rounding, &xdf_options::rounding},
+    {{"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}}, &xdf_options::incdtd},
+};
+
 }  // namespace
 
-const export_registration xdf_registration{
+const export_registration xdf_registration = row_registration<xdf_args, xdf_save, xdfsave>({
     .export_name = "xdfsave",
     .functions = {"XMLC"},
     .steps = {"XMLC1", "XMLC2", "XMLC3"},
-    .args =
-        {
-            shared_args::in,
-            shared_args::out,
-            {"XMLtype", arg_type::number, {k::number, "Query", "XMLtype", 10}, {s::function_digit}},
-            {"language", arg_type::text, {k::text, "Query", "Language", 10}, {s::language}},
-            shared_args::rounding,
-            {"incDtd", arg_type::number, {k::number, "Query", "IncDtd", 10}, {s::option, "<incDtd"}},
-        },
-    .call = xdf_call,
-    .c_entry =
-        [](const named_args& a) {
-            return xdfsave(a.text("in").c_str(), a.text("out").c_str(), a.number("XMLtype"), a.text("language").c_str(),
-                           a.number("rounding"), a.number("incDtd"));
-        },
-};
+});

@@ -153,8 +153,8 @@ TEST(NotesPath, CutAtTheFileNameOnly) {
     EXPECT_EQ(notes_path_for("noext"), "noextnotes.txt");
     std::string in = dir() + "/table.zt";
     write_bytes(in, "x");
-    EXPECT_TRUE(notes_path_conflicts(dir() + "/tablenotes.txt", dir() + "/tablenotes.txt", dir() + "/o.htm"));
-    EXPECT_FALSE(notes_path_conflicts(dir() + "/onotes.txt", in, dir() + "/o.htm"));
+    EXPECT_TRUE(notes_path_conflicts(dir() + "/tablenotes.txt", dir() + "/tablenotes.txt", platform::write_target_of(dir() + "/o.htm")));
+    EXPECT_FALSE(notes_path_conflicts(dir() + "/onotes.txt", in, platform::write_target_of(dir() + "/o.htm")));
 }
 
 }  // namespace

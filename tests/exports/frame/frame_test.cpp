@@ -46,7 +46,7 @@ std::string table_file(const std::string& name, const std::string& statements, c
 void read_table(const std::string& statements, export_input& input, const std::string& data = "0") {
     static int n = 0;
     const std::string path = table_file("t" + std::to_string(n++) + ".zt", statements, data);
-    ASSERT_EQ(open_export_input(path, dir() + "/unused.out", export_code::file_error, input), 0);
+    ASSERT_EQ(open_export_input(path, platform::write_target_of(dir() + "/unused.out"), export_code::file_error, input), 0);
 }
 
 int text_page(const std::string& in, const std::string& out, const std::string& symbols = ".;..;...") {
@@ -136,7 +136,7 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
     fill_export_symbols(ex, input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
     cell_rule rule = cell_rule_of(ex);
     rule.decimals = prepare_precision(ex, input.table);
-    EXPECT_EQ(write_export_datanotes(ex, input.table, "in", out, export_code::file_error, rule.markers), 0);
+    EXPECT_EQ(write_export_datanotes(ex, input.table, "in", platform::write_target_of(out), export_code::file_error, rule.markers), 0);
     rule.noteplace = noteplace;
     rule.marks_symbols = marks_symbols;
     rule.thousand = thousand;
@@ -231,9 +231,9 @@ TEST(FrameInput, AReaderWarningCreatesAndTruncatesNoOutput) {
     EXPECT_EQ(read_bytes(kept), "earlier output");
 
     export_input input;
-    EXPECT_EQ(open_export_input(in, kept, export_code::file_error, input), 138);
+    EXPECT_EQ(open_export_input(in, platform::write_target_of(kept), export_code::file_error, input), 138);
     EXPECT_EQ(input.file, nullptr) << "the input is closed";
-    EXPECT_EQ(open_export_input(dir() + "/missing.zt", kept, 2, input), 2);
+    EXPECT_EQ(open_export_input(dir() + "/missing.zt", platform::write_target_of(kept), 2, input), 2);
 }
 
 TEST(FrameInput, KeyedInputIsReadByItsKeys) {
@@ -339,6 +339,16 @@ TEST(FrameState, TwoExportsInOneProcess) {
 
 namespace {
 
+// The body, keeping what its run counted as taken once it has written.
+export_body counting(export_body body, std::int64_t& taken) {
+    body.write = [write = body.write, &taken](export_run& run) {
+        const int code = write(run);
+        taken = run.cells_taken;
+        return code;
+    };
+    return body;
+}
+
 // A body that writes every cell by the road's rule, "|" after each,
 // whichever source the road gives it.
 export_body cell_body(int& prepared) {
@@ -393,7 +403,7 @@ TEST(FrameRoad, TheRoadsColumnsDecideTheSteps) {
         SCOPED_TRACE(c.name);
         const std::string out = dir() + "/road.txt";
         fs::remove(dir() + "/roadnotes.txt");
-        export_run run(export_globals());
+        export_request run(export_globals());
         run.in = in;
         run.out = out;
         run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
@@ -417,7 +427,7 @@ TEST(FrameRoad, InputsAndFailures) {
     export_input caller;
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", caller, "7");
     ASSERT_EQ(read_data_block(caller.table, *caller.file), 0);
-    export_run with_table(export_globals());
+    export_request with_table(export_globals());
     with_table.out = out;
     with_table.caller_table = &caller.table;
     EXPECT_EQ(run_export(road, with_table, cell_body(prepared)), 0);
@@ -428,7 +438,7 @@ TEST(FrameRoad, InputsAndFailures) {
     // output is written.
     export_road no_input = road;
     no_input.input = export_input_kind::path_or_none;
-    export_run star(export_globals());
+    export_request star(export_globals());
     star.in = "*";
     star.out = dir() + "/road_star.txt";
     const int before = prepared;
@@ -441,7 +451,7 @@ TEST(FrameRoad, InputsAndFailures) {
     fs::remove(out);
     export_body refused = cell_body(prepared);
     refused.prepare = [](export_run&) { return 605; };
-    export_run run(export_globals());
+    export_request run(export_globals());
     run.in = in;
     run.out = out;
     EXPECT_EQ(run_export(road, run, refused), 605);
@@ -487,14 +497,15 @@ TEST_P(CellSources, EverySourceWritesTheSameBytes) {
                                .symbols = symbols_source::replaced,
                                .markers = datanote_use::always};
         const std::string out = dir() + "/" + nt.name + ".cells";
-        export_run run(export_globals());
+        export_request run(export_globals());
         run.in = c.callers_table ? std::string() : in;
         run.caller_table = c.callers_table ? &caller : nullptr;
         run.out = out;
         run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
         int prepared = 0;
-        ASSERT_EQ(run_export(road, run, cell_body(prepared)), 0);
-        EXPECT_EQ(run.cells_taken, static_cast<std::int64_t>(nt.cells.size()));
+        std::int64_t taken = -1;
+        ASSERT_EQ(run_export(road, run, counting(cell_body(prepared), taken)), 0);
+        EXPECT_EQ(taken, static_cast<std::int64_t>(nt.cells.size()));
         const std::string written = read_bytes(out);
         if (first.empty()) {
             first = written;
@@ -529,13 +540,14 @@ TEST_P(CellSources, RunsOfCellsAreTheTablesCells) {
             for (std::size_t run_length : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
                 SCOPED_TRACE(testing::Message() << callers_table << " " << static_cast<int>(data) << " " << run_length);
                 const export_road road{.name = "runs", .input = export_input_kind::path_or_table, .data = data};
-                export_run run(export_globals());
+                export_request run(export_globals());
                 run.in = callers_table ? std::string() : in;
                 run.caller_table = callers_table ? &caller : nullptr;
                 run.out = dir() + "/" + nt.name + ".runs";
                 std::vector<double> got;
-                ASSERT_EQ(run_export(road, run, runs_body(run_length, got)), 0);
-                EXPECT_EQ(run.cells_taken, static_cast<std::int64_t>(nt.cells.size()));
+                std::int64_t taken = -1;
+                ASSERT_EQ(run_export(road, run, counting(runs_body(run_length, got), taken)), 0);
+                EXPECT_EQ(taken, static_cast<std::int64_t>(nt.cells.size()));
                 EXPECT_EQ(got, nt.cells);
             }
         }
@@ -572,7 +584,7 @@ TEST(CellSources, RunsOfABlockOfManySlices) {
                                 {"a NUL byte", nul, load_code::nul_byte}}) {
         SCOPED_TRACE(c.name);
         fs::remove(out);
-        export_run run(export_globals());
+        export_request run(export_globals());
         run.in = table_file("slices.zt", statements, c.data);
         run.out = out;
         std::vector<double> got;
@@ -598,7 +610,7 @@ TEST(CellSources, AShortBlockIsRefusedByEverySource) {
             SCOPED_TRACE(in);
             write_bytes(out, "old");
             const export_road road{.name = "short", .data = data, .symbols = symbols_source::as_given};
-            export_run run(export_globals());
+            export_request run(export_globals());
             run.in = in;
             run.out = out;
             int prepared = 0;
@@ -624,7 +636,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
             note_cells_copied(run, c.reported);
             return 0;
         };
-        export_run run(export_globals());
+        export_request run(export_globals());
         run.in = in;
         run.out = out;
         EXPECT_EQ(run_export(road, run, body), c.code);
@@ -639,7 +651,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
         }
         return 0;
     };
-    export_run run(export_globals());
+    export_request run(export_globals());
     run.in = in;
     run.out = out;
     EXPECT_EQ(run_export(road, run, loading), 0);

@@ -34,10 +34,6 @@ write_options edit_write_options(const zt_table& table, int keys_option) {
     return o;
 }
 
-bool names_one_file(const std::string& in, const std::string& out) {
-    return in == out || platform::same_target(in, out);
-}
-
 struct edit_input {
     platform::stream_ptr file;
     zt_table table = new_table();
@@ -47,7 +43,7 @@ struct edit_input {
 // names the input: writing it would destroy the input) or the reader's
 // code.
 int open_edit(const std::string& in, const std::string& out, edit_input& input) {
-    if (names_one_file(in, out)) return edit_code::file_error;
+    if (platform::writes_over(platform::write_target_of(out), in)) return edit_code::file_error;
     return open_and_read_header(in, input.file, input.table);
 }
 
@@ -108,7 +104,8 @@ extern "C" int saveztweb(const char* in_c, const char* out_c, const char* title_
         if (holds_quote(descript) || holds_quote(subject) || (new_title && holds_quote(title_words)))
             return edit_code::quote_in_text;
         // Nothing is opened for writing over the input.
-        if (in.empty() || out.empty() || names_one_file(in, out)) return edit_code::resave_file_error;
+        if (in.empty() || out.empty() || platform::writes_over(platform::write_target_of(out), in))
+            return edit_code::resave_file_error;
         edit_input input;
         int code = open_and_read_header(in, input.file, input.table);
         if (code == edit_code::file_error) return edit_code::resave_file_error;

@@ -96,7 +96,7 @@ enum class cells_status {
     short_block,  // the block ended before the last cell wanted
     nul_byte,     // a cell wanted holds a NUL byte
     long_token,   // a cell wanted is longer than the reader's limit
-    non_finite,   // a cell wanted is no finite number
+    non_finite,   // a cell wanted is no number a table holds (cell_value gave NaN)
 };
 
 // The cells of a plain DATA block, in file order, by the rule of

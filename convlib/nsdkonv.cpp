@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -59,13 +58,24 @@ const std::string& code_or_text(const zt_value& value) {
     return value.code && !value.code->empty() ? *value.code : value.text;
 }
 
-// A bound as a whole number, cut toward zero (and held to 64 bits).
-std::int64_t whole(double x) {
-    constexpr double most = 9.2e18;
-    if (!(x == x)) return 0;
-    if (x >= most) return std::numeric_limits<std::int64_t>::max();
-    if (x <= -most) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(x);
+// The whole number one unit past a written number, away from zero, cut
+// toward zero: "12.5" gives 13, "7" gives 8, "-2.5" gives -3, "0.3" gives
+// 1. It is counted on the number's digits, so that the bound of a number
+// of any size (a cell of 1e19 is written with all its twenty digits) is
+// exact and holds it.
+std::string bound_past(std::string_view number) {
+    const bool negative = !number.empty() && number.front() == '-';
+    std::string_view digits = number.substr(negative ? 1 : 0);
+    digits = digits.substr(0, std::min(digits.find('.'), digits.size()));
+    std::string whole(digits.empty() ? std::string_view("0") : digits);
+    std::size_t i = whole.size();
+    while (i > 0 && whole[i - 1] == '9') whole[--i] = '0';
+    if (i == 0) {
+        whole.insert(whole.begin(), '1');
+    } else {
+        ++whole[i - 1];
+    }
+    return negative ? "-" + whole : whole;
 }
 
 void append_number(std::string& out, std::int64_t n) {
@@ -97,7 +107,9 @@ struct datafile_job {
     const datafile_options& o;
     datafile_paths paths;
     std::int64_t budget = 0;  // the free bytes left, by the count of what is written
-    double lowest = 0, highest = 0;  // of the numbers written
+    // The lowest and the highest number written, and their texts.
+    double lowest = 0, highest = 0;
+    std::string lowest_text = "0", highest_text = "0";
     platform::atomic_output_ptr data, var, dok;
 };
 
@@ -126,8 +138,14 @@ int check_table(export_run& run, datafile_job& job) {
 void note_bound(datafile_job& job, std::string_view text) {
     double x = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), x).ec != std::errc()) return;
-    job.lowest = std::min(job.lowest, x);
-    job.highest = std::max(job.highest, x);
+    if (x < job.lowest) {
+        job.lowest = x;
+        job.lowest_text.assign(text);
+    }
+    if (x > job.highest) {
+        job.highest = x;
+        job.highest_text.assign(text);
+    }
 }
 
 // One line a key: the key as a number, then each of its heading cells
@@ -215,11 +233,11 @@ int write_var(const zt_table& t, datafile_job& job, platform::stream& out) {
 
     const std::int64_t n = key.value_count, h = heading_cells(t);
     if (job.budget < 20 * n + 95 * h) return datafile_code::no_space;
-    // Every heading cell has the bounds of all the numbers written.
-    std::string bounds;
-    append_number(bounds, whole(job.lowest < 0 ? job.lowest - 1 : job.lowest));
+    // Every heading cell has the bounds of all the numbers written: below
+    // the lowest when it is below 0 (else 0), above the highest.
+    std::string bounds = job.lowest < 0 ? bound_past(job.lowest_text) : std::string("0");
     bounds.append(line_end);
-    append_number(bounds, whole(job.highest + 1));
+    bounds.append(bound_past(job.highest_text));
     bounds.append(line_end);
     append_number(bounds, t.decimals);
     bounds.append(line_end).append("999999999 #\r\n");
@@ -335,7 +353,7 @@ bool datafile_paths_of(const std::string& out, datafile_paths& paths) {
 
 int datafile_export(const datafile_options& o) {
     return export_guarded([&] {
-        datafile_job job{o, {}, 0, 0, 0, {}, {}, {}};
+        datafile_job job{o, {}, 0, 0, 0, "0", "0", {}, {}, {}};
         if (!datafile_paths_of(o.out, job.paths) || paths_collide(o.in, job.paths)) return export_code::file_error;
         export_request request(export_globals());
         request.in = o.in;

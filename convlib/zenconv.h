@@ -2,6 +2,10 @@
  *
  * Every function takes paths as NUL-terminated texts and returns an int
  * result code; none keeps state between calls that a caller must free.
+ * A symbols string holds the texts of the eight missing-value symbols
+ * joined with ";" (".", "..", ... ".......", then "-"); a symbol that the
+ * string lacks (NULL, empty or short) is written as its own default text
+ * above, never as a number.
  * Link with -lzenconv (pkg-config --cflags --libs zenconv). */
 #ifndef ZENCONV_H
 #define ZENCONV_H
@@ -339,7 +343,9 @@ int lotkonv(const char* in, const char* out, struct zt_table* table, const char*
  * does not exist, MAP names no file of coordDir (empty, or holding "/",
  * "\", ":" or ".."), or a coordinate it gives (a corner, a point, a marker,
  * the view or the centre) is not a finite number from -90 to 90 (latitude)
- * or -180 to 180 (longitude); 200 out of memory; 201 or 801 no memory for the cells;
+ * or -180 to 180 (longitude), or (kmlsave3) the centre's zoom is not a
+ * whole number or the map's width or height is not a length (a number,
+ * with "px" or "%" after it or not); 200 out of memory; 201 or 801 no memory for the cells;
  * 121 a KEYS row names no value; else the table reader's code. Nothing is
  * written but on 0. */
 int kmlsave(const char* in, const char* out, const char* coordDir);

@@ -49,7 +49,9 @@ constexpr code_sentence reader_rows[] = {
     {reader_codes::bad_map, "a MAP( statement is malformed"},
     {reader_codes::no_data, "the file ends before DATA=, or holds a NUL byte"},
     {reader_codes::bad_default_graph, "DEFAULT-GRAPH is not digits or above 10"},
-    {load_code::non_finite, "a cell of the DATA block, or one calculated from it, is not a finite number"},
+    {load_code::non_finite,
+     "a cell of the DATA block, or one calculated from it, is not a finite number, or a number of the block would "
+     "read as a missing value (at or below -9e18, or above 0 and below 1e-24)"},
     {code::no_memory, "memory ran out while the header was read"},
     {reader_codes::bad_hierarchy_levels, "a HIERARCHYLEVELS( value is not digits"},
     {reader_codes::bad_description, passed_over},

@@ -31,11 +31,13 @@ inline constexpr int bad_key_row = 121;
 // header reader refuses a NUL in the header, with its code (180), for a
 // table file holds no NUL byte.
 inline constexpr int nul_byte = 180;
-// A number cell of the DATA block is no finite number (inf, nan, or a
-// number beyond the largest double, such as 1e999): written out it would be
-// a text no reader takes as a number, or the missing-value marker, so the
-// block is refused as one holding a NUL byte is. Every function that reads
-// the cells answers it beside the header reader's codes.
+// A number cell of the DATA block is no number a table holds (held_number):
+// not finite (inf, nan, or a number beyond the largest double, such as
+// 1e999), or one that the writers would take for a missing-value marker
+// (at or below -9e18, such as -1e19, or above 0 and below 1e-24). Written
+// out it would be a text no reader takes as a number, or a missing value,
+// so the block is refused as one holding a NUL byte is. Every function that
+// reads the cells answers it beside the header reader's codes.
 inline constexpr int non_finite = 190;
 }  // namespace load_code
 

@@ -275,13 +275,22 @@ int list_field(std::string_view list, int n, std::string& destination) {
     return found ? 1 : 0;
 }
 
+int symbol_field(std::string_view symbols, int k, std::string& destination) {
+    if (k < 1 || k > 8) {
+        destination = "0";
+        return 0;
+    }
+    if (list_field(symbols, k, destination) == 0) destination = default_symbols[static_cast<std::size_t>(k - 1)];
+    return 1;
+}
+
 int replace_symbol(std::string& text, std::string_view symbols) {
     static constexpr std::array<std::string_view, 8> forms = {
         "\".\"", "\"..\"", "\"...\"", "\"....\"", "\".....\"", "\"......\"", "\".......\"", "\"-\""};
     for (std::size_t k = 0; k < forms.size(); ++k) {
         if (std::string_view(text).starts_with(forms[k])) {
             std::string symbol;
-            int found = list_field(symbols, static_cast<int>(k + 1), symbol);
+            int found = symbol_field(symbols, static_cast<int>(k + 1), symbol);
             text = std::move(symbol);
             return found;
         }

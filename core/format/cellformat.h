@@ -32,13 +32,11 @@ struct precision_strings {
 // The texts written for marker cells: slots 1 to 8 at [0] to [7].
 using symbol_slots = std::array<std::string, 8>;
 
-// No table holds a number at or below number_floor: the writers of fixed
-// columns show such a cell (and NaN) as a symbol, so that a value just
-// above a marker never prints as twenty digits.
-inline constexpr double number_floor = -9e18;
-
 // True for a cell that a writer of fixed columns formats as a number:
-// above number_floor and not the nil marker.
+// above number_floor and not the nil marker. No table read from a file
+// holds a number at or below number_floor (the reader refuses it); a
+// calculated cell there (and NaN) is shown as a symbol, so that a value
+// just above a marker never prints as twenty digits.
 inline bool is_number_cell(double cell) { return cell > number_floor && cell != nil_marker; }
 
 // Fills column_decimals (one digit character per heading column:
@@ -100,9 +98,16 @@ void write_symbol(platform::stream& out, const symbol_slots& symbols, double cel
 // For n below 1 or past the last field: destination "0", result 0.
 int list_field(std::string_view list, int n, std::string& destination);
 
+// The text of marker k (1 to 6 the levels "." to "......", 7 the sum
+// marker, 8 nil) from a symbols string: its field k, or the marker's
+// default symbol (".", "..", ... ".......", "-") when the string has no
+// field k (it is empty or short), so that a missing value is never
+// written as a number. Returns 1; for k outside 1 to 8, "0" and 0.
+int symbol_field(std::string_view symbols, int k, std::string& destination);
+
 // Replaces a quoted marker token ("\".\"" to "\".......\"", "\"-\"") by its
-// field of the symbols string; returns 1. A token that is no marker, or a
-// string without that field, leaves "0" and returns 0.
+// symbol_field of the symbols string; returns 1. A token that is no marker
+// (which the table holds as 0) leaves "0" and returns 0.
 int replace_symbol(std::string& text, std::string_view symbols);
 
 // When the table declares any DATASYMBOL text, destination becomes the

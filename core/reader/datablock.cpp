@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -129,7 +130,8 @@ double cell_value(std::string_view token, bool nil_dash) {
         if (nil_dash && inner == "-") return nil_marker;
         return 0;
     }
-    return number_value(token);
+    const double v = number_value(token);
+    return held_number(v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool all_cells_finite(const double* cells, std::int64_t count) {
@@ -140,17 +142,17 @@ bool all_cells_finite(const double* cells, std::int64_t count) {
     return finite;
 }
 
-bool non_finite_token(std::string_view token) {
+bool refused_number_token(std::string_view token) {
     if (token.empty() || token.front() == '"') return false;
     // Every letter (an exponent, "inf", "nan") has one of the two high bits
     // of its byte set, and no digit, point or sign has: without a letter a
-    // number exceeds the largest double (about 1.8e308) only with more than
-    // 308 digits.
-    constexpr std::size_t longest_plain = 308;
+    // number reaches number_floor only with a sign and 19 digits, and the
+    // nil window only with 24 zeros after its point.
+    constexpr std::size_t longest_plain = 19;
     unsigned char bits = 0;
     for (const char c : token) bits |= static_cast<unsigned char>(c);
     if ((bits & 0xC0) == 0 && token.size() <= longest_plain) return false;
-    return !finite_cell(number_value(token));
+    return !finite_cell(cell_value(token));
 }
 
 cell_tokens::cell_tokens(platform::stream& file) : file_(file), c_(file.get()) {
@@ -209,8 +211,9 @@ std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* 
         if (p == end) break;
         const char* const start = p;
         double v = 0;
-        // A plain decimal is always finite: only the other tokens are
-        // looked at for one that is not.
+        // A plain decimal (its digits below 2^53, at most 19 decimals) is
+        // always a number a table holds, far from the markers: only the
+        // other tokens are looked at for one that is not.
         if (plain_decimal(p, end, v) && (p == end || byte_class(*p) == token_end) &&
             static_cast<std::size_t>(p - start) <= fast_limit) {
             *cell++ = v;
@@ -570,7 +573,7 @@ void copied_cells_check::see(std::string_view bytes) {
 
 void copied_cells_check::end_cell() {
     in_cell_ = false;
-    refused_ = refused_ || non_finite_token(cell_);
+    refused_ = refused_ || refused_number_token(cell_);
     cell_.clear();
     done_ = !keyed_ && --cells_left_ <= 0;
 }

@@ -32,25 +32,37 @@ int marker_level(double v);
 inline bool is_nil_window(double v) { return v > 0 && v < 1e-24; }
 inline bool is_marker_or_nil(double v) { return v <= marker_floor || v == nil_marker; }
 
+// Every writer takes a cell at or below number_floor for a marker: the
+// writers of fixed columns show it as a symbol, the table file writer as
+// the marker of its window.
+inline constexpr double number_floor = -9e18;
+
+// True for a number that a table holds apart from its markers: finite,
+// above number_floor, and outside the nil window. Any other number would
+// be written as a marker (or as a text that no reader takes as a number).
+inline bool held_number(double v) { return std::isfinite(v) && v > number_floor && !is_nil_window(v); }
+
 // The double a data token stands for: a number, or for a quoted symbol its
-// marker (`nil_dash` false: a quoted "-" is 0), or 0.
+// marker (`nil_dash` false: a quoted "-" is 0), or 0. A number token that
+// is no held_number ("inf", "nan", "1e999", "-1e19", "-5e19", "1e-30")
+// gives NaN, which every reader of cells refuses (finite_cell).
 double cell_value(std::string_view token, bool nil_dash = true);
 
-// True for a cell value that a table holds: any finite number. "inf",
-// "nan" and a number beyond the largest double ("1e999", "-1e999") are
-// none: written out they would be a text that no reader takes as a number,
-// or a missing-value marker, so every reader of cells refuses them
-// (load_code::non_finite).
+// True for a cell value that a table holds: any finite number, the markers
+// among them. NaN from cell_value is none: the token was "inf", "nan", a
+// number beyond the largest double, or one that a writer would take for a
+// missing-value marker, so every reader of cells refuses it
+// (load_code::non_finite): a user's number never becomes a missing value.
 inline bool finite_cell(double v) { return std::isfinite(v); }
 // True when every one of the count cells is finite: the check of cells
 // that are already in memory (a calculated result, a caller's table) before
 // they are written, so that no file holds what no reader takes back.
 bool all_cells_finite(const double* cells, std::int64_t count);
-// True for a number token (not a quoted one) whose number is not finite,
-// for a copy that passes tokens on as they stand without converting them.
-// A token without a letter, short enough that it cannot exceed the largest
-// double, is not converted.
-bool non_finite_token(std::string_view token);
+// True for a number token (not a quoted one) that cell_value refuses, for
+// a copy that passes tokens on as they stand without converting them. A
+// token without a letter, too short to reach number_floor or the nil
+// window, is not converted.
+bool refused_number_token(std::string_view token);
 
 // The cell tokens of a plain DATA block, one after the other: the one rule
 // of where a cell begins and ends, for the loader and for the copy of the
@@ -84,7 +96,7 @@ enum class cells_status {
     short_block,  // the block ended before the last cell wanted
     nul_byte,     // a cell wanted holds a NUL byte
     long_token,   // a cell wanted is longer than the reader's limit
-    non_finite,   // a cell wanted is no finite number
+    non_finite,   // a cell wanted is no number a table holds (cell_value gave NaN)
 };
 
 // The cells of a plain DATA block, in file order, by the rule of

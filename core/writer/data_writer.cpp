@@ -285,7 +285,7 @@ int write_data(platform::stream* in, platform::stream& out, zt_table& table, std
         while (cell_count != 0 && tokens.next(token, delimiter)) {
             // A number token is copied as it stands: one that is no finite
             // number would be written on.
-            if (non_finite_token(token)) return tokens.held_nul() ? data_nul_byte : data_non_finite;
+            if (refused_number_token(token)) return tokens.held_nul() ? data_nul_byte : data_non_finite;
             text.clear();
             append_copied_token(text, token);
             --cell_count;

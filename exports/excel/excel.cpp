@@ -160,14 +160,7 @@ bool excel_data_row(excel_sheet& x) {
         const std::int64_t index = ex.cell_index;
         const bool symbol = cell.missing();
         if (symbol) {
-            int known;
-            if (cell.streamed) {
-                x.text = cell.token;
-                known = replace_symbol(x.text, run.symbols);
-            } else {
-                known = list_field(run.symbols, symbol_slot(cell.value), x.text);
-            }
-            if (known == 1) {
+            if (symbol_cell_text(run, cell, x.text)) {
                 biff2_label(x.sheet, x.r, x.c, x.text, biff2_cell::symbol);
             } else {
                 biff2_number(x.sheet, x.r, x.c, 0);

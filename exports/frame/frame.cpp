@@ -114,7 +114,7 @@ void fill_export_symbols(export_state& ex, const zt_table& table, std::string_vi
         if (!own.empty()) {
             slot = own;
         } else {
-            list_field(symbols, k, slot);
+            symbol_field(symbols, k, slot);
         }
         if (slot.size() > symbol_slot_size) slot.resize(symbol_slot_size);
     }
@@ -263,7 +263,7 @@ bool next_cell(export_run& run, export_cell& cell) {
             run.non_finite_cell = !finite_cell(cell.value);
         } else {
             cell.value = 0;
-            run.non_finite_cell = non_finite_token(cell.token);
+            run.non_finite_cell = refused_number_token(cell.token);
         }
         if (run.non_finite_cell) return false;
     } else {
@@ -355,9 +355,17 @@ void write_cell(export_run& run, platform::stream& out, const export_cell& cell)
     }
     const std::int64_t k = ex.cell_index;
     const std::string_view marker = rule.markers > 0 ? datanote_marker(ex, k) : std::string_view();
-    list_field(run.symbols, symbol_slot(cell.value), rule.token);
+    symbol_cell_text(run, cell, rule.token);
     place(out, rule.token, marker, rule.noteplace);
     ++ex.cell_index;
+}
+
+bool symbol_cell_text(const export_run& run, const export_cell& cell, std::string& text) {
+    if (cell.streamed) {
+        text = cell.token;
+        return replace_symbol(text, run.symbols) == 1;
+    }
+    return symbol_field(run.symbols, symbol_slot(cell.value), text) == 1;
 }
 
 void write_memory_cell(export_state& ex, platform::stream& out, cell_rule& rule, double v) {

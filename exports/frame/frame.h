@@ -212,8 +212,8 @@ bool keyed_input(const zt_table& table);
 
 // Slot k of the export symbols is the table's DATASYMBOL for k
 // (DATASYMBOL1..6, DATASYMBOLSUM, DATASYMBOLNIL) when it has one, else
-// field k of the symbols string ("0" when the string has no field k); each
-// slot holds at most 20 characters.
+// field k of the symbols string (the default symbol when the string has no
+// field k: symbol_field); each slot holds at most 20 characters.
 void fill_export_symbols(export_state& ex, const zt_table& table, std::string_view symbols);
 
 // The table's own list of eight over the caller's string when the table
@@ -421,6 +421,13 @@ int cells_again(export_run& run);
 // its data-note marker, just as its token would be. Where they are slots
 // a streamed cell is written by its value, as it would be from memory.
 void write_cell(export_run& run, platform::stream& out, const export_cell& cell);
+
+// The text of a missing-value cell taken by next_cell from the run's
+// symbols string: a quoted token's field, or that of a marker held in
+// memory, by symbol_field (a field the string lacks is the marker's
+// default symbol). False, and "0", for a quoted token that is no marker
+// symbol: the table holds it as the number 0.
+bool symbol_cell_text(const export_run& run, const export_cell& cell, std::string& text);
 
 // What an export adds to the road.
 struct export_body {

@@ -512,7 +512,8 @@ constexpr code_sentence kml_rows[] = {
     {map_code::no_variables, "the table has no variables"},
     {map_code::no_coordinates,
      "the coordinates file (MAP of the first variable, in the coordinates folder) does not exist, MAP names no "
-     "file of that folder, or a coordinate in it is not a number in its range"},
+     "file of that folder, a coordinate in it is not a number in its range, or the map page's zoom is not a whole "
+     "number or its width or height not a length"},
     {map_code::no_map, "the first variable has no MAP"},
     {map_code::two_multi_valued, "more than one variable after the first has more than one value"},
 };

@@ -27,8 +27,9 @@
 namespace map_code {
 inline constexpr int no_variables = 602;      // kmlsave: the table has no variables
 // The coordinates file (coordDir, MAP, ".txt") does not exist, MAP names
-// no file of coordDir (empty, or holding "/", "\", ":" or ".."), or a
-// coordinate in it is not a finite number in its range.
+// no file of coordDir (empty, or holding "/", "\", ":" or ".."), a
+// coordinate in it is not a finite number in its range, or (kmlsave3) the
+// zoom is not a whole number or the map's width or height no length.
 inline constexpr int no_coordinates = 700;
 inline constexpr int no_map = 701;            // the first variable has no MAP
 inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values

@@ -138,11 +138,9 @@ std::string name_markup(const zt_variable& variable) {
 
 bool next_symbol_token(export_run& run, export_cell& cell) {
     if (!next_cell(run, cell)) return false;
-    if (cell.streamed) {
-        if (cell.quoted()) replace_symbol(cell.token, run.symbols);
-    } else if (is_marker_or_nil(cell.value)) {
-        list_field(run.symbols, symbol_slot(cell.value), cell.token);
-    } else {
+    if (cell.missing()) {
+        symbol_cell_text(run, cell, cell.token);
+    } else if (!cell.streamed) {
         // A cell of a keyed table, loaded by the road: its shortest text.
         char buf[64];
         const auto r = std::to_chars(buf, buf + sizeof buf, cell.value);

@@ -234,9 +234,9 @@ bool shows_as_given(std::string_view t, int shown) {
 }
 
 // One data row of heading cells from column col. A missing-value cell is a
-// right-aligned label of its symbol (a quoted token that is no symbol, or a
-// symbol the string lacks, is the number 0); a number is rounded to the
-// decimals its row and column show and written as that number.
+// right-aligned label of its symbol (a quoted token that is no symbol is
+// the number 0); a number is rounded to the decimals its row and column
+// show and written as that number.
 bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int64_t col, std::int64_t stub_row_index,
                     export_cell& cell, std::string& text) {
     const cell_rule& rule = run.rule;
@@ -244,14 +244,7 @@ bool lot_data_cells(sheet_writer& w, export_run& run, std::int64_t row, std::int
         if (!next_cell(run, cell)) return false;
         const bool missing = cell.missing();
         if (missing) {
-            int found = 0;
-            if (cell.streamed) {
-                text = cell.token;
-                found = replace_symbol(text, run.symbols);
-            } else {
-                found = list_field(run.symbols, symbol_slot(cell.value), text);
-            }
-            if (found == 1) {
+            if (symbol_cell_text(run, cell, text)) {
                 w.label(col + c, row, text, true);
             } else {
                 w.number(col + c, row, 0);

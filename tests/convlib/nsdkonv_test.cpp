@@ -109,6 +109,22 @@ TEST(Nsdkonv, KeysCellsAndBoundsReadBack) {
     EXPECT_EQ(n.rows, (std::vector<std::vector<double>>{{-2.5}, {1}}));
 }
 
+// The bounds hold every number written, exactly, however large: a cell of
+// 1e19 is written with its twenty digits and the upper bound is one unit
+// past the highest, the lower bound one unit below the lowest.
+TEST(Nsdkonv, BoundsOfAnySizeHoldTheNumbersExactly) {
+    const std::string heading = "HEADING=\"v\";\nVALUES(\"v\")=\"a\",\"b\";\n";
+    const auto r = both_roads("large", table_text("\"1\",\"2\"", heading, "1e19 1e22 \n-8.5e18 0.5", "", "kg", 0));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.rows, (std::vector<std::vector<double>>{{1e19, 1e22}, {-8.5e18, 0}}));
+    ASSERT_EQ(r.cells.size(), 2u);
+    for (const auto& c : r.cells) {
+        EXPECT_EQ(c.lower_text, "-8500000000000000001");
+        EXPECT_EQ(c.upper_text, "10000000000000000000001");
+    }
+    EXPECT_EQ(read_bytes(dir() + "/large.dat"), "1 10000000000000000000 10000000000000000000000\r\n2 -8500000000000000000 0\r\n");
+}
+
 // Every marker is 999999999 on both roads and leaves the bounds alone; "-"
 // is 0.
 TEST(Nsdkonv, MarkersOnBothRoads) {

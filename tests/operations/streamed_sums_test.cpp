@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -162,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<sum_case>& info) { return std::string(info.param.name); });
 
 // The plain decimal forms are read without the general conversion: each
-// must be the double that the C library's conversion gives, to the bit.
+// must be the double that the C library's conversion gives, to the bit, or
+// be refused (NaN) where that double is no number a table holds (at or
+// below -9e18, where the markers lie).
 TEST(CellValues, DecimalsAreTheLibrarysDoubles) {
     std::vector<std::string> texts = {"0",         "-0",         "+5",          "5.",
                                       ".5",        "-.5",        "0.1",         "0.3",
@@ -184,7 +187,10 @@ TEST(CellValues, DecimalsAreTheLibrarysDoubles) {
     int mismatches = 0;
     for (const std::string& t : texts) {
         const double want = std::strtod(t.c_str(), nullptr);
-        if (std::bit_cast<std::uint64_t>(cell_value(t)) != std::bit_cast<std::uint64_t>(want)) {
+        const double got = cell_value(t);
+        const bool same = held_number(want) ? std::bit_cast<std::uint64_t>(got) == std::bit_cast<std::uint64_t>(want)
+                                            : std::isnan(got);
+        if (!same) {
             if (++mismatches < 10) ADD_FAILURE() << t;
         }
     }

@@ -144,7 +144,7 @@ TEST(LoadCells, ACellThatIsNoFiniteNumberIsRefusedAsANulByteIs) {
         testing_support::write_bytes(in, table("4" + std::string(1, '\0')));
         EXPECT_EQ(c.call(), 180);
         EXPECT_FALSE(std::filesystem::exists(out));
-        for (const char* cell : {"1e999", "-1e999", "inf", "nan"}) {
+        for (const char* cell : {"1e999", "-1e999", "inf", "nan", "-1e19", "1e-30"}) {
             SCOPED_TRACE(cell);
             testing_support::write_bytes(in, table(cell));
             EXPECT_EQ(c.call(), 190);

@@ -67,7 +67,8 @@ while i < len(d):
 
 struct var_cell {
     std::string codes, texts;
-    std::int64_t lower = 0, upper = 0, decimals = 0;
+    std::int64_t lower = 0, upper = 0, decimals = 0;  // the bounds held to 64 bits
+    std::string lower_text, upper_text;               // the bounds as python's int() reads them, whole
 };
 
 struct dok_cell {
@@ -114,7 +115,8 @@ inline reading read(const std::string& data, const std::string& var, const std::
         } else if (kind == "value") {
             r.values.emplace_back(f.at(1), f.at(2));
         } else if (kind == "cell") {
-            r.cells.push_back({f.at(1), f.at(2), std::stoll(f.at(3)), std::stoll(f.at(4)), std::stoll(f.at(5))});
+            r.cells.push_back({f.at(1), f.at(2), std::strtoll(f.at(3).c_str(), nullptr, 10),
+                               std::strtoll(f.at(4).c_str(), nullptr, 10), std::stoll(f.at(5)), f.at(3), f.at(4)});
         } else if (kind == "dok") {
             r.dok_code_part = f.at(1);
             r.dok_text_part = f.at(2);

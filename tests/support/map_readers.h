@@ -121,6 +121,7 @@ for (const m of markers) {
   out.push('marker ' + m.value + ' ' + m.point.lat + ',' + m.point.lng);
   m.click();
 }
+out.push('icon ' + sandbox.markerOptions.icon.image);
 process.stdout.write(out.join('\n') + '\n');
 )";
 
@@ -190,12 +191,26 @@ inline std::string tidy_errors(const std::string& path) {
 
 // The page's script as node runs it: "message i HTML" for every message,
 // then for each marker "marker n lat,lng" and what its click opens
-// ("open lat,lng HTML"); first the map's "center lat,lng zoom".
+// ("open lat,lng HTML"); first the map's "center lat,lng zoom", last the
+// markers' image ("icon address").
 inline std::string page_run(const std::string& path) {
     EXPECT_TRUE(testing_support::have_tool("node")) << "node is missing";
     std::string out;
     int rc = testing_support::run_node("page", detail::page_script, testing_support::quoted(path), out);
     EXPECT_EQ(rc, 0) << "node failed on " << path << ":\n" << out;
+    return out;
+}
+
+// The style attribute of the page's map element as libxml2's HTML parser
+// (xmllint --html) reads it: entities resolved; empty for none.
+inline std::string page_map_style(const std::string& path) {
+    EXPECT_TRUE(testing_support::have_tool("xmllint")) << "xmllint (libxml2-utils) is missing";
+    std::string out;
+    int rc = testing_support::run_command("xmllint --html --nonet --xpath 'string(//div[@id=\"map\"]/@style)' " +
+                                              testing_support::quoted(path) + " 2>/dev/null",
+                                          out);
+    EXPECT_EQ(rc, 0) << out;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 

@@ -477,9 +477,16 @@ TEST(Symbols, ReplaceSymbol) {
         EXPECT_EQ(replace_symbol(token, symbols), c.result) << c.token;
         EXPECT_EQ(token, c.expected) << c.token;
     }
+    // A field the string lacks is the marker's default symbol.
     std::string token = "\"-\"";
-    EXPECT_EQ(replace_symbol(token, "a;b"), 0);  // no field 8
-    EXPECT_EQ(token, "0");
+    EXPECT_EQ(replace_symbol(token, "a;b"), 1);
+    EXPECT_EQ(token, "-");
+    token = "\".......\"";
+    EXPECT_EQ(replace_symbol(token, ""), 1);
+    EXPECT_EQ(token, ".......");
+    token = "\"..\"";
+    EXPECT_EQ(replace_symbol(token, "a"), 1);
+    EXPECT_EQ(token, "..");
     token = "\"..\"";
     EXPECT_EQ(replace_symbol(token, "a;;c"), 1);  // an empty field is a symbol
     EXPECT_EQ(token, "");

@@ -134,16 +134,26 @@ TEST(ReadData, ANulByteInACellIsRefused) {
 }
 
 // A number cell that is no finite number (inf, nan, or beyond the largest
-// double, in any case and sign) refuses the block with 190, plain or keyed,
-// small or loaded in slices; the largest and smallest finite numbers load,
-// and so does such a token after the last cell.
+// double, in any case and sign), or one that a writer would take for a
+// missing-value marker (at or below -9e18, above 0 and below 1e-24),
+// refuses the block with 190, plain or keyed, small or loaded in slices;
+// the largest and smallest finite numbers load, the numbers just beside
+// the markers and the quoted markers too, and so does such a token after
+// the last cell.
 TEST(ReadData, ACellThatIsNoFiniteNumberIsRefused) {
     const std::string nines(309, '9');
-    for (const std::string& bad : {std::string("1e999"), std::string("-1e999"), std::string("inf"), std::string("-INF"),
-                                  std::string("+Infinity"), std::string("nan"), std::string("-NaN"),
-                                  std::string("nan(7)"), std::string("1E400"), std::string("information"), nines}) {
+    for (const std::string& bad :
+         {std::string("1e999"), std::string("-1e999"), std::string("inf"), std::string("-INF"),
+          std::string("+Infinity"), std::string("nan"), std::string("-NaN"), std::string("nan(7)"),
+          std::string("1E400"), std::string("information"), nines,
+          // The marker of ".", and numbers the marker windows take.
+          std::string("-1e19"), std::string("-5e19"), std::string("-1E25"), std::string("-9e18"),
+          std::string("-1e300"), std::string("-10000000000000000000"), std::string("-9000000000000000000.0"),
+          // Numbers the table file writer would write as "-".
+          std::string("9.999999999999999e-27"), std::string("1e-30"), std::string("4e-320"),
+          "0." + std::string(25, '0') + "1"}) {
         SCOPED_TRACE(bad.substr(0, 12));
-        EXPECT_TRUE(non_finite_token(bad));
+        EXPECT_TRUE(refused_number_token(bad));
         zt_table t;
         EXPECT_EQ(load(header(1, 2) + "DATA=\n13 " + bad + ";", t), load_code::non_finite);
         EXPECT_EQ(load(header(1, 2) + "DATA=\n" + bad + "\n 42;", t), load_code::non_finite) << "the first cell";
@@ -156,10 +166,13 @@ TEST(ReadData, ACellThatIsNoFiniteNumberIsRefused) {
     zt_table t;
     EXPECT_EQ(load(header(1, 2) + "DATA=\n13 1e30\n9;", t), load_code::non_finite);
     const std::string largest = "1" + std::string(308, '0');
-    for (const std::string& good : {std::string("1.7976931348623157e308"), std::string("-1.7976931348623157e308"),
-                                   std::string("1e-999"), std::string("0x1p9999"), std::string("\"inf\""), largest}) {
+    for (const std::string& good :
+         {std::string("1.7976931348623157e308"), std::string("-8.99e18"), std::string("1e-999"),
+          std::string("0x1p9999"), std::string("\"inf\""), largest, std::string("-8999999999999999000"),
+          std::string("1e-24"), std::string("-1e-30"), std::string("-0"), std::string("\".\""),
+          std::string("\".......\""), std::string("\"-\"")}) {
         SCOPED_TRACE(good.substr(0, 24));
-        EXPECT_FALSE(non_finite_token(good));
+        EXPECT_FALSE(refused_number_token(good));
         EXPECT_EQ(load(header(1, 2) + "DATA=\n13 " + good + ";", t), 0);
         EXPECT_TRUE(std::isfinite(t.data[1]));
     }
@@ -171,7 +184,7 @@ TEST(ReadData, ACellThatIsNoFiniteNumberIsRefused) {
         SCOPED_TRACE(at);
         const std::size_t start = data.rfind(' ', at) == std::string::npos ? 0 : data.rfind(' ', at) + 1;
         std::string cut = data;
-        cut.replace(start, cut.find(' ', start) - start, "-inf");
+        cut.replace(start, cut.find(' ', start) - start, at == 0 ? "-inf" : "-1e19");
         EXPECT_EQ(load(header(rows, cols) + "DATA=" + cut + ";", t), load_code::non_finite);
     }
 }
@@ -192,6 +205,8 @@ TEST(CopiedCells, RefusedAsTheLoaderWould) {
         {"plain, the last cell at the end of the file", "1 2 3 nan", false, 4, load_code::non_finite},
         {"plain, after the last cell", "1 2 3 4; inf", false, 4, 0},
         {"plain, finite", "1 \"..\" 1e300 -0.5;", false, 4, 0},
+        {"plain, a number a marker would be", "1 2 -1e19 4;", false, 4, load_code::non_finite},
+        {"keyed, a number nil would be", "\n\"a\",1 2 \n\"b\",1e-30 4;", true, 0, load_code::non_finite},
         {"keyed", "\n\"a\",1 2 \n\"b\",1e999 4;", true, 0, load_code::non_finite},
         {"keyed, a line feed ends a cell", "\n\"a\",1 1e30\n9;", true, 0, 0},
         {"keyed, a key that reads inf", "\n\"inf nan\",1 2 \n\"b\",3 4;", true, 0, 0},

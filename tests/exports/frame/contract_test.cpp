@@ -3,7 +3,8 @@
 // each row through its zenrun functions (its call when zenrun offers it
 // none) and its C entry point: a DATA block cut short is refused with the
 // row's code for it (100), a NUL byte in a cell with 180 and a cell that is
-// no finite number (1e999, -1e999, inf, nan) with 190; a missing input, an
+// no finite number (1e999, -1e999, inf, nan) or a number a marker would be
+// (-1e19, -5e19, 1e-30) with 190; a missing input, an
 // output in a missing folder, an output path ending in "/", an output that
 // is the input or a link to it are refused (zenrun's 713 for the last two)
 // and the input stays; a full device, by its name or through a link, fails and leaves no
@@ -23,6 +24,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -68,13 +70,16 @@ const char* const label_ini = "lbl.ini";
 // What stands at an output before a call that must fail.
 const std::string old_output = "the old output\r\n";
 
-// The cells that are no finite number, each where a block holds it.
+// The cells that no table holds (no finite number, or a number a marker
+// would be), each where a block holds it.
 struct non_finite_file {
     std::string name, path;
 };
 
 struct contract_files {
     std::string dir, good, short_block, nul, status;
+    // The eight markers as quoted symbols, six in each.
+    std::vector<std::string> markers;
     std::vector<non_finite_file> non_finite;
 };
 
@@ -87,15 +92,24 @@ const contract_files& files() {
         c.nul = c.dir + "/nul.zt";
         c.status = c.dir + "/status.txt";
         write_bytes(c.good, contract_table("1.5 2 3 \n4 \"..\" 6;\n"));
+        for (const char* data : {"\".\" \"..\" \"...\" \n\"....\" \".....\" \"......\";\n",
+                                 "\".......\" \"-\" 3 \n\"..\" 5 \".\";\n"}) {
+            c.markers.push_back(c.dir + "/markers-" + std::to_string(c.markers.size()) + ".zt");
+            write_bytes(c.markers.back(), contract_table(data));
+        }
         write_bytes(c.short_block, contract_table("1.5 2 3 \n4 \"..\";\n"));
         write_bytes(c.nul, contract_table(std::string("1.5 2 3 \n4 13") + '\0' + "42 6;\n"));
         for (const auto& [name, data] : {std::pair{"1e999 in the last cell", "1.5 2 3 \n4 \"..\" 1e999;\n"},
                                          std::pair{"-1e999 in the first cell", "-1e999 2 3 \n4 \"..\" 6;\n"},
                                          std::pair{"inf in a cell", "1.5 2 inf \n4 \"..\" 6;\n"},
-                                         std::pair{"NaN in the last cell", "1.5 2 3 \n4 \"..\" NaN;\n"}}) {
+                                         std::pair{"NaN in the last cell", "1.5 2 3 \n4 \"..\" NaN;\n"},
+                                         // Numbers that every writer would take for a marker.
+                                         std::pair{"-1e19 in a cell", "1.5 -1e19 3 \n4 \"..\" 6;\n"},
+                                         std::pair{"-5e19 in the last cell", "1.5 2 3 \n4 \"..\" -5e19;\n"},
+                                         std::pair{"1e-30 in the first cell", "1e-30 2 3 \n4 \"..\" 6;\n"}}) {
             const std::string path = c.dir + "/non-finite-" + std::to_string(c.non_finite.size()) + ".zt";
             write_bytes(path, contract_table(data));
-            c.non_finite.push_back({std::string("a cell that is no finite number: ") + name, path});
+            c.non_finite.push_back({std::string("a cell that no table holds: ") + name, path});
         }
         fs::create_directories(c.dir + "/coordinates");
         write_bytes(c.dir + "/coordinates/m.txt", coordinates);
@@ -334,6 +348,64 @@ std::string row_name(const testing::TestParamInfo<const export_registration*>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(zenconv_registrations()), row_name);
+
+// A marker whose symbol the caller's symbols string lacks (the string is
+// empty or short) is written with its default symbol, the dot form that
+// zenrun passes: every row that takes a symbols string writes, through its
+// call and its C entry, what it writes for the eight default symbols, byte
+// for byte in every file.
+class ExportSymbols : public testing::TestWithParam<const export_registration*> {};
+
+TEST_P(ExportSymbols, ASymbolTheStringLacksIsTheDefaultOne) {
+    const export_registration& row = *GetParam();
+    const contract_files& f = files();
+    const std::string function = row.functions.empty() ? std::string() : std::string(row.functions.front());
+    const std::string folder = f.dir + "/symbols";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string out = folder + "/o.txt";
+    const std::vector<std::string> outputs = files_of(row, out);
+    auto written = [&](int (*call)(const named_args&), const std::string& in, const std::string& symbols) {
+        ini_query q;
+        q.path = write_query(function, in, out);
+        q.infile = in;
+        q.outfile = out;
+        named_args args;
+        EXPECT_EQ(read_named_args(q, row, args), 0);
+        args.set("symbols", symbols);
+        int code = -1;
+        testing_support::silenced([&] { code = call(args); });
+        EXPECT_EQ(code, 0) << "symbols \"" << symbols << "\"";
+        std::vector<std::string> bytes;
+        for (const std::string& path : outputs) bytes.push_back(read_bytes(path));
+        return bytes;
+    };
+    for (int (*call)(const named_args&) : {row.call, row.c_entry}) {
+        if (call == nullptr) continue;
+        for (const std::string& in : f.markers) {
+            SCOPED_TRACE(in);
+            const std::vector<std::string> dots = written(call, in, ".;..;...;....;.....;......;.......;-");
+            for (const std::string& symbols :
+                 {std::string(), std::string("."), std::string(".;..;...;....;.....;......;.......")}) {
+                SCOPED_TRACE("symbols \"" + symbols + "\"");
+                EXPECT_EQ(written(call, in, symbols), dots);
+            }
+        }
+    }
+}
+
+std::vector<const export_registration*> rows_with_symbols() {
+    std::vector<const export_registration*> rows;
+    for (const export_registration* row : zenconv_registrations()) {
+        const auto& args = row->args;
+        if (std::any_of(args.begin(), args.end(), [](const export_arg& a) { return a.name == "symbols"; })) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRowWithSymbols, ExportSymbols, testing::ValuesIn(rows_with_symbols()), row_name);
 
 // The files a row reads besides its input, by the arguments its query
 // gives on the complete table.

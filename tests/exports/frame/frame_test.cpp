@@ -87,10 +87,13 @@ TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
     };
     const std::string plain = "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";";
     const std::vector<slots_case> cases = {
-        {"two fields", plain, "x;y", {"x", "y", "0", "0", "0", "0", "0", "0"}},
+        // The fields the string lacks are the default symbols.
+        {"two fields", plain, "x;y", {"x", "y", "...", "....", ".....", "......", ".......", "-"}},
+        {"no string", plain, "", {".", "..", "...", "....", ".....", "......", ".......", "-"}},
         {"the table's slot 2", plain + "DATASYMBOL2=\"t2\";DATASYMBOLNIL=\"tn\";", "a;b;c;d;e;f;g;h;",
          {"a", "t2", "c", "d", "e", "f", "g", "tn"}},
-        {"slots of 20 characters", plain, std::string(25, 'l') + ";;3", {std::string(20, 'l'), "", "3", "0", "0", "0", "0", "0"}},
+        {"slots of 20 characters", plain, std::string(25, 'l') + ";;3",
+         {std::string(20, 'l'), "", "3", "....", ".....", "......", ".......", "-"}},
     };
     for (const slots_case& c : cases) {
         SCOPED_TRACE(c.name);

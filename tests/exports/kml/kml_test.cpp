@@ -259,6 +259,13 @@ TEST(Kml, ChecksLeaveNoFile) {
         {"a marker inf", whole, 700, kml_page, "Lon1=10.0", "Lon1=inf"},
         {"a marker 1e999", whole, 700, kml_page, "Lat1=50.0", "Lat1=1e999"},
         {"the centre nan", whole, 700, kml_page, "lon=10", "lon=nan"},
+        // The page's zoom is a whole number and its size lengths: no
+        // coordinates file adds to the script or ends the style.
+        {"a zoom that runs code", whole, 700, kml_page, "zoom=5", "zoom=5);alert(document.cookie"},
+        {"a zoom with decimals", whole, 700, kml_page, "zoom=5", "zoom=5.5"},
+        {"a width that ends the attribute", whole, 700, kml_page, "width=500px", "width=5\"px"},
+        {"a height with a second property", whole, 700, kml_page, "height=300px", "height=300px;color:red"},
+        {"a width in another unit", whole, 700, kml_page, "width=500px", "width=5em"},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,11 +358,80 @@ TEST(Kml, PageReadByTidyAndNode) {
         "open 50,10 " + north,
         "marker 2 40,12.5",
         "open 40,12.5 " + south,
+        "icon icon.png",
     };
     EXPECT_EQ(lines(map_readers::page_run(f.out)), expected);
     const std::string bytes = read_bytes(f.out);
     EXPECT_NE(bytes.find("<title>Sales &amp; &lt;more&gt;</title>\r\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("<div id=\"map\" style=\"width:500px; height:300px\"></div>"), std::string::npos);
+}
+
+// The values of the coordinates file enter the page where they stand as
+// that place reads them: node runs the script and gets the marker image
+// as the file gives it, quotes, "</script>" and letters and all, and the
+// zoom and the centre as the numbers they are (a leading zero made no
+// octal number); libxml2's HTML parser reads the map's size from its
+// style.
+TEST(Kml, ThePagesValuesReadBackAsTheFileGivesThem) {
+    std::string file = coordinates;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"http=icon.png", "http=x\"+alert(1)+\"</script>'\\ \xe9<!--"},
+          {"zoom=5", "zoom= 007 "}, {"lat=50", "lat=050.5"}, {"width=500px", "width=80%"},
+          {"height=300px", "height= 300.5PX"}}) {
+        ASSERT_NE(file.find(key), std::string::npos) << key;
+        file.replace(file.find(key), key.size(), value);
+    }
+    const map_files f = write_files("kml_page_values", map_table("", "VALUES(\"year\")=\"2001\";\n", "1 \".\" 3"));
+    write_bytes(f.dir + "/m.txt", file);
+    ASSERT_EQ(kml_page({f.in, f.out, f.dir, ""}), 0);
+    EXPECT_EQ(map_readers::tidy_errors(f.out), "");
+    const std::vector<std::string> run = lines(map_readers::page_run(f.out));
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(run.front(), "center 50.5,10 7");
+    EXPECT_EQ(run.back(), "icon x\"+alert(1)+\"</script>'\\ \xc3\xa9<!--");
+    EXPECT_EQ(map_readers::page_map_style(f.out), "width:80%; height:300.5PX");
+}
+
+// A marker whose symbol the caller's string lacks (no string, an empty or
+// a short one) is written as its default symbol, never as the number 0:
+// fastkml reads the points' data, node the page's messages.
+TEST(Kml, ASymbolTheStringLacksIsItsDefault) {
+    const map_files f = write_files(
+        "kml_default_symbols",
+        map_table("", "VALUES(\"year\")=\"2001\",\"2002\",\"2003\";\n", "\".\" 2 \"......\" \".......\" \"-\" 6 7 8 \"..\""));
+    struct symbols_case {
+        const char* symbols;  // null: none
+        std::vector<std::string> north, south, zone;
+    };
+    const std::vector<symbols_case> cases = {
+        {nullptr, {".", "2", "......"}, {".......", "-", "6"}, {"7", "8", ".."}},
+        {"", {".", "2", "......"}, {".......", "-", "6"}, {"7", "8", ".."}},
+        {"a;b", {"a", "2", "......"}, {".......", "-", "6"}, {"7", "8", "b"}},
+    };
+    for (const symbols_case& c : cases) {
+        SCOPED_TRACE(c.symbols == nullptr ? "no string" : c.symbols);
+        ASSERT_EQ(kmlsave2(f.in.c_str(), f.out.c_str(), f.dir.c_str(), c.symbols), 0);
+        const std::vector<std::string> p = lines(map_readers::fastkml_points(f.out));
+        ASSERT_EQ(p.size(), 3u);
+        auto data = [](const std::vector<std::string>& v) {
+            return "number1=" + v[0] + ";number2=" + v[1] + ";number3=" + v[2];
+        };
+        EXPECT_EQ(p[0], "North|#StyleB|10.0000,50.0000|region=North;" + data(c.north));
+        EXPECT_EQ(p[1], "South|#StyleB|12.5000,40.0000|region=South;" + data(c.south));
+        EXPECT_EQ(p[2], "Z\xc3\xb6ne 9|#StyleB|0.0000,0.0000|region=Z\xc3\xb6ne 9;" + data(c.zone));
+
+        ASSERT_EQ(kmlsave3(f.in.c_str(), f.out.c_str(), f.dir.c_str(), c.symbols), 0);
+        const std::vector<std::string> run = lines(map_readers::page_run(f.out));
+        ASSERT_GE(run.size(), 4u);
+        auto message = [](const std::string& region, const std::vector<std::string>& v) {
+            return "<b>" + region + "</b><table border=1><tr><td class=tdt>year</td><td class=tdt>units</td></tr>"
+                   "<td>2001</td><td class=tdc>" + v[0] + "</td></tr><tr><td>2002</td><td class=tdc>" + v[1] +
+                   "</td></tr><tr><td>2003</td><td class=tdc>" + v[2] + "</td></tr></table>";
+        };
+        EXPECT_EQ(run[1], "message 0 " + message("North", c.north));
+        EXPECT_EQ(run[2], "message 1 " + message("South", c.south));
+        EXPECT_EQ(run[3], "message 2 " + message("Z\xc3\xb6ne 9", c.zone));
+    }
 }
 
 // A table of the region variable alone: placemarks and messages without

@@ -337,6 +337,36 @@ TEST(LotusTable, TheCallersTableGivesTheSheetOfItsPathAndStaysAsItIs) {
     EXPECT_EQ(std::vector<double>(table.data, table.data + count_cells(table)), data);
 }
 
+// A marker whose symbol the caller's string lacks (no string, an empty or
+// a short one) is the label of its default symbol, from a file and from a
+// caller's table, never the number 0; a quoted token that is no symbol
+// stays the 0 the table holds.
+TEST(LotusSheet, ASymbolTheStringLacksIsItsDefault) {
+    const std::string in = write_table("defaults.zt", sheet_table());
+    zt_table table = std::move(testing_support::read_table_file(in).table);
+    struct symbols_case {
+        const char* symbols;  // null: none
+        std::string dots, nil;
+    };
+    const symbols_case cases[] = {{nullptr, "..", "-"}, {"", "..", "-"}, {"a", "..", "-"}, {"a;B", "B", "-"}};
+    for (const symbols_case& c : cases) {
+        SCOPED_TRACE(c.symbols == nullptr ? "no string" : c.symbols);
+        const std::string a = dir() + "/defaults-path.wk1", b = dir() + "/defaults-table.wk1";
+        ASSERT_EQ(lotkonv(in.c_str(), a.c_str(), nullptr, c.symbols), 0);
+        ASSERT_EQ(lotkonv(nullptr, b.c_str(), &table, c.symbols), 0);
+        for (const std::string& path : {a, b}) {
+            SCOPED_TRACE(path);
+            const wks_readers::rows shown = wks_readers::ssconvert_csv(path, true);
+            ASSERT_GT(shown.size(), 6u);
+            ASSERT_GE(shown[5].size(), 6u);
+            ASSERT_GE(shown[6].size(), 4u);
+            EXPECT_EQ(shown[5][3], c.dots);
+            EXPECT_EQ(shown[5][5], c.nil);
+            EXPECT_EQ(shown[6][3], "0");  // "x"
+        }
+    }
+}
+
 // Streamed tokens and the same numbers in memory give one sheet, whatever
 // the form of the token.
 TEST(LotusTable, TokensOfEveryFormAndTheirNumbersInMemoryGiveOneSheet) {

@@ -247,12 +247,11 @@ TEST(TextLayout, SplitWords) {
 }
 
 TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
-    // Below -9e18 a cell is a symbol cell, written with the sum slot like
-    // every other value that no marker window takes; 1e300 is written with
-    // all its digits.
+    // The sum marker is written with the sum slot, which takes no room of
+    // its column; 1e300 is written with all its digits.
     const std::string in = table_file("huge.zt", "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\";"
                                                  "VALUES(\"c\")=\"x\",\"y\",\"z\",\"w\";",
-                                      "-1e300 -1e300 -1e300 1e300");
+                                      "\".......\" \".......\" \".......\" 1e300");
     const std::string out = dir() + "/huge.txt";
     text_args a;
     a.symbols = "s1;s2;s3;s4;s5;s6;sum;nil";

@@ -434,32 +434,17 @@ TEST(ExcelSheet, LibreOfficeShowsTheSameSheet) {
 // its code page, so that xlrd given no encoding and LibreOffice read the
 // texts of the table.
 TEST(ExcelSheet, LettersBeyondAsciiReadWithoutBeingTold) {
-    // The ANSI texts in UTF-8, as the readers print them.
-    auto utf8 = [](const std::string& ansi) {
-        std::string out;
-        for (const unsigned char c : ansi) {
-            const int cp = platform::ansi_code_point(c);
-            if (cp < 0x80) {
-                out += static_cast<char>(cp);
-            } else if (cp < 0x800) {
-                out += static_cast<char>(0xC0 | (cp >> 6));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (cp >> 12));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            }
-        }
-        return out;
-    };
     struct letters_case {
         std::string name;
         bool ansi;
         std::string title, region, year;  // ANSI texts
+        std::string title_read, region_read, year_read;  // the same in UTF-8, as the readers print them
     };
     const std::vector<letters_case> cases = {
-        {"oem", false, "\xC5lder i Malm\xF6", "L\xE4n \xD6st", "Stra\xDF" "e \xE9t\xE9"},
-        {"ansi", true, "Kosten in \x80 \x97 \x84netto\x93", "\xC5land \xE6\xF8", "\xC9t\xE9 \x8A\x9A"},
+        {"oem", false, "\xC5lder i Malm\xF6", "L\xE4n \xD6st", "Stra\xDF" "e \xE9t\xE9",
+         "\u00C5lder i Malm\u00F6", "L\u00E4n \u00D6st", "Stra\u00DFe \u00E9t\u00E9"},
+        {"ansi", true, "Kosten in \x80 \x97 \x84netto\x93", "\xC5land \xE6\xF8", "\xC9t\xE9 \x8A\x9A",
+         "Kosten in \u20AC \u2014 \u201Enetto\u201C", "\u00C5land \u00E6\u00F8", "\u00C9t\u00E9 \u0160\u0161"},
     };
     std::vector<std::string> outs;
     for (const letters_case& c : cases) {
@@ -475,7 +460,7 @@ TEST(ExcelSheet, LettersBeyondAsciiReadWithoutBeingTold) {
 
         SCOPED_TRACE(c.name);
         const xls_cells expected = {
-            {{0, 0}, t(utf8(c.title))}, {{3, 1}, t(utf8(c.year))}, {{4, 0}, t(utf8(c.region))}, {{4, 1}, n("7.0")}};
+            {{0, 0}, t(c.title_read)}, {{3, 1}, t(c.year_read)}, {{4, 0}, t(c.region_read)}, {{4, 1}, n("7.0")}};
         EXPECT_EQ(xls_readers::xlrd_cells(a.out), expected);
         // gnumeric takes the sheet with its CODEPAGE and shows the number;
         // it leaves out every label of a sheet without XF records, with or
@@ -487,9 +472,9 @@ TEST(ExcelSheet, LettersBeyondAsciiReadWithoutBeingTold) {
         SCOPED_TRACE(cases[i].name);
         const csv_readers::rows rows = csv_readers::parse_csv(converted[outs[i]]);
         ASSERT_EQ(rows.size(), 5u);
-        EXPECT_EQ(rows[0], (csv_readers::rows::value_type{utf8(cases[i].title)}));
-        EXPECT_EQ(rows[3], (csv_readers::rows::value_type{"", utf8(cases[i].year)}));
-        EXPECT_EQ(rows[4], (csv_readers::rows::value_type{utf8(cases[i].region), "7"}));
+        EXPECT_EQ(rows[0], (csv_readers::rows::value_type{cases[i].title_read}));
+        EXPECT_EQ(rows[3], (csv_readers::rows::value_type{"", cases[i].year_read}));
+        EXPECT_EQ(rows[4], (csv_readers::rows::value_type{cases[i].region_read, "7"}));
     }
 }
 

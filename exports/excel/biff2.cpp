@@ -49,6 +49,12 @@ void biff2_bof(biff2_sheet& sheet) {
     end(sheet);
 }
 
+void biff2_codepage(biff2_sheet& sheet, std::uint16_t page) {
+    head(sheet, biff2_record::codepage, 2);
+    sheet.w.u16(page);
+    end(sheet);
+}
+
 void biff2_eof(biff2_sheet& sheet) {
     head(sheet, biff2_record::eof, 0);
     flush(sheet);

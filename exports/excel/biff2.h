@@ -26,7 +26,12 @@ inline constexpr std::uint16_t label = 0x0004;
 inline constexpr std::uint16_t bof = 0x0009;
 inline constexpr std::uint16_t eof = 0x000A;
 inline constexpr std::uint16_t colwidth = 0x0024;
+inline constexpr std::uint16_t codepage = 0x0042;
 }  // namespace biff2_record
+
+// The code page of the labels: a table is held in the ANSI page, however
+// its file was written.
+inline constexpr std::uint16_t biff2_ansi_codepage = 1252;
 
 // The three cell-attribute bytes of a cell.
 enum class biff2_cell {
@@ -49,6 +54,9 @@ struct biff2_sheet {
 
 // BOF of a worksheet (version 2, document type 0x0010).
 void biff2_bof(biff2_sheet& sheet);
+// CODEPAGE: the code page the label bytes are in, so that a reader decodes
+// the letters beyond ASCII without being told. It stands right after BOF.
+void biff2_codepage(biff2_sheet& sheet, std::uint16_t page);
 // EOF, and every record still held goes to the file.
 void biff2_eof(biff2_sheet& sheet);
 // The width of one column in characters (cut to biff2_widest_column).

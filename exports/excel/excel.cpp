@@ -523,6 +523,7 @@ int write_sheet(export_run& run, const excel_options& o) {
     }
 
     biff2_bof(sheet);
+    biff2_codepage(sheet, biff2_ansi_codepage);
     const bool description = !table.description.empty() && table.description_default == 1;
     x.excel_label_list(description ? table.description : table.title, 0);
     x.r += 2;

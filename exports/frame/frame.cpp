@@ -443,6 +443,7 @@ int take_cells(export_run& run, export_input& input, const export_body& body) {
     run.cell_total = count_cells(table);
     if (road.data == cell_data::none) return input.file ? check_cells(table, *input.file) : export_code::ok;
     const bool twice = road.data == cell_data::measured_twice;
+    if (twice && body.measure_start) body.measure_start(table);
     auto measure_memory = [&] {
         if (twice && body.measure && table.data != nullptr && run.cell_total > 0) {
             body.measure({table.data, static_cast<std::size_t>(run.cell_total)});

@@ -434,6 +434,10 @@ struct export_body {
     // For a road that reads its cells twice: sees every cell, in file
     // order, as the road takes them (from memory too), before prepare.
     std::function<void(std::span<const double>)> measure;
+    // Sees the table whose cells measure is about to see, once, before the
+    // first of them (may be empty): what a cell's place gives it, its
+    // decimals among them, comes from the table.
+    std::function<void(const zt_table&)> measure_start;
     // Runs before the output exists (may be empty): the export's own checks
     // and whatever it measures, and the files it reads that only the table
     // names (run.reads). A result other than 0 ends the export with no

@@ -151,20 +151,21 @@ void stub_heads(platform::stream& out, const zt_table& table, const graph_args& 
     }
 }
 
-// The first line of the graph file after its corner cell: per heading
-// column the texts of its values, outermost first, joined by ", ", the
-// labels TAB-separated.
-void heading_combo_labels(platform::stream& out, const zt_table& table) {
+// The labels of the data columns, in the first line of the graph file
+// after its corner cell and in the relational table's header: per heading
+// column the texts of its values, outermost first, joined by ", ", each
+// label followed by a TAB but the last (unless last_tab).
+void heading_combo_labels(platform::stream& out, const zt_table& table, bool last_tab = false) {
     const std::vector<heading_level> levels = heading_levels(table);
     if (levels.empty()) return;
     const std::int64_t columns = heading_cells(table);
     for (std::int64_t k = 0; k < columns; ++k) {
-        if (k > 0) out.put(tab);
         for (std::size_t l = 0; l < levels.size(); ++l) {
             if (l > 0) out.write(", ");
             const zt_variable& var = table.variables[static_cast<std::size_t>(levels[l].variable)];
             out.write(var.values[static_cast<std::size_t>(heading_value(levels[l], k))].text);
         }
+        if (k + 1 < columns || last_tab) out.put(tab);
     }
 }
 
@@ -210,8 +211,10 @@ int write_tab_matrix(export_run& run, const graph_options& o, int codecolumn) {
 
 // The relational table: the header (per STUB variable its name, with
 // "Code " and the name beside it where its rows write a code, on the side
-// the code stands; then the first HEADING variable's value texts, or
-// CONTENTS; every item followed by a TAB), then the rows in full.
+// the code stands; then a label per data column, its HEADING values joined
+// as in the graph file, or CONTENTS; every item followed by a TAB), then
+// the rows in full. The header thus has a field for every field of its
+// rows, and a reader labels each column by its own values.
 int write_rel_table(export_run& run) {
     platform::stream& out = *run.output;
     const zt_table& table = *run.table;
@@ -236,10 +239,7 @@ int write_rel_table(export_run& run) {
         }
     }
     if (table.first_heading != no_index) {
-        for (const zt_value& value : table.variables[static_cast<std::size_t>(table.first_heading)].values) {
-            out.write(value.text);
-            out.put(tab);
-        }
+        heading_combo_labels(out, table, true);
     } else {
         out.write(table.contents);
         out.put(tab);

@@ -1,6 +1,8 @@
 #include "exports/text/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -97,6 +99,131 @@ struct text_cells {
     cell_rule rule;       // the frame's cell rule; symbols are all that is no number
     int shown = 0;        // the decimals of the number field
     std::string padded;   // scratch: a symbol with the blanks of the decimals
+};
+
+// The widest cell of the pages as it is written, found in the pass that
+// measures the cells: per sign and shown decimals the number largest in
+// size (its text is the longest of its kind: rounding, grouping and the
+// sign only grow with the size), and per symbol slot the most decimals its
+// cells stand beside. Only those few are formatted, once the rule is known.
+struct written_widths {
+    static constexpr int kinds = 16;  // shown decimals 0 to 15
+    static constexpr double none = -1;
+    std::array<double, kinds> positive{}, negative{};  // sizes; none: no such cell
+    std::array<int, 8> symbol_decimals{};              // -1: no such cell
+    std::vector<unsigned char> column_decimals;        // per heading column
+    std::vector<unsigned char> row_decimals;           // per stub row; empty: rows add nothing
+    int uniform = -1;  // the decimals of every cell, when all cells show the same
+    std::int64_t columns = 1;
+    std::int64_t cell = 0;  // the running number of the next cell
+
+    void start(const zt_table& table) {
+        positive.fill(none);
+        negative.fill(none);
+        symbol_decimals.fill(-1);
+        cell = 0;
+        columns = std::max<std::int64_t>(heading_cells(table), 1);
+        precision_strings precision;
+        precision_map(table, precision);
+        auto digits = [](const std::string& from, std::vector<unsigned char>& to) {
+            to.resize(from.size());
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                to[i] = static_cast<unsigned char>(std::clamp(static_cast<signed char>(from[i]) - '0', 0, kinds - 1));
+            }
+        };
+        digits(precision.column_decimals, column_decimals);
+        digits(precision.row_decimals, row_decimals);
+        column_decimals.resize(static_cast<std::size_t>(columns), 0);
+        const unsigned char first = column_decimals.front();
+        const bool same = std::all_of(column_decimals.begin(), column_decimals.end(),
+                                      [first](unsigned char d) { return d == first; }) &&
+                          std::all_of(row_decimals.begin(), row_decimals.end(),
+                                      [first](unsigned char d) { return d <= first; });
+        uniform = same ? first : -1;
+    }
+
+    void take_symbol(double v, int shown) {
+        int& d = symbol_decimals[static_cast<std::size_t>(symbol_slot(v) - 1)];
+        d = std::max(d, shown);
+    }
+
+    void add(std::span<const double> cells) {
+        if (uniform >= 0) {
+            const auto k = static_cast<std::size_t>(uniform);
+            double pos = positive[k], neg = negative[k];
+            for (const double v : cells) {
+                if (!is_number_cell(v)) {
+                    take_symbol(v, uniform);
+                } else if (std::signbit(v)) {
+                    neg = std::max(neg, -v);
+                } else {
+                    pos = std::max(pos, v);
+                }
+            }
+            positive[k] = pos;
+            negative[k] = neg;
+            cell += static_cast<std::int64_t>(cells.size());
+            return;
+        }
+        for (std::size_t i = 0; i < cells.size();) {
+            const std::int64_t row = cell / columns;
+            const std::int64_t column = cell % columns;
+            const int row_shown = static_cast<std::size_t>(row) < row_decimals.size()
+                                      ? row_decimals[static_cast<std::size_t>(row)]
+                                      : 0;
+            const std::size_t n = std::min(cells.size() - i, static_cast<std::size_t>(columns - column));
+            for (std::size_t j = 0; j < n; ++j) {
+                const double v = cells[i + j];
+                const int shown = std::max<int>(column_decimals[static_cast<std::size_t>(column) + j], row_shown);
+                if (!is_number_cell(v)) {
+                    take_symbol(v, shown);
+                } else if (std::signbit(v)) {
+                    negative[static_cast<std::size_t>(shown)] = std::max(negative[static_cast<std::size_t>(shown)], -v);
+                } else {
+                    positive[static_cast<std::size_t>(shown)] = std::max(positive[static_cast<std::size_t>(shown)], v);
+                }
+            }
+            i += n;
+            cell += static_cast<std::int64_t>(n);
+        }
+    }
+
+    // The number field as the layout measures it: 1 + the digits of the
+    // largest number in size.
+    int digits() const {
+        digit_measure m;
+        for (int k = 0; k < kinds; ++k) {
+            const double sizes[] = {positive[static_cast<std::size_t>(k)], negative[static_cast<std::size_t>(k)]};
+            for (const double a : sizes) {
+                if (a != none) m.add({&a, 1});
+            }
+        }
+        return m.digits();
+    }
+
+    // The widest cell text by the rule: a number with its sign, digits,
+    // separators and decimals; a symbol with the blanks of its decimals.
+    std::int64_t widest(const cell_rule& rule) const {
+        cell_rule r = rule;
+        precision_strings shown;
+        r.precision = &shown;
+        char text[cell_grouped_room];
+        std::int64_t widest = 0;
+        for (int k = 0; k < kinds; ++k) {
+            shown.column_decimals.assign(1, static_cast<char>('0' + k));
+            const double a = positive[static_cast<std::size_t>(k)];
+            const double b = negative[static_cast<std::size_t>(k)];
+            if (a != none) widest = std::max<std::int64_t>(widest, number_chars(r, 0, 0, a, text));
+            if (b != none) widest = std::max<std::int64_t>(widest, number_chars(r, 0, 0, -b, text));
+        }
+        for (std::size_t slot = 0; slot < symbol_decimals.size(); ++slot) {
+            const int d = symbol_decimals[slot];
+            if (d < 0) continue;
+            const auto width = static_cast<std::int64_t>((*rule.symbols)[slot].size());
+            widest = std::max<std::int64_t>(widest, width + (d > 0 ? d + 1 : 0));
+        }
+        return widest;
+    }
 };
 
 // Codes shown beside the texts: "code   text" for the values that have a
@@ -334,11 +461,27 @@ struct text_pages {
     text_layout layout;
     text_cells cells;
     text_args rows;
-    digit_measure digits;
+    written_widths widths;
     bool continuous = false;
     std::int64_t width = 0;
     std::int64_t pagelength = 0;
 };
+
+// The columns a cell needs with the blank that parts it from the cell
+// before: its text, where the placement writes it, and the longest
+// data-note marker; a marker beyond its room after the number takes the
+// blanks of the next cell.
+std::int64_t cell_room(const text_pages& p, const text_options& o) {
+    const cell_rule& rule = p.cells.rule;
+    const std::int64_t body = o.noteplace == 0 || o.noteplace == 1 ? p.widths.widest(rule) : 0;
+    std::int64_t marker = 0;
+    if (rule.markers > 0) {
+        for (const std::string& m : p.cells.state->notes.datanote_markers) {
+            marker = std::max<std::int64_t>(marker, static_cast<std::int64_t>(m.size()));
+        }
+    }
+    return body + marker + 1;
+}
 
 void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     text_layout& layout = p.layout;
@@ -348,7 +491,7 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     label_widths(layout, table);
     layout.stub_chars = stub_width(layout, table);
     p.cells.shown = max_showdecimals(table);
-    std::int64_t n = p.digits.digits();
+    std::int64_t n = p.widths.digits();
     if (o.thousand > 0) {
         if (n >= 4 && n < 7) {
             n += 2;
@@ -360,6 +503,10 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
     }
     if (p.cells.shown > 0) n += p.cells.shown + 1;
     if (p.cells.rule.markers > 0) n += marker_room;
+    // The field measured by digits alone leaves a negative number at its
+    // widest, or a long symbol, against the cell before it: every column
+    // holds its widest cell, marker and all, and a blank before it.
+    n = std::max(n, cell_room(p, o));
     layout.column_chars = column_width(layout, table, n);
 
     const std::int64_t rows = stub_cells(table);
@@ -396,7 +543,8 @@ int run_text_conv(const text_options& o) {
 
     text_pages pages;
     export_body body;
-    body.measure = [&](std::span<const double> cells) { pages.digits.add(cells); };
+    body.measure_start = [&](const zt_table& table) { pages.widths.start(table); };
+    body.measure = [&](std::span<const double> cells) { pages.widths.add(cells); };
     body.prepare = [&](export_run& r) {
         pages.cells.state = &r.state;
         pages.cells.rule = r.rule;

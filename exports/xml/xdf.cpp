@@ -709,13 +709,15 @@ struct xdf_writer {
                 }
                 lang_element("textlang", value.text);
                 fixed("</value>");
-                coded = coded || value.code.has_value();
+                coded = coded || (value.code && !value.code->empty());
             }
+            // A value without a code stands by its text, as in the other
+            // documents: every item of the list names its own value.
             if (coded) {
                 std::string codes;
                 for (const zt_value& value : var.values) {
                     if (&value != &var.values.front()) codes += ',';
-                    if (value.code) codes += *value.code;
+                    codes += code_or_text(value);
                 }
                 element("valueList", codes);
             }

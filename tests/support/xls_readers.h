@@ -1,7 +1,8 @@
 // Reads BIFF2 worksheets back with readers that no one here wrote: xlrd
-// (python3-xlrd 1.2, code page 1252) gives each cell's place, type and
-// value; python's struct module walks the record bytes; LibreOffice turns
-// the sheet into CSV (sheet_readers.h). A missing reader fails the test.
+// (python3-xlrd 1.2, given no encoding: the sheet names its own code page)
+// gives each cell's place, type and value; python's struct module walks
+// the record bytes; LibreOffice turns the sheet into CSV (sheet_readers.h).
+// A missing reader fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ namespace detail {
 
 inline constexpr const char* xlrd_script = R"(import sys, xlrd
 sys.stdout.reconfigure(encoding='utf-8', newline='\n')
-book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')
+book = xlrd.open_workbook(sys.argv[1])
 sheet = book.sheet_by_index(0)
 for r in range(sheet.nrows):
     for c in range(sheet.ncols):

@@ -15,6 +15,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "exports/excel/excel.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 #include "support/csv_readers.h"
 #include "support/failure_support.h"
@@ -97,16 +98,20 @@ TEST(ExcelSheet, RecordsAndTheirPlaces) {
     args a(small(), dir() + "/small.xls");
     ASSERT_EQ(excel(a), 0);
 
-    // The bytes as python's struct module splits them: BOF first, EOF
-    // last, only the five record kinds, each cell with its attributes.
+    // The bytes as python's struct module splits them: BOF first, then
+    // CODEPAGE naming 1252 (the page of the texts in memory), EOF last,
+    // only the six record kinds, each cell with its attributes.
     const std::vector<xls_readers::biff_record> records = xls_readers::biff_records(a.out);
-    ASSERT_GE(records.size(), 2u);
+    ASSERT_GE(records.size(), 3u);
     const std::string bytes = read_bytes(a.out);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8));
+    constexpr unsigned windows_ansi = 1252;
+    EXPECT_EQ(records[1].id, 0x42);
+    EXPECT_EQ(records[1].body, (std::vector<std::uint8_t>{windows_ansi & 0xFF, windows_ansi >> 8}));
     EXPECT_EQ(records.back().id, 0x0A);
     EXPECT_TRUE(records.back().body.empty());
     int numbers = 0, symbols = 0, labels = 0, widths = 0;
-    for (std::size_t i = 1; i + 1 < records.size(); ++i) {
+    for (std::size_t i = 2; i + 1 < records.size(); ++i) {
         const xls_readers::biff_record& r = records[i];
         SCOPED_TRACE(i);
         switch (r.id) {
@@ -422,6 +427,55 @@ TEST(ExcelSheet, LibreOfficeShowsTheSameSheet) {
     EXPECT_EQ(plain[5][0], "South");
     EXPECT_EQ(std::stod(plain[5][2]), 1234567.5);
     EXPECT_EQ(std::stod(plain[4][2]), -2.2);
+}
+
+// Letters beyond ASCII, from a table file in the OEM page and from one in
+// the ANSI page (with signs that only the ANSI page has): the sheet names
+// its code page, so that xlrd given no encoding and LibreOffice read the
+// texts of the table.
+TEST(ExcelSheet, LettersBeyondAsciiReadWithoutBeingTold) {
+    struct letters_case {
+        std::string name;
+        bool ansi;
+        std::string title, region, year;  // ANSI texts
+        std::string title_read, region_read, year_read;  // the same in UTF-8, as the readers print them
+    };
+    const std::vector<letters_case> cases = {
+        {"oem", false, "\xC5lder i Malm\xF6", "L\xE4n \xD6st", "Stra\xDF" "e \xE9t\xE9",
+         "\u00C5lder i Malm\u00F6", "L\u00E4n \u00D6st", "Stra\u00DFe \u00E9t\u00E9"},
+        {"ansi", true, "Kosten in \x80 \x97 \x84netto\x93", "\xC5land \xE6\xF8", "\xC9t\xE9 \x8A\x9A",
+         "Kosten in \u20AC \u2014 \u201Enetto\u201C", "\u00C5land \u00E6\u00F8", "\u00C9t\u00E9 \u0160\u0161"},
+    };
+    std::vector<std::string> outs;
+    for (const letters_case& c : cases) {
+        std::string body = table_text("DECIMALS=0;STUB=\"r\";HEADING=\"y\";VALUES(\"r\")=\"" + c.region +
+                                          "\";VALUES(\"y\")=\"" + c.year + "\";",
+                                      "7 ");
+        body.replace(body.find("Title line"), 10, c.title);
+        const std::string in = dir() + "/letters-" + c.name + ".zt";
+        write_bytes(in, c.ansi ? "CHARSET=\"ANSI\";" + body : platform::to_oem(body));
+        args a(in, dir() + "/letters-" + c.name + ".xls");
+        ASSERT_EQ(excel(a), 0);
+        outs.push_back(a.out);
+
+        SCOPED_TRACE(c.name);
+        const xls_cells expected = {
+            {{0, 0}, t(c.title_read)}, {{3, 1}, t(c.year_read)}, {{4, 0}, t(c.region_read)}, {{4, 1}, n("7.0")}};
+        EXPECT_EQ(xls_readers::xlrd_cells(a.out), expected);
+        // gnumeric takes the sheet with its CODEPAGE and shows the number;
+        // it leaves out every label of a sheet without XF records, with or
+        // without a code page, so its texts cannot be compared.
+        EXPECT_EQ(sheet_readers::ssconvert_csv(a.out, false), (sheet_readers::rows{{"7"}}));
+    }
+    auto converted = sheet_readers::soffice_convert(outs, false);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const csv_readers::rows rows = csv_readers::parse_csv(converted[outs[i]]);
+        ASSERT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows[0], (csv_readers::rows::value_type{cases[i].title_read}));
+        EXPECT_EQ(rows[3], (csv_readers::rows::value_type{"", cases[i].year_read}));
+        EXPECT_EQ(rows[4], (csv_readers::rows::value_type{cases[i].region_read, "7"}));
+    }
 }
 
 TEST(ExcelSheet, CellsBeyondTheSheetAreRefused) {

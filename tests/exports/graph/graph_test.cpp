@@ -147,10 +147,10 @@ TEST(GraphFiles, LinesOfTheThreeFiles) {
         {"matrix, markers alone, text delimiters", "m2.mtx", false, 1, "'", 2,
          "region\tsex\t'\xA0" "a'\t\t'\xA0" "b'\t\r\n\t\t'\xA0x'\t'\xA0y'\t'\xA0x'\t'\xA0y'\r\n"
          "A\tx\tn)\tn)\tn)\tn)\r\nA\ty\ts1\tnil\t\t\r\nB\tx\t\t\t\t\r\nB\ty\t\t\t\t\r\n"},
-        // Only the first HEADING variable's values in the header; every
-        // label in full whatever iteration says.
+        // The graph file's column labels in the header, each followed by a
+        // TAB; every label in full whatever iteration says.
         {"relational", "r.tab", true, 0, "'", 0,
-         "region\tsex\ta\tb\t\r\nA\tx\t1.0n)\t2.0n)\t3.0n)\t4.0n)\r\nA\ty\ts1\tnil\t5.5\t6.0\r\n"
+         "region\tsex" + graph_head.substr(0, graph_head.size() - 2) + "\t\r\nA\tx\t1.0n)\t2.0n)\t3.0n)\t4.0n)\r\nA\ty\ts1\tnil\t5.5\t6.0\r\n"
          "B\tx\t7.0\t8.0\t9.0\t10.0\r\nB\ty\t11.0\t12.0\t13.0\t14.0\r\n"},
     };
     for (const line_case& c : cases) {
@@ -193,12 +193,12 @@ TEST(GraphFiles, CodeColumnsSpansAndTablesWithoutStub) {
         {"matrix, a span of three", "DECIMALS=0;STUB=\"r\";HEADING=\"t\",\"c\";VALUES(\"r\")=\"x\";"
                                     "VALUES(\"t\")=\"Total\";VALUES(\"c\")=\"1\",\"2\",\"3\";",
          "1 2 3 ", false, "r\t\"\xA0Total\"\t\t\r\n\t\"\xA0" "1\"\t\"\xA0" "2\"\t\"\xA0" "3\"\r\nx\t1\t2\t3\r\n"},
-        // HEADING 2x3: the header names the first variable's two values,
-        // every row carries six cells.
+        // HEADING 2x3: a label per data column, its values joined as in
+        // the graph file, over the six cells of every row.
         {"relational, two heading variables", "DECIMALS=0;STUB=\"region\";HEADING=\"h\",\"k\";"
                                               "VALUES(\"region\")=\"N\";VALUES(\"h\")=\"a\",\"b\";"
                                               "VALUES(\"k\")=\"1\",\"2\",\"3\";",
-         "1 2 3 4 5 6 ", true, "region\ta\tb\t\r\nN\t1\t2\t3\t4\t5\t6\r\n"},
+         "1 2 3 4 5 6 ", true, "region\ta, 1\ta, 2\ta, 3\tb, 1\tb, 2\tb, 3\t\r\nN\t1\t2\t3\t4\t5\t6\r\n"},
         // Without STUB variables the rows start with CONTENTS, and the
         // heading keeps an empty column over it.
         {"matrix without stub", "DECIMALS=0;HEADING=\"year\";VALUES(\"year\")=\"2001\",\"2002\";", "1 2 ", false,
@@ -258,6 +258,16 @@ TEST_P(NamedGraphTables, MatrixAndRelationalTableReadBackByPythonCsv) {
         const csv_readers::rows rows = csv_readers::python_csv(a.out, "TAB", "cp1252");
         const std::size_t head = relational ? 1 : heading_lines;
         ASSERT_EQ(rows.size(), head + static_cast<std::size_t>(stub_cells(t)));
+        if (relational && t.first_heading != no_index && t.first_heading + 1 == static_cast<int>(t.variables.size())) {
+            // One HEADING variable: its value texts label the columns, each
+            // followed by a TAB (an empty last field).
+            const zt_variable& h = t.variables[static_cast<std::size_t>(t.first_heading)];
+            ASSERT_EQ(rows[0].size(), static_cast<std::size_t>(std::max(stubs, 1)) + h.values.size() + 1);
+            for (std::size_t k = 0; k < h.values.size(); ++k) {
+                EXPECT_EQ(rows[0][static_cast<std::size_t>(std::max(stubs, 1)) + k], h.values[k].text);
+            }
+            EXPECT_EQ(rows[0].back(), "");
+        }
         for (std::size_t r = head; r < rows.size(); ++r) {
             const std::int64_t row = static_cast<std::int64_t>(r - head);
             // No variable of these tables has a code column: one label each.
@@ -276,6 +286,71 @@ TEST_P(NamedGraphTables, MatrixAndRelationalTableReadBackByPythonCsv) {
 
 INSTANTIATE_TEST_SUITE_P(NamedTables, NamedGraphTables, testing::ValuesIn(named_tables::all()),
                          named_tables::test_name);
+
+// With two or three HEADING variables every data column of the relational
+// table is labelled by its values, outermost first: python's csv reads the
+// header and the rows, and each cell under a label is the source cell of
+// that combination.
+TEST(GraphFiles, RelationalColumnsLabelledByEveryHeadingVariable) {
+    struct heading_case {
+        std::string name;
+        std::vector<std::pair<std::string, std::vector<std::string>>> heading;  // outermost first
+    };
+    const std::vector<heading_case> cases = {
+        {"two", {{"sex", {"men", "women"}}, {"year", {"2020", "2021", "2022"}}}},
+        {"three", {{"sex", {"men", "women"}}, {"year", {"2020", "2021"}}, {"kind", {"p", "q"}}}},
+    };
+    for (const heading_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string names, values;
+        std::size_t columns = 1;
+        for (const auto& [name, texts] : c.heading) {
+            names += (names.empty() ? "\"" : ",\"") + name + "\"";
+            values += "VALUES(\"" + name + "\")=";
+            for (std::size_t i = 0; i < texts.size(); ++i) values += (i > 0 ? ",\"" : "\"") + texts[i] + "\"";
+            values += ";";
+            columns *= texts.size();
+        }
+        const std::vector<std::string> regions = {"North", "South"};
+        std::string data;
+        std::vector<double> cells;
+        for (std::size_t i = 0; i < regions.size() * columns; ++i) {
+            cells.push_back(static_cast<double>(i) * 1.5 - 4);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f ", cells.back());
+            data += text;
+        }
+        const std::string in = table_file("combos-" + c.name + ".zt",
+                                          "DECIMALS=1;STUB=\"region\";HEADING=" + names +
+                                              ";VALUES(\"region\")=\"North\",\"South\";" + values,
+                                          data);
+        args a(in, dir() + "/combos-" + c.name + ".tab");
+        ASSERT_EQ(run_reltable(a), 0);
+        const csv_readers::rows rows = csv_readers::python_csv(a.out, "TAB", "cp1252");
+        ASSERT_EQ(rows.size(), 1 + regions.size());
+        // Every header item is followed by a TAB: one empty field more.
+        ASSERT_EQ(rows[0].size(), 1 + columns + 1);
+        EXPECT_EQ(rows[0][0], "region");
+        EXPECT_EQ(rows[0].back(), "");
+        // The label that each combination of values should have, with the
+        // cell's place in its row: the last variable varies fastest.
+        for (std::size_t k = 0; k < columns; ++k) {
+            std::string label;
+            std::size_t rest = k, span = columns;
+            for (const auto& [name, texts] : c.heading) {
+                span /= texts.size();
+                label += (label.empty() ? "" : ", ") + texts[rest / span];
+                rest %= span;
+            }
+            EXPECT_EQ(rows[0][1 + k], label) << k;
+            for (std::size_t r = 0; r < regions.size(); ++r) {
+                ASSERT_EQ(rows[1 + r].size(), 1 + columns);
+                EXPECT_EQ(rows[1 + r][0], regions[r]);
+                EXPECT_NEAR(std::stod(rows[1 + r][1 + k]), cells[r * columns + k], 1e-9) << label;
+            }
+        }
+    }
+}
 
 // The files opened as a spreadsheet user opens them: LibreOffice imports
 // the TABs, the 0xA0 and the text delimiters, and shows the same values.
@@ -309,7 +384,7 @@ TEST(GraphFiles, LibreOfficeImportsTheFiles) {
 
     const csv_readers::rows rel = imported[r.out];
     ASSERT_EQ(rel.size(), 5u);
-    EXPECT_EQ(rel[0], (csv_readers::rows::value_type{"region", "sex", "a", "b"}));
+    EXPECT_EQ(rel[0], (csv_readers::rows::value_type{"region", "sex", "a, x", "a, y", "b, x", "b, y"}));
     EXPECT_EQ(rel[4][0], "B");
     EXPECT_EQ(std::stod(rel[4][5]), 14.0);
 }

@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/stream.h"
 #include "support/test_support.h"
+#include "support/tool_support.h"
 
 namespace {
 
@@ -261,6 +262,137 @@ TEST(TextPages, CellsThatPrintAsSymbolsOrVeryLong) {
                         std::string(299, ' ') + "sum 1"),
               std::string::npos)
         << page;
+}
+
+// The data lines of a page as a reader splits them on blanks: python
+// prints the words of every line that starts with one of the row labels.
+constexpr const char* split_script = R"(import sys
+page = open(sys.argv[1], encoding='latin-1', newline='').read()
+labels = set(sys.argv[2:])
+for line in page.replace('\f', '\r\n').split('\r\n'):
+    words = line.split()
+    if words and words[0] in labels:
+        print('\t'.join(words))
+)";
+
+struct split_case {
+    std::string name;
+    std::string statements;    // after STUB="r";HEADING="c";VALUES("r")="a","b";
+    std::string data;          // the cells, row after row
+    std::vector<std::vector<std::string>> cells;  // per row, as written
+    std::vector<int> shown;    // per row and column, the decimals a cell shows
+    std::int64_t column;       // the column width; 0: not checked
+    text_args args;
+};
+
+TEST(TextPages, EveryCellStandsApartAsItIsWritten) {
+    const std::string head = "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"a\",\"b\";VALUES(\"c\")=\"x\",\"y\",\"z\";";
+    std::vector<split_case> cases;
+    auto add = [&](split_case c, auto change) {
+        c.args.rowlength = 200;
+        change(c.args);
+        cases.push_back(std::move(c));
+    };
+    auto none = [](text_args&) {};
+    // The widest cells are negative: digits alone made the column as wide
+    // as "-1000000000000", which then touched the 5 before it. The column
+    // is one wider than that cell.
+    add({"negatives", "", "5 -5 -7 5 -1000000000000 -0.4",
+         {{"5", "-5", "-7"}, {"5", "-1000000000000", "-0"}}, {0, 0, 0, 0, 0, 0}, 15, {}}, none);
+    // Decimals from PRECISION, of a column and of a row: -9.125 is as wide
+    // as the field of three decimals.
+    add({"precision", "DECIMALS=1;PRECISION(\"c\",\"y\")=3;PRECISION(\"r\",\"b\")=2;",
+         "1.5 -9.125 2.5 -0.5 3.25 -7.75",
+         {{"1.5", "-9.125", "2.5"}, {"-0.50", "3.250", "-7.75"}}, {1, 3, 1, 2, 3, 2}, 7, {}}, none);
+    // Separators: more groups than the field has room for, of a negative
+    // and of a positive number.
+    add({"thousands", "", "-1234567890123 5 1234567890123456 -1 12 -123",
+         {{"-1,234,567,890,123", "5", "1,234,567,890,123,456"}, {"-1", "12", "-123"}}, {0, 0, 0, 0, 0, 0}, 22, {}},
+        [](text_args& a) { a.thousand = 3; });
+    add({"thousands-comma", "DECIMALS=2;", "-1234567890123.5 1 2 3 4 5",
+         {{"-1.234.567.890.123,50", "1,00", "2,00"}, {"3,00", "4,00", "5,00"}}, {2, 2, 2, 2, 2, 2}, 22, {}},
+        [](text_args& a) {
+            a.thousand = 2;
+            a.decimalpoint = ",";
+        });
+    // A symbol longer than the digits, with the blanks of its decimals.
+    add({"symbols", "DECIMALS=1;", "5 \".\" 7 \"-\" 1 2",
+         {{"5.0", "missing", "7.0"}, {"nil", "1.0", "2.0"}}, {1, 1, 1, 1, 1, 1}, 10, {}},
+        [](text_args& a) { a.symbols = "missing;..;...;....;.....;......;.......;nil"; });
+    // A data-note marker longer than its room after the number.
+    add({"markers", "CODES(\"c\")=\"X\",\"Y\",\"Z\";DATANOTECELL(\"*\",\"Y\")=\"(note)\";", "5 -5 -7 1 2 3",
+         {{"5", "-5(note)", "-7"}, {"1", "2(note)", "3"}}, {0, 0, 0, 0, 0, 0}, 0, {}}, none);
+    // Pages that never touched keep their layout: the column is the
+    // digits of 12.5 with a decimal and a blank.
+    add({"apart", "DECIMALS=1;", "5 -5 12.5 -1 0 1",
+         {{"5.0", "-5.0", "12.5"}, {"-1.0", "0.0", "1.0"}}, {1, 1, 1, 1, 1, 1}, 5, {}}, none);
+
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The case's DECIMALS stands in place of the usual 0.
+        const std::string in = dir() + "/" + c.name + "-split.zt";
+        std::string table = read_bytes(table_file(c.name + "-split.zt", head + c.statements, c.data));
+        if (c.statements.find("DECIMALS=") != std::string::npos) {
+            table.replace(table.find("DECIMALS=0;"), 11, "");
+        }
+        write_bytes(in, table);
+        const std::string out = dir() + "/" + c.name + "-split.txt";
+        ASSERT_EQ(text_conv(in, out, c.args), 0);
+        std::string printed;
+        ASSERT_EQ(testing_support::run_python("text_split", split_script, testing_support::quoted(out) + " A B", printed),
+                  0)
+            << printed;
+        const std::vector<std::string> lines = testing_support::split_on(printed, '\n');
+        ASSERT_GE(lines.size(), 2u) << printed;
+        const std::vector<std::string> source = testing_support::split_on(c.data, ' ');
+        for (std::size_t r = 0; r < 2; ++r) {
+            std::vector<std::string> words = testing_support::split_on(lines[r], '\t');
+            // Cells that touch are one word to a reader.
+            if (words.size() != 4u) {
+                ADD_FAILURE() << "the words of a row: " << lines[r];
+                continue;
+            }
+            EXPECT_EQ(words[0], r == 0 ? "A" : "B");
+            words.erase(words.begin());
+            EXPECT_EQ(words, c.cells[r]);
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                // A number read back is its source cell at the decimals it shows.
+                const std::string& cell = source[r * 3 + k];
+                if (cell.front() == '"') continue;
+                std::string number;
+                for (char ch : words[k]) {
+                    if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-') number += ch;
+                    if (ch == (c.args.decimalpoint == "," ? ',' : '.')) number += '.';
+                    if (ch == '(') break;
+                }
+                const int shown = c.shown[r * 3 + k];
+                const std::size_t point = number.find('.');
+                EXPECT_EQ(point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1), shown) << words[k];
+                EXPECT_NEAR(std::stod(number), std::stod(cell), 0.5 * std::pow(10.0, -shown) + 1e-9) << words[k];
+            }
+        }
+        if (c.column == 0) continue;
+        // Each cell right-aligned in its column after the stub of "A" and
+        // one blank; a symbol stands where the integer digits stand.
+        const std::string page = read_bytes(out);
+        for (std::size_t r = 0; r < 2; ++r) {
+            std::string line = r == 0 ? "A " : "B ";
+            for (std::size_t k = 0; k < 3; ++k) {
+                std::string text = c.cells[r][k];
+                const bool symbol = source[r * 3 + k].front() == '"';
+                const int shown = c.shown[r * 3 + k];
+                if (symbol && shown > 0) text += std::string(static_cast<std::size_t>(shown + 1), ' ');
+                line += std::string(static_cast<std::size_t>(c.column) - text.size(), ' ') + text;
+            }
+            const std::size_t at = page.find("\r\n" + line);
+            if (at == std::string::npos) {
+                ADD_FAILURE() << "no line " << line << "\n" << page;
+                continue;
+            }
+            const char after = page[at + 2 + line.size()];
+            EXPECT_TRUE(after == '\r' || after == '\f') << page;
+        }
+    }
 }
 
 TEST(TextPages, TablesBeyondTheOldLayoutLimits) {

@@ -301,6 +301,34 @@ TEST(StatisticalXml, Notes) {
 // Markup characters, a quote in the language, "]]>" in a DATA token, the
 // euro sign (0x80 of the ANSI page) and a control character: well formed
 // in every document, and read back as they were.
+// A value without a code (none given, or an empty one) stands by its text
+// in its axis's value list, as in the cube and the SDMX code lists: each
+// item names one value. ElementTree pairs the items with the value texts;
+// an axis without any code has no list.
+TEST(StatisticalXml, AValueWithoutACodeStandsByItsTextInTheValueList) {
+    static constexpr const char* script = R"(import sys
+import xml.etree.ElementTree as ET
+sys.stdout.reconfigure(encoding='utf-8', newline='\n')
+for axis in ET.parse(sys.argv[1]).getroot().iter('axis'):
+    texts = [v.find('textlang').text for v in axis.findall('value')]
+    codes = axis.find('valueList')
+    items = codes.text.split(',') if codes is not None else []
+    print(axis.get('axisId'), ' '.join(t + '=' + c for t, c in zip(texts, items)) if items else '-', len(items))
+)";
+    for (int type : {2, 4}) {
+        SCOPED_TRACE(type);
+        xdf_args a;
+        a.type = type;
+        xdf_of("uncoded",
+               "STUB=\"r\";HEADING=\"c\";VALUES(\"r\")=\"North\",\"South\",\"East\",\"West\";"
+               "CODES(\"r\")=\"01\",\"\",,\"04\";VALUES(\"c\")=\"x\";",
+               "1 2 3 4;", a);
+        std::string read;
+        ASSERT_EQ(run_python("xdf_value_list", script, quoted(folder.dir() + "/uncoded.xml"), read), 0) << read;
+        EXPECT_EQ(read, "axisvar1 North=01 South=South East=East West=04 4\naxisvar2 - 0\n");
+    }
+}
+
 TEST(StatisticalXml, HardTexts) {
     const std::string statements = "SUBJECT-AREA=\"R&D <x>\";SOURCE=\"S\x01 \x80\";" + two_by_two;
     for (int type : {1, 2, 3}) {

@@ -185,14 +185,18 @@ TEST(ZenrunFiles, AnInputThatMayNotBeReadSaysPermissionDenied) {
     }
 }
 
-// A file that a function reads besides its input, missing: the line names
-// it by its role, whatever the code the function answers for it.
-TEST(ZenrunFiles, AMissingSideFileIsNamed) {
+// A file that a function reads or writes besides its input and output,
+// missing or in a folder that is not there: the line names it by its
+// role, whatever the code the function answers for it.
+TEST(ZenrunFiles, AFileBesideTheInputAndOutputIsNamed) {
     ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = examples_in(testing_support::scratch_dir("zenrun_files_side"));
     std::string regions = read_bytes(dir + "/population.zt");
     regions.insert(regions.find("VALUES(\"sex\")"), "MAP(\"region\")=\"regions\";\n");
     write_bytes(dir + "/regions.zt", regions);
+    std::string noted = read_bytes(dir + "/population.zt");
+    noted.insert(noted.find("DATA="), "DATANOTECELL(\"*\",\"*\",\"*\")=\"n\";\n");
+    write_bytes(dir + "/noted.zt", noted);
     struct side_case {
         family_function f;
         std::string file;
@@ -208,10 +212,16 @@ TEST(ZenrunFiles, AMissingSideFileIsNamed) {
          "aggregation file 'sub' (taken as '" + dir + "/sub'): Is a directory"},
         {{"kml2", "regions.zt", "[Data]\ncoordinates=maps\n", 700},
          "coordinates file 'maps/regions.txt' (taken as '" + dir + "/maps/regions.txt'): No such file or directory"},
+        // The notes index (and its text file) beside the output is made
+        // before the output.
+        {{"html2", "noted.zt", "", 400},
+         "notes index 'none/pnotes.txttext.txt' (taken as '" + dir +
+             "/none/pnotes.txttext.txt'): No such file or directory"},
     };
     for (const side_case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string query = write_query(dir, c.f.function, c.f.keys, c.f.in, "written.out");
+        const std::string out = c.f.function == std::string("html2") ? "none/p.html" : "written.out";
+        const std::string query = write_query(dir, c.f.function, c.f.keys, c.f.in, out);
         const run_said r = run_in(dir, query);
         EXPECT_EQ(r.exit, c.f.file_code % 256);
         EXPECT_EQ(r.err, expected_line(c.f.function, c.f.file_code, c.file));

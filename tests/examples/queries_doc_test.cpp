@@ -169,46 +169,6 @@ TEST(QueryReference, EveryDispatchedFunctionHasItsSection) {
     }
 }
 
-// The minimal query that ends a section, an indented block from its
-// [Files] line on; empty for none.
-std::string minimal_query(const doc_section& s) {
-    const std::size_t at = s.body.find("\n    [Files]\n");
-    if (at == std::string::npos) return {};
-    std::string query;
-    for (const std::string& line : testing_support::split_on(s.body.substr(at + 1), '\n')) {
-        if (!line.starts_with("    ")) break;
-        query += line.substr(4) + "\n";
-    }
-    return query;
-}
-
-// Every section's minimal query runs on the examples and ends OK; the map
-// exports' wants a table with a MAP and its coordinates.
-TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
-    const char* program = std::getenv("ZEN_ZENRUN");
-    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
-    const std::string dir = testing_support::scratch_dir("minimal_queries");
-    for (const fs::directory_entry& e : fs::directory_iterator(ZEN_EXAMPLES)) {
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
-    }
-    int run = 0;
-    for (const doc_section& s : reference()) {
-        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
-        SCOPED_TRACE(s.heading);
-        const std::string query = minimal_query(s);
-        ASSERT_FALSE(query.empty()) << "no minimal query";
-        const std::string path = dir + "/query" + std::to_string(++run) + ".ini";
-        // The status file tells the outcome as well.
-        testing_support::write_bytes(path, "[Files]\nErrorfile=status.txt\n" + query.substr(query.find('\n') + 1));
-        fs::remove(dir + "/status.txt");
-        std::string said;
-        EXPECT_EQ(testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + path + "' 2>&1", said), 0)
-            << said;
-        EXPECT_TRUE(testing_support::read_bytes(dir + "/status.txt").ends_with(" ended OK "));
-    }
-    EXPECT_GT(run, 0);
-}
-
 // Runs the query text (an INI query, or an XML query when name ends in
 // .xml) in dir; the exit code's low eight bits.
 int run_in(const std::string& dir, const std::string& name, const std::string& text) {
@@ -243,6 +203,95 @@ std::vector<std::string> backticked(const std::string& text) {
     const std::vector<std::string> pieces = testing_support::split_on(text, '`');
     for (std::size_t i = 1; i < pieces.size(); i += 2) names.push_back(pieces[i]);
     return names;
+}
+
+// The minimal query that ends a section, an indented block from its
+// [Files] line on; empty for none.
+std::string minimal_query(const doc_section& s) {
+    const std::size_t at = s.body.find("\n    [Files]\n");
+    if (at == std::string::npos) return {};
+    std::string query;
+    for (const std::string& line : testing_support::split_on(s.body.substr(at + 1), '\n')) {
+        if (!line.starts_with("    ")) break;
+        query += line.substr(4) + "\n";
+    }
+    return query;
+}
+
+// The sections whose minimal query runs on the examples: all but the map
+// exports', which want a table with a MAP and its coordinates.
+std::vector<const doc_section*> example_sections() {
+    std::vector<const doc_section*> sections;
+    for (const doc_section& s : reference()) {
+        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
+        sections.push_back(&s);
+    }
+    return sections;
+}
+
+// The minimal query with its status file (which tells the outcome as
+// well), and with the value of `key` (the whole "Key=" of its line) given
+// as value when it is not empty.
+std::string query_with(const std::string& query, const std::string& key = {}, const std::string& value = {}) {
+    std::string text = "[Files]\nErrorfile=status.txt\n";
+    for (const std::string& line : testing_support::split_on(query.substr(query.find('\n') + 1), '\n')) {
+        if (line.empty()) continue;
+        text += !key.empty() && line.starts_with(key) ? key + value : line;
+        text += "\n";
+    }
+    return text;
+}
+
+// Every section's minimal query runs on the examples and ends OK.
+TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = examples_copy("minimal_queries");
+    int run = 0;
+    for (const doc_section* s : example_sections()) {
+        SCOPED_TRACE(s->heading);
+        const std::string query = minimal_query(*s);
+        ASSERT_FALSE(query.empty()) << "no minimal query";
+        const std::string path = dir + "/query" + std::to_string(++run) + ".ini";
+        testing_support::write_bytes(path, query_with(query));
+        fs::remove(dir + "/status.txt");
+        std::string said;
+        EXPECT_EQ(testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + path + "' 2>&1", said), 0)
+            << said;
+        EXPECT_TRUE(testing_support::read_bytes(dir + "/status.txt").ends_with(" ended OK "));
+    }
+    EXPECT_GT(run, 0);
+}
+
+// Every section's minimal query with a misspelt input, or an output in a
+// folder that does not exist, ends with a line that names that file, as
+// given and as taken, and why.
+TEST(QueryReference, EveryMinimalQueryNamesTheFileItCannotOpen) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = examples_copy("minimal_queries_files");
+    for (const doc_section* s : example_sections()) {
+        SCOPED_TRACE(s->heading);
+        const std::string query = minimal_query(*s);
+        const std::string out = between(query, "Outfile=", "\n");
+        struct mistake {
+            const char* key;
+            std::string value, file;
+        };
+        const mistake mistakes[] = {
+            {"Infile=", "popluation.zt",
+             "input 'popluation.zt' (taken as '" + dir + "/popluation.zt'): No such file or directory"},
+            {"Outfile=", "none/" + out,
+             "output 'none/" + out + "' (taken as '" + dir + "/none/" + out + "'): No such file or directory"},
+        };
+        for (const mistake& m : mistakes) {
+            SCOPED_TRACE(m.key + m.value);
+            testing_support::write_bytes(dir + "/q.ini", query_with(query, m.key, m.value));
+            std::string said;
+            EXPECT_NE(testing_support::run_command("cd '" + dir + "' && '" + program + "' q.ini 2>&1", said), 0);
+            EXPECT_TRUE(said.ends_with("; " + m.file + "\n")) << said;
+        }
+    }
 }
 
 // The label file's path holds as many characters as its row says, and one

@@ -19,7 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::example;
 using testing_support::read_bytes;
 using testing_support::run_command;
 using testing_support::write_bytes;

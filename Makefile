@@ -1,6 +1,7 @@
 # Thin front over CMake. `make test` builds everything and runs every test;
-# `make demo` runs zenrun on the example query. Every build first checks
-# that the packages it and the tests need are there (.ci/deps).
+# `make demo` builds zenrun alone and runs it on the example query. Every
+# build first checks that the packages it and the tests need are there
+# (.ci/deps).
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
@@ -11,15 +12,17 @@ PREFIX ?= /usr/local
 SAN_CC ?= clang
 SAN_CXX ?= clang++
 
-.PHONY: all deps build test test-sanitize test-tsan demo fuzz bench install clean
+.PHONY: all deps configure build test test-sanitize test-tsan demo fuzz bench install clean
 
 all: build
 
 deps:
 	@.ci/deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DZEN_WERROR=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -39,7 +42,9 @@ test-tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(convlib|opslib)$$'
 
-demo: build
+# Only what the demo runs: the test suite is built by `make test`.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zenrun
 	cd examples && ../$(BUILD)/zenrun text-page.ini; echo "zenrun exit code: $$?"; cat population.txt
 
 # Installs zenrun, the two libraries, their headers, pkg-config files and

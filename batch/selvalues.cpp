@@ -1,6 +1,7 @@
 #include "batch/selvalues.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "operations/oprecord.h"
 #include "operations/valuesets.h"
 #include "platform/c_text.h"
+#include "platform/file_failure.h"
 
 namespace {
 
@@ -208,7 +210,12 @@ int register_aggregation(operations_state& ops, agg_registry& registry, std::siz
                          const std::string& text, const std::string& out) {
     const aggregation_choice choice = split_aggregation(text);
     if (static_cast<int>(position) >= ops.selection.variable_count) return batch_code::selection_outside_values;
-    if (!platform::file_exists(choice.path)) return file_error;
+    // A file that cannot be read (missing, a folder, not the user's to
+    // read) is one that cannot be opened, not one that names nothing.
+    if (!platform::stream::open(choice.path, "rb")) {
+        platform::note_file_failure(platform::file_role::aggregation_file, choice.path, errno);
+        return file_error;
+    }
     // Writing over the aggregation file would destroy it.
     if (platform::same_file(choice.path, out)) return file_error;
     zt_table& table = *ops.current_table;

@@ -1,6 +1,7 @@
 #include "batch/timesplit.h"
 #include "core/codes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/state.h"
 #include "core/table.h"
 #include "platform/atomic_output.h"
+#include "platform/file_failure.h"
 #include "platform/c_text.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -294,7 +296,7 @@ int write_split(platform::stream& input, platform::stream& output, const time_sp
 int read_back(const std::string& path) {
     platform::stream_ptr written;
     zt_table table = new_table();
-    int code = open_and_read_header(path, written, table);
+    int code = open_and_read_header(path, written, table, platform::file_role::output);
     if (code == 0) code = read_block_through(table, *written);
     return code;
 }
@@ -309,10 +311,16 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
     if (facts.ansi == 0) to_oem(s);
 
     platform::stream_ptr input = platform::stream::open(in, "rb");
-    if (!input) return file_error;
+    if (!input) {
+        platform::note_file_failure(platform::file_role::input, in, errno);
+        return file_error;
+    }
     // No half-written table is ever found under the output's name.
     platform::atomic_output_ptr file = platform::atomic_output::create(out, "wb");
-    if (!file) return file_error;
+    if (!file) {
+        platform::note_file_failure(platform::file_role::output, out, errno);
+        return file_error;
+    }
     if (int code = write_split(*input, file->out(), s, facts); code != 0) return code;
     input.reset();
     if (!file->seal()) return file_error;

@@ -10,6 +10,7 @@
 #include "batch/xml_tags.h"
 #include "core/codes.h"
 #include "core/state.h"
+#include "platform/file_failure.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
         return code;
     };
     while (true) {
+        // The file a run's line names is one of the step that gave its code.
+        platform::forget_file_failure();
         int head = read_step_head(run, tags);
         last_errorfile = run.has_errorfile ? run.errorfile : std::string();
         if (head == 0) return run.code;  // the file ends inside the head: nothing to run

@@ -16,6 +16,7 @@
 #include "core/codes.h"
 #include "batch/run_codes.h"
 #include "exports/frame/export_codes.h"
+#include "platform/file_failure.h"
 #include "platform/messages.h"
 
 namespace {
@@ -128,6 +129,8 @@ int run_query(const std::string& path, const zenrun_table& table, run_end& end) 
     // What the libraries have to say goes to standard error while the query
     // runs: standard output stays empty.
     platform::scoped_message_file messages(stderr);
+    // Which file failed, and why, as the roads note it where they open it.
+    platform::scoped_file_failure files(end.failed_file);
     const int code = run_any_query(path, table, end);
     end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
     return code;
@@ -227,7 +230,9 @@ void print_run_end(std::FILE* err, int code, const run_end& end) {
     if (code <= 0 && !end.status_lost) return;
     const char* message = nullptr;
     if (code > 0) message = end.message != nullptr ? end.message : run_code_message(zenrun_functions(), end.function, code);
-    const std::string said = message != nullptr ? std::string(" (") + message + ")" : std::string();
+    std::string said = message != nullptr ? std::string(" (") + message + ")" : std::string();
+    // The file the code is about, for the person to mend.
+    if (code > 0 && end.failed_file.noted()) said += "; " + platform::file_failure_text(end.failed_file);
     if (!end.status_line.empty()) {
         std::fprintf(err, "zenrun: %s%s\n", end.status_line.c_str(), said.c_str());
     } else {

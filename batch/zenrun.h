@@ -6,6 +6,7 @@
 
 #include "batch/dispatch.h"
 #include "batch/xml_query.h"
+#include "platform/file_failure.h"
 
 // What zenrun runs: the functions of INI queries and of XML steps, and the
 // exports' registration rows that give both their exports and the sentence
@@ -43,6 +44,10 @@ struct run_end {
     // The sentence of the code the run ended with, from the table of what
     // gave it; null for none.
     const char* message = nullptr;
+    // The file that could not be opened or created, as the run (or the last
+    // step of an XML query) noted it; none noted when the failure was no
+    // file's.
+    platform::file_failure failed_file;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);

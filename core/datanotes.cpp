@@ -1,8 +1,10 @@
 #include "core/datanotes.h"
 
+#include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
 
+#include "platform/file_failure.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -100,7 +102,10 @@ int write_datanote_index(const zt_table& table, datanote_index& st) {
         platform::profile_builder text;
         for (const auto& symbol : st.datanote_markers) text.set("text", encode_ini_key(symbol), "1");
         st.text_file = platform::atomic_output::create(text_path, "wb");
-        if (!st.text_file) return failed();
+        if (!st.text_file) {
+            platform::note_file_failure(platform::file_role::notes_index, text_path, errno);
+            return failed();
+        }
         text.write_to(st.text_file->out());
         if (!st.text_file->seal()) return failed();
     }
@@ -144,7 +149,10 @@ int write_datanote_index(const zt_table& table, datanote_index& st) {
 
     // The index file in one pass, as the INI layer writes sections.
     st.index_file = platform::atomic_output::create(notes_path, "wb");
-    if (!st.index_file) return failed();
+    if (!st.index_file) {
+        platform::note_file_failure(platform::file_role::notes_index, notes_path, errno);
+        return failed();
+    }
     platform::stream& out = st.index_file->out();
     std::string line;
     char num[24];

@@ -47,10 +47,8 @@ std::unique_ptr<zt_table> run_marked(std::unique_ptr<zt_table>& table, int var, 
 }  // namespace
 
 int show_decimals_value(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    const std::optional<int> n = text.size() <= 2 ? platform::digits_number(text) : std::nullopt;
-    return n && *n <= 15 ? *n : -1;
+    const std::optional<int> n = platform::c_number_of_digits(text);
+    return n && *n >= 0 && *n <= 15 ? *n : -1;
 }
 
 bool set_show_decimals(zt_table& table, int decimals) {

@@ -16,8 +16,10 @@ bool holds_quote(std::string_view s);
 // Empty or nothing but blanks and tabs.
 bool all_blank(std::string_view s);
 
-// The decimals of a SHOWDECIMALS text: digits only (blanks around them
-// aside), 0 to 15; -1 for anything else.
+// The decimals of a SHOWDECIMALS text, read by the C library's rule as
+// every number of a query is (white space, a sign, the leading digits:
+// "+4" is 4, "2.7" 2, "3abc" 3), 0 to 15; -1 for a text without digits
+// there or a number outside 0 to 15.
 int show_decimals_value(std::string_view text);
 
 // SHOWDECIMALS := decimals, and DECIMALS := decimals when it was lower.

@@ -116,7 +116,7 @@ int filecalc_link(operations_state& ops, atber_state& state, const tabselweb_req
 int read_match_table(const std::string& path, std::unique_ptr<zt_table>& match) {
     operations_state scratch;
     op_road road(scratch);
-    if (int code = road.open_input(path); code != 0) return code;
+    if (int code = road.open_input(path, platform::file_role::match_file); code != 0) return code;
     if (int code = road.load_input_cells(); code != 0) return code;
     match = std::move(scratch.current_table);
     return 0;
@@ -199,7 +199,7 @@ int match_file_compatible(const std::string& path, int code) {
     if (!ops.current_table) return 0;
     platform::stream_ptr file;
     zt_table match = new_table();
-    if (open_and_read_header(path, file, match) != 0) return 0;
+    if (open_and_read_header(path, file, match, platform::file_role::match_file) != 0) return 0;
     if (code == op_link || code == op_overlay) {
         const int relation = compare_tables(*ops.current_table, match, code);
         return relation >= 0 && relation <= 89 ? 1 : 0;

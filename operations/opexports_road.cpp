@@ -47,10 +47,10 @@ int op_road::open(const std::string& in, const std::string& out) {
     return open_input(in);
 }
 
-int op_road::open_input(const std::string& in) {
+int op_road::open_input(const std::string& in, std::string_view role) {
     if (in.empty()) return opexport_file_error;
     auto table = std::make_unique<zt_table>(new_table());
-    if (int code = open_and_read_header(in, input, *table); code != 0) return code;
+    if (int code = open_and_read_header(in, input, *table, role); code != 0) return code;
     ops.current_table = std::move(table);
     return 0;
 }

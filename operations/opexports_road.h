@@ -10,6 +10,7 @@
 
 #include "operations/opexport_codes.h"
 #include "operations/oprecord.h"
+#include "platform/file_failure.h"
 #include "platform/stream.h"
 
 struct op_road {
@@ -25,8 +26,9 @@ struct op_road {
     // stays open for the cells. 0, 400 (also when in and out name one file),
     // or the reader's code.
     int open(const std::string& in, const std::string& out);
-    // The same without an output to tell apart.
-    int open_input(const std::string& in);
+    // The same without an output to tell apart; role names the file when
+    // it cannot be opened (a match table is no input).
+    int open_input(const std::string& in, std::string_view role = platform::file_role::input);
     // Loads the current table's cells from the input by
     // load_operation_cells and closes the input: the same codes.
     int load_input_cells();

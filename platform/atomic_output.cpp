@@ -149,14 +149,21 @@ std::unique_ptr<atomic_output> atomic_output::create(const std::string& path, co
 
 std::unique_ptr<atomic_output> atomic_output::create(const write_target& target, const char* mode) {
     const std::string& path = target.path;
-    if (path.empty() || names_folder(path) || mode == nullptr || mode[0] != 'w') return nullptr;
+    // Every null leaves errno telling why, for the person told of it.
+    auto refused = [](int error) {
+        errno = error;
+        return nullptr;
+    };
+    if (path.empty()) return refused(ENOENT);
+    if (names_folder(path)) return refused(EISDIR);
+    if (mode == nullptr || mode[0] != 'w') return refused(EINVAL);
     std::unique_ptr<atomic_output> a(new atomic_output);
 
     // What the path reaches, its links followed: a pipe behind /dev/stdout
     // is a pipe, not a file to make in /proc.
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return nullptr;
+    if (exists && S_ISDIR(st.st_mode)) return refused(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         a->target_ = path;
         a->stream_ = open_directly(path, mode, st);
@@ -165,9 +172,9 @@ std::unique_ptr<atomic_output> atomic_output::create(const write_target& target,
     }
 
     a->target_ = target.identity.canonical;
-    if (a->target_.empty()) return nullptr;
+    if (a->target_.empty()) return refused(ENOENT);
     const std::size_t cut = a->target_.find_last_of('/');
-    if (a->target_.size() - cut - 1 > name_limit(a->target_.substr(0, cut + 1))) return nullptr;
+    if (a->target_.size() - cut - 1 > name_limit(a->target_.substr(0, cut + 1))) return refused(ENAMETOOLONG);
     // A file the writer could not write directly is not replaced behind its
     // back (a rename needs only the folder's permission).
     if (exists && ::faccessat(AT_FDCWD, a->target_.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
@@ -223,12 +230,15 @@ bool atomic_output::commit() {
 
 void atomic_output::discard() {
     if (done_) return;
+    // The cleaning up keeps the error of what failed.
+    const int error = errno;
     done_ = true;
     if (stream_) stream_->abandon();
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     if (unnamed_ >= 0) ::close(unnamed_);
     unnamed_ = -1;
+    errno = error;
 }
 
 }  // namespace platform

@@ -39,7 +39,9 @@ public:
     // a folder (names_folder: "out/x.dbf/" is no file, however it may be
     // spelled without its "/"), when the temporary file (or the device)
     // cannot be opened, when the output's name is too long for its folder,
-    // or when the old file is not writable; nothing is changed then.
+    // or when the old file is not writable; nothing is changed then, and
+    // errno tells why (EISDIR for a folder, ENOENT for a folder that does
+    // not exist, EACCES where the writer may not write).
     static std::unique_ptr<atomic_output> create(const std::string& path, const char* mode);
     // The same for a target its writer has identified already (and held
     // what it reads to): the file is made where that identity names.

@@ -11,6 +11,7 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 struct leading_number {
     int value = 0;  // stopped at INT_MIN or INT_MAX
     bool fits = true;
+    bool has_digits = false;
 };
 
 leading_number read_leading(std::string_view text) {
@@ -22,10 +23,12 @@ leading_number read_leading(std::string_view text) {
     // number of digits neither overflow nor hide a number that is too big.
     const long long bound = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
     long long magnitude = 0;
+    const std::size_t first_digit = i;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         if (magnitude <= bound) magnitude = magnitude * 10 + (text[i] - '0');
     }
     leading_number n;
+    n.has_digits = i > first_digit;
     n.fits = magnitude <= bound;
     if (!n.fits) magnitude = bound;
     n.value = static_cast<int>(negative ? -magnitude : magnitude);
@@ -39,6 +42,12 @@ int c_number(std::string_view text) { return read_leading(text).value; }
 std::optional<int> c_number_within_int(std::string_view text) {
     const leading_number n = read_leading(text);
     if (!n.fits) return std::nullopt;
+    return n.value;
+}
+
+std::optional<int> c_number_of_digits(std::string_view text) {
+    const leading_number n = read_leading(text);
+    if (!n.has_digits || !n.fits) return std::nullopt;
     return n.value;
 }
 

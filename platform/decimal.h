@@ -18,6 +18,11 @@ int c_number(std::string_view text);
 // number that does not fit is a fault of the file, never a different one).
 std::optional<int> c_number_within_int(std::string_view text);
 
+// The same for a value that must be given: nullopt when the text has no
+// digits where the number stands (empty, "x", "+") or the number lies
+// beyond int; what follows the digits is left alone ("3abc" is 3, "2.7" 2).
+std::optional<int> c_number_of_digits(std::string_view text);
+
 // True when the text is one or more decimal digits and nothing else.
 bool all_digits(std::string_view text);
 

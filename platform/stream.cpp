@@ -18,7 +18,14 @@ bool no_room(int error) { return error == ENOSPC || error == EDQUOT || error == 
 }  // namespace
 
 std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) {
-    if (path.empty() || mode == nullptr || *mode == '\0') return nullptr;
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (mode == nullptr || *mode == '\0') {
+        errno = EINVAL;
+        return nullptr;
+    }
     bool text = std::strchr(mode, 'b') == nullptr;
     bool plus = std::strchr(mode, '+') != nullptr;
     int flags = 0;
@@ -37,6 +44,7 @@ std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) 
         writable = true;
         break;
     default:
+        errno = EINVAL;
         return nullptr;
     }
     // Opened without waiting: a FIFO opened for reading without a writer
@@ -46,9 +54,14 @@ std::unique_ptr<stream> stream::open(const std::string& path, const char* mode) 
     struct stat st {};
     bool usable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
                   (writable || S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+    // errno tells the caller why: a folder, or a device that reading would
+    // never end.
+    if (!usable) errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     int fl = usable ? ::fcntl(fd, F_GETFL) : -1;
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     return std::unique_ptr<stream>(new stream(fd, text, writable));

@@ -25,6 +25,7 @@ public:
     // opened or created. A file opened only for reading must be a regular
     // file or a FIFO: a device or folder would never end, and a FIFO
     // without a writer reads as empty rather than waiting for one.
+    // errno then tells why (EISDIR a folder, ENODEV such a device).
     static std::unique_ptr<stream> open(const std::string& path, const char* mode);
     // A stream over an open descriptor, which it then owns; mode as above
     // (only its 'b' and whether it writes matter).

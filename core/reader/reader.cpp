@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -1451,8 +1452,12 @@ int metain_living_with(platform::stream& file, zt_table& table, int (*lives_with
     }
 }
 
-int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table) {
+int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table,
+                         std::string_view role) {
     file = platform::stream::open(path, "r");
-    if (!file) return code::file_error;
+    if (!file) {
+        platform::note_file_failure(role, path, errno);
+        return code::file_error;
+    }
     return metain(*file, table);
 }

@@ -6,6 +6,7 @@
 
 #include "core/codes.h"
 #include "core/table.h"
+#include "platform/file_failure.h"
 #include "platform/stream.h"
 
 // How many characters of a quoted text the reader keeps: it drops the rest
@@ -56,8 +57,10 @@ int metain(platform::stream& file, zt_table& table);
 int metain_living_with(platform::stream& file, zt_table& table, int (*lives_with)(int));
 
 // Opens a table file in text mode and reads its header; the code of metain,
-// or 400 when the file cannot be opened (then `file` stays null).
-int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table);
+// or 400 when the file cannot be opened (then `file` stays null, and the
+// failure is noted as the run's file in its role: platform/file_failure.h).
+int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt_table& table,
+                         std::string_view role = platform::file_role::input);
 
 // Token readers of the statements (the codes of read_quoted and the
 // reader's own 100 and 200).

@@ -1,7 +1,10 @@
 #include "core/writer/table_file.h"
 
+#include <cerrno>
+
 #include "core/reader/datablock.h"
 #include "core/tablecopy.h"
+#include "platform/file_failure.h"
 
 int write_table_file(zt_table& table, platform::atomic_output& file, const table_file_layout& layout) {
     platform::stream& out = file.out();
@@ -22,6 +25,9 @@ int write_table_file(zt_table& table, platform::atomic_output& file, const table
 
 int write_table_file(zt_table& table, const std::string& out, const table_file_layout& layout) {
     platform::atomic_output_ptr file = platform::atomic_output::create(out, "w");
-    if (!file) return table_file_not_created;
+    if (!file) {
+        platform::note_file_failure(platform::file_role::output, out, errno);
+        return table_file_not_created;
+    }
     return write_table_file(table, *file, layout);
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "core/datanotes.h"
 #include "core/format/cellformat.h"
 #include "core/format/notetext.h"
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
+#include "platform/file_failure.h"
 #include "platform/paths.h"
 
 namespace {
@@ -90,7 +92,10 @@ int open_export_input(const std::string& in, const platform::write_target& out, 
     input.table = new_table();
     if (platform::writes_over(out, in)) return file_error;
     input.file = platform::stream::open(in, "r");
-    if (!input.file) return file_error;
+    if (!input.file) {
+        platform::note_file_failure(platform::file_role::input, in, errno);
+        return file_error;
+    }
     int code = metain(*input.file, input.table);
     if (code != 0) input.file.reset();
     return code;
@@ -557,7 +562,10 @@ int run_export(const export_road& road, const export_request& request, const exp
     platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {
         output = create_export_output(run.target, road.output_mode);
-        if (!output) return road.file_error;
+        if (!output) {
+            platform::note_file_failure(platform::file_role::output, request.out, errno);
+            return road.file_error;
+        }
         run.output = &output->out();
         run.output_path = output->written_path();
     }

@@ -1,5 +1,6 @@
 #include "exports/kml/kml_shared.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "core/format/cellformat.h"
 #include "platform/codepage.h"
 #include "platform/decimal.h"
+#include "platform/file_failure.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -57,7 +59,10 @@ int find_coordinates(export_run& run, const std::string& folder, std::span<const
     if (file.path.empty()) return map_code::no_coordinates;
     run.reads.push_back(file.path);
     // Only a file that can be read counts: a folder of that name does not.
-    if (!platform::stream::open(file.path, "rb")) return map_code::no_coordinates;
+    if (!platform::stream::open(file.path, "rb")) {
+        platform::note_file_failure(platform::file_role::coordinates_file, file.path, errno);
+        return map_code::no_coordinates;
+    }
     file.keys = platform::side_ini(file.path);
     for (const coordinate_key& k : keys) {
         if (!k.section.empty()) {

@@ -69,23 +69,39 @@ TEST(BatchEdits, ChangeDecimals) {
         const char* value;
         int code, show, decimals;
     };
-    for (const decimals_case& c : {decimals_case{"1", 0, 1, 3}, decimals_case{"4", 0, 4, 4},
-                                   decimals_case{"16", 93, 0, 0}, decimals_case{"-1", 93, 0, 0},
-                                   decimals_case{"x", 93, 0, 0}, decimals_case{"", 93, 0, 0}}) {
-        SCOPED_TRACE(c.value);
-        write_bytes(out, "existing");
-        EXPECT_EQ(run_query(query(dir, "decimals", in, out, std::string("[Data]\ndecimals=") + c.value + "\n")), c.code);
-        if (c.code != 0) {
-            EXPECT_EQ(read_bytes(out), "existing");
-            EXPECT_EQ(read_bytes(dir + "/status.txt"), "Error from decimals: " + std::to_string(c.code));
-            continue;
+    // The value is read by the C library's rule, as every number of a
+    // query: a sign, the leading digits, what follows them left alone; a
+    // value without digits sets nothing. INI key and XML element alike.
+    const decimals_case cases[] = {
+        {"1", 0, 1, 3},    {"4", 0, 4, 4},     {"+4", 0, 4, 4},   {"2.7", 0, 2, 3}, {"3abc", 0, 3, 3},
+        {" 5 ", 0, 5, 5},  {"-0", 0, 0, 3},    {"16", 93, 0, 0},  {"-1", 93, 0, 0}, {"x", 93, 0, 0},
+        {"+", 93, 0, 0},   {"", 93, 0, 0},     {"999999999", 93, 0, 0},
+    };
+    for (const bool xml : {false, true}) {
+        for (const decimals_case& c : cases) {
+            SCOPED_TRACE(std::string(xml ? "<decimals>" : "decimals=") + c.value);
+            write_bytes(out, "existing");
+            const std::string q =
+                xml ? dir + "/q.xml" : query(dir, "decimals", in, out, std::string("[Data]\ndecimals=") + c.value + "\n");
+            if (xml) {
+                write_bytes(q, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>decimals"
+                               "</function>\n<infile>" + in + "</infile>\n<outfile>" + out + "</outfile>\n<errorfile>" +
+                                   dir + "/status.txt</errorfile>\n<decimals>" + c.value +
+                                   "</decimals>\n</ztquery>\n</ztqueries>\n");
+            }
+            EXPECT_EQ(run_query(q), c.code);
+            if (c.code != 0) {
+                EXPECT_EQ(read_bytes(out), "existing");
+                EXPECT_EQ(read_bytes(dir + "/status.txt"), "Error from decimals: " + std::to_string(c.code));
+                continue;
+            }
+            auto r = read_table(out);
+            ASSERT_EQ(r.code, 0);
+            EXPECT_EQ(r.table.show_decimals, c.show);
+            EXPECT_EQ(r.table.decimals, c.decimals);
+            EXPECT_EQ(r.table.title, text_list{"Old title"});  // the title stays
+            EXPECT_EQ(r.cells, source_cells(dir));
         }
-        auto r = read_table(out);
-        ASSERT_EQ(r.code, 0);
-        EXPECT_EQ(r.table.show_decimals, c.show);
-        EXPECT_EQ(r.table.decimals, c.decimals);
-        EXPECT_EQ(r.table.title, text_list{"Old title"});  // the title stays
-        EXPECT_EQ(r.cells, source_cells(dir));
     }
     // A table file holds SHOWDECIMALS up to 6; from 7 on a table shows its
     // DECIMALS, so 7 up to below them cannot be stored.

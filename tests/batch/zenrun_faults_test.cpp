@@ -343,7 +343,9 @@ TEST(ZenrunFaults, AStatusFileThatCannotBeWrittenIsSaid) {
                               : c.code != 0 ? text_code_message(c.code)
                                             : nullptr;
         const std::string sentence = message != nullptr ? std::string(" (") + message + ")" : std::string();
-        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + "; no status file written: " +
+        // A failed export names the input it could not open.
+        const std::string file = c.code == 2 ? "; input '" + c.in + "': No such file or directory" : "";
+        EXPECT_EQ(said, "zenrun: ended with " + std::to_string(c.code) + sentence + file + "; no status file written: " +
                             c.status + " cannot be written\n");
     }
 }

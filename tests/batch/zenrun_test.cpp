@@ -371,7 +371,8 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
          "zenrun: ended with 704" + said(batch_code_message(704)) +
              "; no status file written: the query names none ([Files] Errorfile)\n"},
         {"XML query failing a step", "'" + xml_query + "'", 2, "Error from text: 2",
-         "zenrun: ended with 2" + said(text_code_message(2)) + "; the status files that its steps name tell the outcome\n"},
+         "zenrun: ended with 2" + said(text_code_message(2)) + "; input 'none.zt' (taken as '" + dir +
+             "/none.zt'): No such file or directory; the status files that its steps name tell the outcome\n"},
         {"missing XML query file", "'" + dir + "/none.xml'", 400, "",
          "zenrun: ended with 400" + said(shared_code_message(400)) + "; no status file written: the query file " + dir +
              "/none.xml cannot be read\n"},

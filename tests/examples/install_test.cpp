@@ -115,6 +115,16 @@ TEST(InstalledLibraries, CExampleBuildsAgainstTheInstall) {
               0)
         << out;
     check_example_run("LD_LIBRARY_PATH='" + prefix + "/lib'", dir + "/pc/resave-and-text", dir + "/pc");
+    // Or, as the README says, linked with the library's folder as its run
+    // path: it then runs without LD_LIBRARY_PATH.
+    fs::create_directories(dir + "/rpath");
+    ASSERT_EQ(run("cc -std=c99 -Wall -Wextra -Werror -pedantic " + flags + " '" + example("resave-and-text.c") +
+                      "' $(" + pc + " pkg-config --cflags --libs zenconv) -Wl,-rpath,$(" + pc +
+                      " pkg-config --variable=libdir zenconv) -o '" + dir + "/rpath/resave-and-text'",
+                  out),
+              0)
+        << out;
+    check_example_run("env -u LD_LIBRARY_PATH", dir + "/rpath/resave-and-text", dir + "/rpath");
     ASSERT_EQ(run("cc -std=c99 -Wall -Wextra -Werror -pedantic " + flags + " '" + example("host-selection.c") +
                       "' $(" + pc + " pkg-config --cflags --libs zenops) -o '" + dir + "/pc/host-selection'",
                   out),

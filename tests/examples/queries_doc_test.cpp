@@ -1,7 +1,8 @@
 // docs/queries.md against the rows that zenrun runs: every function of
 // the INI and XML dispatch has its section, the section of an export names
-// every INI key and XML option element that the export's row reads, and
-// the minimal query of every section runs.
+// every INI key and XML option element that the export's row reads, the
+// minimal query of every section runs, and what the document says of a
+// limit, a file's fields and the options of XML steps is what zenrun does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "batch/operation_registration.h"
 #include "batch/xml_query.h"
 #include "exports/frame/registration.h"
+#include "support/dbf_readers.h"
 #include "support/test_support.h"
 #include "support/tool_support.h"
 
@@ -167,6 +169,42 @@ TEST(QueryReference, EveryDispatchedFunctionHasItsSection) {
     }
 }
 
+// Runs the query text (an INI query, or an XML query when name ends in
+// .xml) in dir; the exit code's low eight bits.
+int run_in(const std::string& dir, const std::string& name, const std::string& text) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    EXPECT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    if (program == nullptr) return -1;
+    testing_support::write_bytes(dir + "/" + name, text);
+    std::string said;
+    return testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + name + "' 2>/dev/null", said);
+}
+
+std::string examples_copy(const std::string& name) {
+    const std::string dir = testing_support::scratch_dir(name);
+    for (const fs::directory_entry& e : fs::directory_iterator(ZEN_EXAMPLES)) {
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
+    }
+    return dir;
+}
+
+// The text after `from` in the document's text, up to `to` (empty when
+// from is not there).
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + from.size();
+    return text.substr(start, text.find(to, start) - start);
+}
+
+// The names in backticks of a text, in order.
+std::vector<std::string> backticked(const std::string& text) {
+    std::vector<std::string> names;
+    const std::vector<std::string> pieces = testing_support::split_on(text, '`');
+    for (std::size_t i = 1; i < pieces.size(); i += 2) names.push_back(pieces[i]);
+    return names;
+}
+
 // The minimal query that ends a section, an indented block from its
 // [Files] line on; empty for none.
 std::string minimal_query(const doc_section& s) {
@@ -180,24 +218,42 @@ std::string minimal_query(const doc_section& s) {
     return query;
 }
 
-// Every section's minimal query runs on the examples and ends OK; the map
-// exports' wants a table with a MAP and its coordinates.
+// The sections whose minimal query runs on the examples: all but the map
+// exports', which want a table with a MAP and its coordinates.
+std::vector<const doc_section*> example_sections() {
+    std::vector<const doc_section*> sections;
+    for (const doc_section& s : reference()) {
+        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
+        sections.push_back(&s);
+    }
+    return sections;
+}
+
+// The minimal query with its status file (which tells the outcome as
+// well), and with the value of `key` (the whole "Key=" of its line) given
+// as value when it is not empty.
+std::string query_with(const std::string& query, const std::string& key = {}, const std::string& value = {}) {
+    std::string text = "[Files]\nErrorfile=status.txt\n";
+    for (const std::string& line : testing_support::split_on(query.substr(query.find('\n') + 1), '\n')) {
+        if (line.empty()) continue;
+        text += !key.empty() && line.starts_with(key) ? key + value : line;
+        text += "\n";
+    }
+    return text;
+}
+
+// Every section's minimal query runs on the examples and ends OK.
 TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
     const char* program = std::getenv("ZEN_ZENRUN");
     ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
-    const std::string dir = testing_support::scratch_dir("minimal_queries");
-    for (const fs::directory_entry& e : fs::directory_iterator(ZEN_EXAMPLES)) {
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
-    }
+    const std::string dir = examples_copy("minimal_queries");
     int run = 0;
-    for (const doc_section& s : reference()) {
-        if (s.heading.find("`kml`") != std::string::npos || s.heading.find('`') == std::string::npos) continue;
-        SCOPED_TRACE(s.heading);
-        const std::string query = minimal_query(s);
+    for (const doc_section* s : example_sections()) {
+        SCOPED_TRACE(s->heading);
+        const std::string query = minimal_query(*s);
         ASSERT_FALSE(query.empty()) << "no minimal query";
         const std::string path = dir + "/query" + std::to_string(++run) + ".ini";
-        // The status file tells the outcome as well.
-        testing_support::write_bytes(path, "[Files]\nErrorfile=status.txt\n" + query.substr(query.find('\n') + 1));
+        testing_support::write_bytes(path, query_with(query));
         fs::remove(dir + "/status.txt");
         std::string said;
         EXPECT_EQ(testing_support::run_command("cd '" + dir + "' && '" + program + "' '" + path + "' 2>&1", said), 0)
@@ -205,6 +261,126 @@ TEST(QueryReference, EveryMinimalQueryRunsOnTheExamples) {
         EXPECT_TRUE(testing_support::read_bytes(dir + "/status.txt").ends_with(" ended OK "));
     }
     EXPECT_GT(run, 0);
+}
+
+// Every section's minimal query with a misspelt input, or an output in a
+// folder that does not exist, ends with a line that names that file, as
+// given and as taken, and why.
+TEST(QueryReference, EveryMinimalQueryNamesTheFileItCannotOpen) {
+    const char* program = std::getenv("ZEN_ZENRUN");
+    ASSERT_NE(program, nullptr) << "ZEN_ZENRUN names the built program";
+    const std::string dir = examples_copy("minimal_queries_files");
+    for (const doc_section* s : example_sections()) {
+        SCOPED_TRACE(s->heading);
+        const std::string query = minimal_query(*s);
+        const std::string out = between(query, "Outfile=", "\n");
+        struct mistake {
+            const char* key;
+            std::string value, file;
+        };
+        const mistake mistakes[] = {
+            {"Infile=", "popluation.zt",
+             "input 'popluation.zt' (taken as '" + dir + "/popluation.zt'): No such file or directory"},
+            {"Outfile=", "none/" + out,
+             "output 'none/" + out + "' (taken as '" + dir + "/none/" + out + "'): No such file or directory"},
+        };
+        for (const mistake& m : mistakes) {
+            SCOPED_TRACE(m.key + m.value);
+            testing_support::write_bytes(dir + "/q.ini", query_with(query, m.key, m.value));
+            std::string said;
+            EXPECT_NE(testing_support::run_command("cd '" + dir + "' && '" + program + "' q.ini 2>&1", said), 0);
+            EXPECT_TRUE(said.ends_with("; " + m.file + "\n")) << said;
+        }
+    }
+}
+
+// The label file's path holds as many characters as its row says, and one
+// more is refused with 722.
+TEST(QueryReference, TheLabelFilePathHoldsWhatItsRowSays) {
+    const std::string document = testing_support::read_bytes(ZEN_SOURCE_DIR "/docs/queries.md");
+    const std::string row = between(document, "| [Files] textfile | 10 |", "\n");
+    const std::string most = between(row, "its path at most ", " characters");
+    ASSERT_FALSE(most.empty()) << "the row of [Files] textfile says how long its path may be: " << row;
+    const std::size_t n = std::stoul(most);
+    EXPECT_EQ(n, 10u - 1) << "a key of limit 10 holds 9 characters";
+    const std::string dir = examples_copy("doc_textfile");
+    for (const std::size_t length : {n, n + 1}) {
+        SCOPED_TRACE(length);
+        const std::string label = std::string(length - 4, 'l') + ".ini";
+        testing_support::write_bytes(dir + "/" + label, "[Notes]\n");
+        EXPECT_EQ(run_in(dir, "q.ini", "[Files]\nInfile=population.zt\nOutfile=population.txt\ntextfile=" + label +
+                                            "\n[Query]\nFunction=text\n"),
+                  length <= n ? 0 : 722 % 256);
+    }
+}
+
+// The dBase fields of population.zt are named as the dbase section says,
+// read back by dbfread.
+TEST(QueryReference, TheDbaseFieldsAreNumberedAsTheDocumentSays) {
+    const doc_section* s = section_of("dbase2");
+    ASSERT_NE(s, nullptr);
+    std::string body = s->body;
+    for (char& c : body) c = c == '\n' ? ' ' : c;
+    const std::string dir = examples_copy("doc_dbase");
+    struct fields_case {
+        const char* function;
+        const char* doublecolumn;
+        std::string said;  // where the section names the fields
+    };
+    const fields_case cases[] = {
+        {"dbase2", "0", between(body, "`population.zt`, of two STUB variables and three years, gives the fields", ")")},
+        {"dbase4", "1", between(body, "with doublecolumn 1 `population.zt` gives the fields", ")")},
+    };
+    for (const fields_case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const std::vector<std::string> said = backticked(c.said);
+        ASSERT_FALSE(said.empty()) << "the section names the fields of " << c.function;
+        ASSERT_EQ(run_in(dir, "q.ini", std::string("[Files]\nInfile=population.zt\nOutfile=p.dbf\n[Query]\nFunction=") +
+                                            c.function + "\n[Data]\ndoublecolumn=" + c.doublecolumn + "\n"),
+                  0);
+        std::vector<std::string> written;
+        for (const dbf_readers::field_info& f : dbf_readers::read_dbf(dir + "/p.dbf").fields) written.push_back(f.name);
+        EXPECT_EQ(written, said);
+    }
+}
+
+// The options the document says hold for their own step do not reach the
+// next one, and an operation of a calculation that reaches a file
+// calculation answers the 97 it says.
+TEST(QueryReference, TheOptionsThatDoNotCarryAreTheOnesTheDocumentNames) {
+    const std::string document = testing_support::read_bytes(ZEN_SOURCE_DIR "/docs/queries.md");
+    std::string carry = between(document, "**Options carry over**", "\n\n");
+    for (char& c : carry) c = c == '\n' ? ' ' : c;
+    for (const char* named : {"`<newvalue>` and `<newcode>` of a `calculation` step", "answers 97"}) {
+        EXPECT_NE(carry.find(named), std::string::npos) << "the paragraph names " << named << ": " << carry;
+    }
+    const std::string dir = examples_copy("doc_carry");
+    auto step = [](int n, const std::string& function, const std::string& in, const std::string& options) {
+        const std::string k = std::to_string(n);
+        return "<ztquery step=\"" + k + "\">\n<function>" + function + "</function>\n<infile>" + in +
+               "</infile>\n<outfile>s" + k + ".zt</outfile>\n<errorfile>st" + k + ".txt</errorfile>\n" + options +
+               "</ztquery>\n";
+    };
+    const std::string sex = "<variable name=\"sex\">\n<values>\n<value order=\"1\">men</value>\n"
+                            "<value order=\"2\">women</value>\n</values>\n</variable>\n";
+    const std::string first = step(1, "calculation", "population.zt",
+                                   "<operation>sum</operation>\n<includeexclude>incl</includeexclude>\n"
+                                   "<newvalue>total</newvalue>\n" + sex);
+    auto xml = [](const std::string& steps) { return "<?xml version=\"1.0\"?>\n<ztqueries>\n" + steps + "</ztqueries>\n"; };
+    EXPECT_EQ(run_in(dir, "carry.xml", xml(first)), 0);
+    EXPECT_EQ(testing_support::read_bytes(dir + "/st1.txt"), "calculation ended OK ");
+    // A second calculation without its own new value has none.
+    EXPECT_EQ(run_in(dir, "newvalue.xml", xml(first + step(2, "calculation", "population.zt", sex))), 708 % 256);
+    // A file calculation after it takes its operation: no file calculation.
+    EXPECT_EQ(run_in(dir, "operation.xml", xml(first + step(2, "filecalculation", "population.zt",
+                                                             "<constant>2</constant>\n"))),
+              97);
+    EXPECT_EQ(testing_support::read_bytes(dir + "/st2.txt"), "Error from filecalculation: 97");
+    // With its own it runs (and its own mode: the calculation's carries).
+    EXPECT_EQ(run_in(dir, "own.xml", xml(first + step(2, "filecalculation", "population.zt",
+                                                       "<constant>2</constant>\n<operation>multiply</operation>\n"
+                                                       "<includeexclude>excl</includeexclude>\n"))),
+              0);
 }
 
 }  // namespace

@@ -558,15 +558,16 @@ std::string info_line(const zt_table& table, const grid_state& state, int double
     return line;
 }
 
-// The road of the grid: the table read from its path ('*' none), living
-// with the reader's codes of the call's filter; its cells loaded and the
-// input closed; its own symbols (the table's, else the host INI's); the
-// table's ROUNDING; the data-note markers with their notes index; the grid
-// created in binary. Every file failure but the input's is the call's 2.
+// The road of the grid: the table read from its path (for utbild '*' is
+// none), living with the reader's codes of the call's filter; its cells
+// loaded and the input closed; its own symbols (the table's, else the host
+// INI's); the table's ROUNDING; the data-note markers with their notes
+// index; the grid created in binary. Every file failure but the input's is
+// the call's 2.
 export_road grid_road(const utbild_request& r) {
     return export_road{
         .name = r.second_form ? "utbild2" : "utbild",
-        .input = export_input_kind::path_or_none,
+        .input = r.second_form ? export_input_kind::path : export_input_kind::path_or_none,
         .reflow = notes_reflow::none,
         .data = cell_data::loaded_closed,
         .symbols = symbols_source::none,

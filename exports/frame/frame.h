@@ -28,6 +28,9 @@
 //                           it cell_text, place, write_memory_cell,
 //                           write_token_cell), the rows and headings by
 //                           the table walkers (walkers.h)
+//   the files put in place  the output, the notes index and the files the
+//                           body made beside them (create_set_output), all
+//                           of them or none (export_file_set)
 //   end_export              (export_scope calls it on every return)
 //
 // What differs between the exports is data: a row of export_road. An export
@@ -398,8 +401,9 @@ struct export_run {
     std::string output_path;
 };
 
-// Creates a further file of the run, put in place with its output and
-// notes index (all of them, or none); the body writes it to out(). Null,
+// Creates a further file of the run from its body's write, put in place
+// with its output and notes index (all of them, or none); the body writes
+// it to out(). Null,
 // nothing written, when it would write over the input, a file the run
 // reads, the output, the notes index or another file of the run's set, or
 // cannot be created.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <sys/stat.h>
 
 #include "platform/file_failure.h"
 #include "platform/paths.h"
@@ -169,27 +168,27 @@ int write_datanote_index(const zt_table& table, datanote_index& st) {
     return st.index_file->seal() ? counted : failed();
 }
 
-namespace {
-
-// Removes an old notes file that the table does not write (it would name
-// markers or cells that are not the table's); anything there that is no
-// file, a device say, stays. False when a file stays.
-bool remove_stale(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    return platform::remove_file(path);
+bool stage_datanote_index(datanote_index& st, platform::atomic_output_set& set) {
+    if (!st.pending) return false;
+    // A file the table does not write goes: it would name markers or cells
+    // that are not the table's.
+    auto stage = [&set](platform::atomic_output_ptr& file, const std::string& path) {
+        if (file) {
+            set.add(std::move(file));
+        } else {
+            set.remove(path);
+        }
+    };
+    stage(st.text_file, notes_text_path(st.datanote_notes_path));
+    stage(st.index_file, st.datanote_notes_path);
+    drop_datanote_index(st);
+    return true;
 }
 
-}  // namespace
-
 bool commit_datanote_index(datanote_index& st) {
-    if (!st.pending) return true;
-    auto place = [](platform::atomic_output_ptr& file, const std::string& path) {
-        return file ? file->commit() : remove_stale(path);
-    };
-    bool ok = place(st.text_file, notes_text_path(st.datanote_notes_path));
-    ok = place(st.index_file, st.datanote_notes_path) && ok;
-    drop_datanote_index(st);
+    platform::atomic_output_set set;
+    if (!stage_datanote_index(st, set)) return true;
+    const bool ok = set.commit();
     // The INI layer reads these files again by path.
     platform::profile_cache_clear();
     return ok;

@@ -45,9 +45,15 @@ bool notes_path_conflicts(const std::string& notes_path, const std::string& inpu
 // created or written (nothing is changed then). The files take their names
 // at commit_datanote_index.
 int write_datanote_index(const zt_table& table, datanote_index& notes);
-// Puts the written files in place (removing an old companion that the
-// table no longer has); true when there were none or both are in place.
+// Puts the written files in place together (removing an old companion
+// that the table no longer has); true when there were none or both are in
+// place, false when the files that were there stay as they were.
 bool commit_datanote_index(datanote_index& notes);
+// Hands what write_datanote_index wrote to a set of outputs, to be put in
+// place with the rest of it (an old companion the table no longer has
+// removed with them); true when there was an index to hand over. The INI
+// layer's cache of the files is to be cleared once the set is committed.
+bool stage_datanote_index(datanote_index& notes, platform::atomic_output_set& set);
 // Drops what write_datanote_index wrote; the files that were there stay.
 void drop_datanote_index(datanote_index& notes);
 

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "core/codes.h"
+#include "exports/grid/grid_codes.h"
 
 enum ops_code : int {
     ops_ok = 0,
     ops_engine_failed = 1,       // getvalue: the engine gave no table (also the position 1)
-    ops_grid_not_created = 2,    // utbild, utbild2: the grid file cannot be created; nothing is written
-    ops_grid_columns_cut = 8,    // the grid holds only the first columns (maxcols)
-    ops_grid_lines_cut = 9,      // the grid holds only the first lines (maxlines)
+    ops_grid_not_created = grid_code::not_written,  // utbild, utbild2: a file of the call cannot be written; none is
+    ops_grid_columns_cut = grid_code::columns_cut,  // the grid holds only the first columns (maxcols)
+    ops_grid_lines_cut = grid_code::lines_cut,      // the grid holds only the first lines (maxlines)
     ops_ask_three_values = 81,   // tabsel 2: ask for a new variable and its three values
     ops_ask_one_value = 82,      // tabsel 2: ask for one new value (the new UNITS)
     ops_ask_variable_value = 84, // tabsel 2: ask for a new variable and its value
@@ -27,13 +28,13 @@ enum ops_code : int {
     ops_choose_set = 99,         // ctvalues2003: a domain has several value sets: choose one (step 5)
     ops_bad_keys = 121,          // getvalue: a KEYS row of the table names no value
     ops_no_memory = code::no_memory,
-    ops_grid_no_memory = 310,    // the grid's row labels cannot be held; nothing is written
+    ops_grid_no_memory = grid_code::no_memory,  // the grid's row labels cannot be held; nothing is written
     ops_file = code::file_error,             // the input cannot be opened, or the output cannot be written or is read
     ops_keys_memory = 801,       // getvalue: memory ran out while KEYS data was read
-    ops_grid_too_many_rows = 900,     // the table has more than 100,000,000 stub rows
+    ops_grid_too_many_rows = grid_code::too_many_rows,  // the table has more than 100,000,000 stub rows
     // ... or more cells than the reader takes (2,147,483,647), each side fitting
-    ops_grid_too_many_cells = 900,
-    ops_grid_too_many_columns = 901,  // the table has more than 100,000,000 columns
+    ops_grid_too_many_cells = grid_code::too_many_cells,
+    ops_grid_too_many_columns = grid_code::too_many_columns,  // the table has more than 100,000,000 columns
     ops_no_value_set = 1000,     // getvalue load: added when no value set fits a variable
 };
 

@@ -17,8 +17,9 @@ const char* ops_message(int code) {
         case ops_ok: return "done";
         case ops_engine_failed: return "the selection gave no table, or the first variable has nothing chosen";
         case ops_grid_not_created:
-            return "the grid file cannot be created, or a file of the call would be written over another or over a "
-                   "file the call reads (the input, the host's INI or its message file)";
+            return "a file of the call (the grid, its footnote, notes or graph files, the notes index beside the "
+                   "grid) cannot be created or written, or would be written over another of them or over a file the "
+                   "call reads (the input, the host's INI or its message file): none of them is written";
         case ops_grid_columns_cut: return "the table has more columns than the grid may hold: the first ones are written";
         case ops_grid_lines_cut: return "the table has more lines than the grid may hold: the first ones are written";
         case ops_ask_three_values: return "the calculation needs a new variable and its three values";
@@ -227,9 +228,14 @@ call_scope::~call_scope() {
     state_.call_of_dialogue = of_dialogue_;
 }
 
+std::vector<std::string> refused_files(const ops_state& state) {
+    std::vector<std::string> files = state.call_files;
+    if (state.call_of_dialogue) files.insert(files.end(), state.read_files.begin(), state.read_files.end());
+    return files;
+}
+
 bool refused_output(const ops_state& state, const std::string& out) {
-    const std::string native = platform::native_path(out);
-    return writes_over(native, state.call_files) || (state.call_of_dialogue && writes_over(native, state.read_files));
+    return writes_over(platform::native_path(out), refused_files(state));
 }
 
 bool host_output::create(const ops_state& state, const std::string& path) {

@@ -209,6 +209,8 @@ private:
 // its call_files, or of the dialogue's read_files for a phase of a
 // dialogue. What every output of a zenops call refuses.
 bool refused_output(const ops_state& state, const std::string& out);
+// Those files, for an export that holds its outputs to them itself.
+std::vector<std::string> refused_files(const ops_state& state);
 
 // The host's output table file: it appears whole when write_result
 // commits it, and a failed write leaves whatever was there.

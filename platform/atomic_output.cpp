@@ -1,5 +1,6 @@
 #include "platform/atomic_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -239,6 +240,132 @@ void atomic_output::discard() {
     if (unnamed_ >= 0) ::close(unnamed_);
     unnamed_ = -1;
     errno = error;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// The folder part of a path (with its "/") and its name.
+std::string folder_of(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+std::string_view name_of(const std::string& path) {
+    return std::string_view(path).substr(path.find_last_of('/') + 1);
+}
+
+// A hidden name beside path that a link to `from` takes (from followed
+// when it is the descriptor path of an unnamed file); empty when no link
+// can be made.
+std::string link_hidden(const std::string& from, const std::string& path, bool follow) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = temp_name(folder_of(path), name_of(path));
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, hidden.c_str(), follow ? AT_SYMLINK_FOLLOW : 0) == 0) {
+            return hidden;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void atomic_output_set::add(atomic_output_ptr file) {
+    if (file) files_.push_back(std::move(file));
+}
+
+void atomic_output_set::remove(const std::string& path) { removed_.push_back(path); }
+
+bool atomic_output_set::commit() {
+    if (files_.size() == 1 && removed_.empty()) {
+        const bool ok = files_.front()->commit();
+        discard();
+        return ok;
+    }
+    // One file to put in place: its hidden name is temp_; the old output's
+    // is kept (empty: there was none, or it cannot be kept).
+    struct placing {
+        atomic_output* file = nullptr;
+        std::string kept;
+        bool existed = false;
+    };
+    std::vector<placing> places;
+    bool ok = true;
+    for (const atomic_output_ptr& f : files_) {
+        if (!f->seal()) {
+            ok = false;
+            break;
+        }
+        if (f->temp_.empty() && f->unnamed_ < 0) continue;  // written directly, as it went
+        if (f->temp_.empty()) {
+            f->temp_ = link_hidden(f->unnamed_path_, f->target_, true);
+            if (f->temp_.empty()) {
+                ok = false;
+                break;
+            }
+        }
+        placing p{f.get(), {}, false};
+        struct stat st {};
+        if (::lstat(f->target_.c_str(), &st) == 0) {
+            p.existed = true;
+            if (S_ISREG(st.st_mode)) p.kept = link_hidden(f->target_, f->target_, false);
+        }
+        places.push_back(std::move(p));
+    }
+    // An old output that cannot be put back is replaced last, when every
+    // other rename has been done.
+    std::stable_partition(places.begin(), places.end(),
+                          [](const placing& p) { return !p.existed || !p.kept.empty(); });
+
+    std::size_t placed = 0;
+    for (; ok && placed < places.size(); ++placed) {
+        atomic_output& f = *places[placed].file;
+        if (::rename(f.temp_.c_str(), f.target_.c_str()) != 0) {
+            ok = false;
+            break;
+        }
+        f.temp_.clear();
+    }
+    // The files removed go aside under hidden names, to be put back or
+    // dropped with the rest.
+    std::vector<std::pair<std::string, std::string>> aside;
+    for (const std::string& path : removed_) {
+        if (!ok) break;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string hidden = temp_name(folder_of(path), name_of(path));
+        if (::rename(path.c_str(), hidden.c_str()) != 0) {
+            ok = false;
+            break;
+        }
+        aside.emplace_back(path, std::move(hidden));
+    }
+
+    if (!ok) {
+        for (const auto& [path, hidden] : aside) (void)::rename(hidden.c_str(), path.c_str());
+        for (std::size_t i = placed; i-- > 0;) {
+            placing& p = places[i];
+            if (!p.kept.empty()) {
+                if (::rename(p.kept.c_str(), p.file->target_.c_str()) == 0) p.kept.clear();
+            } else if (!p.existed) {
+                (void)::unlink(p.file->target_.c_str());
+            }
+        }
+    }
+    for (const placing& p : places) {
+        if (!p.kept.empty()) (void)::unlink(p.kept.c_str());
+    }
+    if (ok) {
+        for (const auto& [path, hidden] : aside) (void)::unlink(hidden.c_str());
+    }
+    discard();
+    return ok;
+}
+
+void atomic_output_set::discard() {
+    for (const atomic_output_ptr& f : files_) f->discard();
+    files_.clear();
+    removed_.clear();
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/stream.h"
@@ -68,6 +69,7 @@ public:
     void discard();
 
 private:
+    friend class atomic_output_set;
     atomic_output() = default;
     bool open_temporary(const char* mode, int access, const struct stat* old);
 
@@ -82,5 +84,51 @@ private:
 };
 
 using atomic_output_ptr = std::unique_ptr<atomic_output>;
+
+// Several outputs that take their places together: all of them, or none.
+//
+// The commit first seals every file and gives each a hidden name beside
+// its output (an unnamed file is linked in under one), and keeps every old
+// output under a hidden name as well (a second link to it, no copy).
+// Nothing a reader sees has changed yet, and a failure up to here drops
+// what was written. Then the renames follow back to back, each putting
+// one file in place (or a file the set removes aside); a rename that fails
+// puts the files renamed before it back as they were. Last the hidden
+// names of the old outputs go.
+//
+// A crash between two renames (a kill, a power loss) can leave some
+// outputs new and the others old, each of them whole, with hidden files
+// beside them: the new files not yet renamed and the old outputs already
+// replaced, which the next write of the same output removes. The renames
+// are all that is left to do in that window, with nothing between them.
+// An old output the writer may not link (another user's file that it may
+// write but not read) is not kept: after a failed rename it cannot be put
+// back. An output written directly (a device) is written as it goes.
+//
+// A set of one file and nothing to remove commits as the file alone.
+class atomic_output_set {
+public:
+    atomic_output_set() = default;
+    ~atomic_output_set() { discard(); }
+    atomic_output_set(const atomic_output_set&) = delete;
+    atomic_output_set& operator=(const atomic_output_set&) = delete;
+
+    // The set takes the file, to be put in place with the others.
+    void add(atomic_output_ptr file);
+    // A file that the commit removes, when it is a regular file there
+    // (anything else under the name stays).
+    void remove(const std::string& path);
+    bool empty() const { return files_.empty() && removed_.empty(); }
+    // Puts every file in place and removes those to be removed. False when
+    // a write, a close, a link or a rename failed: every output is then as
+    // it was before the commit.
+    bool commit();
+    // Drops what was written; the outputs stay as they were.
+    void discard();
+
+private:
+    std::vector<atomic_output_ptr> files_;
+    std::vector<std::string> removed_;
+};
 
 }  // namespace platform

@@ -235,7 +235,13 @@ std::string nameless_label(const platform::side_ini& labels) { return labels.get
 int write_notes_file(const zt_table& table, const std::string& path, const platform::side_ini& labels) {
     platform::atomic_output_ptr file = platform::atomic_output::create(path, "wb");
     if (!file) return 2;
-    platform::stream* out = &file->out();
+    const bool wrote = write_notes_text(table, file->out(), labels);
+    if (!file->commit()) return 2;
+    return wrote ? 99 : 0;
+}
+
+bool write_notes_text(const zt_table& table, platform::stream& file, const platform::side_ini& labels) {
+    platform::stream* out = &file;
     bool wrote = false;
     auto write_line = [out](std::string_view line) {
         if (!line.empty() && line.back() == '#') line.remove_suffix(1);
@@ -273,8 +279,7 @@ int write_notes_file(const zt_table& table, const std::string& path, const platf
         }
     }
     list_cellnotex(table, *out, labels);
-    if (!file->commit()) return 2;
-    return wrote ? 99 : 0;
+    return wrote;
 }
 
 int free_text_list(text_list& list) {

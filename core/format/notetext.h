@@ -22,6 +22,7 @@
 
 #include "core/table.h"
 #include "platform/profile.h"
+#include "platform/stream.h"
 
 // Appends the lines of text wrapped at width to lines (at least one line,
 // also for an empty text) and adds their number to count; returns the
@@ -72,6 +73,9 @@ int has_notes(const zt_table& table);
 // written, 0 when none was, 2 when the file cannot be created or written
 // (the file appears whole or not at all).
 int write_notes_file(const zt_table& table, const std::string& path, const platform::side_ini& labels);
+// The same notes into an open stream; true when a table, variable or value
+// note was written.
+bool write_notes_text(const zt_table& table, platform::stream& out, const platform::side_ini& labels);
 
 // The label of the nameless variable in note listings: the label INI
 // file's Global key "$$SORT" (default "$$SORT", at most 79 characters).

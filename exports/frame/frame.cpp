@@ -11,6 +11,7 @@
 #include "core/reader/reader.h"
 #include "platform/file_failure.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -86,17 +87,29 @@ void end_export(export_state& ex) {
     drop_datanote_index(ex.notes);
 }
 
-int open_export_input(const std::string& in, const platform::write_target& out, int file_error,
-                      export_input& input) {
+namespace {
+
+// Opens in as text and reads its header, living with the codes that
+// lives_with maps to 0 (none when null): the reader's code; file_error for
+// an output over the input, input_error for an input that does not open.
+int read_export_header(const std::string& in, const platform::write_target& out, int file_error, int input_error,
+                       int (*lives_with)(int), export_input& input) {
     input.file.reset();
     input.table = new_table();
     if (platform::writes_over(out, in)) return file_error;
     input.file = platform::stream::open(in, "r");
     if (!input.file) {
         platform::note_file_failure(platform::file_role::input, in, errno);
-        return file_error;
+        return input_error;
     }
-    int code = metain(*input.file, input.table);
+    return metain_living_with(*input.file, input.table, lives_with);
+}
+
+}  // namespace
+
+int open_export_input(const std::string& in, const platform::write_target& out, int file_error,
+                      export_input& input) {
+    const int code = read_export_header(in, out, file_error, file_error, nullptr, input);
     if (code != 0) input.file.reset();
     return code;
 }
@@ -160,11 +173,19 @@ platform::atomic_output_ptr create_export_output(const platform::write_target& o
     return platform::atomic_output::create(out, mode);
 }
 
+bool set_refuses(const export_file_set& set, const platform::write_target& target) {
+    return std::any_of(set.written.begin(), set.written.end(),
+                       [&](const platform::write_target& w) { return platform::writes_over(w, target.path); }) ||
+           std::any_of(set.kept.begin(), set.kept.end(),
+                       [&](const std::string& k) { return !k.empty() && platform::writes_over(target, k); });
+}
+
 export_run::export_run(const export_road& road, const export_request& request)
     : road(road),
       request(request),
       state(request.state),
       target(platform::write_target_of(request.out)),
+      files(request.joins != nullptr ? *request.joins : own_files),
       reads(request.reads),
       symbols(request.symbols),
       rule(request.rule),
@@ -253,6 +274,17 @@ bool cell_token_reader::next(std::string& token) {
         if (k == 3) nul_ = true;
         if (k == 0 && token.size() < token_limit) token.push_back(c);
     }
+}
+
+platform::atomic_output* create_set_output(export_run& run, const std::string& path, const char* mode) {
+    const platform::write_target target = platform::write_target_of(path);
+    if (set_refuses(run.files, target)) return nullptr;
+    platform::atomic_output_ptr file = create_export_output(target, mode);
+    if (!file) return nullptr;
+    platform::atomic_output* out = file.get();
+    run.files.files.add(std::move(file));
+    run.files.written.push_back(target);
+    return out;
 }
 
 bool next_cell(export_run& run, export_cell& cell) {
@@ -405,7 +437,7 @@ void write_token_cell(export_state& ex, platform::stream& out, cell_rule& rule, 
 namespace {
 
 // The table of the export: read from its path, or the caller's, or none.
-int open_road_input(export_run& run, export_input& input) {
+int open_road_input(export_run& run, export_input& input, const export_body& body) {
     const export_road& road = run.road;
     const export_request& request = run.request;
     if (road.input == export_input_kind::path_or_table && request.in.empty() && request.caller_table != nullptr) {
@@ -416,10 +448,20 @@ int open_road_input(export_run& run, export_input& input) {
         run.table = nullptr;
         return export_code::ok;
     }
-    const int code = open_export_input(request.in, run.target, road.file_error, input);
-    if (code != export_code::ok) return code;
+    const int read =
+        read_export_header(request.in, run.target, road.file_error,
+                           road.input_error != 0 ? road.input_error : road.file_error, road.reader_filter, input);
+    // An output over the input, or an input that does not open.
+    if (!input.file) return read;
+    run.reader_code = read;
+    int code = road.reader_filter != nullptr ? road.reader_filter(read) : read;
     run.table = &input.table;
-    return export_code::ok;
+    if (body.header) code = body.header(run, code);
+    if (code != export_code::ok) {
+        input.file.reset();
+        run.table = nullptr;
+    }
+    return code;
 }
 
 void reflow_road_notes(const export_road& road, zt_table& table) {
@@ -518,16 +560,46 @@ bool writes_over_reads(const export_run& run) {
     });
 }
 
+// The run's files enter its set (its own, or the one it joins): none of
+// them may write over a file of the set or one that the set's runs read,
+// and no file of the set may be one that this run reads. False, nothing
+// entered, when one would.
+bool enter_set(export_run& run) {
+    export_file_set& set = run.files;
+    std::vector<platform::write_target> mine;
+    if (run.road.output_mode != nullptr) mine.push_back(run.target);
+    const datanote_index& notes = run.state.notes;
+    if (notes.pending) {
+        mine.push_back(platform::write_target_of(notes.datanote_notes_path));
+        mine.push_back(platform::write_target_of(notes_text_path(notes.datanote_notes_path)));
+    }
+    std::vector<std::string> reads = run.reads;
+    reads.push_back(run.request.in);
+    for (const platform::write_target& t : mine) {
+        if (set_refuses(set, t)) return false;
+    }
+    for (const std::string& read : reads) {
+        if (read.empty()) continue;
+        for (const platform::write_target& w : set.written) {
+            if (platform::writes_over(w, read)) return false;
+        }
+    }
+    set.written.insert(set.written.end(), mine.begin(), mine.end());
+    set.kept.insert(set.kept.end(), reads.begin(), reads.end());
+    return true;
+}
+
 }  // namespace
 
 int run_export(const export_road& road, const export_request& request, const export_body& body) {
     export_state& ex = request.state;
     export_scope scope(ex, request.out);
+    if (!request.notes_path.empty()) ex.notes.datanote_notes_path = request.notes_path;
     // The input is the run's to read until the run is gone: the parser of
     // its slices reads it ahead.
     export_input input;
     export_run run(road, request);
-    int code = open_road_input(run, input);
+    int code = open_road_input(run, input, body);
     if (code != export_code::ok) return code;
     // No input at all ('*'): nothing to show, and no output.
     if (run.table == nullptr) return export_code::ok;
@@ -556,8 +628,8 @@ int run_export(const export_road& road, const export_request& request, const exp
         if (code != export_code::ok) return code;
     }
     // Writing over a file the export reads would lose it, as writing over
-    // the input would.
-    if (writes_over_reads(run)) return road.file_error;
+    // the input would; so would writing one file of the set over another.
+    if (writes_over_reads(run) || !enter_set(run)) return road.file_error;
 
     platform::atomic_output_ptr output;
     if (road.output_mode != nullptr) {
@@ -585,10 +657,16 @@ int run_export(const export_road& road, const export_request& request, const exp
         code = export_code::short_input;
     }
     if (code != export_code::ok) return code;
-    // The notes index takes its place with the output, and neither without
-    // the other: the output is written whole before either is put in place.
-    if (output && !output->seal()) return road.file_error;
-    if (!commit_datanote_index(ex.notes)) return road.file_error;
-    if (output && !output->commit()) return road.file_error;
-    return code;
+    // The notes index takes its place with the output and the run's other
+    // files, and none without the others: every file is written whole
+    // before any is put in place.
+    run.files.files.add(std::move(output));
+    if (stage_datanote_index(ex.notes, run.files.files)) run.files.notes = true;
+    if (request.joins == nullptr) {
+        const bool placed = run.files.files.commit();
+        // The INI layer reads a notes index again by path.
+        if (run.files.notes) platform::profile_cache_clear();
+        if (!placed) return road.file_error;
+    }
+    return body.placed ? body.placed(run) : code;
 }

@@ -28,6 +28,9 @@
 //                           it cell_text, place, write_memory_cell,
 //                           write_token_cell), the rows and headings by
 //                           the table walkers (walkers.h)
+//   the files put in place  the output, the notes index and the files the
+//                           body made beside them (create_set_output), all
+//                           of them or none (export_file_set)
 //   end_export              (export_scope calls it on every return)
 //
 // What differs between the exports is data: a row of export_road. An export
@@ -109,6 +112,11 @@ struct export_road {
     bool table_rounding = false;      // the table's ROUNDING overrides the caller's rounding
     const char* output_mode = "w+b";  // C mode of the output; null: the body creates its own
     int file_error = export_code::file_error;  // answered when a file cannot be opened or created
+    int input_error = 0;                       // answered when the input cannot be opened; 0: file_error
+    // The reader's codes that the export lives with map to 0 here: the
+    // header is read on past them and the export goes on (the code is the
+    // run's reader_code). Null: the export lives with none.
+    int (*reader_filter)(int code) = nullptr;
 };
 
 // --- The cell rule --------------------------------------------------------
@@ -286,6 +294,22 @@ private:
 
 // --- The whole road -------------------------------------------------------
 
+// The files of one run, or of several runs that write one call's files,
+// taking their places together: every file appears, or none does and
+// every file that was there stays as it was (atomic_output_set). No file
+// of the set writes over another of it, or over a file that one of its
+// runs reads.
+struct export_file_set {
+    platform::atomic_output_set files;
+    std::vector<platform::write_target> written;  // every file the set puts in place (or removes)
+    std::vector<std::string> kept;                // the inputs and reads of its runs
+    bool notes = false;                           // a notes index is among the files
+};
+
+// True when a file at target would write over a file of the set or one
+// that its runs read.
+bool set_refuses(const export_file_set& set, const platform::write_target& target);
+
 // One cell as the road hands it to a body, whichever source it came from.
 struct export_cell {
     double value = 0;   // the number, or the marker value of a symbol
@@ -318,6 +342,14 @@ struct export_request {
     // False for a body that writes streamed tokens as read: next_cell then
     // leaves their value 0 rather than convert every one.
     bool token_values = true;
+    // The notes index of the data notes; empty: derived from out
+    // (notes_path_for).
+    std::string notes_path;
+    // When set, the run's files join this set, to be put in place with it
+    // by the run that owns it, rather than at the run's end; none of them
+    // may write over a file of the set or one its runs read. A run that
+    // fails may leave files of its own there: its owner fails with it.
+    export_file_set* joins = nullptr;
 };
 
 // One run of the road: made new by run_export for every run, from the
@@ -335,6 +367,10 @@ struct export_run {
     // reads and the notes index are held to it, and the output is created
     // where it names.
     platform::write_target target;
+    // The files of the run: its own set, or the one it joins.
+    export_file_set own_files;
+    export_file_set& files;
+    int reader_code = 0;                 // the reader's code, one the road's reader_filter lived with
     // The run's own copies of what the road and the body change as they go.
     std::vector<std::string> reads;      // the request's, and those the body learns
     std::string symbols;                 // the request's, or the table's list over them (replaced)
@@ -364,6 +400,14 @@ struct export_run {
     // and the road commits it like the stream's.
     std::string output_path;
 };
+
+// Creates a further file of the run from its body's write, put in place
+// with its output and notes index (all of them, or none); the body writes
+// it to out(). Null,
+// nothing written, when it would write over the input, a file the run
+// reads, the output, the notes index or another file of the run's set, or
+// cannot be created.
+platform::atomic_output* create_set_output(export_run& run, const std::string& path, const char* mode);
 
 // The next cell of the run: the next token of its input when the road
 // streams, else the next cell in memory (loaded by the road, or the
@@ -449,6 +493,16 @@ struct export_body {
     // table's last cell (short_input). The output takes its name only when
     // the result is 0.
     std::function<int(export_run&)> write;
+    // Sees the reader's code, after the road's reader_filter, with the
+    // header as far as it was read, before any cell is taken (may be
+    // empty). Its result is the code the road goes on with: 0 on, any
+    // other ends the export with it, nothing written.
+    std::function<int(export_run&, int code)> header;
+    // Runs once every file of the run is in place (for a run that joins
+    // another's set: once they have joined it), after a write that gave 0
+    // (may be empty). Its result is the export's: a code that tells what
+    // the files lack, or a warning the export lived with.
+    std::function<int(export_run&)> placed;
 };
 
 // Runs the road of an export for the request with its body, on a run made

@@ -300,16 +300,19 @@ int rel_table_conv(const graph_options& o) {
     });
 }
 
-int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o) {
+int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o, export_file_set* joins) {
     return export_guarded([&] {
         export_request request = request_of(ex, o);
         request.in.clear();
         request.caller_table = &table;
+        request.joins = joins;
         const graph_kind kind = kind_of(o.out);
         // The graph file has no code columns.
         return run_graph(request, kind, o, kind == graph_kind::graph ? 0 : o.codecolumn);
     });
 }
+
+bool names_graph_file(std::string_view out) { return kind_of(out) != graph_kind::none; }
 
 namespace {
 constexpr code_sentence graph_code_rows[] = {

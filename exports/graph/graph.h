@@ -15,12 +15,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "exports/frame/export_codes.h"
 #include "exports/frame/export_state.h"
 #include "exports/frame/registration.h"
 
 struct zt_table;
+struct export_file_set;
 
 // The options of the three files, in the order of utgraph's arguments.
 struct graph_options {
@@ -67,8 +69,13 @@ int rel_table_conv(const graph_options& o);
 // Writes a table the caller has read, with its cells loaded, as a graph file
 // or a matrix (o.in is not read); the table stays as it is. ex is the
 // export state of the call (the caller's own export may be in progress on
-// another one).
-int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o);
+// another one). With joins, the file and its notes index join that set of
+// the caller's run, to be put in place with the rest of it.
+int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o,
+                       export_file_set* joins = nullptr);
+
+// True when the name of out chooses a graph file or a matrix.
+bool names_graph_file(std::string_view out);
 
 // The graph files' own codes with their sentences.
 code_table graph_code_table();

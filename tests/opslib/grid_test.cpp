@@ -4,6 +4,8 @@
 // python's csv module, LibreOffice, file(1) and configparser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "opslib/zenops.h"
 #include "support/csv_readers.h"
 #include "support/failure_support.h"
+#include "support/grid_call.h"
 #include "support/named_tables.h"
 #include "support/tab_readers.h"
 #include "support/test_support.h"
@@ -20,6 +23,7 @@
 
 using testing_support::read_bytes;
 using testing_support::write_bytes;
+using testing_support::grid_call;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,43 +49,6 @@ std::string rows_table(const std::vector<std::string>& cells) {
     return header("STUB=\"region\";\nHEADING=\"year\";\nVALUES(\"region\")=" + values +
                   ";\nVALUES(\"year\")=\"2000\";\nDATA=\n" + data);
 }
-
-// One call of utbild or utbild2 with its arguments, defaults as a host
-// passes them.
-struct grid_call {
-    std::string dir;
-    std::string in, grid, foot, notes, graph = "*", graph2, ini, decsep = ".", textdelim = "\"";
-    int iteration = 1, suppress = 0, maxcols = 0, maxlines = 0, doublecol = 0, thousands = 0, rounding = 0,
-        noteplace = 0;
-    char info[ZENOPS_INFO_SIZE] = "untouched";
-    char infofile[ZENOPS_INFOFILE_SIZE] = "untouched";
-
-    explicit grid_call(const std::string& name) : dir(testing_support::scratch_dir("grid_" + name)) {
-        grid = dir + "/grid.txt";
-        foot = dir + "/foot.txt";
-        notes = dir + "/plain-notes.txt";
-        graph2 = dir + "/second.mtx";
-        ini = dir + "/host.ini";
-        write_bytes(ini, "[Global]\nby=by\nand=and\n");
-    }
-    std::string table(const std::string& text, const std::string& name = "in.zt") {
-        in = dir + "/" + name;
-        write_bytes(in, text);
-        return in;
-    }
-    int utbild() {
-        return ::utbild(in.c_str(), grid.c_str(), foot.c_str(), info, ini.c_str(), notes.c_str(), decsep.c_str(),
-                        infofile, graph.c_str(), textdelim.c_str(), iteration, suppress, maxcols, maxlines, doublecol,
-                        graph2.c_str(), thousands, rounding, noteplace);
-    }
-    int utbild2() {
-        return ::utbild2(in.c_str(), grid.c_str(), foot.c_str(), info, ini.c_str(), decsep.c_str(), graph.c_str(),
-                         textdelim.c_str(), iteration, suppress, maxcols, maxlines, doublecol, graph2.c_str(),
-                         thousands, rounding, noteplace);
-    }
-    std::string bytes() const { return read_bytes(grid); }
-    std::vector<std::string> info_numbers() const { return testing_support::split_on(info, '\t'); }
-};
 
 TEST(Grid, TheTableOfTwoRegionsAndTwoYears) {
     grid_call c("t");
@@ -501,6 +468,74 @@ TEST(Grid, FailuresWriteNothing) {
         EXPECT_EQ(d.utbild2(), ops_grid_not_created);
     }
     EXPECT_EQ(read_bytes(d.grid), "old grid");
+}
+
+// Every file of one call is one set. When any one of them cannot be
+// written (a folder stands in its place), the call answers 2, every other
+// file keeps its old bytes and the host's buffers stay as they were; so on
+// a full device, whichever file of the set is the first the device cannot
+// hold (a file-size limit just below each file's size in turn).
+TEST(Grid, TheFilesOfACallAppearTogetherOrNotAtAll) {
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "utbild2" : "utbild");
+        grid_call c(second ? "set2" : "set");
+        c.table(named_tables::notes.text);
+        c.graph = c.dir + "/first.gra";
+        c.doublecol = 1;
+        // The grid with its notes index and companion, the footnote file,
+        // the graph file and the matrix with its own notes index and
+        // companion, and utbild's plain notes file.
+        std::vector<std::string> files = {c.grid,   c.dir + "/notes.txt", c.dir + "/notes.txttext.txt",
+                                          c.foot,   c.graph,              c.graph2,
+                                          c.dir + "/secondnotes.txt",     c.dir + "/secondnotes.txttext.txt"};
+        if (!second) files.push_back(c.notes);
+        auto call = [&] {
+            std::strcpy(c.info, "untouched");
+            return second ? c.utbild2() : c.utbild();
+        };
+        ASSERT_EQ(call(), 0);
+        std::vector<std::string> expected = {"host.ini", "in.zt"};
+        std::vector<std::size_t> sizes;
+        for (const std::string& f : files) {
+            ASSERT_TRUE(fs::is_regular_file(f)) << f;
+            sizes.push_back(read_bytes(f).size());
+            expected.push_back(fs::path(f).filename().string());
+        }
+        std::sort(expected.begin(), expected.end());
+        auto old_of = [](const std::string& f) { return "old " + fs::path(f).filename().string(); };
+        auto expect_old = [&](const std::string& except) {
+            EXPECT_STREQ(c.info, "untouched");
+            EXPECT_EQ(testing_support::names_in(c.dir), expected);
+            for (const std::string& f : files) {
+                if (f != except) {
+                    EXPECT_EQ(read_bytes(f), old_of(f)) << f;
+                }
+            }
+        };
+
+        for (const std::string& failing : files) {
+            SCOPED_TRACE("cannot be written: " + failing);
+            for (const std::string& f : files) write_bytes(f, old_of(f));
+            fs::remove(failing);
+            fs::create_directory(failing);
+            EXPECT_EQ(call(), ops_grid_not_created);
+            EXPECT_TRUE(fs::is_directory(failing));
+            expect_old(failing);
+            fs::remove(failing);
+        }
+
+        for (const std::string& f : files) write_bytes(f, old_of(f));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE("the device full before the last byte of " + files[i]);
+            int code = 0;
+            {
+                testing_support::file_size_limit limit(sizes[i] - 1);
+                code = call();
+            }
+            EXPECT_EQ(code, ops_grid_not_created);
+            expect_old("");
+        }
+    }
 }
 
 }  // namespace

@@ -330,3 +330,65 @@ TEST(AtomicOutput, APathThatNamesAFolderIsRefused) {
     }
     for (const char* file : {"x.dbf", "./x.dbf", "sub/..x", "sub/.x"}) EXPECT_FALSE(names_folder(file)) << file;
 }
+
+// The files of a set: all of them in place (and the one to remove gone),
+// or, after a failed write or rename anywhere, every file as it was and no
+// hidden file left beside them.
+TEST(AtomicOutputSet, AllTakeTheirPlacesOrNone) {
+    const std::string dir = scratch_dir("atomic_set");
+    const std::string a = dir + "/a.txt", b = dir + "/b.txt", c = dir + "/c.txt";
+    auto fill = [&](atomic_output_set& set) {
+        for (const std::string& path : {a, b}) {
+            auto file = atomic_output::create(path, "wb");
+            ASSERT_TRUE(file);
+            file->out().write("new " + path.substr(path.size() - 5));
+            set.add(std::move(file));
+        }
+        set.remove(c);
+    };
+    auto as_before = [&](const char* what) {
+        EXPECT_EQ(read_bytes(a), "old a") << what;
+        EXPECT_FALSE(fs::exists(b)) << what;
+        EXPECT_EQ(read_bytes(c), "old c") << what;
+    };
+    write_bytes(a, "old a");
+    write_bytes(c, "old c");
+
+    // A write that fails in the second file: the first, written whole,
+    // stays out of place too.
+    for (std::int64_t n : {0, 5, 9, 13}) {
+        SCOPED_TRACE(n);
+        atomic_output_set set;
+        fill(set);
+        fail_writes_after(n);
+        const bool committed = set.commit();
+        fail_writes_after(-1);
+        EXPECT_FALSE(committed);
+        as_before("a failed write");
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.txt", "c.txt"}));
+    }
+
+    // A rename that fails (a folder has taken b's name since it was
+    // created): a, renamed before it, is put back.
+    {
+        atomic_output_set set;
+        fill(set);
+        fs::create_directories(b + "/inside");
+        EXPECT_FALSE(set.commit());
+        EXPECT_EQ(read_bytes(a), "old a");
+        EXPECT_TRUE(fs::is_directory(b + "/inside"));
+        EXPECT_EQ(read_bytes(c), "old c");
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        fs::remove_all(b);
+    }
+
+    // Nothing is in place before the commit; then all of it is.
+    atomic_output_set set;
+    fill(set);
+    as_before("before the commit");
+    EXPECT_TRUE(set.commit());
+    EXPECT_EQ(read_bytes(a), "new a.txt");
+    EXPECT_EQ(read_bytes(b), "new b.txt");
+    EXPECT_FALSE(fs::exists(c));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.txt", "b.txt"}));
+}

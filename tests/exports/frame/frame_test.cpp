@@ -419,6 +419,93 @@ TEST(FrameRoad, TheRoadsColumnsDecideTheSteps) {
     }
 }
 
+// The files of a run, those it creates beside its output and those of a
+// run that joins its set, take their places together once the run has
+// written them all, and none does when it fails; no file of the set is
+// made over another of it or over a file one of its runs reads. A reader
+// code the road lives with is the run's to answer once its files are in
+// place; a header the body refuses writes nothing.
+TEST(FrameRoad, TheFilesOfASetTakeTheirPlacesTogether) {
+    const std::string in = table_file("set.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";", "4 5");
+    const std::string read = dir() + "/set_read.ini", out = dir() + "/set_out.txt";
+    const std::string extra = dir() + "/set_extra.txt", joined = dir() + "/set_joined.txt";
+    write_bytes(read, "[a]\n");
+    const export_road road{.name = "set"};
+    const export_road caller_road{.name = "joined", .input = export_input_kind::path_or_table};
+    int prepared = 0;
+    // The outer body: its cells, a file beside them, and a run on its table
+    // that joins its set, writing to `joins_to`.
+    auto outer = [&](std::string joins_to, int fails_with) {
+        export_body body = cell_body(prepared);
+        body.write = [&, joins_to, fails_with](export_run& run) {
+            export_cell cell;
+            while (next_cell(run, cell)) write_cell(run, *run.output, cell);
+            for (const std::string& refused : {in, read, out}) EXPECT_EQ(create_set_output(run, refused, "wb"), nullptr);
+            platform::atomic_output* beside = create_set_output(run, extra, "wb");
+            if (beside == nullptr) return export_code::file_error;
+            beside->out().write("extra");
+            export_state state;
+            export_request inner(state);
+            inner.out = joins_to;
+            inner.caller_table = run.table;
+            inner.joins = &run.files;
+            const int code = run_export(caller_road, inner, cell_body(prepared));
+            EXPECT_FALSE(fs::exists(joined)) << "a joined run's file stands before its owner's";
+            if (code != 0) return code;
+            EXPECT_EQ(create_set_output(run, joined, "wb"), nullptr);
+            return fails_with;
+        };
+        return body;
+    };
+    export_request request(export_globals());
+    request.in = in;
+    request.out = out;
+    request.reads = {read};
+    auto none_written = [&] {
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(extra));
+        EXPECT_FALSE(fs::exists(joined));
+    };
+
+    EXPECT_EQ(run_export(road, request, outer(joined, 605)), 605);
+    none_written();
+    for (const std::string& over : {in, read, out, extra}) {
+        SCOPED_TRACE("the joined run over " + over);
+        EXPECT_EQ(run_export(road, request, outer(over, 0)), export_code::file_error);
+        none_written();
+    }
+    EXPECT_EQ(read_bytes(in), head + "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATA=\n4 5;\n");
+    EXPECT_EQ(read_bytes(read), "[a]\n");
+    EXPECT_EQ(run_export(road, request, outer(joined, 0)), 0);
+    EXPECT_EQ(read_bytes(out), "45");
+    EXPECT_EQ(read_bytes(extra), "extra");
+    EXPECT_EQ(read_bytes(joined), "4|5|");
+
+    // A reader warning the road lives with (a second DESCRIPTION), answered
+    // once the output stands; a header refused by the body writes nothing.
+    const std::string warned = table_file(
+        "set_warned.zt", "DESCRIPTION=\"d\";DESCRIPTION=\"e\";DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", "7");
+    fs::remove(out);
+    export_road living = road;
+    living.reader_filter = [](int code) { return code == 105 ? 0 : code; };
+    export_request w(export_globals());
+    w.in = warned;
+    w.out = out;
+    export_body answering = cell_body(prepared);
+    answering.placed = [&](export_run& run) {
+        EXPECT_TRUE(fs::exists(out));
+        return run.reader_code;
+    };
+    EXPECT_EQ(run_export(road, w, answering), 105);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(run_export(living, w, answering), 105);
+    EXPECT_EQ(read_bytes(out), "7|");
+    fs::remove(out);
+    answering.header = [](export_run&, int code) { return code == 0 ? 901 : code; };
+    EXPECT_EQ(run_export(living, w, answering), 901);
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(FrameRoad, InputsAndFailures) {
     const std::string in = table_file("road_inputs.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";", "4 5");
     const std::string out = dir() + "/road_inputs.txt";

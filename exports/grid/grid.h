@@ -7,9 +7,14 @@
 //
 // The grid writer limits the columns and lines it writes, can leave out
 // empty rows, indents stub labels by level and by hierarchy level, and
-// word-splits long labels over several lines. Every file appears whole or
-// not at all; the notes index of the data notes (notes.txt beside the
-// grid) takes its place with the grid.
+// word-splits long labels over several lines.
+//
+// The grid is an export on the road (exports/frame): the road reads the
+// table, refuses a file over one the call reads, writes the notes index of
+// the data notes (notes.txt beside the grid) and creates the grid; the
+// footnote, notes and graph files are further files of the run. Every file
+// of one call is one set: all of them appear, or none does and the files
+// that were there stay byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +22,9 @@
 #include <vector>
 
 #include "core/table.h"
+#include "exports/frame/frame.h"
 #include "exports/frame/walkers.h"
+#include "exports/grid/grid_codes.h"
 #include "exports/text/text_layout.h"
 #include "platform/profile.h"
 #include "platform/stream.h"
@@ -37,27 +44,23 @@ struct grid_state {
 
 grid_state& grid_globals();
 
-// The grid writer's arguments besides the table.
+// The grid writer's arguments besides the table; the decimal point, the
+// thousands option, the rounding and the note placement are the run's
+// cell rule.
 struct grid_request {
-    std::string grid;        // the grid file
-    std::string footfile;    // the footnote file
+    std::string footfile;    // the footnote file; empty: none
     platform::side_ini ini;  // the host INI: symbols, title words, note labels; read once for the call
-    std::string decsep;      // the decimal point ("," a decimal comma)
-    std::string notes_path;  // the notes index of the data notes, beside the grid
     int suppress = 0;        // 0 every row; 1-4 empty rows left out (the modes of row_is_empty)
     int maxcols = 0;         // column limit, 0 none
     int maxlines = 0;        // line limit, 0 none
-    int thousands = 0;       // thousands separator option
-    int rounding = 0;
-    int noteplace = 0;       // 0 value then marker, 1 marker then value, else the marker alone
 };
 
-// Writes the grid file and the footnote file of a table with its cells
-// loaded: 0; 2 the grid cannot be created or written (nothing written);
+// Writes the grid of the run's table (its cells loaded) to the run's
+// output and its footnote file as a file of the run's set: 0; 2 the
+// footnote file cannot be created or would write over a file of the call;
 // 8 only the first columns were written; 9 only the first lines; 310 the
-// row labels cannot be held (nothing written); 900 more than 100,000,000
-// stub rows, 901 columns (nothing written).
-int utskriv(zt_table& table, const grid_request& request, grid_state& state);
+// row labels cannot be held.
+int utskriv(export_run& run, const grid_request& request, grid_state& state);
 
 // --- The pieces of the grid -------------------------------------------------
 
@@ -119,12 +122,12 @@ int grid_stub_parts(grid_page& page, int variable, const std::string& text, int 
 
 // The arguments of utbild and utbild2, in the order the calls take them.
 struct utbild_request {
-    bool second_form = false;  // utbild2: no notes file, no INFOFILE, every reader code refused
+    bool second_form = false;  // utbild2: no notes file, no INFOFILE
     const char* in = nullptr;  // utbild: "*..." no input; utbild2: null no input
     std::string grid;          // the grid file
-    std::string footfile;      // the footnote file
+    std::string footfile;      // the footnote file; empty: none
     std::string ini;           // the host INI: symbols, title words, note labels
-    std::string notesfile{};   // utbild: the plain file of the mandatory notes
+    std::string notesfile{};   // utbild: the plain file of the mandatory notes; empty: none
     std::string decsep;        // the decimal point ("," a decimal comma)
     std::string graph;         // the first graph or matrix file; utbild: one with '*' none
     std::string textdelim;     // around each heading text of a matrix
@@ -137,8 +140,15 @@ struct utbild_request {
     int thousands = 0;         // thousands separator option
     int rounding = 0;          // the table's ROUNDING overrides it
     int noteplace = 0;         // 0 value then marker, 1 marker then value, else the marker alone
+    // The reader's codes the call lives with (utbild's filter; utbild2:
+    // none) map to 0 here.
+    int (*lives_with)(int code) = nullptr;
+    // The files the call reads or lists besides its input (the host's INI
+    // and its message file): no file of the call may be written over one.
+    std::vector<std::string> reads{};
 };
 
+// What the call tells its host once its files are written.
 struct utbild_answer {
     bool info_set = false;
     std::string info;       // the nine numbers of the grid
@@ -146,12 +156,11 @@ struct utbild_answer {
     std::string infofile;   // the first line of INFOFILE, or "*"
 };
 
-struct ops_state;
-
-// Reads the table file and writes its grid files, none of them over a file
-// the call reads or lists (refused_output of `call_state`). utbild: 400; a reader
-// code the filter keeps; 100 (and the loader's 180, 201, 801, 121) the
-// cells cannot be loaded; utskriv's 2, 310, 900, 901; else the reader's
-// unfiltered code. utbild2: 400, any reader or loader code, else utskriv's
-// result. 0 without input or cells, nothing written.
-int run_utbild(const ops_state& call_state, const utbild_request& request, utbild_answer& answer);
+// Reads the table file and writes its grid files, one set: all of them
+// or none. utbild: 400; a reader code its filter keeps; the loader's code
+// (100, 180, 190, 201, 801, 121) when the cells cannot be loaded; 2 a
+// file of the call cannot be written; 310, 900, 901; else the reader's
+// unfiltered code. utbild2: 400, any reader or loader code, 2, 310, 900,
+// 901, else utskriv's result (0, 8, 9). 0 without input or cells, nothing
+// written. The answer is filled only once the files are in place.
+int run_utbild(const utbild_request& request, utbild_answer& answer);

@@ -58,14 +58,19 @@ typedef int (*zen_message_box_handler)(void* context, const char* text, const ch
 
 /* One handler of zenops's message boxes for the process, in place of the
  * one before. Without one (NULL) the library answers each box IDOK at
- * once. The call returns once no call of the handler it replaced runs, as
+ * once and keeps it, as it keeps its messages, within a limit: the first
+ * boxes up to 64 KiB (each counting its text, its caption and a record of
+ * its own), and of later ones only their number, so that a host that
+ * sets no box handler does not grow however many boxes its calls show.
+ * The call returns once no call of the handler it replaced runs, as
  * zenops_set_message_handler's does, save a set made from inside a
  * handler (below). */
 void zenops_set_message_box_handler(zen_message_box_handler handler, void* context);
 
 /* The messages the library has for a person: the precision fault of a
  * calculation ("\n\n ERROR in system. Update of precision "). The
- * library prints none of them and waits for no key; without a handler it only keeps them.
+ * library prints none of them and waits for no key; without a handler it only keeps them
+ * (up to 64 KiB a thread; later ones are counted, not kept).
  * A handler is called with each one as it is kept, with the context given
  * here, on the thread of the export that sends it. */
 #ifndef ZEN_MESSAGE_HANDLER_DEFINED

@@ -24,8 +24,8 @@
 // While a thread waits in a set, every call it is running counts as
 // waiting in the slot of that call. The slots of the other library are
 // reached through the function each library exports for it
-// (zenconv_calls_waiting_in_set, zenops_calls_waiting_in_set), found in
-// the library where the loader holds it.
+// (zenconv_calls_waiting_in_set, zenops_calls_waiting_in_set), looked up
+// in the other library among those the process has loaded.
 #pragma once
 
 #include <condition_variable>

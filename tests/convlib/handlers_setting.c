@@ -248,6 +248,12 @@ int main(int argc, char** argv) {
     expect(linked_in_order(argv[3]), "both libraries are loaded and searched in the order linked");
     mkdir(tables, 0755);
     expect(copy_file(argv[1], match), "the match table is copied into a folder of tables");
+    /* Each library builds its code-page tables at its first read, through
+     * iconv, whose loading of its modules ThreadSanitizer cannot follow
+     * when both libraries do so on two threads at once: both read a table
+     * here first, on one thread. */
+    expect(dbakonv2(table, dbf, 0, NULL) == 0, "dbakonv2 writes the table");
+    show_box(NULL);
 
     signal(SIGXFSZ, SIG_IGN);
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;

@@ -503,11 +503,22 @@ typedef void (*zen_message_handler)(void* context, const char* text);
  *
  * The call returns once no call of the handler it replaced runs, and none
  * begins after it: the old handler's context may be freed then. The one
- * exception is a handler that sets from inside itself: that set does not
- * wait for its own call (which runs on with the old context after the set
- * returns), nor for the calls of other handlers that are setting from
- * inside themselves. */
+ * exception is a set made from inside a handler, any handler of zenconv or
+ * of zenops (zenops_host.h): that set returns without waiting for the
+ * calls of the old handler that are themselves waiting in a set, its own
+ * call among them, which run on with the old context after it returns;
+ * it waits for every other call. So handlers may set each other's on
+ * several threads at once (zenconv's message handler setting zenops's box
+ * handler while that one sets zenconv's), and every set returns. A set
+ * made outside every handler waits for all calls of the old handler. */
 void zenconv_set_message_handler(zen_message_handler handler, void* context);
+
+/* For zenops, not for a host: counts the calls of zenconv's handlers that
+ * the calling thread runs as waiting in a set of zenops's handlers
+ * (waiting 1), or no longer (waiting 0), and returns how many it runs.
+ * zenops's setters call it, found in the loaded library, so that a set
+ * made from inside a handler of either library returns. */
+int zenconv_calls_waiting_in_set(int waiting);
 
 #ifdef __cplusplus
 }

@@ -2,8 +2,9 @@
 // every unit of the core, the exports and the conversion library is in it;
 // zenconv.map exports the C functions of zenconv.h from among them (the
 // table memory and the re-save of the core, the exports' C forms, the
-// conversion library's own) and hides every other name. The one function
-// defined here is the setter of the library's message handler.
+// conversion library's own) and hides every other name. The functions
+// defined here are the setter of the library's message handler and the
+// count of its handlers' calls that zenops's sets take.
 #include "core/table.h"
 // The public header beside every other declaration of the functions it
 // exports, so that none can differ from it: the compiler refuses two
@@ -26,8 +27,13 @@
 #include "exports/xml/sdmx.h"
 #include "exports/xml/xdf.h"
 #include "platform/c_text.h"
+#include "platform/host_handler.h"
 #include "platform/messages.h"
 
 extern "C" void zenconv_set_message_handler(zen_message_handler handler, void* context) {
     c_guarded([&] { platform::set_message_handler(handler, context); });
+}
+
+extern "C" int zenconv_calls_waiting_in_set(int waiting) {
+    return c_guarded(0, 0, [&] { return static_cast<int>(platform::count_this_threads_calls_waiting(waiting != 0)); });
 }

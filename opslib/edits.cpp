@@ -291,29 +291,60 @@ int valorder_apply(ops_context ctx, const valorder_args& a) {
 
 // --- ctvalues2003 ----------------------------------------------------------------------
 
+// What the step after a 99 changes of its dialogue on the way to the
+// write: the table's variables and contents records (the chosen set's
+// texts and codes, value numbers, keys forms), the walk and the files read.
+struct text_code_choice {
+    std::vector<zt_variable> variables;
+    std::vector<contents_info> contents;
+    valueset_state walk;
+    std::vector<std::string> read_files;
+};
+
+text_code_choice held_choice(ops_context ctx) {
+    const zt_table& table = *ctx.op.current_table;
+    return {table.variables, table.contents_list, ctx.ops.text_code, ctx.ops.read_files};
+}
+
+void restore_choice(ops_context ctx, text_code_choice& choice) {
+    zt_table& table = *ctx.op.current_table;
+    table.variables = std::move(choice.variables);
+    table.contents_list = std::move(choice.contents);
+    ctx.ops.text_code = std::move(choice.walk);
+    ctx.ops.read_files = std::move(choice.read_files);
+}
+
 // The walk of the value sets from `step` on; at its end the table is
 // written. 99 stops the walk at a domain that several value sets serve.
-// An output over a file the walk reads is refused before it goes on: after
-// a 99 the choice stays for another output; a start keeps nothing.
+// After a 99 a step that fails (an output refused or not written, a
+// chosen set's text that a table file cannot hold, cells that cannot be
+// loaded) leaves the dialogue as the 99 left it, for another try or an
+// end; a start that fails keeps nothing.
 int walk_value_sets(ops_context ctx, const ctvalues_args& a, int step) {
     ops_state& s = ctx.ops;
     zt_table& table = *ctx.op.current_table;
+    std::optional<text_code_choice> before;
+    if (step == 5) before = held_choice(ctx);
+    const auto failed = [&](int r) {
+        if (before) {
+            restore_choice(ctx, *before);
+        } else {
+            end_dialogue(ctx);
+        }
+        return r;
+    };
     std::string file = step == 5 ? c_text(a.vsfile) : std::string();
     for (std::string& chosen : valueset_files(file, s.text_code.folder)) s.read_files.push_back(std::move(chosen));
-    if (refused_output(s, c_text(a.out))) {
-        if (step != 5) end_dialogue(ctx);
-        return ops_file;
-    }
+    if (refused_output(s, c_text(a.out))) return failed(ops_file);
     std::string stopped;
     if (valueset_texts(table, *ctx.op.current_op, step, file, stopped, s.text_code_digit, s.text_code) == 1) {
         copy_to_buffer(a.domain, ZENOPS_DOMAIN_SIZE, stopped);
         return ops_choose_set;
     }
-    int r = load_dialogue_cells(ctx);
-    r = r != 0 ? load_failure(r) : ops_ok;
-    if (r == ops_ok) r = write_dialogue_table(s, table, c_text(a.out), {}, false);
+    if (const int r = load_dialogue_cells(ctx); r != 0) return failed(load_failure(r));
+    if (const int r = write_dialogue_table(s, table, c_text(a.out), {}, false); r != ops_ok) return failed(r);
     end_dialogue(ctx);
-    return r;
+    return ops_ok;
 }
 
 int ctvalues_start(ops_context ctx, const ctvalues_args& a) {

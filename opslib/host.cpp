@@ -3,6 +3,7 @@
 // exception leaves them.
 #include "opslib/codes.h"
 #include "opslib/ops_state.h"
+#include "platform/host_handler.h"
 #include "platform/listbox.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
@@ -53,4 +54,8 @@ extern "C" void zenops_set_message_box_handler(zen_message_box_handler handler, 
 
 extern "C" void zenops_set_message_handler(zen_message_handler handler, void* context) {
     c_guarded([&] { platform::set_message_handler(handler, context); });
+}
+
+extern "C" int zenops_calls_waiting_in_set(int waiting) {
+    return c_guarded(0, 0, [&] { return static_cast<int>(platform::count_this_threads_calls_waiting(waiting != 0)); });
 }

@@ -333,9 +333,9 @@ int chgtxt(const char* in, const char* out, char* contentsbuf, char* unitsbuf, z
  * 5 and the chosen one in vsfile, or 6 to end, 4 to cancel. Otherwise the
  * table is written without a new title and the dialogue ends. 0, 99, 94
  * (a value-set text holds a double quote), 400 (also an output that is the
- * input, a file of the value-set folder or the chosen value set: refused
- * before the walk, so that after a 99 the choice stays for another
- * output), 200. */
+ * input, a file of the value-set folder or the chosen value set), 200.
+ * After a 99 a step 5 that fails leaves the dialogue as the 99 left it,
+ * for another step 5 or an end. */
 int ctvalues2003(const char* in, const char* valuesetdir, const char* out, int step, char* vsfile,
                  const char* digits, char* domain);
 

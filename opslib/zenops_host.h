@@ -58,13 +58,19 @@ typedef int (*zen_message_box_handler)(void* context, const char* text, const ch
 
 /* One handler of zenops's message boxes for the process, in place of the
  * one before. Without one (NULL) the library answers each box IDOK at
- * once. The call returns once no call of the handler it replaced runs, as
- * zenops_set_message_handler's does (below). */
+ * once and keeps it, as it keeps its messages, within a limit: the first
+ * boxes up to 64 KiB (each counting its text, its caption and a record of
+ * its own), and of later ones only their number, so that a host that
+ * sets no box handler does not grow however many boxes its calls show.
+ * The call returns once no call of the handler it replaced runs, as
+ * zenops_set_message_handler's does, save a set made from inside a
+ * handler (below). */
 void zenops_set_message_box_handler(zen_message_box_handler handler, void* context);
 
 /* The messages the library has for a person: the precision fault of a
  * calculation ("\n\n ERROR in system. Update of precision "). The
- * library prints none of them and waits for no key; without a handler it only keeps them.
+ * library prints none of them and waits for no key; without a handler it only keeps them
+ * (up to 64 KiB a thread; later ones are counted, not kept).
  * A handler is called with each one as it is kept, with the context given
  * here, on the thread of the export that sends it. */
 #ifndef ZEN_MESSAGE_HANDLER_DEFINED
@@ -79,11 +85,24 @@ typedef void (*zen_message_handler)(void* context, const char* text);
  *
  * The call returns once no call of the handler it replaced runs, and none
  * begins after it: the old handler's context may be freed then. The one
- * exception is a handler that sets from inside itself: that set does not
- * wait for its own call (which runs on with the old context after the set
- * returns), nor for the calls of other handlers that are setting from
- * inside themselves. */
+ * exception is a set made from inside a handler, any handler of zenops
+ * (its message handler or its box handler) or of zenconv (zenconv.h): that
+ * set returns without waiting for the calls of the old handler that are
+ * themselves waiting in a set, its own call among them, which run on with
+ * the old context after it returns; it waits for every other call. So
+ * handlers may set each other's on several threads at once (the box
+ * handler setting the message handler while that one sets the box
+ * handler, or zenconv's), and every set returns. A set made outside every
+ * handler waits for all calls of the old handler. The same holds for
+ * zenops_set_message_box_handler. */
 void zenops_set_message_handler(zen_message_handler handler, void* context);
+
+/* For zenconv, not for a host: counts the calls of zenops's handlers that
+ * the calling thread runs as waiting in a set of zenconv's handler
+ * (waiting 1), or no longer (waiting 0), and returns how many it runs.
+ * zenconv's setter calls it, found in the loaded library, so that a set
+ * made from inside a handler of either library returns. */
+int zenops_calls_waiting_in_set(int waiting);
 
 #ifdef __cplusplus
 }

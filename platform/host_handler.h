@@ -6,11 +6,26 @@
 // no call of that handler begins after it: a host may free the old
 // handler's context as soon as the set returns. A call takes the handler
 // and is counted under one lock, which is not held while the handler runs
-// (a handler may take its time, send again or set). The one exception is a
-// handler that sets from inside itself: that set does not wait for its own
-// call, which runs on with the old context when the set returns, nor for
-// the calls of other handlers that are setting from inside themselves (two
-// such would wait for each other for ever).
+// (a handler may take its time, send again or set).
+//
+// The one exception is a set made on a thread that is running a call of a
+// host handler, of any handler of either shared library (each has its own
+// copy of this code): that set does not wait for the calls of the handler
+// it replaced that are themselves waiting in a set, its own call among
+// them, which run on with the old context once the set returns. Two such
+// sets would otherwise wait for each other for ever (a message handler
+// setting the box handler while the box handler sets the message handler,
+// on two threads). It waits for every other call, and a set made outside
+// every handler waits for all of them. No set then waits for a thread that
+// waits itself: a set made inside a handler waits only for threads that
+// are not in a set, and one made outside every handler runs no call that
+// another could wait for.
+//
+// While a thread waits in a set, every call it is running counts as
+// waiting in the slot of that call. The slots of the other library are
+// reached through the function each library exports for it
+// (zenconv_calls_waiting_in_set, zenops_calls_waiting_in_set), looked up
+// in the other library among those the process has loaded.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +38,7 @@ namespace platform {
 
 // The bookkeeping of one host handler, whatever its type: the handler
 // installed, the generation it belongs to (each set begins a new one) and
-// the calls still running of each generation replaced.
+// the calls still running of each generation.
 class handler_slot {
 public:
     using any_handler = void (*)();
@@ -49,10 +64,14 @@ public:
     // waits as the header's first lines say.
     void replace(any_handler handler, void* context);
 
+    // Counts a running call of the generation as waiting in a set (or no
+    // longer): what a set waits for changes, so the waiting sets look again.
+    void count_waiting(std::uint64_t generation, bool waiting);
+
 private:
-    struct replaced_calls {
+    struct calls {
         std::size_t running = 0;
-        std::size_t excused = 0;  // of them, those waiting in a set of their own
+        std::size_t waiting = 0;  // of them, those whose thread waits in a set
     };
 
     bool older_calls_ended(std::uint64_t generation, bool inside) const;
@@ -62,9 +81,14 @@ private:
     any_handler handler_ = nullptr;
     void* context_ = nullptr;
     std::uint64_t generation_ = 0;
-    std::size_t running_ = 0;  // calls of the installed generation
-    std::map<std::uint64_t, replaced_calls> replaced_;
+    calls installed_;  // of the installed generation
+    std::map<std::uint64_t, calls> replaced_;
 };
+
+// Counts every call of a host handler of this library that the calling
+// thread is running as waiting in a set (or no longer); returns how many
+// it is running. Each shared library exports it for the other's sets.
+std::size_t count_this_threads_calls_waiting(bool waiting) noexcept;
 
 // A host handler of type Handler, a pointer to a function whose first
 // argument is its context.

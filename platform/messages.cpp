@@ -20,7 +20,7 @@ void hand_over(std::string_view text) {
 struct message_sink {
     std::FILE* file = nullptr;  // null: kept
     std::string kept;
-    std::size_t dropped = 0;
+    kept_budget budget;
 };
 
 message_sink& sink() {
@@ -30,6 +30,15 @@ message_sink& sink() {
 
 }  // namespace
 
+bool take_from_budget(kept_budget& budget, std::size_t bytes) {
+    if (bytes > kept_messages_limit - budget.used) {
+        ++budget.dropped;
+        return false;
+    }
+    budget.used += bytes;
+    return true;
+}
+
 void send_message(std::string_view text) {
     message_sink& s = sink();
     if (s.file != nullptr) {
@@ -38,22 +47,18 @@ void send_message(std::string_view text) {
         return;
     }
     hand_over(text);
-    if (s.kept.size() + text.size() > kept_messages_limit) {
-        ++s.dropped;
-        return;
-    }
-    s.kept.append(text);
+    if (take_from_budget(s.budget, text.size())) s.kept.append(text);
 }
 
 std::string take_messages() {
     message_sink& s = sink();
     std::string kept = std::move(s.kept);
     s.kept.clear();
-    s.dropped = 0;
+    s.budget = kept_budget{};
     return kept;
 }
 
-std::size_t dropped_messages() { return sink().dropped; }
+std::size_t dropped_messages() { return sink().budget.dropped; }
 
 void set_message_handler(message_handler handler, void* context) { hook().set(handler, context); }
 

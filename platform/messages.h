@@ -18,8 +18,20 @@ namespace platform {
 
 // The messages a thread keeps for its caller are held up to this many
 // bytes; later ones are counted, not kept, so that a library failing on
-// every record of a large table cannot fill the memory.
+// every record of a large table cannot fill the memory. The message boxes
+// nobody answers are kept within the same limit (msgbox.h).
 inline constexpr std::size_t kept_messages_limit = std::size_t(1) << 16;
+
+// What a sink holds of what it keeps: the bytes kept, and the texts that
+// did not fit and were only counted.
+struct kept_budget {
+    std::size_t used = 0;
+    std::size_t dropped = 0;
+};
+
+// True, the bytes counted as kept, when they fit within the limit; else
+// false, and one more text is counted as dropped.
+bool take_from_budget(kept_budget& budget, std::size_t bytes);
 
 // Sends the text, as it stands, to this thread's sink: written to its file
 // at once, or kept.

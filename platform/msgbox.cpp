@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/host_handler.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -11,6 +12,7 @@ struct box_log {
     host_handler<message_box_handler> handler;
     std::mutex lock;
     std::vector<message_box_record> boxes;
+    kept_budget budget;
 };
 box_log& log() {
     static box_log l;
@@ -27,7 +29,9 @@ int message_box(const void*, const std::string& text, const std::string& caption
         return answer;
     }
     std::lock_guard<std::mutex> guard(l.lock);
-    l.boxes.push_back({text, caption});
+    if (take_from_budget(l.budget, sizeof(message_box_record) + text.size() + caption.size())) {
+        l.boxes.push_back({text, caption});
+    }
     return IDOK;
 }
 
@@ -39,10 +43,18 @@ std::vector<message_box_record> shown_message_boxes() {
     return l.boxes;
 }
 
+std::size_t dropped_message_boxes() {
+    box_log& l = log();
+    std::lock_guard<std::mutex> guard(l.lock);
+    return l.budget.dropped;
+}
+
 void clear_message_boxes() {
     box_log& l = log();
     std::lock_guard<std::mutex> guard(l.lock);
-    l.boxes.clear();
+    // The vector's room goes too: a cleared record holds nothing.
+    std::vector<message_box_record>().swap(l.boxes);
+    l.budget = kept_budget{};
 }
 
 }  // namespace platform

@@ -49,7 +49,8 @@ TEST(ZenconvHost, ExportsExactlyItsConversions) {
         "ZenInit",  "ZenGFree",   "ZtReSave", "TextConv",      "htmkonv",    "htmkonv2", "AspConv",  "asmkonv",
         "astkonv",  "cellkonv",   "utgraph",  "RelTable",      "ExcelConv2005", "dbakonv", "dbakonv2", "dbakonv3",
         "dbaseConv", "lotkonv",   "dbakonv2005", "xmlsave",    "xdfsave",    "sdmxsave", "kmlsave",  "kmlsave2",
-        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zenconv_set_message_handler"};
+        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zenconv_set_message_handler",
+        "zenconv_calls_waiting_in_set"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -72,7 +73,7 @@ TEST(ZenconvHost, EveryConversionHasARegistrationRow) {
     std::vector<std::string> conversions;
     for (const std::string& name : exported_names()) {
         if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec" &&
-            name != "zenconv_set_message_handler") {
+            name != "zenconv_set_message_handler" && name != "zenconv_calls_waiting_in_set") {
             conversions.push_back(name);
         }
     }

@@ -12,7 +12,6 @@
  *   message_handler TABLE FOLDER FIRST     FIRST: zenconv or zenops */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <link.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +21,8 @@
 #include "zenconv.h"
 #include "zenops.h"
 #include "zenops_host.h"
+
+#include "both_libraries.h"
 
 struct taken {
     char text[1024];
@@ -48,25 +49,6 @@ static int answer_box(void* context, const char* text, const char* caption, unsi
     return IDOK;
 }
 
-/* Copies the file from to to: 1 done. */
-static int copy_file(const char* from, const char* to) {
-    char buffer[4096];
-    size_t n;
-    int done;
-    FILE* in = fopen(from, "rb");
-    FILE* out = in == NULL ? NULL : fopen(to, "wb");
-    if (out == NULL) {
-        if (in != NULL) fclose(in);
-        return 0;
-    }
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (fwrite(buffer, 1, n, out) != n) break;
-    }
-    done = !ferror(in) && !ferror(out);
-    fclose(in);
-    return fclose(out) == 0 && done;
-}
-
 /* Each error line is "\n*** ... error N - TEXT\n": two line ends. */
 static int count_lines(const char* text) {
     int n = 0;
@@ -81,20 +63,6 @@ static void expect(int holds, const char* what) {
     }
 }
 
-/* The place of each library in the order the loader searches them. */
-struct load_order {
-    int at, conv, ops;
-};
-
-static int note_library(struct dl_phdr_info* info, size_t size, void* data) {
-    struct load_order* order = (struct load_order*)data;
-    (void)size;
-    if (strstr(info->dlpi_name, "/libzenconv.so") != NULL && order->conv < 0) order->conv = order->at;
-    if (strstr(info->dlpi_name, "/libzenops.so") != NULL && order->ops < 0) order->ops = order->at;
-    ++order->at;
-    return 0;
-}
-
 int main(int argc, char** argv) {
     char dbf[4096], wks[4096], pivoted[4096], tables[4096], match[4096 + 16];
     char value1[260] = "", value2[260] = "", value3[260] = "";
@@ -102,7 +70,6 @@ int main(int argc, char** argv) {
     rlim_t file_size_limit;
     zenops_window list;
     struct rlimit limit;
-    struct load_order order = {0, -1, -1};
     if (argc != 4 || (strcmp(argv[3], "zenconv") != 0 && strcmp(argv[3], "zenops") != 0)) {
         fprintf(stderr, "usage: message_handler TABLE FOLDER zenconv|zenops\n");
         return 2;
@@ -113,10 +80,7 @@ int main(int argc, char** argv) {
     snprintf(tables, sizeof tables, "%s/handler_%s_tables", argv[2], argv[3]);
     snprintf(match, sizeof match, "%s/match.zt", tables);
 
-    dl_iterate_phdr(note_library, &order);
-    expect(order.conv >= 0 && order.ops >= 0, "both libraries are loaded");
-    expect(strcmp(argv[3], "zenconv") == 0 ? order.conv < order.ops : order.ops < order.conv,
-           "the libraries are searched in the order linked");
+    expect(linked_in_order(argv[3]), "both libraries are loaded and searched in the order linked");
     /* A name both exported would reach only the first library's store. */
     expect(dlsym(RTLD_DEFAULT, "zen_set_message_handler") == NULL, "no setter is shared by the two libraries");
 

@@ -268,37 +268,78 @@ TEST(ConvThreads, AReplacedHandlerNoLongerRunsOnceItsSetReturns) {
     platform::clear_message_boxes();
 }
 
-// A handler may set from inside itself, on two threads at once too: each
-// set waits neither for its own call nor for the other's, which is setting
-// as well (they would wait for each other for ever), and both calls go on.
+// Two handler calls on two threads that each set a handler from inside
+// themselves once both run: the message handler setting itself on both, and
+// the message handler setting the box handler while the box handler sets
+// the message handler. No set waits for its own call nor for the other's,
+// which is setting as well (they would wait for each other for ever), and
+// both calls go on.
 TEST(ConvThreads, HandlersThatSetFromInsideThemselvesGoOn) {
     struct inside_state {
         std::atomic<int> inside{0};
         std::atomic<int> returned{0};
     };
-    auto state = std::make_shared<inside_state>();
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    // Detached, so that a deadlock fails the test instead of hanging it.
-    std::thread([state, done] {
-        platform::set_message_handler(
-            [](void* context, const char*) {
-                inside_state& s = *static_cast<inside_state*>(context);
-                s.inside.fetch_add(1);
-                while (s.inside.load() < 2) std::this_thread::yield();
-                platform::set_message_handler(nullptr, nullptr);
-                s.returned.fetch_add(1);
-            },
-            state.get());
-        std::thread a([] { platform::send_message("a"); });
-        std::thread b([] { platform::send_message("b"); });
-        a.join();
-        b.join();
-        done->set_value();
-    }).detach();
-    ASSERT_EQ(finished.wait_for(std::chrono::seconds(60 * testing_support::time_factor)), std::future_status::ready)
-        << "a set from inside a handler waits for ever";
-    EXPECT_EQ(state->returned.load(), 2);
+    // Each waits until both calls run, then sets.
+    static constexpr auto both_inside = [](void* context) -> inside_state& {
+        inside_state& s = *static_cast<inside_state*>(context);
+        s.inside.fetch_add(1);
+        while (s.inside.load() < 2) std::this_thread::yield();
+        return s;
+    };
+    static constexpr auto sets_message_handler = [](void* context, const char*) {
+        inside_state& s = both_inside(context);
+        platform::set_message_handler(nullptr, nullptr);
+        s.returned.fetch_add(1);
+    };
+    static constexpr auto sets_box_handler = [](void* context, const char*) {
+        inside_state& s = both_inside(context);
+        platform::set_message_box_handler(nullptr, nullptr);
+        s.returned.fetch_add(1);
+    };
+    static constexpr auto box_sets_message_handler = [](void* context, const char*, const char*, unsigned) {
+        inside_state& s = both_inside(context);
+        platform::set_message_handler(nullptr, nullptr);
+        s.returned.fetch_add(1);
+        return platform::IDOK;
+    };
+    struct setting_case {
+        const char* name;
+        platform::message_handler message;
+        platform::message_box_handler box;  // null: none
+        void (*second)();                   // what the second thread calls
+    };
+    const setting_case cases[] = {
+        {"a handler setting itself", +sets_message_handler, nullptr, [] { platform::send_message("b"); }},
+        {"two handlers setting each other", +sets_box_handler, +box_sets_message_handler,
+         [] { platform::message_box(nullptr, "Cannot open zt-file", "Error"); }},
+    };
+    for (const setting_case& c : cases) {
+        auto state = std::make_shared<inside_state>();
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        // Detached, so that a deadlock fails the test instead of hanging it.
+        std::thread([c, state, done] {
+            platform::set_message_handler(c.message, state.get());
+            if (c.box != nullptr) platform::set_message_box_handler(c.box, state.get());
+            std::thread a([] {
+                platform::send_message("a");
+                platform::take_messages();
+            });
+            std::thread b([&] {
+                c.second();
+                platform::take_messages();
+            });
+            a.join();
+            b.join();
+            done->set_value();
+        }).detach();
+        ASSERT_EQ(finished.wait_for(std::chrono::seconds(60 * testing_support::time_factor)),
+                  std::future_status::ready)
+            << c.name << ": a set from inside a handler waits for ever";
+        EXPECT_EQ(state->returned.load(), 2) << c.name;
+        platform::set_message_handler(nullptr, nullptr);
+        platform::set_message_box_handler(nullptr, nullptr);
+    }
 }
 
 }  // namespace

@@ -194,8 +194,9 @@ TEST(ZenopsContract, TheFilesOnceWrittenOver) {
 }
 
 // Every export of the library's version script has its row, but the set-up
-// calls and the host's side of the list boxes and messages; each row names
-// the files it reads.
+// calls, the host's side of the list boxes and messages and the count of
+// its handlers' calls that zenconv's sets take; each row names the files
+// it reads.
 TEST(ZenopsContract, EveryExportHasItsRow) {
     std::set<std::string> exports;
     std::istringstream map(read_bytes(ZEN_SOURCE_DIR "/opslib/zenops.map"));
@@ -213,7 +214,7 @@ TEST(ZenopsContract, EveryExportHasItsRow) {
     }
     for (const std::string& name : exports) {
         const bool host_side = name == "ZenInit" || name == "ZenGFree" || name.rfind("zen_", 0) == 0 ||
-                               name.rfind("zenops_set_", 0) == 0;
+                               name.rfind("zenops_set_", 0) == 0 || name == "zenops_calls_waiting_in_set";
         EXPECT_EQ(rows.count(name), host_side ? 0u : 1u) << name;
     }
 }

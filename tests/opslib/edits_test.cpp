@@ -324,6 +324,53 @@ TEST(Ctvalues2003, TextsFromAValueSetAndAChoiceOfSets) {
         << "an output over a value-set file";
 }
 
+// After a 99 a step 5 that fails keeps the dialogue as the 99 left it: the
+// same dialogue's next step 5 to a good output writes the chosen set's
+// texts over the source's cells, and an end releases it.
+TEST(Ctvalues2003, AStepThatFailsAfterAChoiceKeepsTheDialogue) {
+    folder f;
+    const std::string in = f.write("coded.zt", coded_table());
+    const std::string sets = f.dir + "/sets";
+    fs::create_directories(sets);
+    value_set(sets + "/a.vs", "North", "South");
+    value_set(sets + "/b.vs", "Nord", "Sud");
+    value_set(sets + "/q.vs", "N\"orth", "South");
+    fs::create_directories(f.dir + "/out");
+    const struct {
+        const char* name;
+        std::string out;
+        const char* set;
+        int code;
+    } failures[] = {
+        {"an output in a folder that does not exist", f.dir + "/missing/out.zt", "b.vs", ops_file},
+        {"an output that is a folder", f.dir + "/out/", "b.vs", ops_file},
+        {"a chosen set whose text holds a double quote", f.out, "q.vs", ops_name_quote},
+    };
+    char vsfile[260] = {}, domain[ZENOPS_DOMAIN_SIZE] = {};
+    auto step = [&](const std::string& out, int s, const char* set) {
+        std::snprintf(vsfile, sizeof vsfile, "%s", set);
+        return ctvalues2003("", "", out.c_str(), s, vsfile, "", domain);
+    };
+    for (const auto& c : failures) {
+        fs::remove(f.out);
+        ASSERT_EQ(ctvalues2003(in.c_str(), sets.c_str(), f.out.c_str(), 0, vsfile, "1", domain), ops_choose_set);
+        EXPECT_EQ(step(c.out, 5, c.set), c.code) << c.name;
+        EXPECT_EQ(step(c.out, 5, c.set), c.code) << c.name << ", tried again";
+        EXPECT_FALSE(fs::exists(f.out)) << c.name;
+        ASSERT_EQ(step(f.out, 5, "b.vs"), 0) << c.name;
+        check_table(in, f.out, R"([{"source":"region","name":"region","values":["Nord","Sud"],"codes":["01","02"],
+            "feeds":[["01"],["02"]]},{"source":"year","name":"year","values":["2000"],"feeds":[["2000"]]}])");
+        EXPECT_EQ(step(f.out, 5, "b.vs"), ops_no_state) << c.name << ": no dialogue after the write";
+
+        fs::remove(f.out);
+        ASSERT_EQ(ctvalues2003(in.c_str(), sets.c_str(), f.out.c_str(), 0, vsfile, "1", domain), ops_choose_set);
+        EXPECT_EQ(step(c.out, 5, c.set), c.code) << c.name;
+        EXPECT_EQ(step("", 6, ""), 0) << c.name;
+        EXPECT_EQ(step(f.out, 5, "b.vs"), ops_no_state) << c.name << ": the end released the dialogue";
+        EXPECT_FALSE(fs::exists(f.out)) << c.name;
+    }
+}
+
 TEST(Varorder, TheListsGiveStubAndHeading) {
     folder f;
     lists l;

@@ -34,17 +34,17 @@ TEST(Library, ExportsExactlyItsNames) {
         else if (word == "local:") global = false;
         else if (global && word.back() == ';') listed.insert(word.substr(0, word.size() - 1));
     }
-    // The host's side of the list boxes and of the messages, and the 22
-    // exports.
+    // The host's side of the list boxes and of the messages, the count of
+    // its handlers' calls that zenconv's sets take, and the 22 exports.
     for (const char* name :
          {"zen_listbox_create", "zen_listbox_destroy", "zen_send_message", "zenops_set_message_box_handler",
-          "zenops_set_message_handler", "ZenInit",
+          "zenops_set_message_handler", "zenops_calls_waiting_in_set", "ZenInit",
           "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes", "calcvalues", "pivot", "valueorder",
           "variableorder", "utgraph", "utbild", "utbild2", "bvalue", "tabsel", "chgtxtcontents", "vardelete", "chgdec",
           "chgtxt", "ctvalues2003", "varorder", "valorder"}) {
         EXPECT_TRUE(listed.count(name)) << name << " is not in zenops.map";
     }
-    EXPECT_EQ(listed.size(), 27u);
+    EXPECT_EQ(listed.size(), 28u);
     EXPECT_EQ(exported, listed) << out;
 }
 

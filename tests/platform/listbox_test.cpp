@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/msgbox.h"
 
 using namespace platform;
@@ -64,6 +65,36 @@ TEST(MessageBox, IsRecordedAndAnsweredAtOnce) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "1 unmatched region");
     EXPECT_EQ(boxes[1].caption, "atber");
+}
+
+// Past the limit whole boxes are counted, not kept, as messages are: a host
+// that sets no handler does not grow however many boxes its calls show
+// (each box counts its record, so empty ones are bounded too). The first
+// ones stay, in the order shown; a removal starts the record afresh.
+TEST(MessageBox, KeptUpToTheLimitAndTheRestCounted) {
+    const std::size_t shown = 100000;
+    for (const std::string stem : {"Cannot open zt-file ", ""}) {
+        clear_message_boxes();
+        for (std::size_t i = 0; i < shown; ++i) {
+            message_box(nullptr, stem.empty() ? "" : stem + std::to_string(i), stem.empty() ? "" : "Error");
+        }
+        const auto boxes = shown_message_boxes();
+        std::size_t bytes = 0, out_of_order = 0;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (!stem.empty() && boxes[i].text != stem + std::to_string(i)) ++out_of_order;
+            bytes += sizeof(message_box_record) + boxes[i].text.size() + boxes[i].caption.size();
+        }
+        EXPECT_EQ(out_of_order, 0u) << stem;
+        EXPECT_LE(bytes, kept_messages_limit) << stem;
+        // Full: the next box would not have fitted.
+        EXPECT_GT(bytes + sizeof(message_box_record) + stem.size() + 12, kept_messages_limit) << stem;
+        EXPECT_EQ(boxes.size() + dropped_message_boxes(), shown) << stem;
+        clear_message_boxes();
+        EXPECT_EQ(dropped_message_boxes(), 0u);
+        EXPECT_EQ(message_box(nullptr, "Error muvde", "atber"), IDOK);
+        EXPECT_EQ(shown_message_boxes().size(), 1u);
+    }
+    clear_message_boxes();
 }
 
 // A host's handler answers the boxes in place of the record.

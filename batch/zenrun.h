@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "batch/dispatch.h"
 #include "batch/xml_query.h"
@@ -43,6 +44,9 @@ struct run_end {
     // The sentence of the code the run ended with, from the table of what
     // gave it; null for none.
     const char* message = nullptr;
+    // What the user should know of a run however it ended (a section named
+    // twice, whose later keys are passed over), one line each.
+    std::vector<std::string> warnings;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
@@ -54,11 +58,12 @@ int run_query(const std::string& path, const zenrun_table& table, run_end& end);
 // the exports share; null for none.
 const char* run_code_message(const zenrun_table& table, const std::string& function, int code);
 
-// Prints on err, in one line, what ended a run that did not end OK: the
-// status line written, or the code and what stands in its place, each with
-// the sentence of the code (end.message) where its table has one.
-// Prints nothing for a run that ended OK (code 0 or below) unless its
-// status file could not be written.
+// Prints on err the run's warnings, a line each, and then, in one line,
+// what ended a run that did not end OK: the status line written, or the
+// code and what stands in its place, each with the sentence of the code
+// (end.message) where its table has one. Prints no such line for a run
+// that ended OK (code 0 or below) unless its status file could not be
+// written.
 void print_run_end(std::FILE* err, int code, const run_end& end);
 
 // Prints on out the usage line and the functions of the table's INI and

@@ -99,7 +99,7 @@ TEST(ZenrunFaults, FilesOfARunNeverNameOneFile) {
         {"status/input", true, "in.zt", "out.txt", "{}", "in.zt", 727, ""},
         {"status/notes index", true, "in.zt", "out.txt", "{}", "outnotes.txt", 727, ""},
         {"status/notes index", false, "in.zt", "new.txt", "{}", "newnotes.txt", 727, ""},
-        {"input/notes index", true, "{}", "t.txt", "s.txt", "tnotes.txt", 2, "Error from text: 2"},
+        {"input/notes index", true, "{}", "t.txt", "s.txt", "tnotes.txt", 713, "Error from check: 713"},
     };
     for (const pair_case& c : cases) {
         fs::remove_all(dir);

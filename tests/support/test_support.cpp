@@ -102,6 +102,12 @@ void write_bytes(const std::string& path, std::string_view bytes) {
 std::string fixture(const std::string& relative) { return std::string(ZEN_FIXTURES) + "/" + relative; }
 std::string example(const std::string& relative) { return std::string(ZEN_EXAMPLES) + "/" + relative; }
 
+working_folder::working_folder(const std::string& folder) : before_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(folder);
+}
+
+working_folder::~working_folder() { std::filesystem::current_path(before_); }
+
 int run_command(const std::string& command, std::string& output) {
     output.clear();
     FILE* p = ::popen(command.c_str(), "r");

@@ -63,7 +63,9 @@ std::string row_name(const testing::TestParamInfo<row_function>& info) {
 
 const std::string old_status = "old status";
 
-// The folder of one case, laid out afresh: the input, the files that
+// The folder of one case, laid out afresh: the input (with a data note
+// on every cell, so that an export that writes a notes index writes one),
+// the files that
 // functions read besides it (the label INI, the coordinates of the
 // region's MAP, the GESMES code file, the match file, a value set of the
 // query's folder and the aggregation file it names), the status file, a
@@ -78,9 +80,9 @@ std::string lay_out(const std::string& dir) {
     const std::string table = "DECIMALS=1;STUB=\"region\";HEADING=\"year\";VALUES(\"region\")=\"1\",\"2\";"
                               "CODES(\"region\")=\"N\",\"S\";DOMAIN(\"region\")=\"reg\";"
                               "VALUES(\"year\")=\"2001\",\"2002\";TIMEVAL(\"year\")=TLIST(A1,\"2001\"-\"2002\");"
-                              "MAP(\"region\")=\"m\";";
-    testing_support::small_table_file(dir, "in.zt", table, "1 2\n3 4");
-    testing_support::small_table_file(dir, "m.zt", table, "5 6\n7 8");
+                              "MAP(\"region\")=\"m\";DATANOTECELL(\"*\",\"*\")=\"n\";";
+    testing_support::small_table_file(dir, "in.zt", table, "1 2 \n3 4");
+    testing_support::small_table_file(dir, "m.zt", table, "5 6 \n7 8");
     write_bytes(dir + "/lbl.ini", "[Notes]\r\nLastupdated=Updated on\r\n");
     write_bytes(dir + "/coordinates/m.txt", "[N]\nLon1=10.0\nLat1=50.0\n[S]\nLon1=12.5\nLat1=40.0\n");
     write_bytes(dir + "/codes.ini", "[region]\r\nN=NORTH\r\n");

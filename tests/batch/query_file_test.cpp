@@ -7,7 +7,6 @@
 // and the files it leaves.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,11 +22,7 @@ using testing_support::read_bytes;
 using testing_support::run_command;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
-
-std::string program() {
-    const char* p = std::getenv("ZEN_ZENRUN");
-    return p != nullptr ? p : "";
-}
+using testing_support::zenrun_program;
 
 struct ran {
     int code = -1;  // the low eight bits, as the shell sees them
@@ -37,7 +32,7 @@ struct ran {
 // Runs the program in dir on the query named as given there.
 ran run_in(const std::string& dir, const std::string& query) {
     ran r;
-    r.code = run_command("cd '" + dir + "' && '" + program() + "' '" + query + "' 2>stderr.txt", r.out);
+    r.code = run_command("cd '" + dir + "' && '" + zenrun_program() + "' '" + query + "' 2>stderr.txt", r.out);
     r.err = read_bytes(dir + "/stderr.txt");
     fs::remove(dir + "/stderr.txt");
     return r;
@@ -57,7 +52,7 @@ std::string utf16(const std::string& text, bool mark) {
 }
 
 TEST(QueryFile, OneZenrunCannotReadSaysSoWithItsOwnCode) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = scratch_dir("query_file_unread");
     fs::copy_file(testing_support::example("population.zt"), dir + "/population.zt");
     const std::string query = "[Files]\r\nInfile=population.zt\r\nOutfile=population.txt\r\nErrorfile=status.txt\r\n"
@@ -94,7 +89,7 @@ TEST(QueryFile, OneZenrunCannotReadSaysSoWithItsOwnCode) {
 // rules have it: the XMLC query writes its default type, as one without
 // the second [Query]; standard error says which section and its lines.
 TEST(QueryFile, ASectionNamedTwiceIsSaid) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = scratch_dir("query_file_twice");
     fs::copy_file(testing_support::example("population.zt"), dir + "/population.zt");
     const std::string head = "[Files]\nInfile=population.zt\nOutfile=twice.xml\nErrorfile=status.txt\n[Query]\n"
@@ -125,7 +120,7 @@ TEST(QueryFile, ASectionNamedTwiceIsSaid) {
 // The example query indented by an editor, with blanks or TABs, runs as
 // the example does: the same files, byte for byte, and nothing said.
 TEST(QueryFile, AnIndentedXmlQueryRunsAsWritten) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string example = read_bytes(testing_support::example("two-steps.xml"));
     const std::vector<std::string> written = {"regions-2023.zt", "regions-2023.csv", "step1.status", "step2.status"};
     auto run_example = [&](const std::string& name, const std::string& indent) {
@@ -170,7 +165,7 @@ TEST(QueryFile, AnIndentedXmlQueryRunsAsWritten) {
 // A damaged XML query says on which line and what is wrong there, and
 // that no step ran.
 TEST(QueryFile, ADamagedXmlQuerySaysWhere) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = scratch_dir("query_file_damaged");
     fs::copy_file(testing_support::example("population.zt"), dir + "/population.zt");
     const std::string step = "<ztquery step=\"1\">\n<function>text</function>\n<infile>population.zt</infile>\n"

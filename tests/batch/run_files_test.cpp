@@ -136,19 +136,6 @@ std::vector<std::string> reads_of(const std::string& dir, const std::string& fun
     return reads;
 }
 
-// Every file under the folder with its bytes (a link as its target).
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_symlink()) {
-            files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
-        } else if (e.is_regular_file()) {
-            files[e.path().string()] = read_bytes(e.path().string());
-        }
-    }
-    return files;
-}
-
 enum class written { output, notes, notes_text, status };
 
 const char* written_name(written w) {
@@ -269,11 +256,11 @@ TEST_P(RunFiles, NoFileTheRunWritesNamesAnotherOfItsFiles) {
             write_bytes(c.query, f.ini ? ini_query_text(dir, f.function, c.out, c.status)
                                        : xml_query_text(dir, f.function, c.out, c.status));
             write_bytes(dir + "/s.txt", old_status);
-            const auto kept = snapshot(dir);
+            const auto kept = testing_support::files_under(dir);
             int code = 0;
             testing_support::silenced([&] { code = run_query(c.query); });
             EXPECT_EQ(code, c.code);
-            auto after = snapshot(dir);
+            auto after = testing_support::files_under(dir);
             if (c.code != batch_code::status_names_a_file) {
                 EXPECT_EQ(after[dir + "/s.txt"], "Error from check: " + std::to_string(c.code));
                 after[dir + "/s.txt"] = old_status;
@@ -345,12 +332,12 @@ TEST(RunFiles, AFileARowWritesBesideItsOutputIsOneOfTheRunsFiles) {
         write_bytes(c.query, xml ? xml_query_text(dir, "sideprobe", c.out, dir + "/s.txt")
                                  : ini_query_text(dir, "sideprobe", c.out, dir + "/s.txt"));
         write_bytes(dir + "/s.txt", old_status);
-        const auto kept = snapshot(dir);
+        const auto kept = testing_support::files_under(dir);
         probe_calls = 0;
         run_end end;
         EXPECT_EQ(run_query(c.query, table, end), c.code);
         EXPECT_EQ(probe_calls, 0);
-        auto after = snapshot(dir);
+        auto after = testing_support::files_under(dir);
         EXPECT_EQ(after[dir + "/s.txt"], "Error from check: " + std::to_string(c.code));
         after[dir + "/s.txt"] = old_status;
         EXPECT_EQ(after, kept);

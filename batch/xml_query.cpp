@@ -276,10 +276,12 @@ int run_steps(xml_run& run, reading& r, const xml_rows& rows, std::string& last_
         if (code == batch_code::status_names_a_file) last_errorfile.clear();
         return code != 0 ? r.ended_at_step(code) : 0;
     };
-    // The result of a step that ran is the run's code, and what ended an
-    // earlier step is no longer what the run ended with.
+    // The result of a step that ran is the run's code: a step before it
+    // that could not be read is no longer what the run ended with, and is
+    // said apart.
     auto step_result = [&](int result) {
         run.code = result;
+        if (!r.end.said.empty()) r.end.warnings.push_back(std::move(r.end.said));
         r.end.said.clear();
     };
     while (true) {

@@ -135,6 +135,9 @@ struct xml_query_end {
     // user is told: the query file and its line, what is wrong there, and
     // whether any step ran. Empty when every step was read.
     std::string said;
+    // A step that could not be read and did not run, where a later step
+    // ran and gave the run its code: the same, without what ran.
+    std::vector<std::string> warnings;
 };
 
 // Runs the XML query file at path and returns the run's code: the result of

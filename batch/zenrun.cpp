@@ -163,6 +163,7 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
         xml_query_end xml_end;
         const int code = run_xml_query(path, table.xml, xml_end);
         end.function = xml_end.function;
+        end.warnings = std::move(xml_end.warnings);
         end.no_status = xml_end.said.empty() ? "the status files that its steps name tell the outcome" : xml_end.said;
         if (!lost_status_file().empty()) {
             end.no_status = (xml_end.said.empty() ? "" : xml_end.said + "; ") + status_not_written(lost_status_file());

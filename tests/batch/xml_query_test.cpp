@@ -197,9 +197,9 @@ TEST(XmlQuery, MalformedFilesAreRefused) {
     EXPECT_EQ(end.said, "the query file " + dir + " cannot be read: Is a directory; no step ran");
 }
 
-// A chain whose later step is damaged or lacks its status file ends with
-// the code of the last step that ran once a later step runs: what ended
-// the earlier step is no longer what the run ended with.
+// A step without its status file does not run, and the step after it
+// runs: the run ends with that step's code, and the step that did not run
+// is said apart.
 TEST(XmlQuery, AStepAfterADamagedOneRunsOn) {
     const std::string dir = scratch_dir("xml_after_damage");
     const std::string in = dir + "/in.zt";
@@ -212,6 +212,9 @@ TEST(XmlQuery, AStepAfterADamagedOneRunsOn) {
     xml_query_end end;
     EXPECT_EQ(run_xml_query(query, xml_dispatch_table(), end), 0);
     EXPECT_EQ(end.said, "");
+    EXPECT_EQ(end.warnings, std::vector<std::string>{query + " line 1: the step <ztquery step=\"1\"> names no "
+                                                     "<errorfile> before the next step or the end of the file: it "
+                                                     "did not run"});
     EXPECT_EQ(end.steps_run, 1);
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.txt"));
     EXPECT_EQ(read_bytes(dir + "/s.txt"), "text ended OK ");

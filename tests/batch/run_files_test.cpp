@@ -202,8 +202,8 @@ std::vector<clash> clashes(const std::string& dir, const std::string& query_name
         for (const std::string& read : reads) over(w, read, batch_code::same_in_out, read);
     }
     // The query file named as the notes index of the output and as its
-    // companion, with no link: the first of the notes cases of the issue
-    // a user meets.
+    // companion, with no link: the way a user meets it (onotes.txt beside
+    // o.htm).
     if (ini) {
         out.push_back({"the notes index over the query file, by its name", dir + "/onotes.txt", dir + "/o.htm",
                        dir + "/s.txt", batch_code::output_names_query});

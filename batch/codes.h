@@ -33,9 +33,10 @@ inline constexpr int no_newvalue = 708;
 // calcvalues subtracting or dividing without an operand order ([Query]
 // Order 0 with operation 12 or 14).
 inline constexpr int no_order = 711;
-// The output is the input, or another file the query reads (a match,
-// aggregation or value-set file, a file the export reads besides its input,
-// the input of an earlier XML step).
+// The output, or the notes index file or a companion written beside it, is
+// the input, another file the query reads (a match, aggregation or
+// value-set file, a file the export reads besides its input, the input of
+// an earlier XML step) or another file the run writes.
 inline constexpr int same_in_out = 713;
 // XML query: a variable element names a variable that the table lacks.
 inline constexpr int variable_not_in_table = 714;
@@ -68,9 +69,14 @@ inline constexpr int gesmes_keys_too_long = gesmes_code::keys_too_long;
 // output or the output's notes index file: writing the status line would
 // destroy that file, so nothing is written.
 inline constexpr int status_names_a_file = 727;
-// The output ([Files] Outfile) names the query file: the export would
-// write its output over the query.
+// The output ([Files] Outfile), or the notes index file or a companion
+// written beside it, names the query file: the export would write over
+// the query.
 inline constexpr int output_names_query = 728;
+// The query file cannot be read (it is missing, a folder, or not to be
+// opened), or is not text zenrun reads (a UTF-16 or UTF-32 byte order
+// mark, a NUL byte).
+inline constexpr int query_file_unreadable = 729;
 // The time split's variable ([Query] VariableName) is not a variable of
 // the input table.
 inline constexpr int time_variable_missing = 730;
@@ -87,7 +93,8 @@ inline constexpr int text_holds_quote = 732;
 // An XML query file is damaged: a NUL byte, a tag longer than 999
 // characters or a value longer than 4999, an element left open at its line
 // end, a step without its status file, or a step number larger than a
-// number can be.
+// number can be; or it holds no step (no line begins with
+// `<ztquery step="1`).
 inline constexpr int malformed_xml_query = 733;
 // vardelete: the value list marks no value, names a number outside the
 // variable's values, removes every value, or the table has more

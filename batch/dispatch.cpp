@@ -111,6 +111,7 @@ dispatch_row registered_row(const export_registration& registration) {
     if (const export_registration* r = &registration; r->reads != nullptr) {
         row.inputs = [r](const export_args& args) { return r->reads(std::get<named_args>(args)); };
     }
+    if (registration.companions != nullptr) row.companions = registration.companions;
     return row;
 }
 

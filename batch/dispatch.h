@@ -37,6 +37,9 @@ struct dispatch_row {
     args_reader read;
     export_call call;  // empty: the export is not part of this build
     input_lister inputs = {};  // empty: the export reads its input only
+    // The files the export writes beside its output, by the output's path
+    // (empty: none but the notes index).
+    std::function<std::vector<std::string>(const std::string& out)> companions = {};
 };
 
 using dispatch_rows = std::vector<dispatch_row>;

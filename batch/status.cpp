@@ -1,6 +1,7 @@
 #include "batch/status.h"
 
 #include <string_view>
+#include <vector>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
@@ -55,23 +56,61 @@ bool names_one_file(const std::string& a, const std::string& b) {
     return names_written(platform::write_target_of(a), b);
 }
 
-int check_run_files(const std::string& query, const std::string& in, const std::string& out,
-                    const std::string& status, std::span<const std::string> reads) {
-    const platform::write_target output = platform::write_target_of(out);
-    if (names_written(output, in)) return batch_code::same_in_out;
-    for (const std::string& read : reads) {
-        if (names_written(output, read)) return batch_code::same_in_out;
+namespace {
+
+enum class file_role { query, read, written, status };
+
+struct run_file {
+    const std::string* path;
+    file_role role;
+};
+
+// The code of a written file that names another file of the run.
+int clash_code(file_role written, file_role other) {
+    if (written == file_role::status || other == file_role::status) return batch_code::status_names_a_file;
+    if (other == file_role::query) return batch_code::output_names_query;
+    return batch_code::same_in_out;
+}
+
+// Of two clashes, the one said: a file read or written over (713) before
+// a status file that would destroy one (727) before the query file (728).
+int first_of(int a, int b) {
+    constexpr int order[] = {batch_code::same_in_out, batch_code::status_names_a_file, batch_code::output_names_query};
+    for (int code : order) {
+        if (a == code || b == code) return code;
     }
-    if (!status.empty()) {
-        const platform::write_target status_file = platform::write_target_of(status);
-        const std::string notes = notes_path_for(out);
-        for (const std::string& other : {query, in, out, notes, notes_text_path(notes)}) {
-            if (names_written(status_file, other)) return batch_code::status_names_a_file;
-        }
-        for (const std::string& read : reads) {
-            if (names_written(status_file, read)) return batch_code::status_names_a_file;
-        }
-    }
-    if (names_written(output, query)) return batch_code::output_names_query;
     return 0;
+}
+
+}  // namespace
+
+int check_run_files(const run_files& f) {
+    std::vector<run_file> files;
+    auto add = [&](const std::string& path, file_role role) {
+        if (!path.empty()) files.push_back({&path, role});
+    };
+    add(f.query, file_role::query);
+    add(f.in, file_role::read);
+    for (const std::string& read : f.reads) add(read, file_role::read);
+    std::string notes, notes_text;
+    if (!f.out.empty()) {
+        notes = notes_path_for(f.out);
+        notes_text = notes_text_path(notes);
+    }
+    add(f.out, file_role::written);
+    add(notes, file_role::written);
+    add(notes_text, file_role::written);
+    for (const std::string& companion : f.companions) add(companion, file_role::written);
+    add(f.status, file_role::status);
+
+    int code = 0;
+    for (const run_file& written : files) {
+        if (written.role != file_role::written && written.role != file_role::status) continue;
+        const platform::write_target target = platform::write_target_of(*written.path);
+        for (const run_file& other : files) {
+            if (&other == &written || !names_written(target, *other.path)) continue;
+            code = first_of(code, clash_code(written.role, other.role));
+        }
+    }
+    return code;
 }

@@ -2,8 +2,8 @@
 // every report, so that after the run it holds the last outcome.
 #pragma once
 
-#include <span>
 #include <string>
+#include <vector>
 
 // The line of a failed run: "Error from ", the function name, ": " and the
 // code.
@@ -32,13 +32,23 @@ void forget_lost_status();
 // drive-letter systems name their files).
 bool names_one_file(const std::string& a, const std::string& b);
 
-// The check code of the files one run (or one step of an XML query) names,
-// compared by names_one_file: 713 when the output is the input or one of
-// the other files the run reads (`reads`: a match file, aggregation and
-// value-set files, the inputs of earlier steps); 727 when the status file
-// is the query file, one of those files, the output or the notes index
-// file (or its text side file) that an export writes beside the output;
-// 728 when the output is the query file; 0 when they are all apart. An
-// empty status path names no file.
-int check_run_files(const std::string& query, const std::string& in, const std::string& out,
-                    const std::string& status, std::span<const std::string> reads = {});
+// The files of one run, or of one step of an XML query: those it reads
+// and those it writes. An empty path names no file.
+struct run_files {
+    std::string query = {};               // the query file
+    std::string in = {};                  // the input
+    std::vector<std::string> reads = {};  // what else it reads: a match, aggregation or value-set file, a side
+                                          // INI file, the inputs of the earlier steps of an XML query
+    std::string out = {};  // the output; the notes index file and its text companion stand beside it
+    std::vector<std::string> companions = {};  // what else the function writes beside its output
+    std::string status = {};                   // the status file
+};
+
+// The one check of a run's files: every file it writes (the output, the
+// notes index file and its text companion, the companions, the status
+// file) is held against every file it reads and every other file it
+// writes, by names_one_file. 727 when the status file names another of
+// them; else 713 when a file written beside or as the output names the
+// input, another file the run reads, or another file it writes; else 728
+// when one of them names the query file; 0 when they are all apart.
+int check_run_files(const run_files& files);

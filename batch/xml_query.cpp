@@ -6,6 +6,7 @@
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/query_file.h"
 #include "batch/status.h"
 #include "batch/xml_tags.h"
 #include "core/codes.h"
@@ -19,6 +20,42 @@ constexpr int file_error = code::file_error;
 constexpr std::size_t function_size = 100;
 constexpr std::size_t path_size = 1000;
 constexpr std::size_t language_size = 3;
+
+constexpr std::string_view step_open = "<ztquery step=";
+
+// Where the reading of a query stands, so that a query that ends before
+// its steps are through says where and why.
+struct reading {
+    const std::string& path;
+    xml_tags& tags;
+    xml_query_end& end;
+    std::size_t step_line = 0;  // the line of the step being read
+    std::string step_tag = {};
+
+    // Ends the chain with code at line, for what (empty: at the tag there,
+    // whose code's sentence says what is wrong). The reader's own fault
+    // comes first: it is why the tag went wrong.
+    int ended(int code, std::size_t line, const std::string& what = {}) {
+        if (tags.malformed()) {
+            line = tags.fault_line();
+            end.said = path + " line " + std::to_string(line) + ": " + tags.fault();
+        } else {
+            end.said = path + " line " + std::to_string(line) + ": " + (what.empty() ? quoted_tag(tags.tag()) : what);
+        }
+        return code;
+    }
+    int ended_at_tag(int code, const std::string& what = {}) { return ended(code, tags.line(), what); }
+    int ended_at_step(int code, const std::string& what = {}) {
+        return ended(code, step_line, what.empty() ? "the step " + quoted_tag(step_tag) : what);
+    }
+    // A tag that opens a step: the step being read from now on.
+    bool at_step() {
+        if (!tags.is(step_open)) return false;
+        step_line = tags.line();
+        step_tag = tags.tag();
+        return true;
+    }
+};
 
 // --- Header -----------------------------------------------------------------
 
@@ -36,16 +73,41 @@ bool step_number_overflows(const xml_tags& tags) {
     return significant.size() > largest.size() || (significant.size() == largest.size() && significant > largest);
 }
 
+int step_number_too_large(reading& r) {
+    return r.ended_at_tag(batch_code::malformed_xml_query,
+                          "the step number of " + quoted_tag(r.tags.tag()) + " is larger than 2147483647");
+}
+
+// A tag that a user may have meant as a step: "ztquery" in any letter case.
+bool looks_like_step(const std::string& tag) {
+    return lower_case(tag).find("<ztquery") != std::string::npos;
+}
+
 // Reads the header settings up to the first step. Returns 1 at the first
-// step, 0 at the end of the file, or a check code.
-int read_header(xml_run& run, xml_tags& tags) {
+// step, or a check code: a file that ends before a step runs nothing, and
+// says where its steps went.
+int read_header(xml_run& run, reading& r) {
+    xml_tags& tags = r.tags;
+    std::size_t unread_step = 0;
+    std::string unread_tag;
     while (tags.next()) {
-        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
-        if (tags.is("<ztquery step=\"1")) return 1;
+        if (step_number_overflows(tags)) return step_number_too_large(r);
+        if (tags.is("<ztquery step=\"1")) {
+            r.at_step();
+            return 1;
+        }
+        if (unread_step == 0 && looks_like_step(tags.tag())) {
+            unread_step = tags.line();
+            unread_tag = tags.tag();
+        }
         if (tags.is("<ztlangsuffix")) {
             std::string v = tags.value();
             if (v.size() >= 2 && v[0] == ' ' && v[1] == ' ') v.clear();
-            if (v.size() > language_size) return batch_code::value_too_long;
+            if (v.size() > language_size) {
+                return r.ended_at_tag(batch_code::value_too_long, "the language of <ztlangsuffix> has " +
+                                                                      std::to_string(v.size()) +
+                                                                      " characters, more than 3");
+            }
             run.language = v;
         } else if (tags.is("<text id=\"and\"")) {
             run.title_words = tags.value() + ";";
@@ -63,9 +125,19 @@ int read_header(xml_run& run, xml_tags& tags) {
         } else if (tags.is("<symbol")) {
             run.symbols += tags.value() + ";";
         }
-        if (run.title_words.size() >= 100) return batch_code::title_words_too_long;
+        if (run.title_words.size() >= 100) {
+            return r.ended_at_tag(batch_code::title_words_too_long, "the title words reach " +
+                                                                         std::to_string(run.title_words.size()) +
+                                                                         " characters, more than 99");
+        }
     }
-    return tags.malformed() ? batch_code::malformed_xml_query : 0;
+    if (tags.malformed()) return r.ended_at_tag(batch_code::malformed_xml_query);
+    if (unread_step != 0) {
+        return r.ended(batch_code::malformed_xml_query, unread_step,
+                       quoted_tag(unread_tag) + " is not read as a step: the first step begins with <ztquery step=\"1\">");
+    }
+    r.end.said = r.path + ": no step: no line begins with <ztquery step=\"1\">";
+    return batch_code::malformed_xml_query;
 }
 
 // --- The run --------------------------------------------------------------------------
@@ -88,49 +160,55 @@ void report(const xml_run& run, int result) {
 
 // Reads a step head. Returns 1 when the head ended with its status file,
 // 2 when the next step began or the file ended first (the head is
-// malformed), 0 at the end of the file, or a check code.
-int read_step_head(xml_run& run, xml_tags& tags) {
+// malformed), or a check code.
+int read_step_head(xml_run& run, reading& r) {
+    xml_tags& tags = r.tags;
     run.has_errorfile = false;
+    auto too_long = [&](std::size_t size) {
+        return r.ended_at_tag(batch_code::value_too_long,
+                              "the value of " + quoted_tag(tags.tag()) + " is longer than " + std::to_string(size - 1) +
+                                  " characters");
+    };
     auto bounded = [&](std::string& field, std::size_t size) {
         field = tags.value();
         return field.size() < size;
     };
-    bool any = false;
     while (tags.next()) {
-        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
-        if (tags.is("<ztquery step=")) return 2;
-        if (tags.tag()[0] == '<') any = true;
-        bool fits = true;
-        if (tags.is("<function")) fits = bounded(run.function, function_size);
-        else if (tags.is("<infile")) fits = bounded(run.in, path_size);
-        else if (tags.is("<outfile")) fits = bounded(run.out, path_size);
-        else if (tags.is("<errorfile")) {
-            if (!bounded(run.errorfile, path_size)) return batch_code::value_too_long;
+        if (step_number_overflows(tags)) return step_number_too_large(r);
+        if (tags.is(step_open)) return 2;
+        if (tags.is("<function")) {
+            if (!bounded(run.function, function_size)) return too_long(function_size);
+        } else if (tags.is("<infile")) {
+            if (!bounded(run.in, path_size)) return too_long(path_size);
+        } else if (tags.is("<outfile")) {
+            if (!bounded(run.out, path_size)) return too_long(path_size);
+        } else if (tags.is("<errorfile")) {
+            if (!bounded(run.errorfile, path_size)) return too_long(path_size);
             run.has_errorfile = true;
             return 1;
         }
-        if (!fits) return batch_code::value_too_long;
     }
-    if (tags.malformed()) return batch_code::malformed_xml_query;
+    if (tags.malformed()) return r.ended_at_tag(batch_code::malformed_xml_query);
     // A head that the file ends in is a step without its status file.
-    return any ? 2 : 0;
+    return 2;
 }
 
 // Reads the options of a step up to the next step; returns 0 or the check
 // code that ends the chain. at_next_step tells whether the next step's tag
 // was read.
-int read_options(xml_run& run, xml_tags& tags, const xml_row* row, bool& at_next_step) {
+int read_options(xml_run& run, reading& r, const xml_row* row, bool& at_next_step) {
+    xml_tags& tags = r.tags;
     at_next_step = false;
     while (tags.next()) {
-        if (step_number_overflows(tags)) return batch_code::malformed_xml_query;
-        if (tags.is("<ztquery step=")) {
+        if (step_number_overflows(tags)) return step_number_too_large(r);
+        if (tags.is(step_open)) {
             at_next_step = true;
             return 0;
         }
         if (row == nullptr || tags.tag()[0] != '<') continue;
         if (row->element) {
             int taken = row->element(run, tags);
-            if (taken < 0) return -taken;
+            if (taken < 0) return r.ended_at_tag(-taken);
             if (taken == 1) continue;
         }
         for (const xml_option& o : row->options) {
@@ -140,7 +218,7 @@ int read_options(xml_run& run, xml_tags& tags, const xml_row* row, bool& at_next
             }
         }
     }
-    return tags.malformed() ? batch_code::malformed_xml_query : 0;
+    return tags.malformed() ? r.ended_at_tag(batch_code::malformed_xml_query) : 0;
 }
 
 // The language of the run is the reader's language for the run, and only
@@ -183,53 +261,70 @@ struct step_state_scope {
     step_state_scope& operator=(const step_state_scope&) = delete;
 };
 
-int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_rows& rows,
-              std::string& last_errorfile) {
-    int at_step = read_header(run, tags);
+int run_steps(xml_run& run, reading& r, const xml_rows& rows, std::string& last_errorfile) {
+    int at_step = read_header(run, r);
     if (at_step != 1) return at_step;
     core_globals().lang_suffix = run.language;
     read_files files;
     // A status file that names a file of the step is not written.
-    auto check_files = [&](const std::vector<std::string>& reads) {
-        const int code = check_run_files(query, run.in, run.out, run.has_errorfile ? run.errorfile : "", reads);
+    auto check_files = [&](std::vector<std::string> reads, std::vector<std::string> companions) {
+        const int code = check_run_files({.query = r.path,
+                                          .in = run.in,
+                                          .reads = std::move(reads),
+                                          .out = run.out,
+                                          .companions = std::move(companions),
+                                          .status = run.has_errorfile ? run.errorfile : std::string()});
         if (code == batch_code::status_names_a_file) last_errorfile.clear();
-        return code;
+        return code != 0 ? r.ended_at_step(code) : 0;
+    };
+    // The result of a step that ran is the run's code: a step before it
+    // that could not be read is no longer what the run ended with, and is
+    // said apart.
+    auto step_result = [&](int result) {
+        run.code = result;
+        if (!r.end.said.empty()) r.end.warnings.push_back(std::move(r.end.said));
+        r.end.said.clear();
     };
     while (true) {
         // The file a run's line names is one of the step that gave its code.
         platform::forget_file_failure();
-        int head = read_step_head(run, tags);
+        int head = read_step_head(run, r);
         last_errorfile = run.has_errorfile ? run.errorfile : std::string();
-        if (head == 0) return run.code;  // the file ends inside the head: nothing to run
         if (head == 2) {
             // A step without its status file cannot report; it does not run,
             // and the step that follows it is read as a step of its own.
-            run.code = batch_code::malformed_xml_query;
+            run.code = r.ended_at_step(batch_code::malformed_xml_query,
+                                       "the step " + quoted_tag(r.step_tag) +
+                                           " names no <errorfile> before the next step or the end of the file: it did "
+                                           "not run");
+            if (!r.tags.is(step_open)) return run.code;
+            r.at_step();
             continue;
         }
         if (head != 1) return head;
-        if (int code = check_files(files.given); code != 0) return code;
+        if (int code = check_files(files.given, {}); code != 0) return code;
 
         const xml_row* row = find_row(rows, run.function);
         std::vector<std::string> others;
         bool at_next_step = false;
         int result = 0;
         if (row == nullptr || !row->call) {
-            int code = read_options(run, tags, nullptr, at_next_step);
+            int code = read_options(run, r, nullptr, at_next_step);
             if (code != 0) return code;
             // A function this zenrun does not offer, or whose export it
             // lacks, calls nothing and says so in the step's status file,
             // as an INI query does.
             result = batch_code::no_function;
             report(run, result);
-            run.code = result;
+            step_result(result);
         } else if (row->reads_own_options) {
             files.step_reads(run.in, others);
-            result = row->call(run, tags);
+            ++r.end.steps_run;
+            result = row->call(run, r.tags);
             files.step_ended(run.out, result);
             report(run, result);
-            run.code = result;
-            int code = read_options(run, tags, nullptr, at_next_step);
+            step_result(result);
+            int code = read_options(run, r, nullptr, at_next_step);
             if (code != 0) return code;
         } else {
             // The step's state, made by its begin, lasts until it ends.
@@ -237,29 +332,33 @@ int run_steps(const std::string& query, xml_run& run, xml_tags& tags, const xml_
             if (row->begin) {
                 if (int code = row->begin(run); code != 0) {
                     report(run, code);
-                    return code;
+                    return r.ended_at_step(code);
                 }
             }
-            int code = read_options(run, tags, row, at_next_step);
-            if (code == 0 && row->end) code = row->end(run);
+            int code = read_options(run, r, row, at_next_step);
+            if (code == 0 && row->end && (code = row->end(run)) != 0) r.ended_at_step(code);
             if (code != 0) {
                 report(run, code);
                 return code;
             }
-            if (row->inputs) {
-                others = row->inputs(run);
+            if (row->inputs || row->companions) {
+                if (row->inputs) others = row->inputs(run);
                 std::vector<std::string> reads = files.given;
                 reads.insert(reads.end(), others.begin(), others.end());
-                if (int checked = check_files(reads); checked != 0) return checked;
+                const int checked =
+                    check_files(std::move(reads), row->companions ? row->companions(run.out) : std::vector<std::string>());
+                if (checked != 0) return checked;
             }
             files.step_reads(run.in, others);
-            result = row->call(run, tags);
+            ++r.end.steps_run;
+            result = row->call(run, r.tags);
             files.step_ended(run.out, result);
             report(run, result);
-            run.code = result;
+            step_result(result);
             if (row->finish) row->finish(run);
         }
         if (!at_next_step) return run.code;
+        r.at_step();
     }
 }
 
@@ -387,6 +486,7 @@ xml_row registered_step(const export_registration& registration) {
     if (r->reads != nullptr) {
         row.inputs = [r](const xml_run& run) { return r->reads(step_args(run, *r)); };
     }
+    if (r->companions != nullptr) row.companions = r->companions;
     return row;
 }
 
@@ -397,26 +497,41 @@ std::string_view option_key(const step_source& from) {
 int run_xml_query(const std::string& path) { return run_xml_query(path, xml_dispatch_table()); }
 
 int run_xml_query(const std::string& path, const xml_rows& rows) {
-    std::string function;
-    return run_xml_query(path, rows, function);
+    xml_query_end end;
+    return run_xml_query(path, rows, end);
 }
 
-int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function) {
-    function.clear();
-    platform::stream_ptr file = platform::stream::open(path, "r");
-    if (!file) return file_error;
+int run_xml_query(const std::string& path, const xml_rows& rows, xml_query_end& end) {
+    end = xml_query_end{};
+    const query_file_check file = check_query_file(path);
+    if (file.kind != query_file_kind::text) {
+        end.said = file.said + "; no step ran";
+        return file.kind == query_file_kind::not_text ? batch_code::malformed_xml_query : file_error;
+    }
+    platform::stream_ptr stream = platform::stream::open(path, "r");
+    if (!stream) {
+        end.said = "the query file " + path + " cannot be read; no step ran";
+        return file_error;
+    }
     language_scope language;
     xml_run run;
     run.query_path = path;
-    xml_tags tags(*file);
+    xml_tags tags(*stream);
+    reading r{path, tags, end};
     std::string last_errorfile;
     int code;
     try {
-        code = run_steps(path, run, tags, rows, last_errorfile);
+        code = run_steps(run, r, rows, last_errorfile);
     } catch (const std::bad_alloc&) {
         code = code::no_memory;
     }
     if (code > 700 && !last_errorfile.empty()) write_status_error(last_errorfile, "check", code);
-    function = run.function.empty() && code > 700 ? std::string("check") : run.function;
+    end.function = run.function.empty() && code > 700 ? std::string("check") : run.function;
+    if (!end.said.empty()) {
+        end.said += end.steps_run == 0 ? std::string("; no step ran")
+                                       : "; " + std::to_string(end.steps_run) +
+                                             (end.steps_run == 1 ? " step" : " steps") +
+                                             " ran before it: the status files that they name tell their outcome";
+    }
     return code;
 }

@@ -103,6 +103,9 @@ struct xml_row {
     // The files the step reads besides its input, once its options are
     // read: its output and status file may name none of them.
     std::function<std::vector<std::string>(const xml_run&)> inputs = {};
+    // The files the step writes beside its output besides the notes index,
+    // by the output's path.
+    std::function<std::vector<std::string>(const std::string& out)> companions = {};
 };
 using xml_rows = std::vector<xml_row>;
 
@@ -121,11 +124,27 @@ operation_values step_values(const xml_run& run, const operation_registration& r
 // The held value an option element sets.
 std::string_view option_key(const step_source& from);
 
+// How an XML query ended, for the line on standard error.
+struct xml_query_end {
+    // The function of the step that gave the code or ended the chain
+    // ("check" for a check before any step).
+    std::string function;
+    // The steps whose function was called.
+    int steps_run = 0;
+    // Where the query ended before its steps were through, and why, as a
+    // user is told: the query file and its line, what is wrong there, and
+    // whether any step ran. Empty when every step was read.
+    std::string said;
+    // A step that could not be read and did not run, where a later step
+    // ran and gave the run its code: the same, without what ran.
+    std::vector<std::string> warnings;
+};
+
 // Runs the XML query file at path and returns the run's code: the result of
-// the last step that ran, or the code that ended the chain; 0 for a file
-// without steps; 400 when it cannot be opened.
+// the last step that ran, or the code that ended the chain; 400 when it
+// cannot be read, 733 when it is no text zenrun reads, is damaged or holds
+// no step.
 int run_xml_query(const std::string& path);
 int run_xml_query(const std::string& path, const xml_rows& rows);
-// The same, telling in `function` the function of the step that gave the
-// code or ended the chain ("check" for a check before any step).
-int run_xml_query(const std::string& path, const xml_rows& rows, std::string& function);
+// The same, telling in end how it ended.
+int run_xml_query(const std::string& path, const xml_rows& rows, xml_query_end& end);

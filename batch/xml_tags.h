@@ -3,12 +3,15 @@
 // Stored query files rely on its rules rather than on XML's: a tag is the
 // text up to and including the next '>' (or up to the line end), it matches
 // an element when it begins with the element's text in the same letter
-// case, so an indented element matches nothing, and a value runs from a
-// matched tag to the next '<' (which is consumed) or the line end. Every
-// read is bounded: a tag longer than any element can be, an element left
-// open at its line end or a NUL byte makes the file malformed.
+// case, and a value runs from a matched tag to the next '<' (which is
+// consumed) or the line end. Blanks and TABs before a tag are no part of
+// it, so an element indented by an editor is read as one at the start of
+// its line. Every read is bounded: a tag longer than any element can be, an
+// element left open at its line end or a NUL byte makes the file
+// malformed, and the reader tells on which line and why.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,15 +34,31 @@ public:
     bool is(std::string_view element) const { return tag_.starts_with(element); }
     bool malformed() const { return malformed_; }
 
+    // The line (from 1) on which the current tag begins.
+    std::size_t line() const { return tag_line_; }
+    // What makes the file malformed, and the line it is on; empty while it
+    // is not.
+    const std::string& fault() const { return fault_; }
+    std::size_t fault_line() const { return fault_line_; }
+
     // The longest tag a query file holds, and the longest value.
     static constexpr std::size_t tag_limit = 999;
     static constexpr std::size_t value_limit = 4999;
 
 private:
     int get();
+    void unget(int c);
+    void fail(std::size_t line, std::string what);
 
     platform::stream& file_;
     std::string tag_;
     bool malformed_ = false;
     bool ended_ = false;
+    std::size_t line_ = 1;  // the line of the reading position
+    std::size_t tag_line_ = 1;
+    std::string fault_;
+    std::size_t fault_line_ = 0;
 };
+
+// A tag as a message quotes it: its first characters, without its line end.
+std::string quoted_tag(std::string_view tag);

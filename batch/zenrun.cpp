@@ -1,15 +1,14 @@
 #include "batch/zenrun.h"
 
-#include <filesystem>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "batch/codes.h"
 #include "batch/ini_query.h"
+#include "batch/query_file.h"
 #include "batch/run_codes.h"
 #include "batch/status.h"
 #include "batch/xml_query.h"
@@ -18,19 +17,28 @@
 #include "exports/frame/export_codes.h"
 #include "platform/file_failure.h"
 #include "platform/messages.h"
+#include "platform/profile.h"
 
 namespace {
 
 // The query-file path is taken into a buffer of this size.
 constexpr std::size_t query_path_size = 1000;
 
-bool readable(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 bool is_xml_query(const std::string& path) {
     return path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".xml");
+}
+
+// A section the query names twice: the profile rules read the keys under
+// its first line alone, which a user who wrote it again for more options
+// does not expect.
+std::string repeated_section_said(const std::string& path, const platform::repeated_section& section) {
+    std::string lines;
+    for (std::size_t i = 0; i < section.lines.size(); ++i) {
+        if (i > 0) lines += i + 1 == section.lines.size() ? " and " : ", ";
+        lines += std::to_string(section.lines[i]);
+    }
+    return path + ": [" + section.name + "] is written at lines " + lines + ": only the keys under line " +
+           std::to_string(section.lines.front()) + " are read";
 }
 
 // Writes the outcome line to the query's status file and keeps the error
@@ -60,15 +68,20 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     if (q.outfile.empty()) return batch_code::no_outfile;
     // No file of the run may be written over another, however the paths
     // are spelled.
-    auto check_files = [&](std::span<const std::string> reads) {
-        const int code = check_run_files(q.path, q.infile, q.outfile, q.errorfile, reads);
+    auto check_files = [&](std::vector<std::string> reads, std::vector<std::string> companions) {
+        const int code = check_run_files({.query = q.path,
+                                          .in = q.infile,
+                                          .reads = std::move(reads),
+                                          .out = q.outfile,
+                                          .companions = std::move(companions),
+                                          .status = q.errorfile});
         if (code == batch_code::status_names_a_file) {
             q.errorfile.clear();
             end.no_status = "no status file written: it would name a file the query reads, the output or its notes file";
         }
         return code;
     };
-    if (int code = check_files({}); code != 0) return code;
+    if (int code = check_files({}, {}); code != 0) return code;
 
     q.function = read_text(q, "Query", "Function", 100);
     if (q.failure != 0) return q.failure;
@@ -78,8 +91,10 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
 
     export_args args;
     if (int code = row->read(q, args); code != 0) return code;
-    if (row->inputs) {
-        if (int code = check_files(row->inputs(args)); code != 0) return code;
+    if (row->inputs || row->companions) {
+        const int code = check_files(row->inputs ? row->inputs(args) : std::vector<std::string>(),
+                                     row->companions ? row->companions(q.outfile) : std::vector<std::string>());
+        if (code != 0) return code;
     }
     const int result = row->call(args);
     // The code's sentence is that of the function that gave it, also
@@ -145,16 +160,29 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
         return batch_code::query_path_too_long;
     }
     if (is_xml_query(path)) {
-        // Every step of an XML query reports in the status file it names.
-        end.no_status = readable(path) ? "the status files that its steps name tell the outcome"
-                                       : "no status file written: the query file " + path + " cannot be read";
+        // Every step of an XML query reports in the status file it names;
+        // a query that ended before its steps were through says where.
         forget_lost_status();
-        const int code = run_xml_query(path, table.xml, end.function);
+        xml_query_end xml_end;
+        const int code = run_xml_query(path, table.xml, xml_end);
+        end.function = xml_end.function;
+        end.warnings = std::move(xml_end.warnings);
+        end.no_status = xml_end.said.empty() ? "the status files that its steps name tell the outcome" : xml_end.said;
         if (!lost_status_file().empty()) {
-            end.no_status = status_not_written(lost_status_file());
+            end.no_status = (xml_end.said.empty() ? "" : xml_end.said + "; ") + status_not_written(lost_status_file());
             end.status_lost = true;
         }
         return code;
+    }
+
+    // A query file that cannot be read is said as such, never taken for
+    // one that names nothing.
+    if (const query_file_check file = check_query_file(path); file.kind != query_file_kind::text) {
+        end.no_status = "no status file written: " + file.said;
+        return batch_code::query_file_unreadable;
+    }
+    for (const platform::repeated_section& section : platform::profile_repeated_sections(path)) {
+        end.warnings.push_back(repeated_section_said(path, section));
     }
 
     ini_query q;
@@ -166,14 +194,11 @@ int run_any_query(const std::string& path, const zenrun_table& table, run_end& e
         end.no_status = "no status file written: its path ([Files] Errorfile) is too long";
         return q.failure;
     }
-    if (!q.errorfile.empty() && names_one_file(q.errorfile, path)) {
+    if (check_run_files({.query = path, .status = q.errorfile}) != 0) {
         end.no_status = "no status file written: it would name the query file";
         return batch_code::status_names_a_file;
     }
-    if (q.errorfile.empty()) {
-        end.no_status = readable(path) ? "no status file written: the query names none ([Files] Errorfile)"
-                                       : "no status file written: the query file " + path + " cannot be read";
-    }
+    if (q.errorfile.empty()) end.no_status = "no status file written: the query names none ([Files] Errorfile)";
 
     bool reported = false;
     int code;
@@ -227,6 +252,7 @@ const char* run_code_message(const zenrun_table& table, const std::string& funct
 }
 
 void print_run_end(std::FILE* err, int code, const run_end& end) {
+    for (const std::string& warning : end.warnings) std::fprintf(err, "zenrun: %s\n", warning.c_str());
     if (code <= 0 && !end.status_lost) return;
     const char* message = nullptr;
     if (code > 0) message = end.message != nullptr ? end.message : run_code_message(zenrun_functions(), end.function, code);

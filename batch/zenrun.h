@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "batch/dispatch.h"
 #include "batch/xml_query.h"
@@ -48,6 +49,9 @@ struct run_end {
     // step of an XML query) noted it; none noted when the failure was no
     // file's.
     platform::file_failure failed_file;
+    // What the user should know of a run however it ended (a section named
+    // twice, whose later keys are passed over), one line each.
+    std::vector<std::string> warnings;
 };
 // The same, telling in end what the status file got.
 int run_query(const std::string& path, const dispatch_rows& rows, run_end& end);
@@ -59,11 +63,12 @@ int run_query(const std::string& path, const zenrun_table& table, run_end& end);
 // the exports share; null for none.
 const char* run_code_message(const zenrun_table& table, const std::string& function, int code);
 
-// Prints on err, in one line, what ended a run that did not end OK: the
-// status line written, or the code and what stands in its place, each with
-// the sentence of the code (end.message) where its table has one.
-// Prints nothing for a run that ended OK (code 0 or below) unless its
-// status file could not be written.
+// Prints on err the run's warnings, a line each, and then, in one line,
+// what ended a run that did not end OK: the status line written, or the
+// code and what stands in its place, each with the sentence of the code
+// (end.message) where its table has one. Prints no such line for a run
+// that ended OK (code 0 or below) unless its status file could not be
+// written.
 void print_run_end(std::FILE* err, int code, const run_end& end);
 
 // Prints on out the usage line and the functions of the table's INI and

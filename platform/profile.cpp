@@ -528,6 +528,24 @@ std::vector<std::string> profile_section_keys(const std::string& path, std::stri
     return keys;
 }
 
+std::vector<repeated_section> profile_repeated_sections(const std::string& path) {
+    std::vector<repeated_section> sections;
+    auto p = load(path.c_str());
+    if (!p) return sections;
+    std::unordered_map<std::string, std::size_t> seen;  // folded name -> its entry in sections
+    std::size_t line = 0;
+    for_each_line(p->text, [&](std::string_view text, std::size_t, std::size_t) {
+        ++line;
+        line_info info = classify(text);
+        if (info.kind != line_kind::section) return;
+        auto [it, fresh] = seen.try_emplace(fold(info.name), sections.size());
+        if (fresh) sections.push_back({std::string(info.name), {}});
+        sections[it->second].lines.push_back(line);
+    });
+    std::erase_if(sections, [](const repeated_section& s) { return s.lines.size() < 2; });
+    return sections;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 

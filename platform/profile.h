@@ -114,6 +114,15 @@ std::vector<std::string> profile_section_names(const std::string& path);
 // Keys of one section in file order.
 std::vector<std::string> profile_section_keys(const std::string& path, std::string_view section);
 
+// A section that a file names more than once (in any letter case), with
+// the lines (from 1) that name it: only the keys under the first of them
+// are read.
+struct repeated_section {
+    std::string name;  // as the first of them writes it
+    std::vector<std::size_t> lines;
+};
+std::vector<repeated_section> profile_repeated_sections(const std::string& path);
+
 // One INI file built in memory and written in one pass, for files that are
 // written whole (notes index files): sections and keys in insertion order,
 // a later set of the same key replacing the earlier value.

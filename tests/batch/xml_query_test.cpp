@@ -84,60 +84,140 @@ xml_rows rows_recording(const char* function, std::vector<std::array<std::option
 
 TEST(XmlTags, ReaderRules) {
     const std::string dir = scratch_dir("xml_tags");
-    write_bytes(dir + "/t.xml", "<a>one</a>\n  <b>two</b>\n<c x=\"1\">three<d>\n");
+    write_bytes(dir + "/t.xml", "<a>one</a>\n  <b>two</b>\n\t \t<c x=\"1\">three<d>\n");
     auto file = platform::stream::open(dir + "/t.xml", "r");
     xml_tags tags(*file);
     ASSERT_TRUE(tags.next_element());
     EXPECT_EQ(tags.tag(), "<a>");
+    EXPECT_EQ(tags.line(), 1u);
     EXPECT_EQ(tags.value(), "one");
-    // The rest of the closing tag, the line end and the indented element
-    // are tags that begin with something else than '<'.
+    // The rest of the closing tag and the line end are tags that begin with
+    // something else than '<'.
     ASSERT_TRUE(tags.next());
     EXPECT_EQ(tags.tag(), "/a>");
     ASSERT_TRUE(tags.next());
     EXPECT_EQ(tags.tag(), "\n");
+    EXPECT_EQ(tags.line(), 1u);
+    // Blanks and TABs before an element are no part of it: the indented
+    // elements are read as they stand.
     ASSERT_TRUE(tags.next());
-    EXPECT_FALSE(tags.is("<b"));
+    EXPECT_EQ(tags.tag(), "<b>");
+    EXPECT_EQ(tags.line(), 2u);
+    EXPECT_EQ(tags.value(), "two");
     ASSERT_TRUE(tags.next_element());
     EXPECT_TRUE(tags.is("<c x="));
+    EXPECT_EQ(tags.line(), 3u);
     EXPECT_EQ(tags.value(), "three");  // its '<' consumed: "d>" is what follows
     ASSERT_TRUE(tags.next());
     EXPECT_EQ(tags.tag(), "d>");
     EXPECT_FALSE(tags.malformed());
+    EXPECT_EQ(tags.fault(), "");
 }
 
+// A damaged query ends with its code and says on which line and what is
+// wrong there, and that no step ran (or how many did before it); nothing
+// of the damaged step runs.
 TEST(XmlQuery, MalformedFilesAreRefused) {
     const std::string dir = scratch_dir("xml_malformed");
     const std::string status = dir + "/s.txt";
-    const std::string good = xml_file("", {{"text", dir + "/in.zt", dir + "/out.txt", status, ""}});
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
     struct bad {
         const char* name;
         std::string body;
+        int code;
+        std::string said;  // after the query file's path
     };
-    const std::string step_head = "<function>text</function>\n<infile>" + dir + "/in.zt</infile>\n<outfile>" + dir +
-                                  "/out.txt</outfile>\n<errorfile>" + status + "</errorfile>\n</ztquery>\n";
+    const std::string step_head = "<function>text</function>\n<infile>" + in + "</infile>\n<outfile>" + dir +
+                                  "/out.txt</outfile>\n<errorfile>" + status + "</errorfile>\n";
+    const std::string text_options = "<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n";
+    const std::string no_step = "; no step ran";
+    const std::string one_step = "; 1 step ran before it: the status files that they name tell their outcome";
     const bad cases[] = {
-        {"a NUL byte", "<?xml version=\"1.0\"?>\n<ztquery step=\"1\">\n<function>te" + std::string(1, '\0') + "xt"},
-        {"a 1 MB attribute", "<ztquery step=\"1\">\n<function a=\"" + std::string(1 << 20, 'x') + "\">text</function>\n"},
-        {"an element left open", "<ztquery step=\"1\">\n<function\n>text</function>\n"},
+        {"a NUL byte", "<?xml version=\"1.0\"?>\n<ztquery step=\"1\">\n<function>te" + std::string(1, '\0') + "xt",
+         733, " is not text zenrun reads: line 3 holds a NUL byte" + no_step},
+        {"a UTF-16 byte order mark", "\xFF\xFE<\0z\0", 733,
+         " is not text zenrun reads: it begins with a UTF-16 or UTF-32 byte order mark" + no_step},
+        {"a 1 MB attribute", "<ztquery step=\"1\">\n<function a=\"" + std::string(1 << 20, 'x') + "\">text</function>\n",
+         733, " line 2: a tag longer than 999 characters" + no_step},
+        {"a 5000-character value", "<ztquery step=\"1\">\n" + step_head + "<rowlength>" + std::string(5000, '8') +
+         "</rowlength>\n", 733, " line 6: the value of <rowlength> is longer than 4999 characters" + no_step},
+        {"an element left open", "<ztquery step=\"1\">\n<function\n>text</function>\n", 733,
+         " line 2: <function is not closed by '>' before its line ends" + no_step},
         {"a step without its status file",
-         "<ztquery step=\"1\">\n<function>text</function>\n<infile>a</infile>\n<outfile>b</outfile>\n"},
-        {"a first step numbered past any number", "<ztquery step=\"99999999999999999999\">\n" + step_head},
-        {"a step 1 numbered past any number", "<ztquery step=\"12147483648\">\n" + step_head},
+         "<ztquery step=\"1\">\n<function>text</function>\n<infile>a</infile>\n<outfile>b</outfile>\n", 733,
+         " line 1: the step <ztquery step=\"1\"> names no <errorfile> before the next step or the end of the file: "
+         "it did not run" + no_step},
+        {"a step that the file ends in", "<ztqueries>\n<ztquery step=\"1\">\n", 733,
+         " line 2: the step <ztquery step=\"1\"> names no <errorfile> before the next step or the end of the file: "
+         "it did not run" + no_step},
+        {"a first step numbered past any number", "<ztquery step=\"99999999999999999999\">\n" + step_head, 733,
+         " line 1: the step number of <ztquery step=\"99999999999999999999\"> is larger than 2147483647" + no_step},
+        {"a step 1 numbered past any number", "<ztquery step=\"12147483648\">\n" + step_head, 733,
+         " line 1: the step number of <ztquery step=\"12147483648\"> is larger than 2147483647" + no_step},
         {"a later step numbered past any number",
-         "<ztquery step=\"1\">\n" + step_head + "<ztquery step=\"99999999999999999999\">\n" + step_head},
+         "<ztquery step=\"1\">\n" + step_head + text_options + "<ztquery step=\"99999999999999999999\">\n" + step_head,
+         733, " line 8: the step number of <ztquery step=\"99999999999999999999\"> is larger than 2147483647" + no_step},
+        {"a later element left open", "<ztquery step=\"1\">\n" + step_head + text_options + "<ztquery step=\"2\">\n<infile\n",
+         733, " line 9: <infile is not closed by '>' before its line ends" + one_step},
+        {"a header language over three characters", "<ztqueries>\n<ztlangsuffix>toolong</ztlangsuffix>\n"
+         "<ztquery step=\"1\">\n" + step_head, 722,
+         " line 2: the language of <ztlangsuffix> has 7 characters, more than 3" + no_step},
+        {"a function value over 99 characters", "<ztquery step=\"1\">\n<function>" + std::string(100, 'f') +
+         "</function>\n", 722, " line 2: the value of <function> is longer than 99 characters" + no_step},
+        {"title words over 99 characters", "<text id=\"and\">" + std::string(60, 'a') + "</text>\n<text id=\"by\">" +
+         std::string(60, 'b') + "</text>\n<ztquery step=\"1\">\n" + step_head, 723,
+         " line 2: the title words reach 122 characters, more than 99" + no_step},
+        {"no step", "<ztqueries>\n<rounding>1</rounding>\n</ztqueries>\n", 733,
+         ": no step: no line begins with <ztquery step=\"1\">" + no_step},
+        {"an empty file", "", 733, ": no step: no line begins with <ztquery step=\"1\">" + no_step},
+        {"a step in capitals", "<ztqueries>\n<ZTQUERY step=\"1\">\n" + step_head, 733,
+         " line 2: <ZTQUERY step=\"1\"> is not read as a step: the first step begins with <ztquery step=\"1\">" +
+             no_step},
+        {"no step 1", "<ztqueries>\n<ztquery step=\"2\">\n" + step_head, 733,
+         " line 2: <ztquery step=\"2\"> is not read as a step: the first step begins with <ztquery step=\"1\">" +
+             no_step},
     };
     for (const bad& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run_query(write_query(dir, c.body)), batch_code::malformed_xml_query);
+        std::filesystem::remove(dir + "/out.txt");
+        std::filesystem::remove(status);
+        const std::string query = write_query(dir, c.body);
+        xml_query_end end;
+        EXPECT_EQ(run_xml_query(query, xml_dispatch_table(), end), c.code);
+        EXPECT_EQ(end.said, (c.said.starts_with(" is not") ? "the query file " : "") + query + c.said);
+        // Only a step read whole before the damage runs.
+        EXPECT_EQ(std::filesystem::exists(dir + "/out.txt"), c.said.ends_with(one_step));
+        EXPECT_EQ(end.steps_run, c.said.ends_with(one_step) ? 1 : 0);
     }
-    EXPECT_EQ(run_query(dir + "/none.xml"), 400);
+    xml_query_end end;
+    EXPECT_EQ(run_xml_query(dir + "/none.xml", xml_dispatch_table(), end), 400);
+    EXPECT_EQ(end.said, "the query file " + dir + "/none.xml cannot be read: No such file or directory; no step ran");
+    EXPECT_EQ(run_xml_query(dir, xml_dispatch_table(), end), 400);
+    EXPECT_EQ(end.said, "the query file " + dir + " cannot be read: Is a directory; no step ran");
 }
 
-TEST(XmlQuery, HeaderWithoutStepsRunsNothing) {
-    const std::string dir = scratch_dir("xml_nosteps");
-    EXPECT_EQ(run_query(write_query(dir, "<ztqueries>\n<rounding>1</rounding>\n</ztqueries>\n")), 0);
-    EXPECT_EQ(run_xml_query(write_query(dir, "")), 0);
+// A step without its status file does not run, and the step after it
+// runs: the run ends with that step's code, and the step that did not run
+// is said apart.
+TEST(XmlQuery, AStepAfterADamagedOneRunsOn) {
+    const std::string dir = scratch_dir("xml_after_damage");
+    const std::string in = dir + "/in.zt";
+    write_bytes(in, table_with_cells());
+    const std::string query = write_query(
+        dir, "<ztquery step=\"1\">\n<function>text</function>\n<infile>" + in + "</infile>\n<outfile>" + dir +
+                 "/a.txt</outfile>\n<ztquery step=\"2\">\n<function>text</function>\n<infile>" + in +
+                 "</infile>\n<outfile>" + dir + "/b.txt</outfile>\n<errorfile>" + dir +
+                 "/s.txt</errorfile>\n<rowlength>80</rowlength>\n<pagelength>60</pagelength>\n</ztquery>\n");
+    xml_query_end end;
+    EXPECT_EQ(run_xml_query(query, xml_dispatch_table(), end), 0);
+    EXPECT_EQ(end.said, "");
+    EXPECT_EQ(end.warnings, std::vector<std::string>{query + " line 1: the step <ztquery step=\"1\"> names no "
+                                                     "<errorfile> before the next step or the end of the file: it "
+                                                     "did not run"});
+    EXPECT_EQ(end.steps_run, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/a.txt"));
+    EXPECT_EQ(read_bytes(dir + "/s.txt"), "text ended OK ");
 }
 
 TEST(XmlQuery, ChainOfStepsWithCarriedOptions) {
@@ -253,13 +333,13 @@ TEST(XmlQuery, HeaderSettings) {
                               "</infile>\n<outfile>o</outfile>\n<errorfile>" + dir + "/s.txt</errorfile>\n";
     EXPECT_EQ(run_xml_query(write_query(dir, "<ztlangsuffix>en</ztlangsuffix>\n<text id=\"and\">and</text>\n"
                                              "<text id=\"by\">by</text>\n<text id=\"unit\">unit</text>\n"
-                                             " <symbol1>x</symbol1>\n" + steps),
+                                             "\t<symbol1>x</symbol1>\n" + steps),
                             rows),
               0);
     EXPECT_EQ(seen_words, "and;by;unit");
     EXPECT_EQ(seen_lang, "en");
-    // The indented symbol element is not seen: the usual symbols stand.
-    EXPECT_EQ(seen_symbols, ".;..;...;....;.....;......;.......;-");
+    // The indented symbol element is read as it stands.
+    EXPECT_EQ(seen_symbols, "x;");
     EXPECT_EQ(core_globals().lang_suffix, "");  // the run leaves the language as it found it
     EXPECT_EQ(run_xml_query(write_query(dir, "<ztlangsuffix>  en</ztlangsuffix>\n<symbol1>a</symbol1>\n"
                                              "<symbol2>b</symbol2>\n" + steps),

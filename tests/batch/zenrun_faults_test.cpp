@@ -27,23 +27,10 @@ using testing_support::run_command;
 using testing_support::scratch_dir;
 using testing_support::write_bytes;
 
-std::string program() {
-    const char* p = std::getenv("ZEN_ZENRUN");
-    return p != nullptr ? p : "";
-}
+std::string program() { return testing_support::zenrun_program(); }
 
 // Every file under a folder with its bytes (a link as its target).
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_symlink()) {
-            files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
-        } else if (e.is_regular_file()) {
-            files[e.path().string()] = read_bytes(e.path().string());
-        }
-    }
-    return files;
-}
+std::map<std::string, std::string> snapshot(const std::string& dir) { return testing_support::files_under(dir); }
 
 struct spelling {
     std::string label;
@@ -99,7 +86,7 @@ TEST(ZenrunFaults, FilesOfARunNeverNameOneFile) {
         {"status/input", true, "in.zt", "out.txt", "{}", "in.zt", 727, ""},
         {"status/notes index", true, "in.zt", "out.txt", "{}", "outnotes.txt", 727, ""},
         {"status/notes index", false, "in.zt", "new.txt", "{}", "newnotes.txt", 727, ""},
-        {"input/notes index", true, "{}", "t.txt", "s.txt", "tnotes.txt", 2, "Error from text: 2"},
+        {"input/notes index", true, "{}", "t.txt", "s.txt", "tnotes.txt", 713, "Error from check: 713"},
     };
     for (const pair_case& c : cases) {
         fs::remove_all(dir);

@@ -256,13 +256,13 @@ TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
     const std::string status = dir + "/status.txt";
     const std::string body = "[Files]\nOutfile=o\nErrorfile=" + status + "\n[Query]\nFunction=text\n";
     // Read as INI, these queries lack their input: 702. Read as XML, they
-    // hold no step: the run does nothing and answers 0.
+    // hold no step: the run does nothing and says so with 733.
     struct kind_case {
         std::string name;
         int code;
     };
     const std::vector<kind_case> cases = {
-        {"Q.XML", 0}, {"q.xml", 0}, {"q.XmL", 0}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
+        {"Q.XML", 733}, {"q.xml", 733}, {"q.XmL", 733}, {"q.xm", 702}, {"qx", 702}, {"xml", 702},
     };
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,9 +271,9 @@ TEST(ZenrunQueryKind, XmlNamesGoToTheXmlRunner) {
         EXPECT_EQ(fs::exists(status), c.code == 702);
     }
     // Paths of fewer than four characters are INI queries; these name no
-    // file, which reads as empty.
-    EXPECT_EQ(run_query(""), 702);
-    EXPECT_EQ(run_query(".xm"), 702);
+    // file that can be read.
+    EXPECT_EQ(run_query(""), batch_code::query_file_unreadable);
+    EXPECT_EQ(run_query(".xm"), batch_code::query_file_unreadable);
 }
 
 // A query written by an editor that puts a byte order mark before the
@@ -362,9 +362,9 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
         {"no argument", "", 701, "",
          "usage: zenrun QUERYFILE  (QUERYFILE: the INI or XML query file to run; zenrun --help lists the "
          "functions)\n"},
-        {"missing query file", "'" + dir + "/none.ini'", 702, "",
-         "zenrun: ended with 702" + said(batch_code_message(702)) + "; no status file written: the query file " + dir +
-             "/none.ini cannot be read\n"},
+        {"missing query file", "'" + dir + "/none.ini'", 729, "",
+         "zenrun: ended with 729" + said(batch_code_message(729)) + "; no status file written: the query file " + dir +
+             "/none.ini cannot be read: No such file or directory\n"},
         {"query failing a check", "'" + check_query + "'", 713, "Error from check: 713",
          "zenrun: Error from check: 713" + said(batch_code_message(713)) + "\n"},
         {"query naming no status file", "'" + quiet_query + "'", 704, "",
@@ -374,8 +374,8 @@ TEST(ZenrunProgram, TellsWhatEndedTheRun) {
          "zenrun: ended with 2" + said(text_code_message(2)) + "; input 'none.zt' (taken as '" + dir +
              "/none.zt'): No such file or directory; the status files that its steps name tell the outcome\n"},
         {"missing XML query file", "'" + dir + "/none.xml'", 400, "",
-         "zenrun: ended with 400" + said(shared_code_message(400)) + "; no status file written: the query file " + dir +
-             "/none.xml cannot be read\n"},
+         "zenrun: ended with 400" + said(shared_code_message(400)) + "; the query file " + dir +
+             "/none.xml cannot be read: No such file or directory; no step ran\n"},
         {"run that ends OK", "'" + ok_query + "'", 0, "text ended OK ", ""},
     };
     for (const program_case& c : cases) {
@@ -433,7 +433,7 @@ TEST(ZenrunProgram, HelpListsTheFunctionsOfTheRows) {
     }
     // Any other argument names a query file, a missing one here.
     std::string out;
-    EXPECT_EQ(run_command("cd '" + dir + "' && '" + program + "' --helpx 2>/dev/null", out), 702 % 256);
+    EXPECT_EQ(run_command("cd '" + dir + "' && '" + program + "' --helpx 2>/dev/null", out), 729 % 256);
     EXPECT_EQ(out, "");
 }
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -182,6 +183,20 @@ struct file_state {
     std::vector<std::string> folder;
     bool operator==(const file_state&) const = default;
 };
+
+// Every file under a folder with its bytes (a link as its target): what a
+// call must leave as it found it.
+inline std::map<std::string, std::string> files_under(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.is_symlink()) {
+            files[e.path().string()] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            files[e.path().string()] = read_bytes(e.path().string());
+        }
+    }
+    return files;
+}
 
 inline std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;

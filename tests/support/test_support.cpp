@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,17 @@ void write_bytes(const std::string& path, std::string_view bytes) {
 
 std::string fixture(const std::string& relative) { return std::string(ZEN_FIXTURES) + "/" + relative; }
 std::string example(const std::string& relative) { return std::string(ZEN_EXAMPLES) + "/" + relative; }
+
+std::string zenrun_program() {
+    const char* p = std::getenv("ZEN_ZENRUN");
+    return p != nullptr ? p : "";
+}
+
+working_folder::working_folder(const std::string& folder) : before_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(folder);
+}
+
+working_folder::~working_folder() { std::filesystem::current_path(before_); }
 
 int run_command(const std::string& command, std::string& output) {
     output.clear();

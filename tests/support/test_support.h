@@ -36,7 +36,23 @@ double processor_seconds(const std::function<void()>& f, int runs = 3);
 // that grows with the square of the size shows as ratio times too much).
 void expect_cost_within(const std::function<void()>& small, const std::function<void()>& big, double bound);
 
+// The built zenrun program (ZEN_ZENRUN), "" when the test is run without it.
+std::string zenrun_program();
+
 // Runs a shell command; returns its exit code and standard output.
 int run_command(const std::string& command, std::string& output);
+
+// The working folder for the scope of a test (a file a query names
+// relative to it), set back however the test ends.
+class working_folder {
+public:
+    explicit working_folder(const std::string& folder);
+    ~working_folder();
+    working_folder(const working_folder&) = delete;
+    working_folder& operator=(const working_folder&) = delete;
+
+private:
+    std::string before_;
+};
 
 }  // namespace testing_support

@@ -420,15 +420,8 @@ std::vector<std::string> reads_of(const export_registration& row) {
     return row.reads(args);
 }
 
-// The working folder for the scope of a test: the label INI is named
-// relative to it.
-struct working_folder {
-    explicit working_folder(const std::string& folder) : before(fs::current_path()) { fs::current_path(folder); }
-    ~working_folder() { fs::current_path(before); }
-    working_folder(const working_folder&) = delete;
-    working_folder& operator=(const working_folder&) = delete;
-    fs::path before;
-};
+// The label INI is named relative to the working folder.
+using testing_support::working_folder;
 
 class ExportReads : public testing::TestWithParam<const export_registration*> {};
 

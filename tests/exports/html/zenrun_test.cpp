@@ -56,10 +56,10 @@ TEST(HtmlZenrun, EveryFunctionAndItsStatusLines) {
     };
     const std::vector<failure_case> failures = {
         {"no input", dir() + "/missing.zt", out, 400},
-        // zenrun refuses an output over its input itself (713); the notes
-        // file beside the output is the export's to refuse.
+        // zenrun refuses an output, or the notes file beside it, over its
+        // input itself (713, the check line).
         {"the notes file over the input", table("t1notes.txt", two_by_two + "DATANOTECELL(\"*\",\"*\")=\"n\";", "1 2 3 4"),
-         dir() + "/t1.txt", 400},
+         dir() + "/t1.txt", 713},
         {"a second DESCRIPTION", table("descr.zt", "DESCRIPTION=\"d\";DESCRIPTION=\"e\";" + two_by_two, "1 2 3 4"), out,
          105},
         {"HIERARCHYLEVELS without digits", table("levels.zt", two_by_two + "HIERARCHYLEVELS(\"r\")=x;", "1 2 3 4"),
@@ -80,7 +80,7 @@ TEST(HtmlZenrun, EveryFunctionAndItsStatusLines) {
             SCOPED_TRACE(c.name);
             write_bytes(c.out, "old");
             EXPECT_EQ(run_query(ini_query(f, c.in, c.out)), c.code);
-            EXPECT_EQ(read_bytes(status), "Error from " + f + ": " + std::to_string(c.code));
+            EXPECT_EQ(read_bytes(status), "Error from " + (c.code > 700 ? "check" : f) + ": " + std::to_string(c.code));
             EXPECT_EQ(read_bytes(c.out), "old");
         }
         EXPECT_EQ(read_bytes(dir() + "/t1notes.txt"), head + two_by_two + "DATANOTECELL(\"*\",\"*\")=\"n\";DATA=\n1 2 3 4;\n");

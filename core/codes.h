@@ -24,6 +24,10 @@ inline constexpr int short_block = 100;
 // for it.
 inline constexpr const char* short_block_sentence =
     "the DATA block ends before its last cell: it holds fewer cells than the table's values need";
+// The same for a block that held a token with a line end inside it.
+inline constexpr const char* short_glued_block_sentence =
+    "the DATA block ends before its last cell: a line end alone separates no cells, so the last cell of a line and "
+    "the first of the next read as one (end each line of cells with a blank, a comma or a semicolon)";
 // A KEYS row names a value that its variable lacks, or does not start with
 // its keys (a key longer than a value text or code holds names none).
 inline constexpr int bad_key_row = 121;

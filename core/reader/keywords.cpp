@@ -417,7 +417,7 @@ int quoted_text(platform::stream& file, std::string& text, int max_chars) {
     for (;;) {
         int c = file.get();
         if (c == platform::end_of_file) return tok_error;
-        if (c == '"') return tok_semicolon;
+        if (c == '"') return 0;
         if (c == '\r' || c == '\n') continue;
         if (c == '\t') c = ' ';
         if (text.size() == limit) {
@@ -439,7 +439,7 @@ namespace {
 // The rest of a quoted token: the text after the opening quote and
 // the character that follows the closing quote.
 int quoted_rest(platform::stream& file, std::string& text, int max_chars, bool pairs) {
-    if (quoted_text(file, text, max_chars) != tok_semicolon) return tok_error;
+    if (quoted_text(file, text, max_chars) != 0) return tok_error;
     int c = file.get();
     while (c == ' ') c = file.get();
     switch (c) {
@@ -607,7 +607,7 @@ int read_arg_token(platform::stream& file, std::string& item, int max_chars, tli
     }
     if (c != '"') return tok_error;
     // The quoted period.
-    if (quoted_text(file, item, max_chars) != tok_semicolon) return tok_error;
+    if (quoted_text(file, item, max_chars) != 0) return tok_error;
     c = file.get();
     while (c == ' ') c = file.get();
     if (st.state == 1) {

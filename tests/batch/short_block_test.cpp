@@ -9,7 +9,6 @@
 // its query.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "batch/operation_registration.h"
 #include "batch/zenrun.h"
 #include "core/codes.h"
+#include "support/export_queries.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::read_bytes;
 using testing_support::write_bytes;
+using export_queries::said_line;
 
 // A table of two regions (with codes, for the aggregation) by a time
 // variable of `periods` values; `short_by` of its last cells left out, or
@@ -76,17 +77,6 @@ std::vector<row_case> cases(const std::string& dir) {
 }
 
 const std::string old_output = "the old output\r\n";
-
-// The line zenrun says on standard error at the end of a run.
-std::string said_line(int code, const run_end& end) {
-    std::FILE* err = std::tmpfile();
-    print_run_end(err, code, end);
-    std::rewind(err);
-    std::string said;
-    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) said.push_back(static_cast<char>(c));
-    std::fclose(err);
-    return said;
-}
 
 TEST(ShortBlock, EveryBatchRowAnswersOneCodeAndWritesNothing) {
     const std::string dir = testing_support::scratch_dir("short_block");

@@ -129,44 +129,6 @@ std::vector<limit_case> cases() {
         {"NOTEX(", read_limit::text, reader_codes::bad_variable_note,
          [](T& t, S x) { t.extra = "NOTEX(\"region\")=" + in_quotes(x) + ";\n"; },
          [](R t) { return first(region(t).notex); }},
-        {"VALUENOTE( line", read_limit::text, reader_codes::bad_valuenote,
-         [](T& t, S x) { t.extra = "VALUENOTE(\"sex\",\"men\")=" + in_quotes(x) + ";\n"; },
-         [](R t) { return first(sex(t).values.at(0).valuenote); }},
-        {"VALUENOTE( value", read_limit::value_text, reader_codes::bad_valuenote,
-         [](T& t, S x) {
-             t.region_values = in_quotes(cut(x, read_limit::value_text)) + ",\"South\"";
-             t.extra = "VALUENOTE(\"region\"," + in_quotes(x) + ")=\"n\";\n";
-         },
-         [](R t) { return region(t).values.at(0).valuenote == text_list{"n"} ? region(t).values[0].text : ""; }},
-        {"VALUENOTEX( line", read_limit::text, reader_codes::bad_valuenote,
-         [](T& t, S x) { t.extra = "VALUENOTEX(\"sex\",\"men\")=" + in_quotes(x) + ";\n"; },
-         [](R t) { return first(sex(t).values.at(0).valuenotex); }},
-        {"VALUENOTEX( value", read_limit::value_text, reader_codes::bad_valuenote,
-         [](T& t, S x) {
-             t.region_values = in_quotes(cut(x, read_limit::value_text)) + ",\"South\"";
-             t.extra = "VALUENOTEX(\"region\"," + in_quotes(x) + ")=\"n\";\n";
-         },
-         [](R t) { return region(t).values.at(0).valuenotex == text_list{"n"} ? region(t).values[0].text : ""; }},
-        {"CELLNOTE(", read_limit::value_text, reader_codes::bad_cellnote,
-         [](T& t, S x) {
-             t.region_values = in_quotes(cut(x, read_limit::value_text)) + ",\"South\"";
-             t.extra = "CELLNOTE(" + in_quotes(x) + ",\"men\")=\"n\";\n";
-         },
-         [](R t) {
-             return t.cellnote_texts == text_list{"n"} && region(t).cellnote_links.at(0).value == 0
-                        ? region(t).values[0].text
-                        : "";
-         }},
-        {"CELLNOTEX(", read_limit::value_text, reader_codes::bad_cellnote,
-         [](T& t, S x) {
-             t.region_values = in_quotes(cut(x, read_limit::value_text)) + ",\"South\"";
-             t.extra = "CELLNOTEX(" + in_quotes(x) + ",\"men\")=\"n\";\n";
-         },
-         [](R t) {
-             return t.cellnotex_texts == text_list{"n"} && region(t).cellnotex_links.at(0).value == 0
-                        ? region(t).values[0].text
-                        : "";
-         }},
         {"ELIMINATION(", read_limit::value_text, reader_codes::bad_elimination,
          [](T& t, S x) {
              t.region_values = in_quotes(cut(x, read_limit::value_text)) + ",\"South\"";
@@ -251,6 +213,35 @@ std::vector<limit_case> cases() {
              return r != nullptr && r->units == "kg" ? *r->name : "";
          }},
     };
+    // The value notes, and the cell notes, which name a value by its text.
+    for (const bool x : {false, true}) {
+        const std::string k = x ? "VALUENOTEX(" : "VALUENOTE(";
+        const auto note = x ? &zt_value::valuenotex : &zt_value::valuenote;
+        c.push_back({x ? "VALUENOTEX( line" : "VALUENOTE( line", read_limit::text, reader_codes::bad_valuenote,
+                     [k](T& t, S s) { t.extra = k + "\"sex\",\"men\")=" + in_quotes(s) + ";\n"; },
+                     [note](R t) { return first(sex(t).values.at(0).*note); }});
+        c.push_back({x ? "VALUENOTEX( value" : "VALUENOTE( value", read_limit::value_text, reader_codes::bad_valuenote,
+                     [k](T& t, S s) {
+                         t.region_values = in_quotes(cut(s, read_limit::value_text)) + ",\"South\"";
+                         t.extra = k + "\"region\"," + in_quotes(s) + ")=\"n\";\n";
+                     },
+                     [note](R t) {
+                         return region(t).values.at(0).*note == text_list{"n"} ? region(t).values[0].text : "";
+                     }});
+        const std::string cell = x ? "CELLNOTEX(" : "CELLNOTE(";
+        const auto texts = x ? &zt_table::cellnotex_texts : &zt_table::cellnote_texts;
+        const auto links = x ? &zt_variable::cellnotex_links : &zt_variable::cellnote_links;
+        c.push_back({x ? "CELLNOTEX(" : "CELLNOTE(", read_limit::value_text, reader_codes::bad_cellnote,
+                     [cell](T& t, S s) {
+                         t.region_values = in_quotes(cut(s, read_limit::value_text)) + ",\"South\"";
+                         t.extra = cell + in_quotes(s) + ",\"men\")=\"n\";\n";
+                     },
+                     [texts, links](R t) {
+                         return t.*texts == text_list{"n"} && (region(t).*links).at(0).value == 0
+                                    ? region(t).values[0].text
+                                    : "";
+                     }});
+    }
     // A per-contents text of the value "men".
     struct per_contents {
         const char* keyword;

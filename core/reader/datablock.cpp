@@ -184,14 +184,20 @@ bool cell_tokens::next(std::string_view& token, int& delimiter) {
     if (c_ == platform::end_of_file) return false;
     std::size_t n = 0;
     int c = c_;
-    line_end_watch watch;
+    // The characters kept when the first line end came: one kept after it
+    // was joined to the token by the line end. Nothing more per character,
+    // for this loop copies the cells of the largest tables.
+    std::size_t line_at = SIZE_MAX;
     while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
-        watch.see(static_cast<char>(c));
-        if (c != '\r' && c != '\n' && n < token_limit) buf_[n++] = static_cast<char>(c);
+        if (c == '\r' || c == '\n') {
+            if (line_at == SIZE_MAX) line_at = n;
+        } else if (n < token_limit) {
+            buf_[n++] = static_cast<char>(c);
+        }
         nul_ = nul_ || c == 0;
         c = file_.get();
     }
-    if (watch.glued()) note_glued_token();
+    if (line_at < n) note_glued_token();
     delimiter = c == platform::end_of_file ? 0 : c;
     while (is_separator(c)) c = file_.get();
     c_ = c;

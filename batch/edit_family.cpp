@@ -40,7 +40,7 @@ constexpr code_sentence saveztweb_rows[] = {
      "followed by the wrong character, has this number too)"},
     {edit_code::resave_short_input, load_code::short_block_sentence},
     {edit_code::quote_in_text, "a text to set holds a double quote"},
-    {load_code::bad_key_row, "a KEYS row names a value its variable lacks, or does not start with its keys"},
+    {load_code::bad_key_row, load_code::bad_key_row_sentence},
     {code::no_memory, "memory ran out"},
 };
 

@@ -13,6 +13,7 @@
 #include "batch/status.h"
 #include "batch/xml_query.h"
 #include "core/codes.h"
+#include "core/reader/datablock.h"
 #include "batch/run_codes.h"
 #include "exports/frame/export_codes.h"
 #include "platform/file_failure.h"
@@ -146,8 +147,11 @@ int run_query(const std::string& path, const zenrun_table& table, run_end& end) 
     platform::scoped_message_file messages(stderr);
     // Which file failed, and why, as the roads note it where they open it.
     platform::scoped_file_failure files(end.failed_file);
+    // A block short of its cells says why when a line end inside a token
+    // joined two of them.
+    const block_note blocks;
     const int code = run_any_query(path, table, end);
-    end.message = code > 0 ? run_code_message(table, end.function, code) : nullptr;
+    end.message = code > 0 ? blocks.said(run_code_message(table, end.function, code)) : nullptr;
     return code;
 }
 

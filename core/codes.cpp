@@ -12,31 +12,34 @@ constexpr code_sentence load_rows[] = {
     {load_code::no_cell_memory, "the cells cannot be held in memory"},
     {load_code::no_keyed_cell_memory, "the cells of the KEYS rows cannot be held in memory"},
     {load_code::short_block, load_code::short_block_sentence},
-    {load_code::bad_key_row, "a KEYS row names a value its variable lacks, or does not start with its keys"},
+    {load_code::bad_key_row, load_code::bad_key_row_sentence},
 };
 
 // The warnings: the reader passed over the statement and read on, but a
 // function that reads a table stops on the warning and writes nothing.
 constexpr const char* passed_over =
-    "a statement of the header is malformed: the reader passed over it, but the run stopped on this warning and "
-    "wrote no output";
+    "a statement of the header is malformed, or holds a text longer than the reader keeps: the reader passed over "
+    "it, but the run stopped on this warning and wrote no output";
 constexpr const char* wrong_end = "a quoted text is followed by \",\", a line end or \")\" instead of \";\"";
 
 constexpr code_sentence reader_rows[] = {
     {1, wrong_end},
     {2, wrong_end},
     {3, wrong_end},
-    {reader_codes::bad_matrix, "the MATRIX value is missing, empty, too long or malformed"},
-    {reader_codes::bad_subject_area, "the SUBJECT-AREA value is missing, empty, too long or malformed"},
-    {reader_codes::bad_units, "the UNITS value is missing, empty, too long or malformed"},
-    {reader_codes::bad_title, "the TITLE value is missing, empty, too long or malformed"},
-    {reader_codes::bad_stub, "the STUB value is missing, empty, too long or malformed"},
-    {reader_codes::bad_heading, "the HEADING value is missing, empty, too long or malformed"},
-    {reader_codes::bad_values, "a VALUES( statement failed, or TEXTS( or CODES( names a variable without values"},
-    {reader_codes::bad_contents, "the CONTENTS value is missing, empty, too long or malformed"},
+    {reader_codes::bad_matrix, "the MATRIX value is missing, empty, malformed or longer than the reader keeps (20 characters)"},
+    {reader_codes::bad_subject_area, "the SUBJECT-AREA value is missing, empty, malformed or longer than the reader keeps (256 characters)"},
+    {reader_codes::bad_units, "the UNITS value is missing, empty, malformed or longer than the reader keeps (256 characters)"},
+    {reader_codes::bad_title, "the TITLE value is missing, empty, malformed or holds a line longer than the reader keeps (256 characters)"},
+    {reader_codes::bad_stub, "the STUB value is missing, empty, malformed or holds a name longer than the reader keeps (256 characters)"},
+    {reader_codes::bad_heading, "the HEADING value is missing, empty, malformed or holds a name longer than the reader keeps (256 characters)"},
+    {reader_codes::bad_values,
+     "a VALUES( statement is malformed or holds a value text longer than the reader keeps (255 characters), or "
+     "TEXTS( or CODES( names a variable without values"},
+    {reader_codes::bad_contents, "the CONTENTS value is missing, empty, malformed or longer than the reader keeps (256 characters)"},
     {reader_codes::bad_keys,
-     "a KEYS statement is malformed, or the KEYS( statements do not name exactly the STUB variables"},
-    {reader_codes::bad_subject_code, "the SUBJECT-CODE value is missing, empty, too long or malformed"},
+     "a KEYS statement is malformed or holds a name longer than the reader keeps, or the KEYS( statements do "
+     "not name exactly the STUB variables"},
+    {reader_codes::bad_subject_code, "the SUBJECT-CODE value is missing, empty, malformed or longer than the reader keeps (20 characters)"},
     {reader_codes::no_title, "the table has neither TITLE nor DESCRIPTION"},
     {reader_codes::no_matrix, "MATRIX is missing"},
     {reader_codes::no_subject_area, "SUBJECT-AREA is missing"},
@@ -46,7 +49,7 @@ constexpr code_sentence reader_rows[] = {
     {reader_codes::no_contents, "CONTENTS is missing"},
     {reader_codes::bad_decimals, "DECIMALS is missing, not digits or above 15"},
     {reader_codes::no_values, "a variable has no values"},
-    {reader_codes::bad_map, "a MAP( statement is malformed"},
+    {reader_codes::bad_map, "a MAP( statement is malformed, or its text is longer than the reader keeps (256 characters)"},
     {reader_codes::no_data, "the file ends before DATA=, or holds a NUL byte"},
     {reader_codes::bad_default_graph, "DEFAULT-GRAPH is not digits or above 10"},
     {load_code::non_finite,

@@ -24,9 +24,16 @@ inline constexpr int short_block = 100;
 // for it.
 inline constexpr const char* short_block_sentence =
     "the DATA block ends before its last cell: it holds fewer cells than the table's values need";
+// The same for a block that held a token with a line end inside it.
+inline constexpr const char* short_glued_block_sentence =
+    "the DATA block ends before its last cell: a line end alone separates no cells, so the last cell of a line and "
+    "the first of the next read as one (end each line of cells with a blank, a comma or a semicolon)";
 // A KEYS row names a value that its variable lacks, or does not start with
-// its keys.
+// its keys (a key longer than a value text or code holds names none).
 inline constexpr int bad_key_row = 121;
+inline constexpr const char* bad_key_row_sentence =
+    "a KEYS row names a value its variable lacks, holds a key longer than the reader keeps (255 characters), or "
+    "does not start with its keys";
 // A cell of the DATA block holds a NUL byte: the block is refused as the
 // header reader refuses a NUL in the header, with its code (180), for a
 // table file holds no NUL byte.
@@ -48,7 +55,7 @@ inline constexpr int non_finite = 190;
 // text followed by ",", a line end or ")" instead of ";".
 namespace reader_codes {
 // Errors: a value of a statement that every table has is missing, empty,
-// too long or malformed.
+// malformed or longer than the reader keeps (read_limit).
 inline constexpr int bad_matrix = 101;
 inline constexpr int bad_subject_area = 102;
 // Also the warning of a per-contents UNITS( statement that fails.

@@ -155,7 +155,30 @@ bool refused_number_token(std::string_view token) {
     return !finite_cell(cell_value(token));
 }
 
+namespace {
+// The note that listens on this thread, if any.
+thread_local bool* block_listener = nullptr;
+}  // namespace
+
+block_note::block_note() : outer_(block_listener) { block_listener = &glued_; }
+block_note::~block_note() { block_listener = outer_; }
+
+const char* block_note::said(const char* sentence) const {
+    if (glued_ && sentence != nullptr && std::string_view(sentence) == load_code::short_block_sentence) {
+        return load_code::short_glued_block_sentence;
+    }
+    return sentence;
+}
+
+void note_block_start() {
+    if (block_listener != nullptr) *block_listener = false;
+}
+void note_glued_token() {
+    if (block_listener != nullptr) *block_listener = true;
+}
+
 cell_tokens::cell_tokens(platform::stream& file) : file_(file), c_(file.get()) {
+    note_block_start();
     while (is_separator(c_)) c_ = file_.get();
 }
 
@@ -163,11 +186,20 @@ bool cell_tokens::next(std::string_view& token, int& delimiter) {
     if (c_ == platform::end_of_file) return false;
     std::size_t n = 0;
     int c = c_;
+    // The characters kept when the first line end came: one kept after it
+    // was joined to the token by the line end. Nothing more per character,
+    // for this loop copies the cells of the largest tables.
+    std::size_t line_at = SIZE_MAX;
     while (c != platform::end_of_file && c != ',' && c != ';' && c != ' ' && c != '\t') {
-        if (c != '\r' && c != '\n' && n < token_limit) buf_[n++] = static_cast<char>(c);
+        if (c == '\r' || c == '\n') {
+            if (line_at == SIZE_MAX) line_at = n;
+        } else if (n < token_limit) {
+            buf_[n++] = static_cast<char>(c);
+        }
         nul_ = nul_ || c == 0;
         c = file_.get();
     }
+    if (line_at < n) note_glued_token();
     delimiter = c == platform::end_of_file ? 0 : c;
     while (is_separator(c)) c = file_.get();
     c_ = c;
@@ -195,10 +227,11 @@ namespace {
 // Returns the number of cells; first_nul, first_long and first_infinite
 // are the first cell whose token holds a NUL byte, is longer than
 // long_limit characters (0: no limit), or is no finite number, SIZE_MAX
-// when none is.
+// when none is; glued tells whether a token held a line end inside it.
 std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* out, std::size_t& first_nul,
-                        std::size_t& first_long, std::size_t& first_infinite) {
+                        std::size_t& first_long, std::size_t& first_infinite, bool& glued) {
     first_nul = first_long = first_infinite = SIZE_MAX;
+    glued = false;
     // Most pieces hold no NUL byte at all: only then are tokens looked at.
     const bool has_nul = bytes.find('\0') != std::string_view::npos;
     const std::size_t fast_limit = long_limit > 0 ? long_limit : SIZE_MAX;
@@ -225,6 +258,11 @@ std::size_t parse_piece(std::string_view bytes, std::size_t long_limit, double* 
         std::string_view token(start, static_cast<std::size_t>(p - start));
         const auto index = static_cast<std::size_t>(cell - out);
         if (has_nul && first_nul == SIZE_MAX && token.find('\0') != std::string_view::npos) first_nul = index;
+        if (broken && !glued) {
+            line_end_watch watch;
+            for (char c : token) watch.see(c);
+            glued = watch.glued();
+        }
         if (broken || token.size() > token_limit) {
             // Line ends inside a token are dropped, and only its first
             // characters count.
@@ -248,6 +286,7 @@ struct parsed_piece {
     std::size_t room = 0;
     std::size_t count = 0;
     std::size_t first_nul = SIZE_MAX, first_long = SIZE_MAX, first_infinite = SIZE_MAX;
+    bool glued = false;  // a token held a line end inside it
 
     // Room for the cells of bytes; not zeroed, so that only the cells
     // parsed are ever touched.
@@ -260,7 +299,7 @@ struct parsed_piece {
 
     void parse(std::size_t long_limit) {
         make_room(bytes.size());
-        count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long, first_infinite);
+        count = parse_piece(bytes, long_limit, cells.get(), first_nul, first_long, first_infinite, glued);
     }
 
     // How the cells up to n end: reading on, or the first fault among them.
@@ -350,6 +389,7 @@ cell_reader::cell_reader(platform::stream& file, std::int64_t wanted, std::size_
     // it: a piece of a slice never needs more.
     for (parsed_piece& piece : pool_->pieces) piece.make_room(slice_bytes / workers + slice_bytes / 8);
     if (wanted_ <= 0) status_ = cells_status::complete;
+    note_block_start();
 }
 
 cell_reader::~cell_reader() = default;
@@ -400,11 +440,15 @@ bool cell_reader::parse_slice() {
         // One token longer than two slices: only its first characters
         // count, so it is read to its end and kept short.
         std::string token;
-        for (char c : bytes)
+        line_end_watch watch;
+        for (char c : bytes) {
+            watch.see(c);
             if (byte_class(c) != line_end && token.size() < token_limit) token.push_back(c);
+        }
         bool nul = bytes.find('\0') != std::string_view::npos;
         int c;
         while ((c = file_.get()) != platform::end_of_file && !ends_token(static_cast<char>(c))) {
+            watch.see(static_cast<char>(c));
             if (c != '\r' && c != '\n' && token.size() < token_limit) token.push_back(static_cast<char>(c));
             nul = nul || c == 0;
         }
@@ -419,6 +463,7 @@ bool cell_reader::parse_slice() {
         first.first_nul = nul ? 0 : SIZE_MAX;
         first.first_long = p.long_limit > 0 && token.size() > p.long_limit ? 0 : SIZE_MAX;
         first.first_infinite = finite_cell(first.cells[0]) ? SIZE_MAX : 0;
+        first.glued = watch.glued();
         pieces_ = 1;
         piece_ = 0;
         return true;
@@ -460,6 +505,7 @@ std::span<const double> cell_reader::next() {
             continue;
         }
         const parsed_piece& piece = pool_->pieces[piece_++];
+        if (piece.glued) note_glued_token();
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(wanted_ - taken_, static_cast<std::int64_t>(piece.count)));
         // A NUL, an overlong token or a number that is not finite in a
         // cell that is taken; one in tokens after the last cell is no part
@@ -604,6 +650,8 @@ int read_keyed_rows(const zt_table& table, platform::stream& file, double* data)
             return by_code ? &*val.code : &val.text;
         });
     }
+    // A line end ends a cell of a keyed row.
+    note_block_start();
     int lookahead = 0;
     std::string key;
     while (lookahead != ';') {

@@ -64,6 +64,50 @@ bool all_cells_finite(const double* cells, std::int64_t count);
 // window, is not converted.
 bool refused_number_token(std::string_view token);
 
+// Whether the DATA block read last on this thread held a token with a line
+// end inside it: a line end alone separates no cells ("2\n3" is the one cell
+// 23), so a block written one row a line without a blank before each line
+// end runs short of its last cells, and the sentence of a short block says
+// why. A note listens for its lifetime on its thread (the one before it is
+// listened to again afterwards); without one nothing is noted.
+class block_note {
+public:
+    block_note();
+    ~block_note();
+    block_note(const block_note&) = delete;
+    block_note& operator=(const block_note&) = delete;
+    bool glued_token() const { return glued_; }
+    // The sentence to say for a code whose sentence is `sentence`: the short
+    // block's, when the block held such a token, names the line end.
+    const char* said(const char* sentence) const;
+
+private:
+    bool glued_ = false;
+    bool* outer_;
+};
+// What every reader of the tokens of a DATA block tells the note: a block
+// begins, and a token of it goes on after a line end inside it.
+void note_block_start();
+void note_glued_token();
+// Watches the characters of one token as they come (line ends inside it
+// included, the separator that ends it not): glued() once a line end is
+// followed by more of the token. A line end at its end joins nothing.
+class line_end_watch {
+public:
+    void see(char c) {
+        if (c == '\r' || c == '\n') {
+            line_ = part_;
+            return;
+        }
+        glued_ = glued_ || line_;
+        part_ = true;
+    }
+    bool glued() const { return glued_; }
+
+private:
+    bool part_ = false, line_ = false, glued_ = false;
+};
+
 // The cell tokens of a plain DATA block, one after the other: the one rule
 // of where a cell begins and ends, for the loader and for the copy of the
 // re-save alike. Separators are ",", ";", blanks, TABs and line ends; a

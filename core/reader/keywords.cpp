@@ -410,18 +410,36 @@ struct scanner {
 
 bool is_space_or_line(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The rest of a quoted token: the text after the opening quote and
-// the character that follows the closing quote.
-int quoted_rest(platform::stream& file, std::string& text, int max_chars, bool pairs) {
-    std::size_t limit = max_chars < 0 ? 0 : static_cast<std::size_t>(max_chars);
+}  // namespace
+
+int quoted_text(platform::stream& file, std::string& text, int max_chars) {
+    const std::size_t limit = max_chars < 0 ? 0 : static_cast<std::size_t>(max_chars);
     for (;;) {
         int c = file.get();
         if (c == platform::end_of_file) return tok_error;
-        if (c == '"') break;
+        if (c == '"') return 0;
         if (c == '\r' || c == '\n') continue;
         if (c == '\t') c = ' ';
-        if (text.size() < limit) text.push_back(stored_char(c));
+        if (text.size() == limit) {
+            // A text cut to fit would be another text (two values that
+            // agree in their first characters would read as one): the
+            // token is refused whole, and passed over to its closing quote
+            // so that nothing inside it is read as a statement.
+            text.clear();
+            for (c = file.get(); c != '"' && c != platform::end_of_file; c = file.get()) {
+            }
+            return tok_error;
+        }
+        text.push_back(stored_char(c));
     }
+}
+
+namespace {
+
+// The rest of a quoted token: the text after the opening quote and
+// the character that follows the closing quote.
+int quoted_rest(platform::stream& file, std::string& text, int max_chars, bool pairs) {
+    if (quoted_text(file, text, max_chars) != 0) return tok_error;
     int c = file.get();
     while (c == ' ') c = file.get();
     switch (c) {
@@ -589,15 +607,7 @@ int read_arg_token(platform::stream& file, std::string& item, int max_chars, tli
     }
     if (c != '"') return tok_error;
     // The quoted period.
-    std::size_t limit = max_chars < 0 ? 0 : static_cast<std::size_t>(max_chars);
-    for (;;) {
-        c = file.get();
-        if (c == platform::end_of_file) return tok_error;
-        if (c == '"') break;
-        if (c == '\r' || c == '\n') continue;
-        if (c == '\t') c = ' ';
-        if (item.size() < limit) item.push_back(stored_char(c));
-    }
+    if (quoted_text(file, item, max_chars) != 0) return tok_error;
     c = file.get();
     while (c == ' ') c = file.get();
     if (st.state == 1) {

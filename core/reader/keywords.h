@@ -123,16 +123,23 @@ enum token_code : int {
     tok_error = 100,
 };
 
-// Reads one quoted token into `text` (replacing it). At most `max_chars`
-// characters are kept; a longer text is cut there and the rest of it up to
-// the closing quote is passed over. TAB is stored as a blank, CR and LF
-// inside the quotes are dropped, and every stored character is converted
-// from OEM to ANSI unless the file declared CHARSET="ANSI".
+// Reads one quoted token into `text` (replacing it). A text of at most
+// `max_chars` characters is kept whole; a longer one is refused (100, text
+// empty) and passed over to its closing quote: the reader never holds a
+// text cut to fit, which would be another text. TAB is stored as a blank,
+// CR and LF inside the quotes are dropped, and every stored character is
+// converted from OEM to ANSI unless the file declared CHARSET="ANSI".
 // Codes: 0 followed by ";", 1 by ",", 2 by a line end, 3 by ")" (stored
 // after the text), 4 an empty item ("," or ";" where the opening quote was
 // expected, stored in text), 100 a syntax error (the character met in place
-// of the opening quote, if any, is stored in text).
+// of the opening quote, if any, is stored in text) or a text longer than
+// max_chars.
 int read_quoted(platform::stream& file, std::string& text, int max_chars);
+// The text of a quoted token after its opening quote, into `text` (empty
+// on entry) by the rule of read_quoted: 0 once the closing quote is read, 100 at the
+// end of the file or for a text of more than max_chars characters (then
+// text is empty and the stream stands after the closing quote).
+int quoted_text(platform::stream& file, std::string& text, int max_chars);
 // As read_quoted, plus 5 when the token is followed by ":".
 int read_quoted_pair(platform::stream& file, std::string& text, int max_chars);
 

@@ -171,8 +171,9 @@ void drop_datanote(zt_table& table, std::size_t k) {
 }
 
 int read_contents_keyword(platform::stream& file, zt_table& table, int kind, value_lookup* lookup) {
+    // The record is named by a value text of the contents variable.
     std::string value;
-    int r = read_quoted(file, value, read_limit::text);
+    int r = read_quoted(file, value, read_limit::value_text);
     if (r != tok_paren) return r == 0 ? tok_error : r;
     value.pop_back();
     int variable = find_variable(table, table.contents_variable);

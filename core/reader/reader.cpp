@@ -79,14 +79,23 @@ bool parse_leading_int(std::string_view s, int& out) {
 }
 
 // Reads characters up to one of the stop characters (which is consumed and
-// returned), collecting at most `limit` of them; end_of_file at the end.
+// returned); end_of_file at the end. The characters read are the token, of
+// at most `limit` characters: a longer one is read to its stop all the
+// same and answered with too_long_token, never cut to another number.
+constexpr int too_long_token = -2;
+static_assert(too_long_token != platform::end_of_file);
 int collect_until(platform::stream& f, std::string& text, std::string_view stops, std::size_t limit) {
     text.clear();
+    bool whole = true;
     for (;;) {
         int c = f.get();
         if (c == platform::end_of_file) return c;
-        if (stops.find(static_cast<char>(c)) != std::string_view::npos) return c;
-        if (text.size() < limit) text.push_back(static_cast<char>(c));
+        if (stops.find(static_cast<char>(c)) != std::string_view::npos) return whole ? c : too_long_token;
+        if (text.size() < limit) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            whole = false;
+        }
     }
 }
 
@@ -265,20 +274,28 @@ int reader::value_ref(const zt_variable& v, int& value, bool text_ends_at_line) 
     int c = f.get();
     while (is_space_or_line(c)) c = f.get();
     if (c == '"') {
+        // A value text: one longer than a value holds names none, and is
+        // refused rather than cut to the text of another value.
         std::string text;
+        bool whole = true;
         for (;;) {
             c = f.get();
             if (c == platform::end_of_file) return tok_error;
             if (c == '"' || (text_ends_at_line && c == '\n')) break;
-            if (text.size() < static_cast<std::size_t>(read_limit::text)) text.push_back(stored_char(c));
+            if (text.size() < static_cast<std::size_t>(read_limit::value_text)) {
+                text.push_back(stored_char(c));
+            } else {
+                whole = false;
+            }
         }
-        if (!skip_to(f, '=')) return tok_error;
+        if (!skip_to(f, '=') || !whole) return tok_error;
         value = lookup.by_text(t, static_cast<int>(&v - t.variables.data()), text);
         return value == no_index ? 1 : 0;
     }
     if (c >= '0' && c <= '9') {
         std::string digits;
-        if (collect_until(f, digits, "=", 32) == platform::end_of_file) return tok_error;
+        const int stop = collect_until(f, digits, "=", 32);
+        if (stop == platform::end_of_file || stop == too_long_token) return tok_error;
         digits.insert(digits.begin(), static_cast<char>(c));
         int k = 0;
         if (!parse_leading_int(digits, k)) return 2;
@@ -446,7 +463,8 @@ void reader::statement_elimination() {
     }
     zt_variable& v = t.variables[static_cast<std::size_t>(variable)];
     std::string text;
-    int r = read_string(f, read_limit::text, text);
+    // The elimination value is named by its text.
+    int r = read_string(f, read_limit::value_text, text);
     if (r == tok_error || r == tok_empty) {
         if (!text.empty() && is_y(static_cast<unsigned char>(text[0]))) {
             v.elimination = 1;
@@ -484,10 +502,10 @@ void reader::statement_partitioned() {
     if (read_quoted(f, item.label, read_limit::partition_label) != tok_comma) return fail();
     std::string number;
     int stop = collect_until(f, number, ",;", 64);
-    if (stop == platform::end_of_file || !parse_leading_int(number, item.start)) return fail();
+    if (stop == platform::end_of_file || stop == too_long_token || !parse_leading_int(number, item.start)) return fail();
     if (stop == ',') {
-        if (collect_until(f, number, ";", 64) == platform::end_of_file ||
-            !parse_leading_int(number, item.length)) {
+        stop = collect_until(f, number, ";", 64);
+        if (stop == platform::end_of_file || stop == too_long_token || !parse_leading_int(number, item.length)) {
             return fail();
         }
     }

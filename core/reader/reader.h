@@ -9,16 +9,20 @@
 #include "platform/file_failure.h"
 #include "platform/stream.h"
 
-// How many characters of a quoted text the reader keeps: it drops the rest
-// of a longer one without a word. The one writer of table files refuses a
-// text longer than its limit, so that every file written reads back whole.
+// How many characters a quoted text of a table file may hold. The reader
+// refuses a longer one with the code of its statement, as it refuses a
+// malformed one: cut to fit it would be another text, and two values that
+// agree in their first characters would read as one. The one writer of
+// table files refuses a text longer than its limit, so that every file
+// written reads back whole.
 namespace read_limit {
-// Names (also where a statement names a variable or a contents value),
+// Names (also where a statement names a variable),
 // CONTENTS, UNITS, SUBJECT-AREA, each line of a list (TITLE, DESCRIPTION,
 // the notes, CONTACT, ...), DOMAIN, MAP, the time periods, the HIERARCHIES
 // codes and every other text without a limit of its own.
 inline constexpr int text = 256;
-// A value text, also where a cell note names the value.
+// A value text, also where a statement names the value (a cell note,
+// VALUENOTE, PRECISION, ELIMINATION, a per-contents statement).
 inline constexpr int value_text = 255;
 // A variable's first code, and its other codes (also where a data note
 // names a value by its code).

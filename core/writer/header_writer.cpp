@@ -446,7 +446,7 @@ private:
             s_.raw(keyword);
             if (name != nullptr) {
                 s_.raw("(\"");
-                s_.text(*name, read_limit::text);
+                s_.text(*name, read_limit::value_text);
                 s_.raw("\")");
             }
             s_.raw("=");
@@ -542,7 +542,7 @@ private:
             if (!live[i]) continue;
             if (record_statements(c, &*c.name, day_any, seas_any) == 0) {
                 s_.raw("SEASADJ(\"");
-                s_.text(*c.name, read_limit::text);
+                s_.text(*c.name, read_limit::value_text);
                 s_.raw("\")=NO");
                 end();
             }

@@ -6,17 +6,18 @@
 
 #include "core/cellnotes.h"
 #include "core/format/notetext.h"
+#include "core/reader/reader.h"
 #include "platform/codepage.h"
 
 namespace {
 
-// The reader keeps 255 characters of a value text, also where a statement
-// names the value; writing the same cut everywhere keeps the names matching.
-constexpr std::size_t value_text_limit = 255;
-// The reader keeps 255 characters of a variable's first code, 256 of the
-// others.
-constexpr std::size_t first_code_limit = 255;
-constexpr std::size_t code_limit = 256;
+// What the reader holds of a value text, also where a statement names the
+// value, and of a variable's first code and its others. The header writer
+// refuses a table whose values hold more, so the names written here always
+// match the values written whole.
+constexpr std::size_t value_text_limit = read_limit::value_text;
+constexpr std::size_t first_code_limit = read_limit::first_code;
+constexpr std::size_t code_limit = read_limit::code;
 // Cell-note texts are stored in pieces of at most this many characters.
 constexpr int piece_width = 60;
 

@@ -270,8 +270,11 @@ std::int64_t scan_token_widths(platform::stream& in, std::int64_t total, unsigne
     // here; most lie whole in their block and are measured where they lie.
     std::string pending;
     bool in_token = false;
+    line_end_watch watch;  // of a token cut by a line end
     std::int64_t seen = 0;
+    note_block_start();
     auto measure = [&](std::string_view t) {
+        if (watch.glued()) note_glued_token();
         widest = std::max(widest, token_width(t.substr(0, cell_tokens::token_limit), places, marker_width));
         ++seen;
         in_token = false;
@@ -287,12 +290,14 @@ std::int64_t scan_token_widths(platform::stream& in, std::int64_t total, unsigne
                 if (p == end) break;
                 in_token = true;
                 pending.clear();
+                watch = {};
             }
             const char* const from = p;
             while (p < end && kind(*p) == 0) ++p;
+            if (p != from) watch.see(*from);
             if (p == end || kind(*p) == 2) {
                 if (pending.size() < cell_tokens::token_limit) pending.append(from, p);
-                if (p < end) ++p;
+                if (p < end) watch.see(*p++);
                 continue;
             }
             if (pending.empty()) {

@@ -199,6 +199,7 @@ void cell_token_reader::reset(platform::stream* in) {
     pos_ = end_ = 0;
     nul_ = false;
     delimiter_ = platform::end_of_file;
+    note_block_start();
 }
 
 bool cell_token_reader::fill() {
@@ -260,18 +261,22 @@ bool cell_token_reader::next(std::string& token) {
     // Else a character at a time, across blocks; line ends inside a token
     // are dropped (CR LF pairs come as they stand in the file).
     token.clear();
+    line_end_watch watch;
     for (;;) {
         if (pos_ == end_ && !fill()) {
             delimiter_ = platform::end_of_file;
+            if (watch.glued()) note_glued_token();
             return true;
         }
         const char c = block_[pos_++];
         const unsigned char k = token_class(c);
         if (k == 1) {
             delimiter_ = static_cast<unsigned char>(c);
+            if (watch.glued()) note_glued_token();
             return true;
         }
         if (k == 3) nul_ = true;
+        watch.see(c);
         if (k == 0 && token.size() < token_limit) token.push_back(c);
     }
 }

@@ -16,6 +16,7 @@
 #include "batch/zenrun.h"
 #include "core/codes.h"
 #include "exports/frame/export_codes.h"
+#include "support/export_queries.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -27,13 +28,7 @@ std::string line_for(const std::string& function, int code) {
     run_end end;
     end.function = function;
     end.status_line = status_error_line(code > 700 ? "check" : function, code);
-    std::FILE* err = std::tmpfile();
-    print_run_end(err, code, end);
-    std::rewind(err);
-    std::string said;
-    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) said.push_back(static_cast<char>(c));
-    std::fclose(err);
-    return said;
+    return export_queries::said_line(code, end);
 }
 
 TEST(RunCodes, EveryCodeOfEveryTableIsSaidWithItsSentence) {

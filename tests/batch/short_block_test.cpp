@@ -1,9 +1,12 @@
 // A DATA block one cell short is no table for any batch function: every
 // row of operation_registrations(), through each of its INI functions,
 // answers 100 for it (ztfile its re-save's 7) with the sentence that names
-// the cause, writes nothing and leaves the old output byte for byte. Each
-// query ends OK on the complete table, and a row without a case here is a
-// failure, so a new row joins the promise with its query.
+// the cause, writes nothing and leaves the old output byte for byte. A
+// table written one row a line without a blank before each line end is
+// such a block (a line end alone separates no cells), and the line zenrun
+// says names that. Each query ends OK on the complete table, and a row
+// without a case here is a failure, so a new row joins the promise with
+// its query.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "batch/operation_registration.h"
 #include "batch/zenrun.h"
 #include "core/codes.h"
+#include "support/export_queries.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
 
@@ -21,10 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::read_bytes;
 using testing_support::write_bytes;
+using export_queries::said_line;
 
 // A table of two regions (with codes, for the aggregation) by a time
-// variable of `periods` values; `short_by` of its last cells left out.
-std::string sales_table(const std::string& time, int periods, int short_by) {
+// variable of `periods` values; `short_by` of its last cells left out, or
+// with `glued` its rows without a blank before their line ends.
+std::string sales_table(const std::string& time, int periods, int short_by, bool glued = false) {
     std::string t = "MATRIX=\"SB01\";\nSUBJECT-AREA=\"Sales\";\nSUBJECT-CODE=\"SB\";\nTITLE=\"Sales by region\";\n"
                     "CONTENTS=\"Sales\";\nUNITS=\"units\";\nDECIMALS=0;\nSTUB=\"region\";\nHEADING=\"" +
                     time + "\";\nVALUES(\"region\")=\"North\",\"South\";\nCODES(\"region\")=\"01\",\"02\";\nVALUES(\"" +
@@ -34,7 +40,9 @@ std::string sales_table(const std::string& time, int periods, int short_by) {
     const int cells = 2 * periods - short_by;
     // A row ends in a blank before its line end: a number broken over a
     // line end is one number.
-    for (int c = 1; c <= cells; ++c) t += std::to_string(c) + (c == cells ? ";\n" : c % periods == 0 ? " \n" : " ");
+    for (int c = 1; c <= cells; ++c) {
+        t += std::to_string(c) + (c == cells ? ";\n" : c % periods != 0 ? " " : glued ? "\n" : " \n");
+    }
     return t;
 }
 
@@ -77,6 +85,7 @@ TEST(ShortBlock, EveryBatchRowAnswersOneCodeAndWritesNothing) {
         const std::string stem = dir + (months ? "/months" : "/quarters");
         write_bytes(stem + ".zt", sales_table(months ? "month" : "quarter", months ? 12 : 8, 0));
         write_bytes(stem + "-short.zt", sales_table(months ? "month" : "quarter", months ? 12 : 8, 1));
+        write_bytes(stem + "-glued.zt", sales_table(months ? "month" : "quarter", months ? 12 : 8, 0, true));
     }
     const std::vector<row_case> all = cases(dir);
     for (const operation_registration& row : operation_registrations()) {
@@ -95,12 +104,14 @@ TEST(ShortBlock, EveryBatchRowAnswersOneCodeAndWritesNothing) {
             fs::create_directories(folder);
             const std::string out = folder + "/o.zt";
             const std::string stem = dir + (c->months ? "/months" : "/quarters");
+            run_end end;
             auto run = [&](const std::string& in) {
                 const std::string query = dir + "/query.ini";
                 write_bytes(query, "[Files]\nInfile=" + in + "\nOutfile=" + out + "\nErrorfile=" + dir +
                                        "/status.txt\n" + c->keys);
                 int code = -1;
-                testing_support::silenced([&] { code = run_query(query); });
+                end = run_end{};
+                testing_support::silenced([&] { code = run_query(query, zenrun_functions(), end); });
                 return code;
             };
             ASSERT_EQ(run(stem + ".zt"), 0) << "the complete table";
@@ -116,6 +127,16 @@ TEST(ShortBlock, EveryBatchRowAnswersOneCodeAndWritesNothing) {
             const char* sentence = run_code_message(zenrun_functions(), std::string(function), expected);
             ASSERT_NE(sentence, nullptr);
             EXPECT_STREQ(sentence, load_code::short_block_sentence);
+            const std::string status_line = "Error from " + std::string(function) + ": " + std::to_string(expected);
+            EXPECT_EQ(said_line(expected, end), "zenrun: " + status_line + " (" + sentence + ")\n");
+
+            // Rows glued by their line ends: the same code, and the line
+            // says that a line end alone separates no cells.
+            EXPECT_EQ(run(stem + "-glued.zt"), expected);
+            EXPECT_EQ(read_bytes(out), old_output) << "the old output is not kept";
+            EXPECT_EQ(read_bytes(dir + "/status.txt"), status_line);
+            EXPECT_EQ(said_line(expected, end),
+                      "zenrun: " + status_line + " (" + load_code::short_glued_block_sentence + ")\n");
         }
     }
 }

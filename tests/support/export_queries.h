@@ -3,6 +3,7 @@
 // code and the status line each leaves.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "batch/zenrun.h"
@@ -58,6 +59,18 @@ inline outcome run_xml(const std::string& dir, const std::string& function, cons
     o.code = run_query(path);
     o.status = status_of(status);
     return o;
+}
+
+// The line zenrun says on standard error at the end of a run that ended
+// with code.
+inline std::string said_line(int code, const run_end& end) {
+    std::FILE* err = std::tmpfile();
+    print_run_end(err, code, end);
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err)) said.push_back(static_cast<char>(c));
+    std::fclose(err);
+    return said;
 }
 
 }  // namespace export_queries

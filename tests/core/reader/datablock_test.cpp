@@ -94,6 +94,67 @@ TEST(ReadData, SeparatorsMarkersAndShortBlocks) {
     }
 }
 
+// A line end alone separates no cells: a block written one row a line
+// without a blank before each line end runs short, and the note of the
+// block tells so, whichever loader reads it (the small loader, the reader
+// in slices on helper threads, the keyed rows). A line end before a token
+// or at the end of the last one joins nothing.
+TEST(ReadData, ALineEndInsideATokenIsNoted) {
+    struct glue_case {
+        const char* name;
+        std::string text;
+        int code;
+        bool glued;
+    };
+    // 50 000 rows of two cells, one of them glued to the next far into the
+    // block (where a helper thread parses it), or the last one left out.
+    std::string glued_rows, short_rows;
+    for (int r = 0; r < 50000; ++r) {
+        glued_rows += r == 40000 ? "1 2\n" : "1 2 \n";
+        if (r > 0) short_rows += "1 2 \n";
+    }
+    const glue_case cases[] = {
+        {"rows glued by their line ends", header(2, 2) + "DATA=\n1 2\n3 4;", 100, true},
+        {"the same with CR LF", header(2, 2) + "DATA=\r\n1 2\r\n3 4;", 100, true},
+        {"a blank before each line end", header(2, 2) + "DATA=\n1 2 \n3 4;", 0, false},
+        {"short without a glued token", header(2, 2) + "DATA=\n1 2 \n3;", 100, false},
+        {"a line end at the end of the last token", header(2, 2) + "DATA=\n1 2 3\n", 100, false},
+        {"a number broken over a line end", header(2, 2) + "DATA=\n1 2 3\n4 5;", 0, true},
+        {"many rows, one glued", header(50000, 2) + "DATA=\n" + glued_rows + ";", 100, true},
+        {"many rows, none glued", header(50000, 2) + "DATA=\n" + short_rows + ";", 100, false},
+        {"keyed rows, which a line end ends", header(2, 2, "KEYS(\"r\")=VALUES;") + "DATA=\n\"r0\",1\n2\n\"r1\",3",
+         100, false},
+    };
+    for (const glue_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file_for(c.text);
+        for (const bool through : {false, true}) {
+            SCOPED_TRACE(through ? "read through in slices" : "loaded");
+            const block_note note;
+            zt_table t = new_table();
+            auto in = platform::stream::open(path, "r");
+            ASSERT_EQ(metain(*in, t), 0);
+            EXPECT_EQ(through ? read_block_through(t, *in) : read_data_block(t, *in), c.code);
+            EXPECT_EQ(note.glued_token(), c.glued);
+            EXPECT_STREQ(note.said(load_code::short_block_sentence),
+                         c.glued ? load_code::short_glued_block_sentence : load_code::short_block_sentence);
+            EXPECT_STREQ(note.said("another sentence"), "another sentence");
+        }
+    }
+    // A note listens while it lives; the one before it listens again after.
+    const block_note outer;
+    {
+        const block_note inner;
+        zt_table t;
+        EXPECT_EQ(load(header(2, 2) + "DATA=\n1 2\n3 4;", t), 100);
+        EXPECT_TRUE(inner.glued_token());
+    }
+    EXPECT_FALSE(outer.glued_token());
+    zt_table t;
+    EXPECT_EQ(load(header(2, 2) + "DATA=\n1 2\n3 4;", t), 100);
+    EXPECT_TRUE(outer.glued_token());
+}
+
 // A NUL byte in a cell refuses the block with the header reader's code for
 // a NUL (180), plain or keyed, small or loaded in slices; one after the
 // last cell is no part of the block.

@@ -240,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FALSE(t.variables[1].name);
                         EXPECT_EQ(t.units, "");
                     }},
-        reader_case{"long MATRIX is cut at 20", replaced("T1", std::string(30, 'M')), 0,
+        reader_case{"MATRIX of 20 is read whole", replaced("T1", std::string(20, 'M')), 0,
                     [](const zt_table& t) { EXPECT_EQ(t.matrix, std::string(20, 'M')); }},
+        reader_case{"MATRIX of 21 is refused, not cut", replaced("T1", std::string(21, 'M')), 101},
         reader_case{"MATRIX followed by a comma", replaced("\"T1\";", "\"T1\","), 1},
         reader_case{"DECIMALS that overflows", replaced("DECIMALS=0", "DECIMALS=99999999999999999999"), 137},
         reader_case{"DECIMALS with leading zeros", replaced("DECIMALS=0", "DECIMALS=000000000000000000003"), 0,
@@ -449,13 +450,35 @@ TEST(TokenReaders, QuotedTokens) {
         {"\"x\"\r", 100, "x"},
         {"x", 100, "x"},
         {"\"unterminated", 100, "unterminated"},
-        {"\"toolongtext\";", 0, "toolo"},
+        {"\"a,b;c\";", 0, "a,b;c"},
     };
     for (const auto& c : cases) {
         auto in = platform::stream::open(file_for(c.text), "rb");
         std::string token;
-        EXPECT_EQ(read_quoted(*in, token, 5 + 250 * (std::string_view(c.token) != "toolo")), c.code) << c.text;
+        EXPECT_EQ(read_quoted(*in, token, 255), c.code) << c.text;
         EXPECT_EQ(token, c.token) << c.text;
+    }
+    // A text at its limit is kept whole (a line end inside it counts for
+    // nothing); one character more is refused, nothing of it kept, and the
+    // token is passed over to its closing quote.
+    struct limit_case {
+        const char* text;
+        int code;
+        const char* token;
+        int next;  // the character after the token's text
+    };
+    const limit_case at_limit[] = {
+        {"\"12345\";", 0, "12345", platform::end_of_file},
+        {"\"123\n45\";", 0, "12345", platform::end_of_file},
+        {"\"123456\";", 100, "", ';'},
+        {"\"123456 STUB=\",", 100, "", ','},
+    };
+    for (const auto& c : at_limit) {
+        auto in = platform::stream::open(file_for(c.text), "rb");
+        std::string token;
+        EXPECT_EQ(read_quoted(*in, token, 5), c.code) << c.text;
+        EXPECT_EQ(token, c.token) << c.text;
+        EXPECT_EQ(in->get(), c.next) << c.text;
     }
 }
 
@@ -535,7 +558,10 @@ TEST(Reader, BadInputGivesReaderCodes) {
         {"ends inside a quoted text", base_header + "NOTE=\"unterminated", 180},
         // A header never holds a NUL byte: the reading ends there.
         {"NUL bytes", nul_text, 180},
-        {"a 10 MB quoted line", base_header + "NOTE=\"" + std::string(10 << 20, 'x') + "\";DATA=1;", 0},
+        // A note line holds 256 characters; a cell note's text has no limit.
+        {"a 10 MB quoted line", base_header + "NOTE=\"" + std::string(10 << 20, 'x') + "\";DATA=1;", 110},
+        {"a 10 MB cell note", base_header + "CELLNOTE(\"North\",\"men\")=\"" + std::string(10 << 20, 'x') + "\";DATA=1;",
+         0},
         {"a 10 MB unquoted line", base_header + "NOTE=" + std::string(10 << 20, 'x') + ";DATA=1;", 110},
         {"more cells than positions hold", huge_product + "DATA=1;", 200},
     };
@@ -555,11 +581,13 @@ namespace {
 TEST(Reader, LargeInputsReadInProportionalTime) {
     const std::string mandatory =
         "MATRIX=\"M\";SUBJECT-AREA=\"A\";SUBJECT-CODE=\"C\";TITLE=\"t\";CONTENTS=\"c\";UNITS=\"u\";DECIMALS=0;";
-    // A value text of n MB (kept to its limit), and an unknown statement of
-    // n MB that the recogniser passes over.
+    // A cell note of n MB (read whole), a note line of n MB (refused: the
+    // reader passes over it), and an unknown statement of n MB that the
+    // recogniser passes over.
     auto big_text = [&](int n) {
         const std::string huge(static_cast<std::size_t>(n) << 20, 'x');
-        return mandatory + "NOTE=\"" + huge + "\";NOSUCH=\"" + huge + "\";STUB=\"v\";VALUES(\"v\")=\"a\";DATA=1;";
+        return mandatory + "STUB=\"v\";VALUES(\"v\")=\"a\";CELLNOTE(\"a\")=\"" + huge + "\";NOTE=\"" + huge +
+               "\";NOSUCH=\"" + huge + "\";DATA=1;";
     };
     // n values of one variable, each with a note and a precision.
     auto many_values = [&](int n) {
@@ -582,12 +610,12 @@ TEST(Reader, LargeInputsReadInProportionalTime) {
         }
         return wide + "DATA=1;";
     };
-    auto reading = [](const std::string& text) {
+    auto reading = [](const std::string& text, int code) {
         const std::string path = file_for(text);
-        return [path] {
+        return [path, code] {
             auto in = platform::stream::open(path, "r");
             zt_table t = new_table();
-            EXPECT_EQ(metain(*in, t), 0);
+            EXPECT_EQ(metain(*in, t), code);
         };
     };
     struct growth_case {
@@ -595,9 +623,10 @@ TEST(Reader, LargeInputsReadInProportionalTime) {
         std::function<std::string(int)> text;
         int small;
         double bound;  // of the larger's cost against the smaller's
+        int code = 0;
     };
     const growth_case cases[] = {
-        {"an 8 MB text", big_text, 1, 4 * 8},
+        {"an 8 MB text", big_text, 1, 4 * 8, reader_codes::bad_note},
         {"100 000 values", many_values, 12500, 4 * 8},
         // A variable is looked up by its name among those of the table, so
         // the cost of the variables grows with the square of their number.
@@ -605,7 +634,8 @@ TEST(Reader, LargeInputsReadInProportionalTime) {
     };
     for (const growth_case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::expect_cost_within(reading(c.text(c.small)), reading(c.text(8 * c.small)), c.bound);
+        testing_support::expect_cost_within(reading(c.text(c.small), c.code), reading(c.text(8 * c.small), c.code),
+                                            c.bound);
     }
 }
 

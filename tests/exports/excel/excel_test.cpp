@@ -264,8 +264,9 @@ TEST(ExcelSheet, OuterLabelsOnTheFirstRowOfTheirGroupAndWidths) {
 }
 
 TEST(ExcelSheet, LabelsTextsAndSymbols) {
-    // A title of 300 characters: its label holds the first 255.
-    const std::string long_title(300, 'T');
+    // A title line as long as the reader keeps (256 characters): its label
+    // holds the first 255.
+    const std::string long_title(static_cast<std::size_t>(read_limit::text), 'T');
     const std::string titled = dir() + "/titled.zt";
     std::string body = table_text("SOURCE=\"Survey\";DATASYMBOL1=\"n.a.\";" + small_statements, small_data);
     body.replace(body.find("Title line"), 10, long_title);

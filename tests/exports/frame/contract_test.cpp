@@ -2,7 +2,9 @@
 // zenconv_registrations() (the exports' rows and the conversion library's),
 // each row through its zenrun functions (its call when zenrun offers it
 // none) and its C entry point: a DATA block cut short is refused with the
-// row's code for it (100), a NUL byte in a cell with 180 and a cell that is
+// row's code for it (100), also one whose rows are glued by their line
+// ends (a line end alone separates no cells), and zenrun's sentence for it
+// says which of the two it was; a NUL byte in a cell with 180 and a cell that is
 // no finite number (1e999, -1e999, inf, nan) or a number a marker would be
 // (-1e19, -5e19, 1e-30) with 190; a missing input, an
 // output in a missing folder, an output path ending in "/", an output that
@@ -36,6 +38,7 @@
 #include "batch/dispatch.h"
 #include "batch/zenrun.h"
 #include "convlib/registration.h"
+#include "core/codes.h"
 #include "fuzz/export_choice.h"
 #include "support/failure_support.h"
 #include "support/test_support.h"
@@ -77,7 +80,7 @@ struct non_finite_file {
 };
 
 struct contract_files {
-    std::string dir, good, short_block, nul, status;
+    std::string dir, good, short_block, glued, nul, status;
     // The eight markers as quoted symbols, six in each.
     std::vector<std::string> markers;
     std::vector<non_finite_file> non_finite;
@@ -89,6 +92,7 @@ const contract_files& files() {
         c.dir = testing_support::scratch_dir("contract");
         c.good = c.dir + "/good.zt";
         c.short_block = c.dir + "/short.zt";
+        c.glued = c.dir + "/glued.zt";
         c.nul = c.dir + "/nul.zt";
         c.status = c.dir + "/status.txt";
         write_bytes(c.good, contract_table("1.5 2 3 \n4 \"..\" 6;\n"));
@@ -98,6 +102,8 @@ const contract_files& files() {
             write_bytes(c.markers.back(), contract_table(data));
         }
         write_bytes(c.short_block, contract_table("1.5 2 3 \n4 \"..\";\n"));
+        // "3\n4" is the one cell 34.
+        write_bytes(c.glued, contract_table("1.5 2 3\n4 \"..\" 6;\n"));
         write_bytes(c.nul, contract_table(std::string("1.5 2 3 \n4 13") + '\0' + "42 6;\n"));
         for (const auto& [name, data] : {std::pair{"1e999 in the last cell", "1.5 2 3 \n4 \"..\" 1e999;\n"},
                                          std::pair{"-1e999 in the first cell", "-1e999 2 3 \n4 \"..\" 6;\n"},
@@ -277,6 +283,7 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
         };
         std::vector<failure_case> failures = {
             {"a DATA block one cell short", f.short_block, row.short_input},
+            {"rows glued by their line ends", f.glued, row.short_input},
             {"a NUL byte in a cell", f.nul, 180},
             {"a missing input", f.dir + "/missing.zt", file_error},
         };
@@ -345,6 +352,27 @@ TEST_P(ExportContract, EveryPromiseThroughZenrunAndTheCEntry) {
 
 std::string row_name(const testing::TestParamInfo<const export_registration*>& info) {
     return std::string(info.param->export_name);
+}
+
+// The sentence of a short block that zenrun says: the one that names the
+// line end when a token held one inside it, else the one that names the
+// missing cells.
+TEST_P(ExportContract, AShortBlockSaysWhyThroughZenrun) {
+    const export_registration& row = *GetParam();
+    const contract_files& f = files();
+    for (std::string_view function : row.functions) {
+        SCOPED_TRACE(function);
+        for (const bool glued : {false, true}) {
+            run_end end;
+            int code = 0;
+            const std::string query = write_query(std::string(function), glued ? f.glued : f.short_block,
+                                                  f.dir + "/said.txt");
+            testing_support::silenced([&] { code = run_query(query, zenrun_functions(), end); });
+            EXPECT_EQ(code, row.short_input);
+            EXPECT_STREQ(end.message,
+                         glued ? load_code::short_glued_block_sentence : load_code::short_block_sentence);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRegisteredExport, ExportContract, testing::ValuesIn(zenconv_registrations()), row_name);

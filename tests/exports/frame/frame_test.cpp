@@ -545,6 +545,50 @@ TEST(FrameRoad, InputsAndFailures) {
     EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::file_error);
 }
 
+// Every run has an export state of its own, fresh for it: a run made inside
+// another's body (as the grid writes its graph files) starts from none of
+// the cell number, symbols and markers of the run around it, and leaves
+// them as they were.
+TEST(FrameRoad, EveryRunHasAStateOfItsOwn) {
+    const std::string outer_in =
+        table_file("own_outer.zt",
+                   "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\",\"d\";DATASYMBOL1=\"o1\";"
+                   "DATANOTECELL(\"c\")=\"m\";",
+                   "1 \".\" 3 4");
+    const std::string inner_in = table_file(
+        "own_inner.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATASYMBOL1=\"i1\";DATANOTECELL(\"b\")=\"n\";",
+        "\".\" 6");
+    const export_road road{.name = "own", .data = cell_data::in_memory, .symbols = symbols_source::slots,
+                           .markers = datanote_use::always};
+    int prepared = 0;
+    export_request inner;
+    inner.in = inner_in;
+    inner.out = dir() + "/own_inner.txt";
+    export_body outer_body = cell_body(prepared);
+    outer_body.write = [&](export_run& run) {
+        export_cell cell;
+        for (int k = 0; k < 2 && next_cell(run, cell); ++k) {
+            write_cell(run, *run.output, cell);
+            run.output->put('|');
+        }
+        if (const int code = run_export(road, inner, cell_body(prepared)); code != 0) return code;
+        while (next_cell(run, cell)) {
+            write_cell(run, *run.output, cell);
+            run.output->put('|');
+        }
+        return 0;
+    };
+    export_request outer;
+    outer.in = outer_in;
+    outer.out = dir() + "/own_outer.txt";
+    ASSERT_EQ(run_export(road, outer, outer_body), 0);
+    EXPECT_EQ(read_bytes(outer.out), "1|o1|3m|4|");
+    EXPECT_EQ(read_bytes(inner.out), "i1|6n|");
+    // Run again, after both: the same bytes.
+    ASSERT_EQ(run_export(road, inner, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(inner.out), "i1|6n|");
+}
+
 }  // namespace
 
 namespace {

@@ -1,30 +1,31 @@
 // An export's argument rows bound to both ways it is called. The rows
 // stand in the order of the exported C function's parameters, and each
-// names the field of the export's options that it fills (a field the
-// options share with every export is export_options's). From that one
-// list row_args makes the registration's arguments, row_call its call (the
+// names the field of the export's options that it fills (a field that the
+// options of every export share is export_options's). From that one list
+// row_args makes the registration's arguments, row_call its call (the
 // options filled from the arguments and handed to the export), c_row_call
 // its C entry (the C function called with the arguments in its order), and
 // c_entry the C function's own body (the options filled from its
 // parameters and handed to the export); row_registration sets the first
 // three in a row. An argument is spelled in its row, in the options field
-// it fills and in the C function's signature (its declarations, and its
-// definition, whose body hands its parameters in their order to c_entry),
-// and nowhere else: no run_ function copies it into the request, which
-// takes the options' shared part whole (export_request), and no C entry
-// copies it into the options.
+// it fills and in the C function's signature (declared in the export's
+// header and in the library's public header; the definition hands its
+// parameters on to c_entry in their order), and nowhere else: no run_
+// function copies it into the request, which takes the options' shared
+// part whole (export_request), and no C function copies it into the
+// options.
 //
 // A C parameter that no query gives (a caller's table, an argument the
-// function ignores or one zenrun always passes as 0) has a c_only row: the
-// C entry passes 0 or null for it and the registration has no argument for
-// it. A c_only row may name the field that the C function's parameter
-// fills (the caller's table, an OEM option that zenrun leaves 0): no query
-// fills it. A row that fills no field is read and handed to the C function
+// function ignores or one zenrun always passes as 0) has a c_only row:
+// c_row_call passes 0 or null for it and the registration has no argument
+// for it. A c_only row may name the field that the C parameter fills (the
+// caller's table, an OEM option that zenrun leaves 0), which no query
+// fills. A row that fills no field is read and handed to the C function
 // alone (an argument the export takes and does not use).
 //
-// What stays by hand in a C function's body: handing over its parameters in
+// What stays by hand in a C function's body: handing its parameters on in
 // their order (a C function is no template), and a parameter whose meaning
-// the rows cannot say, where the body passes c_entry its meaning instead (a
+// the rows cannot say, for which the body hands c_entry its meaning (a
 // caller's table that counts only without an input path) or fills the
 // options itself (a number given as the two halves of its bits).
 //

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,16 @@ export_body counting(export_body body, std::int64_t& taken) {
     return body;
 }
 
+// Writes the run's next cells by the road's rule, at most `most` of them,
+// "|" after each.
+void write_cells(export_run& run, std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+    export_cell cell;
+    for (std::int64_t k = 0; k < most && next_cell(run, cell); ++k) {
+        write_cell(run, *run.output, cell);
+        run.output->put('|');
+    }
+}
+
 // A body that writes every cell by the road's rule, "|" after each,
 // whichever source the road gives it.
 export_body cell_body(int& prepared) {
@@ -352,11 +363,7 @@ export_body cell_body(int& prepared) {
         return 0;
     };
     body.write = [](export_run& run) {
-        export_cell cell;
-        while (next_cell(run, cell)) {
-            write_cell(run, *run.output, cell);
-            run.output->put('|');
-        }
+        write_cells(run);
         return 0;
     };
     return body;
@@ -566,16 +573,9 @@ TEST(FrameRoad, EveryRunHasAStateOfItsOwn) {
     inner.out = dir() + "/own_inner.txt";
     export_body outer_body = cell_body(prepared);
     outer_body.write = [&](export_run& run) {
-        export_cell cell;
-        for (int k = 0; k < 2 && next_cell(run, cell); ++k) {
-            write_cell(run, *run.output, cell);
-            run.output->put('|');
-        }
+        write_cells(run, 2);
         if (const int code = run_export(road, inner, cell_body(prepared)); code != 0) return code;
-        while (next_cell(run, cell)) {
-            write_cell(run, *run.output, cell);
-            run.output->put('|');
-        }
+        write_cells(run);
         return 0;
     };
     export_request outer;

@@ -17,12 +17,14 @@ extern "C" int dbakonv2005(const char* in, const char* out, const char* unitName
     double marker = 0;
     std::memcpy(&marker, &bits, sizeof marker);
     return export_guarded([&] {
-        return dbase_export({.in = c_text(in),
-                             .out = out,
-                             .table = table,
-                             .form = dbase_form::long_form,
-                             .unit_name = c_text(unitName),
-                             .marker_number = marker});
+        dbase_options o;
+        o.in = c_text(in);
+        o.out = out;
+        o.table = table;
+        o.form = dbase_form::long_form;
+        o.unit_name = c_text(unitName);
+        o.marker_number = marker;
+        return dbase_export(o);
     });
 }
 

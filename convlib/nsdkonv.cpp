@@ -124,7 +124,7 @@ bool ask_space(datafile_job& job) {
 
 int check_table(export_run& run, datafile_job& job) {
     const zt_table& t = *run.table;
-    const bool caller = run.table == run.request.caller_table;
+    const bool caller = run.table == run.request.table;
     if (t.variables.empty() || stub_count(t) != 1) {
         return caller ? datafile_code::caller_stubs : datafile_code::input_stubs;
     }
@@ -153,7 +153,7 @@ void note_bound(datafile_job& job, std::string_view text) {
 // their row and column; those of a caller's table with DECIMALS.
 int write_rows(export_run& run, datafile_job& job, platform::stream& out) {
     const zt_table& t = *run.table;
-    const bool caller = run.table == run.request.caller_table;
+    const bool caller = run.table == run.request.table;
     const int decimals = std::clamp(t.decimals, 0, 15);
     const std::int64_t h = heading_cells(t);
     std::string line;
@@ -355,10 +355,7 @@ int datafile_export(const datafile_options& o) {
     return export_guarded([&] {
         datafile_job job{o, {}, 0, 0, 0, "0", "0", {}, {}, {}};
         if (!datafile_paths_of(o.out, job.paths) || paths_collide(o.in, job.paths)) return export_code::file_error;
-        export_request request(export_globals());
-        request.in = o.in;
-        request.out = o.out;
-        request.caller_table = o.table;
+        const export_request request(o);
         export_body body;
         body.prepare = [&](export_run& r) { return check_table(r, job); };
         body.write = [&](export_run& r) { return write_datafile(r, job); };
@@ -384,23 +381,20 @@ code_table datafile_code_table() { return datafile_rows; }
 
 const char* datafile_code_message(int code) { return export_code_message(datafile_rows, code); }
 
-extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table) {
-    if (out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return datafile_export({.in = c_text(in), .out = out, .noname = c_text(noname), .table = table});
-    });
-}
-
 namespace {
 
 constexpr option_row<datafile_options> nsdkonv_args[] = {
     {shared_args::in, &datafile_options::in},
     {shared_args::out, &datafile_options::out},
     {{"noname", arg_type::text, {key_read::text, "Query", "UnitVar", 260}}, &datafile_options::noname},
-    c_only,  // no caller's table
+    {c_only, &datafile_options::table},  // no caller's table in a query
 };
 
 }  // namespace
+
+extern "C" int nsdkonv(const char* in, const char* out, const char* noname, zt_table* table) {
+    return c_entry<nsdkonv_args, datafile_export>(in, out, noname, table);
+}
 
 const export_registration nsdkonv_registration = row_registration<nsdkonv_args, datafile_export, nsdkonv>({
     .export_name = "nsdkonv",

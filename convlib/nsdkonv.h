@@ -21,6 +21,7 @@
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 
 // The checks of the data file and its budget of free space.
 namespace datafile_code {
@@ -31,12 +32,11 @@ inline constexpr int input_key_text = 194;    // the same for the input table
 inline constexpr int no_space = 300;          // the output's folder has not enough free space
 }  // namespace datafile_code
 
-// The arguments of nsdkonv, in their order.
-struct datafile_options {
-    std::string in;          // the table file; empty: `table`
-    std::string out;         // the data file; its file name holds a '.'
+// The arguments of nsdkonv; of the shared part the table file (or the
+// caller's table, for an empty in) and the data file, whose file name holds
+// a '.'.
+struct datafile_options : export_options {
     std::string noname;      // the name written for a nameless variable
-    zt_table* table = nullptr;  // a table the caller read with its cells, used when in is empty; left as it is
 };
 
 // The paths of the three files, and the folder whose free space counts.

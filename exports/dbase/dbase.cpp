@@ -597,10 +597,7 @@ const export_road& road_of(dbase_form form) {
 }
 
 int run_dbase(const dbase_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.caller_table = o.table;
+    const export_request request(o);
     dbase_job job;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_dbase(r, o, job); };
@@ -612,39 +609,6 @@ int run_dbase(const dbase_options& o) {
 
 int dbase_export(const dbase_options& o) {
     return export_guarded([&] { return run_dbase(o); });
-}
-
-namespace {
-
-int c_export(const char* in, const char* out, zt_table* table, dbase_form form, const char* unit_name, int mode) {
-    if (out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return dbase_export({.in = c_text(in),
-                             .out = out,
-                             .table = table,
-                             .form = form,
-                             .unit_name = c_text(unit_name),
-                             .mode = mode});
-    });
-}
-
-}  // namespace
-
-extern "C" int dbakonv(const char* in, const char* out, const char* unitName, int, zt_table* table) {
-    return c_export(in, out, table, dbase_form::long_form, unitName, 0);
-}
-
-extern "C" int dbakonv2(const char* in, const char* out, int, zt_table* table) {
-    return c_export(in, out, table, dbase_form::wide, nullptr, 0);
-}
-
-extern "C" int dbakonv3(const char* in, const char* out, int, zt_table* table) {
-    return c_export(in, out, table, dbase_form::map_code, nullptr, 0);
-}
-
-extern "C" int dbaseConv(const char* in, const char* out, int, zt_table* table, const char*, int mode, int,
-                         const char*) {
-    return c_export(in, out, table, dbase_form::codes, nullptr, mode);
 }
 
 namespace {
@@ -664,16 +628,16 @@ constexpr option_row<dbase_options> dbakonv_args[] = {
     {shared_args::in, &dbase_options::in},
     {shared_args::out, &dbase_options::out},
     {{"unitname", text, {k::text, "Query", "UnitVar", 260}, {s::unit}}, &dbase_options::unit_name},
-    c_only,  // the int it ignores
-    c_only,  // no caller's table
+    c_only,                           // the int it ignores
+    {c_only, &dbase_options::table},  // no caller's table in a query
 };
 
 // The rows of an export that takes the input and the output alone.
 constexpr option_row<dbase_options> files_args[] = {
     {shared_args::in, &dbase_options::in},
     {shared_args::out, &dbase_options::out},
-    c_only,  // the int it ignores
-    c_only,  // no caller's table
+    c_only,                           // the int it ignores
+    {c_only, &dbase_options::table},  // no caller's table in a query
 };
 
 // dbaseConv takes the symbols, completeinfo and the label file as well,
@@ -681,8 +645,8 @@ constexpr option_row<dbase_options> files_args[] = {
 constexpr option_row<dbase_options> dbaseconv_args[] = {
     {shared_args::in, &dbase_options::in},
     {shared_args::out, &dbase_options::out},
-    c_only,  // the int it ignores
-    c_only,  // no caller's table
+    c_only,                           // the int it ignores
+    {c_only, &dbase_options::table},  // no caller's table in a query
     {{"symbols", text, {k::symbols}, {s::symbols}}},
     {{"mode", number, {k::setting, "Data", "doublecolumn"}, {s::option, "<doublecolumn"}}, &dbase_options::mode},
     {{"completeinfo", number, {k::setting, "Data", "completeinfo"}, {s::option, "<completeinfo"}}},
@@ -690,6 +654,24 @@ constexpr option_row<dbase_options> dbaseconv_args[] = {
 };
 
 }  // namespace
+
+extern "C" int dbakonv(const char* in, const char* out, const char* unitName, int ignored, zt_table* table) {
+    return c_entry<dbakonv_args, export_of<dbase_form::long_form>>(in, out, unitName, ignored, table);
+}
+
+extern "C" int dbakonv2(const char* in, const char* out, int ignored, zt_table* table) {
+    return c_entry<files_args, export_of<dbase_form::wide>>(in, out, ignored, table);
+}
+
+extern "C" int dbakonv3(const char* in, const char* out, int ignored, zt_table* table) {
+    return c_entry<files_args, export_of<dbase_form::map_code>>(in, out, ignored, table);
+}
+
+extern "C" int dbaseConv(const char* in, const char* out, int ignored, zt_table* table, const char* symbols, int mode,
+                         int completeinfo, const char* textfile) {
+    return c_entry<dbaseconv_args, export_of<dbase_form::codes>>(in, out, ignored, table, symbols, mode, completeinfo,
+                                                                 textfile);
+}
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 struct zt_table;
@@ -26,12 +27,9 @@ enum class dbase_form {
     codes,      // dbaseConv: wide, code fields by mode
 };
 
-struct dbase_options {
-    std::string in;   // the table file; empty: the caller's table
-    std::string out;  // the dBase file
-    // The caller's table (its cells loaded), used when in is empty; it is
-    // left as it is.
-    zt_table* table = nullptr;
+// Of the shared part: the table file (or the caller's table, for an empty
+// in) and the dBase file.
+struct dbase_options : export_options {
     dbase_form form = dbase_form::long_form;
     std::string unit_name;  // long form: the field name of the nameless variable (empty: UNIT)
     int mode = 0;           // codes: 0 none, 1 every coded STUB variable, 2 the coded DOUBLECOLUMN ones

@@ -249,53 +249,18 @@ int write_delimited(export_run& r, const delimited_options& o, const delimited_d
 
 int run_delimited(const delimited_options& o, delimited_form form) {
     const delimited_dialect& d = dialect_of(form);
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.caller_table = o.table;
-    request.symbols = o.symbols;
-    request.rule.rounding = o.rounding;
-    request.rule.noteplace = d.road->markers == datanote_use::none ? 0 : o.noteplace;
+    export_request request(o);
+    // Cells without markers take no placement.
+    if (d.road->markers == datanote_use::none) request.noteplace = 0;
     export_body body;
     body.write = [&o, &d](export_run& r) { return write_delimited(r, o, d); };
     return run_export(*d.road, request, body);
-}
-
-int delimited_adapter(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
-                      const char* symbols, int rounding, int noteplace, delimited_form form) {
-    if (out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return delimited_export({.in = c_text(in),
-                                 .out = out,
-                                 .delimiter = c_text(delimiter),
-                                 .oem = oem,
-                                 .table = table,
-                                 .symbols = c_text(symbols),
-                                 .rounding = rounding,
-                                 .noteplace = noteplace},
-                                form);
-    });
 }
 
 }  // namespace
 
 int delimited_export(const delimited_options& o, delimited_form form) {
     return export_guarded([&] { return run_delimited(o, form); });
-}
-
-extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
-                       const char* symbols, int rounding, int noteplace) {
-    return delimited_adapter(in, out, delimiter, oem, table, symbols, rounding, noteplace, delimited_form::matrix);
-}
-
-extern "C" int astkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
-                       const char* symbols, int rounding, int noteplace) {
-    return delimited_adapter(in, out, delimiter, oem, table, symbols, rounding, noteplace, delimited_form::table);
-}
-
-extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, zt_table* table, const char* symbols,
-                        int rounding) {
-    return delimited_adapter(in, out, delimiter, 0, table, symbols, rounding, 0, delimited_form::cells);
 }
 
 namespace {
@@ -313,7 +278,7 @@ constexpr option_row<delimited_options> delimited_args[] = {
     {shared_args::out, &delimited_options::out},
     {delimiter_arg, &delimited_options::delimiter},
     {{"oem", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::oem},
-    c_only,  // no caller's table
+    {c_only, &delimited_options::table},  // no caller's table in a query
     {shared_args::symbols, &delimited_options::symbols},
     {shared_args::rounding, &delimited_options::rounding},
     {{"noteplace", arg_type::number, {k::zero}, {s::fixed, {}, {}, "0"}}, &delimited_options::noteplace},
@@ -323,7 +288,7 @@ constexpr option_row<delimited_options> cells_args[] = {
     {shared_args::in, &delimited_options::in},
     {shared_args::out, &delimited_options::out},
     {delimiter_arg, &delimited_options::delimiter},
-    c_only,  // no caller's table
+    {c_only, &delimited_options::table},  // no caller's table in a query
     {shared_args::symbols, &delimited_options::symbols},
     {shared_args::rounding, &delimited_options::rounding},
 };
@@ -334,6 +299,23 @@ int export_of(const delimited_options& o) {
 }
 
 }  // namespace
+
+extern "C" int asmkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
+                       const char* symbols, int rounding, int noteplace) {
+    return c_entry<delimited_args, export_of<delimited_form::matrix>>(in, out, delimiter, oem, table, symbols,
+                                                                      rounding, noteplace);
+}
+
+extern "C" int astkonv(const char* in, const char* out, const char* delimiter, int oem, zt_table* table,
+                       const char* symbols, int rounding, int noteplace) {
+    return c_entry<delimited_args, export_of<delimited_form::table>>(in, out, delimiter, oem, table, symbols,
+                                                                     rounding, noteplace);
+}
+
+extern "C" int cellkonv(const char* in, const char* out, const char* delimiter, zt_table* table, const char* symbols,
+                        int rounding) {
+    return c_entry<cells_args, export_of<delimited_form::cells>>(in, out, delimiter, table, symbols, rounding);
+}
 
 const export_registration prnmatrix_registration = row_registration<delimited_args, export_of<delimited_form::matrix>, asmkonv>({
     .export_name = "asmkonv",

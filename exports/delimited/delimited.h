@@ -11,6 +11,7 @@
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 enum class delimited_form {
@@ -19,20 +20,14 @@ enum class delimited_form {
     cells,   // cellkonv
 };
 
-// The options of the three, in the order of their arguments (cellkonv has
-// no oem and no noteplace).
-struct delimited_options {
-    std::string in;            // the table file; empty: the caller's table
-    std::string out;           // the file, created in binary mode
+// The options of the three: of the shared part the table file (or the
+// caller's table, for an empty in), the file (created in binary mode), the
+// symbols, the rounding (the table's ROUNDING overrides it) and the place of
+// the data-note markers (cellkonv has none).
+struct delimited_options : export_options {
     std::string delimiter;     // written between two fields; any length
     int oem = 0;               // 1: stub, heading, title and note texts in the OEM code page
-    zt_table* table = nullptr; // a table the caller read, its cells loaded (used when in is
-                               // empty); stays the caller's
-    std::string symbols;       // the eight data symbols joined with ";"
-    int rounding = 0;          // 0: a half goes to the even digit, else away from zero; the
-                               // table's ROUNDING overrides it
-    int noteplace = 0;         // data-note marker after (0) or before (1) the number, or in
-                               // its place (other)
+                               // (cellkonv has no such option)
 };
 
 // Writes the table of o as a delimited file to o.out. Returns 0, 400 (a

@@ -547,15 +547,8 @@ int write_sheet(export_run& run, const excel_options& o) {
 }
 
 int run_excel(const excel_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
+    export_request request(o);
     request.reads = {o.labelini};
-    request.caller_table = o.table;
-    request.symbols = o.symbols;
-    request.datanote = o.datanote;
-    request.rule.decimal_point = ".";
-    request.rule.rounding = o.rounding;
     export_body body;
     body.write = [&o](export_run& r) { return write_sheet(r, o); };
     return run_export(excel_road, request, body);
@@ -567,23 +560,6 @@ int excel_conv(const excel_options& o) {
     return export_guarded([&] { return run_excel(o); });
 }
 
-extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, const char* symbols, int doublecolumn,
-                             int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {
-    if (out == nullptr) return excel_code::file_error;
-    return export_guarded([&] {
-        return excel_conv({.in = c_text(in),
-                           .out = out,
-                           .table = in == nullptr ? table : nullptr,
-                           .symbols = c_text(symbols),
-                           .doublecolumn = doublecolumn,
-                           .completeinfo = completeinfo,
-                           .labelini = c_text(labelIni),
-                           .datanote = datanote,
-                           .rounding = rounding,
-                           .decimals = decimals});
-    });
-}
-
 namespace {
 
 using k = key_read;
@@ -593,7 +569,7 @@ constexpr arg_type number = arg_type::number;
 constexpr option_row<excel_options> excel_args[] = {
     {shared_args::in, &excel_options::in},
     {shared_args::out, &excel_options::out},
-    c_only,  // no caller's table
+    {c_only, &excel_options::table},  // no caller's table in a query
     {shared_args::symbols, &excel_options::symbols},
     {shared_args::doublecolumn, &excel_options::doublecolumn},
     {shared_args::completeinfo, &excel_options::completeinfo},
@@ -604,6 +580,13 @@ constexpr option_row<excel_options> excel_args[] = {
 };
 
 }  // namespace
+
+// A caller's table counts only where no input path is given.
+extern "C" int ExcelConv2005(const char* in, const char* out, zt_table* table, const char* symbols, int doublecolumn,
+                             int completeinfo, const char* labelIni, int datanote, int rounding, int decimals) {
+    return c_entry<excel_args, excel_conv>(in, out, in == nullptr ? table : nullptr, symbols, doublecolumn,
+                                           completeinfo, labelIni, datanote, rounding, decimals);
+}
 
 const export_registration excel_registration = row_registration<excel_args, excel_conv, ExcelConv2005>({
     .export_name = "ExcelConv2005",

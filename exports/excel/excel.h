@@ -8,26 +8,22 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 struct zt_table;
 
-// The options of the worksheet, in the order of ExcelConv2005's arguments.
-struct excel_options {
-    std::string in;               // the table file; empty: the caller's table
-    std::string out;              // the worksheet
-    zt_table* table = nullptr;    // the caller's table with its cells, for an empty in; not changed
-    std::string symbols;          // the eight data symbols joined with ";" (the table's own
-                                  // DATASYMBOLs take their place)
+// The options of the worksheet: of the shared part the input (or the
+// caller's table, for an empty in; it is not changed), the worksheet, the
+// symbols (the table's own DATASYMBOLs take their place), datanote (1: a
+// data-note column beside every cell when the table has DATANOTECELL
+// entries) and the rounding (the table's ROUNDING overrides it).
+struct excel_options : export_options {
     int doublecolumn = 0;         // code columns: 1 every STUB variable with PRESTEXT 1 or more
                                   // and codes, 2 those of them with DOUBLECOLUMN; else none
     int completeinfo = 0;         // 0 no notes; 1 the mandatory notes and the table's NOTE;
                                   // 2 every note; 3 or more also the metadata labels
     std::string labelini;         // INI file of the labels (Notes, Labels, Global)
-    int datanote = 0;             // 1: a data-note column beside every cell when the table
-                                  // has DATANOTECELL entries
-    int rounding = 0;             // 0: a half goes to the even digit, else away from zero; the
-                                  // table's ROUNDING overrides it
     int decimals = 0;             // 0: every number rounded to its shown decimals; else as read
 
     bool operator==(const excel_options&) const = default;

@@ -1,8 +1,12 @@
-// The state of the export in progress, one per thread (exports run side by
-// side on several threads), and each export starts from a clean state (begin_export); the
-// steps of the road and the cell rule take it as an argument, and only the
-// exported functions reach it through export_globals().
+// The state of one run of the export road. Every run owns its own, made
+// fresh for it (export_state_for) and dropped at its end, so nothing of one
+// run reaches another: runs one after the other, a run made inside
+// another's body (the grid's graph files) and runs side by side on several
+// threads alike. The steps of the road and the cell rule take it as an
+// argument; the cell rule points into the state of its run.
 #pragma once
+
+#include <string_view>
 
 #include "core/datanotes.h"
 #include "core/format/cellformat.h"
@@ -14,4 +18,7 @@ struct export_state {
     precision_strings precision;  // the decimals of every row and column
 };
 
-export_state& export_globals();
+// The state a run starts from: nothing but the notes path of its output
+// (notes_path_for). A notes index that the run wrote and did not put in
+// place goes with the state.
+export_state export_state_for(std::string_view out_path);

@@ -75,18 +75,6 @@ void place(platform::stream& out, std::string_view body, std::string_view marker
     }
 }
 
-void begin_export(export_state& ex, std::string_view out_path) {
-    ex = export_state{};
-    ex.notes.datanote_notes_path = notes_path_for(out_path);
-}
-
-void end_export(export_state& ex) {
-    ex.precision.column_decimals = std::string();
-    ex.precision.row_decimals = std::string();
-    // A notes index not committed with its output goes with the export.
-    drop_datanote_index(ex.notes);
-}
-
 namespace {
 
 // Opens in as text and reads its header, living with the codes that
@@ -183,15 +171,19 @@ bool set_refuses(const export_file_set& set, const platform::write_target& targe
 export_run::export_run(const export_road& road, const export_request& request)
     : road(road),
       request(request),
-      state(request.state),
+      state(export_state_for(request.out)),
       target(platform::write_target_of(request.out)),
       files(request.joins != nullptr ? *request.joins : own_files),
       reads(request.reads),
       symbols(request.symbols),
-      rule(request.rule),
+      rule(cell_rule_of(state)),
       token_values(request.token_values) {
-    rule.precision = &state.precision;
-    rule.symbols = &state.export_symbols;
+    if (!request.notes_path.empty()) state.notes.datanote_notes_path = request.notes_path;
+    static_cast<cell_form&>(rule) = request.form;
+    rule.decimal_point = request.decimalpoint;
+    rule.rounding = request.rounding;
+    rule.thousand = request.thousand;
+    rule.noteplace = request.noteplace;
 }
 
 void cell_token_reader::reset(platform::stream* in) {
@@ -445,8 +437,8 @@ namespace {
 int open_road_input(export_run& run, export_input& input, const export_body& body) {
     const export_road& road = run.road;
     const export_request& request = run.request;
-    if (road.input == export_input_kind::path_or_table && request.in.empty() && request.caller_table != nullptr) {
-        run.table = request.caller_table;
+    if (road.input == export_input_kind::path_or_table && request.in.empty() && request.table != nullptr) {
+        run.table = request.table;
         return export_code::ok;
     }
     if (road.input == export_input_kind::path_or_none && !request.in.empty() && request.in.front() == '*') {
@@ -597,13 +589,11 @@ bool enter_set(export_run& run) {
 }  // namespace
 
 int run_export(const export_road& road, const export_request& request, const export_body& body) {
-    export_state& ex = request.state;
-    export_scope scope(ex, request.out);
-    if (!request.notes_path.empty()) ex.notes.datanote_notes_path = request.notes_path;
     // The input is the run's to read until the run is gone: the parser of
     // its slices reads it ahead.
     export_input input;
     export_run run(road, request);
+    export_state& ex = run.state;
     int code = open_road_input(run, input, body);
     if (code != export_code::ok) return code;
     // No input at all ('*'): nothing to show, and no output.

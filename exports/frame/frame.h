@@ -1,9 +1,11 @@
 // The road that every export follows, once for all of them. run_export
 // takes it in this order:
 //
-//   begin_export            starts the export state afresh and sets the
-//                           notes path; the run identifies its output once
-//                           (run.target): every check below is held to it
+//   the run                 made new for the request (export_run), with
+//                           an export state of its own (export_state_for:
+//                           the notes path of its output, nothing else);
+//                           it identifies its output once (run.target):
+//                           every check below is held to it
 //   open_export_input       opens the input, refuses an output over it and
 //                           reads the header (no output exists yet)
 //   notes re-flow           to the road's width, when it has one
@@ -31,11 +33,14 @@
 //   the files put in place  the output, the notes index and the files the
 //                           body made beside them (create_set_output), all
 //                           of them or none (export_file_set)
-//   end_export              (export_scope calls it on every return)
+//   the run's end           the run goes, and its state with it (a notes
+//                           index not put in place is dropped), on every
+//                           return
 //
 // What differs between the exports is data: a row of export_road. An export
-// supplies its road, its request (export_request) and its body; the road
-// makes the run (export_run) afresh each time and hands it to the body.
+// supplies its road, its request (export_request: its options' shared part,
+// export_options, taken whole) and its body; the road makes the run
+// (export_run) afresh each time and hands it to the body.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +54,7 @@
 #include "core/reader/datablock.h"
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/export_state.h"
 #include "platform/atomic_output.h"
 #include "platform/paths.h"
@@ -130,25 +136,31 @@ enum class symbol_cells {
 inline const precision_strings no_precision{};
 inline const symbol_slots no_symbols{};
 
-// How an export writes its cells.
-struct cell_rule {
+// How an export's cells look whatever its caller asks: the export's own
+// part of its cell rule.
+struct cell_form {
+    // Group every number by its text: also one below 1000 that its rounding
+    // gives four integer digits (999.96 shown as 1,000.0).
+    bool groups_every_number = false;
+    bool marks_symbols = false;       // symbol cells get their marker like numbers
+    symbol_cells symbols_from = symbol_cells::markers;
+    // When set, the texts of symbol cells and data-note markers pass
+    // through it (a page escapes them); numbers need nothing.
+    void (*escape)(std::string_view text, std::string& destination) = nullptr;
+};
+
+// How an export writes its cells: its form, the caller's settings (a run
+// takes them from its request) and what the road finds in the table.
+struct cell_rule : cell_form {
     int decimals = 0;                 // the decimals the cells carry (prepare_precision)
     std::string decimal_point = ".";  // "," gives a decimal comma
     int rounding = 0;                 // the caller's, or the table's ROUNDING
     int thousand = 0;                 // separator option; 0 none
-    // Group every number by its text: also one below 1000 that its rounding
-    // gives four integer digits (999.96 shown as 1,000.0).
-    bool groups_every_number = false;
     int noteplace = 0;                // 0 value then marker, 1 marker then value, else marker alone
     int markers = 0;                  // marker count of the notes index; markers are written when above 0
-    bool marks_symbols = false;       // symbol cells get their marker like numbers
-    symbol_cells symbols_from = symbol_cells::markers;
     std::int64_t cells_per_row = 1;   // the heading cells: a cell number gives its row and column
     const precision_strings* precision = &no_precision;
     const symbol_slots* symbols = &no_symbols;
-    // When set, the texts of symbol cells and data-note markers pass
-    // through it (a page escapes them); numbers need nothing.
-    void (*escape)(std::string_view text, std::string& destination) = nullptr;
     std::string number, grouped, token;  // scratch texts, kept between cells
     std::string escaped_text, escaped_marker;
 };
@@ -177,25 +189,6 @@ std::size_t number_chars(const cell_rule& rule, std::int64_t row, std::int64_t c
 void place(platform::stream& out, std::string_view body, std::string_view marker, int noteplace);
 
 // --- The steps ------------------------------------------------------------
-
-// Starts the export state afresh (cell number, symbols, markers, note
-// numbers, precision strings: nothing of the previous export stays) and
-// derives the notes path of this export from its output path.
-void begin_export(export_state& ex, std::string_view out_path);
-
-// Frees the precision strings. The rest of the state stays for the caller
-// to read until the next export.
-void end_export(export_state& ex);
-
-// Calls begin_export on construction and end_export on destruction, so that
-// an export that returns early still ends cleanly.
-struct export_scope {
-    export_scope(export_state& ex, std::string_view out_path) : ex(ex) { begin_export(ex, out_path); }
-    ~export_scope() { end_export(ex); }
-    export_scope(const export_scope&) = delete;
-    export_scope& operator=(const export_scope&) = delete;
-    export_state& ex;
-};
 
 // The input of an export that reads its own table. Destroying it closes
 // the input and frees the table.
@@ -321,24 +314,22 @@ struct export_cell {
     bool missing() const { return streamed ? quoted() : is_marker_or_nil(value); }
 };
 
-// What the caller of an export asks of one run: set by the export's run_
-// function, read by the road and never changed by it, so one request may
-// be run again.
-struct export_request {
-    explicit export_request(export_state& ex) : state(ex) {}
+// What the caller of an export asks of one run: its options' shared part,
+// taken whole from them (export_options: the files, the caller's table,
+// the symbols string and the caller's settings of the cell rule), and what
+// the export adds for the road. Set by the export's run_ function, read by
+// the road and never changed by it, so one request may be run again.
+struct export_request : export_options {
+    export_request() = default;
+    explicit export_request(const export_options& given) : export_options(given) {}
 
-    export_state& state;
-    std::string in, out;
     // The files the export reads besides its table (a label, series or
     // code INI, a coordinates file): an output or notes index that names
     // one is refused like one over the input, before the output exists. A
     // body that learns one from the table adds it to its run's reads in
     // its prepare.
     std::vector<std::string> reads;
-    zt_table* caller_table = nullptr;  // used for an empty in (path_or_table); stays the caller's
-    std::string symbols;               // the symbols string
-    int datanote = 1;                  // by_argument markers: 1 writes them
-    cell_rule rule;                    // decimal_point, thousand, noteplace, rounding and the like
+    cell_form form;  // how the export's own cells look
     // False for a body that writes streamed tokens as read: next_cell then
     // leaves their value 0 rather than convert every one.
     bool token_values = true;
@@ -362,7 +353,9 @@ struct export_run {
 
     const export_road& road;
     const export_request& request;
-    export_state& state;                 // the request's
+    // The run's own, fresh for it: the cell rule points into it, and it goes
+    // with the run.
+    export_state state;
     // The output as the road checks it, identified once: the input, the
     // reads and the notes index are held to it, and the output is created
     // where it names.
@@ -374,7 +367,8 @@ struct export_run {
     // The run's own copies of what the road and the body change as they go.
     std::vector<std::string> reads;      // the request's, and those the body learns
     std::string symbols;                 // the request's, or the table's list over them (replaced)
-    cell_rule rule;                      // the request's, with the table's decimals, rounding and markers
+    cell_rule rule;                      // the request's form and settings, with the table's decimals,
+                                         // rounding and markers
     bool token_values = true;
 
     zt_table* table = nullptr;           // the input's table, or the caller's

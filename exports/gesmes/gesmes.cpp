@@ -442,9 +442,7 @@ int check_table(export_run& run) {
 
 int gesmes_message(const gesmes_options& o) {
     return export_guarded([&] {
-        export_request request(export_globals());
-        request.in = o.in;
-        request.out = o.out;
+        export_request request(o);
         request.reads = {o.code_file};
         export_body body;
         body.prepare = check_table;
@@ -638,27 +636,7 @@ extern "C" int gesmes2003(const char* in, const char* out, const char* UnitVar, 
                           const char* Datastruct, const char* Conf, const char* ObsStatus, const char* Include,
                           const char* CodeListOrg, int Test, const char* CodeFile, int ARRvar, const char* ARRlist1,
                           const char* ARRlist2, const char* ContactName, const char* ContactEmail) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return gesmes_message({.in = in,
-                               .out = out,
-                               .unit_var = c_text(UnitVar),
-                               .sender = c_text(Sender),
-                               .receiver = c_text(Receiver),
-                               .interchange = c_text(InterchangeMsg),
-                               .message_ref = c_text(MessageRef),
-                               .dsn = c_text(DSN),
-                               .datastruct = c_text(Datastruct),
-                               .conf = c_text(Conf),
-                               .obs_status = c_text(ObsStatus),
-                               .include = c_text(Include),
-                               .code_list_org = c_text(CodeListOrg),
-                               .test = Test,
-                               .code_file = c_text(CodeFile),
-                               .arr_var = ARRvar,
-                               .keys1 = c_text(ARRlist1),
-                               .keys2 = c_text(ARRlist2),
-                               .contact_name = c_text(ContactName),
-                               .contact_email = c_text(ContactEmail)});
-    });
+    return c_entry<gesmes_args, gesmes_message>(in, out, UnitVar, Sender, Receiver, InterchangeMsg, MessageRef, DSN,
+                                                Datastruct, Conf, ObsStatus, Include, CodeListOrg, Test, CodeFile,
+                                                ARRvar, ARRlist1, ARRlist2, ContactName, ContactEmail);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 // The checks of the GESMES/TS export, made before the output exists.
@@ -24,10 +25,9 @@ inline constexpr int key_missing = 720;     // a required key is missing
 inline constexpr int keys_too_long = 726;   // a key list exceeds 99 characters
 }  // namespace gesmes_code
 
-// The arguments of gesmes2003, in their order.
-struct gesmes_options {
-    std::string in;              // the table file
-    std::string out;             // the message file
+// The arguments of gesmes2003; of the shared part the table file and the
+// message file.
+struct gesmes_options : export_options {
     std::string unit_var;        // not used
     std::string sender;          // UNB sender, NAD+MS
     std::string receiver;        // UNB recipient, NAD+MR

@@ -252,7 +252,7 @@ int write_rel_table(export_run& run) {
 // One of the three files on its road. kind none: the table is read (its
 // codes come first) and then refused with file_error, nothing written.
 int run_graph(const export_request& request, graph_kind kind, const graph_options& o, int codecolumn) {
-    const bool callers_table = request.caller_table != nullptr;
+    const bool callers_table = request.table != nullptr;
     const export_road road = graph_road(kind, callers_table);
     export_body body;
     body.prepare = [kind](export_run& r) {
@@ -275,36 +275,21 @@ int run_graph(const export_request& request, graph_kind kind, const graph_option
     return run_export(road, request, body);
 }
 
-export_request request_of(export_state& ex, const graph_options& o) {
-    export_request request(ex);
-    request.in = o.in;
-    request.out = o.out;
-    request.symbols = o.symbols;
-    request.rule.decimal_point = o.decimalpoint;
-    request.rule.rounding = o.rounding;
-    request.rule.noteplace = o.noteplace;
-    return request;
-}
-
 }  // namespace
 
 int utgraph_conv(const graph_options& o) {
-    return export_guarded([&] {
-        return run_graph(request_of(export_globals(), o), kind_of(o.out), o, 1);
-    });
+    return export_guarded([&] { return run_graph(export_request(o), kind_of(o.out), o, 1); });
 }
 
 int rel_table_conv(const graph_options& o) {
-    return export_guarded([&] {
-        return run_graph(request_of(export_globals(), o), graph_kind::relational, o, 1);
-    });
+    return export_guarded([&] { return run_graph(export_request(o), graph_kind::relational, o, 1); });
 }
 
-int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o, export_file_set* joins) {
+int write_graph_matrix(zt_table& table, const graph_options& o, export_file_set* joins) {
     return export_guarded([&] {
-        export_request request = request_of(ex, o);
+        export_request request(o);
         request.in.clear();
-        request.caller_table = &table;
+        request.table = &table;
         request.joins = joins;
         const graph_kind kind = kind_of(o.out);
         // The graph file has no code columns.
@@ -323,37 +308,6 @@ constexpr code_sentence graph_code_rows[] = {
 }  // namespace
 
 code_table graph_code_table() { return graph_code_rows; }
-
-namespace {
-
-// A C caller's arguments as the options of conv.
-int c_call(int (*conv)(const graph_options&), const char* in, const char* out, const char* decimalpoint,
-           const char* textdelim, int iteration, const char* symbols, int rounding, int noteplace) {
-    if (in == nullptr || out == nullptr) return graph_code::file_error;
-    return export_guarded([&] {
-        return conv({.in = in,
-                     .out = out,
-                     .decimalpoint = c_text(decimalpoint),
-                     .textdelim = c_text(textdelim),
-                     .iteration = iteration,
-                     .codecolumn = 1,
-                     .symbols = c_text(symbols),
-                     .rounding = rounding,
-                     .noteplace = noteplace});
-    });
-}
-
-}  // namespace
-
-extern "C" int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
-                       int iteration, const char* symbols, int rounding, int noteplace) {
-    return c_call(utgraph_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
-}
-
-extern "C" int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
-                        int iteration, const char* symbols, int rounding, int noteplace) {
-    return c_call(rel_table_conv, in, out, decimalpoint, textdelim, iteration, symbols, rounding, noteplace);
-}
 
 namespace {
 
@@ -377,6 +331,18 @@ constexpr option_row<graph_options> graph_args[] = {
 };
 
 }  // namespace
+
+extern "C" int utgraph(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
+                       int iteration, const char* symbols, int rounding, int noteplace) {
+    return c_entry<graph_args, utgraph_conv>(in, out, decimalpoint, textdelim, iteration, symbols, rounding,
+                                             noteplace);
+}
+
+extern "C" int RelTable(const char* in, const char* out, const char* decimalpoint, const char* textdelim,
+                        int iteration, const char* symbols, int rounding, int noteplace) {
+    return c_entry<graph_args, rel_table_conv>(in, out, decimalpoint, textdelim, iteration, symbols, rounding,
+                                               noteplace);
+}
 
 const export_registration graph_registration = row_registration<graph_args, utgraph_conv, utgraph>({
     .export_name = "utgraph",

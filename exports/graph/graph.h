@@ -18,17 +18,17 @@
 #include <string_view>
 
 #include "exports/frame/export_codes.h"
-#include "exports/frame/export_state.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 struct zt_table;
 struct export_file_set;
 
-// The options of the three files, in the order of utgraph's arguments.
-struct graph_options {
-    std::string in;            // the table file; one starting with '*' is no input
-    std::string out;           // the file to write; its name also chooses graph or matrix
-    std::string decimalpoint;  // "," gives a decimal comma
+// The options of the three files: of the shared part the input (one
+// starting with '*' is no input), the file to write (its name also chooses
+// graph or matrix), the decimal point, the symbols, the rounding (the
+// table's ROUNDING overrides it) and the place of the data-note markers.
+struct graph_options : export_options {
     std::string textdelim;     // written around each heading text of the matrix
     // Non-zero: every row label in full. 0: the text of an outer STUB level
     // only on the first row of its group; later rows keep its separator.
@@ -36,11 +36,6 @@ struct graph_options {
     // 1: a STUB variable with DOUBLECOLUMN gets its codes in a column of its
     // own (matrix and relational table).
     int codecolumn = 1;
-    std::string symbols;       // the eight data symbols joined with ";"
-    int rounding = 0;          // 0: a half goes to the even digit, else away from zero;
-                               // the table's ROUNDING overrides it
-    int noteplace = 0;         // data-note marker after (0) or before (1) the number, or
-                               // in its place (other)
 
     bool operator==(const graph_options&) const = default;
 };
@@ -67,12 +62,11 @@ int utgraph_conv(const graph_options& o);
 int rel_table_conv(const graph_options& o);
 
 // Writes a table the caller has read, with its cells loaded, as a graph file
-// or a matrix (o.in is not read); the table stays as it is. ex is the
-// export state of the call (the caller's own export may be in progress on
-// another one). With joins, the file and its notes index join that set of
-// the caller's run, to be put in place with the rest of it.
-int write_graph_matrix(export_state& ex, zt_table& table, const graph_options& o,
-                       export_file_set* joins = nullptr);
+// or a matrix (o.in and o.table are not read); the table stays as it is.
+// The write is a run of its own, with its own export state, also inside
+// the caller's run. With joins, the file and its notes index join that set
+// of the caller's run, to be put in place with the rest of it.
+int write_graph_matrix(zt_table& table, const graph_options& o, export_file_set* joins = nullptr);
 
 // True when the name of out chooses a graph file or a matrix.
 bool names_graph_file(std::string_view out);

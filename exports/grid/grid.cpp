@@ -608,9 +608,8 @@ int write_utbild_graphs(export_run& run, const utbild_request& r, const platform
     o.iteration = r.iteration;
     o.symbols = symbols;
     o.rounding = run.rule.rounding;
-    // Each file on the graph files' own road, with a state of its own: the
-    // grid's run goes on around them.
-    export_state graphs;
+    // Each file on the graph files' own road, a run of its own inside the
+    // grid's.
     auto write = [&](const std::string& out, int codecolumn, int noteplace) {
         if (!names_graph_file(out)) {
             return set_refuses(run.files, platform::write_target_of(out)) ? grid_code::not_written : 0;
@@ -618,7 +617,7 @@ int write_utbild_graphs(export_run& run, const utbild_request& r, const platform
         o.out = out;
         o.codecolumn = codecolumn;
         o.noteplace = noteplace;
-        return write_graph_matrix(graphs, table, o, &run.files) == graph_code::ok ? 0 : grid_code::not_written;
+        return write_graph_matrix(table, o, &run.files) == graph_code::ok ? 0 : grid_code::not_written;
     };
     if (first) {
         if (const int code = write(r.graph, 0, 0); code != 0) return code;
@@ -647,18 +646,16 @@ int run_utbild(const utbild_request& r, utbild_answer& answer) {
     const bool no_input = r.second_form ? r.in == nullptr : (r.in == nullptr || r.in[0] == '*');
     if (no_input) return 0;
 
-    export_request request(export_globals());
+    export_request request;
     request.in = platform::native_path(r.in);
     request.out = r.grid;
     request.notes_path = std::string(platform::folder_part(r.grid)) + "notes.txt";
     request.reads = r.reads;
-    request.rule.decimal_point = r.decsep;
-    request.rule.rounding = r.rounding;
-    request.rule.thousand = r.thousands;
-    request.rule.groups_every_number = true;
-    request.rule.noteplace = r.noteplace;
-    request.rule.marks_symbols = true;
-    request.rule.symbols_from = symbol_cells::below_numbers;
+    request.decimalpoint = r.decsep;
+    request.rounding = r.rounding;
+    request.thousand = r.thousands;
+    request.noteplace = r.noteplace;
+    request.form = {.groups_every_number = true, .marks_symbols = true, .symbols_from = symbol_cells::below_numbers};
 
     const grid_request g{.footfile = r.footfile,
                          .ini = platform::side_ini(r.ini),

@@ -381,16 +381,8 @@ int run_asp(const asp_options& o) {
     if (o.ztlang.size() > 3) return export_code::language_too_long;
     language_scope language;
     if (!o.ztlang.empty()) core_globals().lang_suffix = o.ztlang;
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.symbols = o.symbols;
-    request.rule.decimal_point = o.decimalpoint;
-    request.rule.thousand = o.thousand;
-    request.rule.rounding = o.rounding;
-    request.rule.noteplace = o.noteplace;
-    request.rule.marks_symbols = true;
-    request.rule.escape = html_cell_text;
+    export_request request(o);
+    request.form = {.marks_symbols = true, .escape = html_cell_text};
     export_body body;
     body.write = [&o](export_run& r) { return write_fragment(r, o); };
     return run_export(asp_road, request, body);
@@ -405,28 +397,6 @@ constexpr arg_type text = arg_type::text;
 
 int asp_fragment(const asp_options& o) {
     return export_guarded([&] { return run_asp(o); });
-}
-
-extern "C" int AspConv(const char* in, const char* out, int stubtype, const char* symbols,
-                       const char* decimalpoint, int thousand, int doublecolumn, int completeinfo, int nozero,
-                       const char* ztlang, const char* guilang, const char* Uppercase, int rounding, int noteplace) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return asp_fragment({.in = in,
-                             .out = out,
-                             .stubtype = stubtype,
-                             .symbols = c_text(symbols),
-                             .decimalpoint = c_text(decimalpoint),
-                             .thousand = thousand,
-                             .doublecolumn = doublecolumn,
-                             .completeinfo = completeinfo,
-                             .nozero = nozero,
-                             .ztlang = c_text(ztlang),
-                             .guilang = c_text(guilang),
-                             .uppercase = c_text(Uppercase),
-                             .rounding = rounding,
-                             .noteplace = noteplace});
-    });
 }
 
 namespace {
@@ -452,6 +422,13 @@ constexpr option_row<asp_options> asp_args[] = {
 };
 
 }  // namespace
+
+extern "C" int AspConv(const char* in, const char* out, int stubtype, const char* symbols,
+                       const char* decimalpoint, int thousand, int doublecolumn, int completeinfo, int nozero,
+                       const char* ztlang, const char* guilang, const char* Uppercase, int rounding, int noteplace) {
+    return c_entry<asp_args, asp_fragment>(in, out, stubtype, symbols, decimalpoint, thousand, doublecolumn,
+                                           completeinfo, nozero, ztlang, guilang, Uppercase, rounding, noteplace);
+}
 
 const export_registration asp_registration = row_registration<asp_args, asp_fragment, AspConv>({
     .export_name = "AspConv",

@@ -9,17 +9,16 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
-// The options of AspConv, in the order of its arguments.
-struct asp_options {
-    std::string in;            // the table file (always read)
-    std::string out;           // the fragment, created in binary mode
+// The options of AspConv: of the shared part the table file (always read),
+// the fragment (created in binary mode), the symbols, the decimal point,
+// the thousands separator, the rounding (the table's ROUNDING overrides it)
+// and the place of the data-note markers.
+struct asp_options : export_options {
     int stubtype = 1;          // 1: one stub column, outer values on rows of their own;
                                // else a column per STUB variable, outer labels spanning
-    std::string symbols;       // the eight data symbols joined with ";"
-    std::string decimalpoint;  // "," gives a decimal comma
-    int thousand = 0;          // thousands separator: 0 none, 1 blank, 2 ".", 3 ","
     int doublecolumn = 0;      // not used
     int completeinfo = 0;      // 0 no notes; 1 mandatory notes and CELLNOTEX; 2 also the
                                // others and CELLNOTE; 3 also the metadata; 9 the ASP block
@@ -28,10 +27,6 @@ struct asp_options {
     std::string ztlang;        // language of the keywords read (at most 3 characters)
     std::string guilang;       // the ASP language index: its leading sign and digits
     std::string uppercase;     // starting with '1': labels start with a capital
-    int rounding = 0;          // 0: a half goes to the even digit, else away from zero; the
-                               // table's ROUNDING overrides it
-    int noteplace = 0;         // data-note marker after (0) or before (1) the number, or in
-                               // its place (other)
 };
 
 // Writes the table file o.in as a fragment to o.out. Returns 0, 400, 745

@@ -158,25 +158,11 @@ int write_page(export_run& r, html_stub_layout layout) {
 }
 
 int run_html_page(const html_options& o, html_stub_layout layout) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.symbols = o.symbols;
-    request.rule.rounding = o.rounding;
-    request.rule.noteplace = o.noteplace;
-    request.rule.escape = html_cell_text;
+    export_request request(o);
+    request.form.escape = html_cell_text;
     export_body body;
     body.write = [layout](export_run& r) { return write_page(r, layout); };
     return run_export(layout == html_stub_layout::label_rows ? htmkonv_road : htmkonv2_road, request, body);
-}
-
-int html_adapter(const char* in, const char* out, const char* symbols, int rounding, int noteplace,
-                 html_stub_layout layout) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return html_page({.in = in, .out = out, .symbols = c_text(symbols), .rounding = rounding, .noteplace = noteplace},
-                         layout);
-    });
 }
 
 using k = key_read;
@@ -186,14 +172,6 @@ using s = step_read;
 
 int html_page(const html_options& o, html_stub_layout layout) {
     return export_guarded([&] { return run_html_page(o, layout); });
-}
-
-extern "C" int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
-    return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::label_rows);
-}
-
-extern "C" int htmkonv2(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
-    return html_adapter(in, out, symbols, rounding, noteplace, html_stub_layout::row_spans);
 }
 
 namespace {
@@ -213,6 +191,14 @@ int page_of(const html_options& o) {
 }
 
 }  // namespace
+
+extern "C" int htmkonv(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
+    return c_entry<html_args, page_of<html_stub_layout::label_rows>>(in, out, symbols, rounding, noteplace);
+}
+
+extern "C" int htmkonv2(const char* in, const char* out, const char* symbols, int rounding, int noteplace) {
+    return c_entry<html_args, page_of<html_stub_layout::row_spans>>(in, out, symbols, rounding, noteplace);
+}
 
 const export_registration html1_registration = row_registration<html_args, page_of<html_stub_layout::label_rows>, htmkonv>({
     .export_name = "htmkonv",

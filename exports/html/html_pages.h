@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 // How the stub labels are laid out.
@@ -18,16 +19,11 @@ enum class html_stub_layout {
     row_spans,   // htmkonv2: a column per STUB variable, outer labels spanning their rows
 };
 
-// The options of both pages, in the order of their arguments.
-struct html_options {
-    std::string in;       // the table file (always read)
-    std::string out;      // the page, created in binary mode
-    std::string symbols;  // the eight data symbols joined with ";"
-    int rounding = 0;     // 0: a half goes to the even digit, else away from zero; the
-                          // table's ROUNDING overrides it
-    int noteplace = 0;    // data-note marker after (0) or before (1) the number, or in its
-                          // place (other)
-};
+// The options of both pages, all of the shared part: the table file
+// (always read), the page (created in binary mode), the symbols, the
+// rounding (the table's ROUNDING overrides it) and the place of the
+// data-note markers.
+struct html_options : export_options {};
 
 // Writes the table file o.in as an HTML page to o.out. Returns 0, 400
 // (a file that cannot be opened, created or written, or an output over

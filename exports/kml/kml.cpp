@@ -574,26 +574,14 @@ const export_registration kml3_registration = row_registration<points_args, kml_
     .reads = coordinates_read,
 });
 
-namespace {
-
-// A C caller's arguments of kmlsave2 and kmlsave3 as their options.
-kml_options c_options(const char* in, const char* out, const char* coordDir, const char* symbols) {
-    return {.in = in, .out = out, .coordinates = c_text(coordDir), .symbols = c_text(symbols)};
-}
-
-}  // namespace
-
 extern "C" int kmlsave(const char* in, const char* out, const char* coordDir) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_document({.in = in, .out = out, .coordinates = c_text(coordDir), .symbols = {}}); });
+    return c_entry<kmlsave_args, kml_document>(in, out, coordDir);
 }
 
 extern "C" int kmlsave2(const char* in, const char* out, const char* coordDir, const char* symbols) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_points(c_options(in, out, coordDir, symbols)); });
+    return c_entry<points_args, kml_points>(in, out, coordDir, symbols);
 }
 
 extern "C" int kmlsave3(const char* in, const char* out, const char* coordDir, const char* symbols) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return kml_page(c_options(in, out, coordDir, symbols)); });
+    return c_entry<points_args, kml_page>(in, out, coordDir, symbols);
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 // The checks of the map exports, made before the output exists.
@@ -35,11 +36,10 @@ inline constexpr int no_map = 701;            // the first variable has no MAP
 inline constexpr int two_multi_valued = 702;  // kmlsave: more than one further variable has several values
 }  // namespace map_code
 
-struct kml_options {
-    std::string in;           // the table file
-    std::string out;          // the document or page
+// Of the shared part: the table file, the document or page, and (kmlsave2,
+// kmlsave3) the symbols.
+struct kml_options : export_options {
     std::string coordinates;  // coordDir: the folder of the coordinates files
-    std::string symbols;      // kmlsave2, kmlsave3: the eight data symbols joined with ";"
 };
 
 // Each returns 0; the reader's or loader's code; 400 (a file that cannot

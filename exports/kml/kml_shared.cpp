@@ -163,10 +163,7 @@ int take_rest(export_run& run) {
 }
 
 int run_map_export(const export_road& road, const kml_options& o, const export_body& body) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.symbols = o.symbols;
+    export_request request(o);
     // kmlsave2 and kmlsave3 write the tokens as read; kmlsave reads their
     // values in a pass of its own.
     request.token_values = false;

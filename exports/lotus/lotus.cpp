@@ -314,11 +314,7 @@ constexpr export_road lotus_road{
 };
 
 int run_lotus(const lotus_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.caller_table = o.table;
-    request.symbols = o.symbols;
+    const export_request request(o);
     lotus_sheet sheet;
     export_body body;
     body.prepare = [&](export_run& r) { return prepare_sheet(r, sheet); };
@@ -332,23 +328,20 @@ int lotus_export(const lotus_options& o) {
     return export_guarded([&] { return run_lotus(o); });
 }
 
-extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const char* symbols) {
-    if (out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return lotus_export({.in = c_text(in), .out = out, .table = table, .symbols = c_text(symbols)});
-    });
-}
-
 namespace {
 
 constexpr option_row<lotus_options> lotus_args[] = {
     {shared_args::in, &lotus_options::in},
     {shared_args::out, &lotus_options::out},
-    c_only,  // no caller's table
+    {c_only, &lotus_options::table},  // no caller's table in a query
     {{"symbols", arg_type::text, {key_read::symbols}, {step_read::symbols}}, &lotus_options::symbols},
 };
 
 }  // namespace
+
+extern "C" int lotkonv(const char* in, const char* out, zt_table* table, const char* symbols) {
+    return c_entry<lotus_args, lotus_export>(in, out, table, symbols);
+}
 
 const export_registration lotus_registration = row_registration<lotus_args, lotus_export, lotkonv>({
     .export_name = "lotkonv",

@@ -13,20 +13,16 @@
 #include <string_view>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 struct zt_table;
 
-struct lotus_options {
-    std::string in;   // the table file; empty: the caller's table
-    std::string out;  // the worksheet
-    // The caller's table (its cells loaded), used when in is empty; it is
-    // left as it is.
-    zt_table* table = nullptr;
-    // The symbols string; the table's own symbols replace it for the call
-    // when it declares any (the caller's text is not changed).
-    std::string symbols;
-};
+// All of the shared part: the table file (or the caller's table, for an
+// empty in), the worksheet and the symbols string; the table's own symbols
+// replace the string for the call when it declares any (the caller's text
+// is not changed).
+struct lotus_options : export_options {};
 
 // Writes the table as a worksheet by the options. Returns 0; the export
 // codes (exports/frame/export_codes.h): file_error when the input or the

@@ -529,17 +529,9 @@ void measure_pages(text_pages& p, const text_options& o, zt_table& table) {
 }
 
 int run_text_conv(const text_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
+    export_request request(o);
     request.reads = {o.textfile};
-    request.symbols = o.symbols;
-    request.rule.decimal_point = o.decimalpoint;
-    request.rule.rounding = o.rounding;
-    request.rule.thousand = o.thousand;
-    request.rule.noteplace = o.noteplace;
-    request.rule.groups_every_number = true;
-    request.rule.symbols_from = symbol_cells::below_numbers;
+    request.form = {.groups_every_number = true, .symbols_from = symbol_cells::below_numbers};
 
     text_pages pages;
     export_body body;
@@ -590,28 +582,6 @@ code_table text_code_table() { return text_code_rows; }
 
 const char* text_code_message(int code) { return export_code_message(text_code_rows, code); }
 
-extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
-                        const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
-                        const char* textfile, int rounding, int noteplace, int thousand) {
-    if (in == nullptr || out == nullptr) return text_code::file_error;
-    return export_guarded([&] {
-        return text_conv({.in = in,
-                          .out = out,
-                          .rowlength = rowlength,
-                          .pagelength = pagelength,
-                          .marglength = marglength,
-                          .oem = oem,
-                          .decimalpoint = c_text(decimalpoint),
-                          .symbols = c_text(symbols),
-                          .doublecolumn = doublecolumn,
-                          .completeinfo = completeinfo,
-                          .textfile = c_text(textfile),
-                          .rounding = rounding,
-                          .noteplace = noteplace,
-                          .thousand = thousand});
-    });
-}
-
 namespace {
 
 using k = key_read;
@@ -624,7 +594,7 @@ constexpr option_row<text_options> text_args[] = {
     {{"rowlength", number, {k::setting, "Data", "rowlength"}, {s::option, "<rowlength"}}, &text_options::rowlength},
     {{"pagelength", number, {k::setting, "Data", "pagelength"}, {s::option, "<pagelength"}}, &text_options::pagelength},
     {{"marglength", number, {k::setting, "Data", "marglength"}, {s::option, "<marglength"}}, &text_options::marglength},
-    c_only,  // oem: zenrun's pages keep the ANSI texts
+    {c_only, &text_options::oem},  // zenrun's pages keep the ANSI texts
     {shared_args::decimalpoint, &text_options::decimalpoint},
     {shared_args::symbols, &text_options::symbols},
     {shared_args::doublecolumn, &text_options::doublecolumn},
@@ -637,6 +607,14 @@ constexpr option_row<text_options> text_args[] = {
 };
 
 }  // namespace
+
+extern "C" int TextConv(const char* in, const char* out, int rowlength, int pagelength, int marglength, int oem,
+                        const char* decimalpoint, const char* symbols, int doublecolumn, int completeinfo,
+                        const char* textfile, int rounding, int noteplace, int thousand) {
+    return c_entry<text_args, text_conv, text_code::file_error>(in, out, rowlength, pagelength, marglength, oem,
+                                                                decimalpoint, symbols, doublecolumn, completeinfo,
+                                                                textfile, rounding, noteplace, thousand);
+}
 
 const export_registration text_registration = row_registration<text_args, text_conv, TextConv>({
     .export_name = "TextConv",

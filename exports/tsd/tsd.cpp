@@ -280,13 +280,10 @@ std::string series_ini_path(const tsd_options& o) {
     return std::string(platform::folder_part(o.in)) + o.series_ini;
 }
 
-int tsd_series(const tsd_options& o, zt_table* table) {
+int tsd_series(const tsd_options& o) {
     return export_guarded([&] {
-        export_request request(export_globals());
-        request.in = o.in;
-        request.out = o.out;
+        export_request request(o);
         request.reads = {series_ini_path(o)};
-        request.caller_table = table;
         time_run runs[2];
         series_names names;
         export_body body;
@@ -320,14 +317,6 @@ code_table tsd_code_table() { return tsd_rows; }
 
 const char* tsd_code_message(int code) { return export_code_message(tsd_rows, code); }
 
-extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return tsd_series(
-            {.in = in, .out = out, .oem = oem, .series_ini = c_text(seriesini), .write_unmatched = writeUnmatched});
-    });
-}
-
 namespace {
 
 using k = key_read;
@@ -342,12 +331,13 @@ constexpr option_row<tsd_options> arekonv_args[] = {
     {{"writeUnmatched", number, {k::number, "Query", "writeUnmatched", 10}}, &tsd_options::write_unmatched},
 };
 
-// zenrun's series have no caller's table.
-int series_of(const tsd_options& o) { return tsd_series(o); }
-
 }  // namespace
 
-const export_registration arekonv_registration = row_registration<arekonv_args, series_of, arekonv>({
+extern "C" int arekonv(const char* in, const char* out, int oem, const char* seriesini, int writeUnmatched) {
+    return c_entry<arekonv_args, tsd_series>(in, out, oem, seriesini, writeUnmatched);
+}
+
+const export_registration arekonv_registration = row_registration<arekonv_args, tsd_series, arekonv>({
     .export_name = "arekonv",
     .codes = tsd_code_table,
     .reads = [](const named_args& a) {

@@ -10,6 +10,7 @@
 
 #include "core/table.h"
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 // The checks of the TSD export, made before the output exists.
@@ -21,10 +22,10 @@ inline constexpr int short_quarter = 603;    // a "Q1" period text shorter than 
 inline constexpr int third_scale = 604;      // the TIMEVAL list holds a third time scale
 }  // namespace tsd_code
 
-// The arguments of arekonv, in their order.
-struct tsd_options {
-    std::string in;          // the table file; its folder also holds the series INI
-    std::string out;         // the TSD file
+// The arguments of arekonv; of the shared part the table file (its folder
+// also holds the series INI), or the caller's table for an empty in (see
+// tsd_series), and the TSD file.
+struct tsd_options : export_options {
     int oem = 0;             // 1: names, texts, MATRIX, CONTENTS and series names in the OEM code page
     std::string series_ini;  // file name of the series INI in the input's folder; used when longer than one character
     int write_unmatched = 0; // with a series INI and STUB variables: non-zero writes an unlisted series
@@ -37,11 +38,11 @@ struct tsd_options {
 // of tsd_code 600 to 604, all made before the output exists. Nothing is
 // written but on 0.
 //
-// With an empty o.in the series are those of `table`, a table the caller
+// With an empty o.in the series are those of o.table, a table the caller
 // read with its cells (it stays the caller's; a series INI is then looked
 // for in the current folder). A TIMEVAL list of two time scales comes only
 // this way: the table reader takes a list of one scale.
-int tsd_series(const tsd_options& o, zt_table* table = nullptr);
+int tsd_series(const tsd_options& o);
 
 // The series INI that tsd_series reads: series_ini in the input's folder;
 // empty when it reads none.

@@ -210,9 +210,7 @@ cell_element_form cube_cell_form(const zt_table& t, const xml_writer& w) {
 }
 
 int run_cube(const cube_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
+    const export_request request(o);
     const bool per_cell = o.ztmltype == 1;
     export_body body;
     body.write = [per_cell](export_run& r) {
@@ -243,11 +241,6 @@ int run_cube(const cube_options& o) {
 
 int xml_cube_save(const cube_options& o) { return export_guarded([&] { return run_cube(o); }); }
 
-extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] { return run_cube({.in = in, .out = out, .ztmltype = ZTMLtype}); });
-}
-
 namespace {
 
 constexpr option_row<cube_options> cube_args[] = {
@@ -258,6 +251,10 @@ constexpr option_row<cube_options> cube_args[] = {
 };
 
 }  // namespace
+
+extern "C" int xmlsave(const char* in, const char* out, int ZTMLtype) {
+    return c_entry<cube_args, xml_cube_save>(in, out, ZTMLtype);
+}
 
 // zenrun's XML queries do not offer the cube.
 const export_registration cube_registration = row_registration<cube_args, xml_cube_save, xmlsave>({

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
-struct cube_options {
-    std::string in, out;
+// Of the shared part: the table file and the document.
+struct cube_options : export_options {
     int ztmltype = 0;  // 1: one element per cell; any other value: the CDATA section
 };
 

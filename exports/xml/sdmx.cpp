@@ -213,9 +213,7 @@ struct sdmx_writer {
 };
 
 int run_sdmx(const sdmx_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
+    const export_request request(o);
     export_body body;
     body.prepare = [&o](export_run&) {
         return o.xmltype == 0 ? export_code::ok : sdmx_code::message_type;
@@ -246,12 +244,6 @@ code_table sdmx_code_table() { return sdmx_rows; }
 
 const char* sdmx_code_message(int code) { return export_code_message(sdmx_rows, code); }
 
-extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded(
-        [&] { return run_sdmx({.in = in, .out = out, .xmltype = XMLtype, .language = c_text(language)}); });
-}
-
 namespace {
 
 using k = key_read;
@@ -266,6 +258,10 @@ constexpr option_row<sdmx_options> sdmx_args[] = {
 };
 
 }  // namespace
+
+extern "C" int sdmxsave(const char* in, const char* out, int XMLtype, const char* language) {
+    return c_entry<sdmx_args, sdmx_save>(in, out, XMLtype, language);
+}
 
 const export_registration sdmx_registration = row_registration<sdmx_args, sdmx_save, sdmxsave>({
     .export_name = "sdmxsave",

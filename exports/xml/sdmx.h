@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
 namespace sdmx_code {
@@ -15,8 +16,8 @@ namespace sdmx_code {
 inline constexpr int message_type = 609;
 }  // namespace sdmx_code
 
-struct sdmx_options {
-    std::string in, out;
+// Of the shared part: the table file and the message.
+struct sdmx_options : export_options {
     int xmltype = 0;       // 0, the structure message; any other value 609
     std::string language;  // the xml:lang of the header names and the variables' code lists
 };

@@ -851,11 +851,7 @@ void set_dot_symbols(export_state& ex) {
 }
 
 int run_xdf(const xdf_options& o) {
-    export_request request(export_globals());
-    request.in = o.in;
-    request.out = o.out;
-    request.rule.rounding = o.rounding;
-    request.rule.decimal_point = ".";
+    const export_request request(o);
     export_body body;
     body.prepare = [](export_run& r) {
         set_dot_symbols(r.state);
@@ -874,19 +870,6 @@ int run_xdf(const xdf_options& o) {
 
 int xdf_save(const xdf_options& o) { return export_guarded([&] { return run_xdf(o); }); }
 
-extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding,
-                       int incDtd) {
-    if (in == nullptr || out == nullptr) return export_code::file_error;
-    return export_guarded([&] {
-        return run_xdf({.in = in,
-                        .out = out,
-                        .xmltype = XMLtype,
-                        .language = c_text(language),
-                        .rounding = rounding,
-                        .incdtd = incDtd});
-    });
-}
-
 namespace {
 
 using k = key_read;
@@ -902,6 +885,11 @@ constexpr option_row<xdf_options> xdf_args[] = {
 };
 
 }  // namespace
+
+extern "C" int xdfsave(const char* in, const char* out, int XMLtype, const char* language, int rounding,
+                       int incDtd) {
+    return c_entry<xdf_args, xdf_save>(in, out, XMLtype, language, rounding, incDtd);
+}
 
 const export_registration xdf_registration = row_registration<xdf_args, xdf_save, xdfsave>({
     .export_name = "xdfsave",

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "exports/frame/export_codes.h"
+#include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 
-struct xdf_options {
-    std::string in, out;
+// Of the shared part: the table file, the document and the rounding of the
+// CALS cells (the table's ROUNDING replaces it).
+struct xdf_options : export_options {
     // 1 keys document, 2 XDF document, 3 CALS document; any other value the
     // CALS root and document type around the XDF data part.
     int xmltype = 0;
     std::string language;  // of every xml:lang; the table's LANGUAGE replaces it
-    int rounding = 0;      // of the CALS cells; the table's ROUNDING replaces it
     int incdtd = 0;        // 1 writes the DOCTYPE line
 };
 

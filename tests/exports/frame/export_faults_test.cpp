@@ -222,7 +222,7 @@ TEST(ExportFaults, StreamedCellsCutShortAreRefused) {
         SCOPED_TRACE(c.data);
         write_bytes(dir + "/in.zt", head + c.data);
         write_bytes(dir + "/out.txt", "old");
-        export_request run(export_globals());
+        export_request run;
         run.in = dir + "/in.zt";
         run.out = dir + "/out.txt";
         run.symbols = ".;..;...;....;.....;......;.......;-";

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ TEST(FrameState, NotesPathAndACleanStart) {
     ex.precision.column_decimals = "11";
     ex.precision.row_decimals = "2";
 
-    begin_export(ex, "/data/tab/t1.htm");
+    ex = export_state_for("/data/tab/t1.htm");
     EXPECT_EQ(ex.notes.datanote_notes_path, "/data/tab/t1notes.txt");
     EXPECT_EQ(ex.cell_index, 0);
     EXPECT_EQ(ex.export_symbols[0], "");
@@ -71,14 +72,10 @@ TEST(FrameState, NotesPathAndACleanStart) {
     EXPECT_EQ(ex.precision.column_decimals, "");
     EXPECT_EQ(ex.precision.row_decimals, "");
     EXPECT_EQ(datanote_marker(ex, 0), "");
-
-    ex.precision.column_decimals = "1";
-    end_export(ex);
-    EXPECT_EQ(ex.precision.column_decimals, "");
 }
 
 TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
-    export_state& ex = export_globals();
+    export_state ex;
     struct slots_case {
         std::string name;
         std::string statements;
@@ -99,7 +96,7 @@ TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
         SCOPED_TRACE(c.name);
         export_input input;
         read_table(c.statements, input);
-        begin_export(ex, "x.txt");
+        ex = export_state_for("x.txt");
         fill_export_symbols(ex, input.table, c.symbols);
         EXPECT_EQ(std::vector<std::string>(ex.export_symbols.begin(), ex.export_symbols.end()),
                   c.slots);
@@ -117,7 +114,7 @@ TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
     EXPECT_EQ(symbols, ".;t2;...;....;.....;......;.......;-;");
 
     // The caller's string: quoted tokens take their text from the caller's string as it is.
-    begin_export(ex, "x.txt");
+    ex = export_state_for("x.txt");
     const std::string out = dir() + "/callers_string.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
@@ -134,8 +131,7 @@ TEST(FrameSymbols, SlotsReplacedListAndTheCallersString) {
 // The cells of a table written one after another with "|" between them.
 std::string memory_cells(const export_input& input, const std::string& out, int noteplace, bool marks_symbols,
                          int thousand) {
-    export_state& ex = export_globals();
-    begin_export(ex, out);
+    export_state ex = export_state_for(out);
     fill_export_symbols(ex, input.table, "s1;s2;s3;s4;s5;s6;sum;nil");
     cell_rule rule = cell_rule_of(ex);
     rule.decimals = prepare_precision(ex, input.table);
@@ -154,7 +150,6 @@ std::string memory_cells(const export_input& input, const std::string& out, int 
         EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(ex.cell_index, count_cells(input.table));
-    end_export(ex);
     return read_bytes(out);
 }
 
@@ -203,8 +198,7 @@ TEST(FrameCells, TokenRuleForStreamedCells) {
     // Line ends inside a token are dropped: 3 and 4 make one number.
     EXPECT_EQ(tokens, (std::vector<std::string>{"1", "2", "34", "\"..\"", "1234.25"}));
 
-    export_state& ex = export_globals();
-    begin_export(ex, dir() + "/streamed.txt");
+    export_state ex = export_state_for(dir() + "/streamed.txt");
     const std::string out = dir() + "/streamed.txt";
     {
         platform::stream_ptr s = platform::stream::open(out, "wb");
@@ -219,7 +213,6 @@ TEST(FrameCells, TokenRuleForStreamedCells) {
         }
     }
     EXPECT_EQ(read_bytes(out), "1,0|2,0|34,0|dots|1 234,2|");
-    end_export(ex);
 }
 
 TEST(FrameInput, AReaderWarningCreatesAndTruncatesNoOutput) {
@@ -309,8 +302,7 @@ TEST(FrameState, TwoExportsInOneProcess) {
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATANOTECELL(\"*\")=\"m\";", input, "1 2");
     ASSERT_EQ(read_data_block(input.table, *input.file), 0);
     EXPECT_EQ(memory_cells(input, dir() + "/first.txt", 0, false, 0), "1m|2m|");
-    export_state& ex = export_globals();
-    begin_export(ex, dir() + "/second.txt");
+    export_state ex = export_state_for(dir() + "/second.txt");
     EXPECT_EQ(ex.cell_index, 0);
     EXPECT_TRUE(ex.notes.datanote_markers.empty());
     EXPECT_EQ(datanote_marker(ex, 1), "");
@@ -352,6 +344,16 @@ export_body counting(export_body body, std::int64_t& taken) {
     return body;
 }
 
+// Writes the run's next cells by the road's rule, at most `most` of them,
+// "|" after each.
+void write_cells(export_run& run, std::int64_t most = std::numeric_limits<std::int64_t>::max()) {
+    export_cell cell;
+    for (std::int64_t k = 0; k < most && next_cell(run, cell); ++k) {
+        write_cell(run, *run.output, cell);
+        run.output->put('|');
+    }
+}
+
 // A body that writes every cell by the road's rule, "|" after each,
 // whichever source the road gives it.
 export_body cell_body(int& prepared) {
@@ -361,11 +363,7 @@ export_body cell_body(int& prepared) {
         return 0;
     };
     body.write = [](export_run& run) {
-        export_cell cell;
-        while (next_cell(run, cell)) {
-            write_cell(run, *run.output, cell);
-            run.output->put('|');
-        }
+        write_cells(run);
         return 0;
     };
     return body;
@@ -406,7 +404,7 @@ TEST(FrameRoad, TheRoadsColumnsDecideTheSteps) {
         SCOPED_TRACE(c.name);
         const std::string out = dir() + "/road.txt";
         fs::remove(dir() + "/roadnotes.txt");
-        export_request run(export_globals());
+        export_request run;
         run.in = in;
         run.out = out;
         run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
@@ -444,10 +442,9 @@ TEST(FrameRoad, TheFilesOfASetTakeTheirPlacesTogether) {
             platform::atomic_output* beside = create_set_output(run, extra, "wb");
             if (beside == nullptr) return export_code::file_error;
             beside->out().write("extra");
-            export_state state;
-            export_request inner(state);
+            export_request inner;
             inner.out = joins_to;
-            inner.caller_table = run.table;
+            inner.table = run.table;
             inner.joins = &run.files;
             const int code = run_export(caller_road, inner, cell_body(prepared));
             EXPECT_FALSE(fs::exists(joined)) << "a joined run's file stands before its owner's";
@@ -457,7 +454,7 @@ TEST(FrameRoad, TheFilesOfASetTakeTheirPlacesTogether) {
         };
         return body;
     };
-    export_request request(export_globals());
+    export_request request;
     request.in = in;
     request.out = out;
     request.reads = {read};
@@ -488,7 +485,7 @@ TEST(FrameRoad, TheFilesOfASetTakeTheirPlacesTogether) {
     fs::remove(out);
     export_road living = road;
     living.reader_filter = [](int code) { return code == 105 ? 0 : code; };
-    export_request w(export_globals());
+    export_request w;
     w.in = warned;
     w.out = out;
     export_body answering = cell_body(prepared);
@@ -517,9 +514,9 @@ TEST(FrameRoad, InputsAndFailures) {
     export_input caller;
     read_table("DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\";", caller, "7");
     ASSERT_EQ(read_data_block(caller.table, *caller.file), 0);
-    export_request with_table(export_globals());
+    export_request with_table;
     with_table.out = out;
-    with_table.caller_table = &caller.table;
+    with_table.table = &caller.table;
     EXPECT_EQ(run_export(road, with_table, cell_body(prepared)), 0);
     EXPECT_EQ(read_bytes(out), "7|");
     EXPECT_EQ(caller.table.data[0], 7);
@@ -528,7 +525,7 @@ TEST(FrameRoad, InputsAndFailures) {
     // output is written.
     export_road no_input = road;
     no_input.input = export_input_kind::path_or_none;
-    export_request star(export_globals());
+    export_request star;
     star.in = "*";
     star.out = dir() + "/road_star.txt";
     const int before = prepared;
@@ -541,7 +538,7 @@ TEST(FrameRoad, InputsAndFailures) {
     fs::remove(out);
     export_body refused = cell_body(prepared);
     refused.prepare = [](export_run&) { return 605; };
-    export_request run(export_globals());
+    export_request run;
     run.in = in;
     run.out = out;
     EXPECT_EQ(run_export(road, run, refused), 605);
@@ -553,6 +550,43 @@ TEST(FrameRoad, InputsAndFailures) {
     run.in = in;
     run.out = dir() + "/no/such/folder/out.txt";
     EXPECT_EQ(run_export(road, run, cell_body(prepared)), export_code::file_error);
+}
+
+// Every run has an export state of its own, fresh for it: a run made inside
+// another's body (as the grid writes its graph files) starts from none of
+// the cell number, symbols and markers of the run around it, and leaves
+// them as they were.
+TEST(FrameRoad, EveryRunHasAStateOfItsOwn) {
+    const std::string outer_in =
+        table_file("own_outer.zt",
+                   "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\",\"c\",\"d\";DATASYMBOL1=\"o1\";"
+                   "DATANOTECELL(\"c\")=\"m\";",
+                   "1 \".\" 3 4");
+    const std::string inner_in = table_file(
+        "own_inner.zt", "DECIMALS=0;STUB=\"r\";VALUES(\"r\")=\"a\",\"b\";DATASYMBOL1=\"i1\";DATANOTECELL(\"b\")=\"n\";",
+        "\".\" 6");
+    const export_road road{.name = "own", .data = cell_data::in_memory, .symbols = symbols_source::slots,
+                           .markers = datanote_use::always};
+    int prepared = 0;
+    export_request inner;
+    inner.in = inner_in;
+    inner.out = dir() + "/own_inner.txt";
+    export_body outer_body = cell_body(prepared);
+    outer_body.write = [&](export_run& run) {
+        write_cells(run, 2);
+        if (const int code = run_export(road, inner, cell_body(prepared)); code != 0) return code;
+        write_cells(run);
+        return 0;
+    };
+    export_request outer;
+    outer.in = outer_in;
+    outer.out = dir() + "/own_outer.txt";
+    ASSERT_EQ(run_export(road, outer, outer_body), 0);
+    EXPECT_EQ(read_bytes(outer.out), "1|o1|3m|4|");
+    EXPECT_EQ(read_bytes(inner.out), "i1|6n|");
+    // Run again, after both: the same bytes.
+    ASSERT_EQ(run_export(road, inner, cell_body(prepared)), 0);
+    EXPECT_EQ(read_bytes(inner.out), "i1|6n|");
 }
 
 }  // namespace
@@ -587,9 +621,9 @@ TEST_P(CellSources, EverySourceWritesTheSameBytes) {
                                .symbols = symbols_source::replaced,
                                .markers = datanote_use::always};
         const std::string out = dir() + "/" + nt.name + ".cells";
-        export_request run(export_globals());
+        export_request run;
         run.in = c.callers_table ? std::string() : in;
-        run.caller_table = c.callers_table ? &caller : nullptr;
+        run.table = c.callers_table ? &caller : nullptr;
         run.out = out;
         run.symbols = "s1;s2;s3;s4;s5;s6;s7;s8";
         int prepared = 0;
@@ -630,9 +664,9 @@ TEST_P(CellSources, RunsOfCellsAreTheTablesCells) {
             for (std::size_t run_length : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
                 SCOPED_TRACE(testing::Message() << callers_table << " " << static_cast<int>(data) << " " << run_length);
                 const export_road road{.name = "runs", .input = export_input_kind::path_or_table, .data = data};
-                export_request run(export_globals());
+                export_request run;
                 run.in = callers_table ? std::string() : in;
-                run.caller_table = callers_table ? &caller : nullptr;
+                run.table = callers_table ? &caller : nullptr;
                 run.out = dir() + "/" + nt.name + ".runs";
                 std::vector<double> got;
                 std::int64_t taken = -1;
@@ -674,7 +708,7 @@ TEST(CellSources, RunsOfABlockOfManySlices) {
                                 {"a NUL byte", nul, load_code::nul_byte}}) {
         SCOPED_TRACE(c.name);
         fs::remove(out);
-        export_request run(export_globals());
+        export_request run;
         run.in = table_file("slices.zt", statements, c.data);
         run.out = out;
         std::vector<double> got;
@@ -700,7 +734,7 @@ TEST(CellSources, AShortBlockIsRefusedByEverySource) {
             SCOPED_TRACE(in);
             write_bytes(out, "old");
             const export_road road{.name = "short", .data = data, .symbols = symbols_source::as_given};
-            export_request run(export_globals());
+            export_request run;
             run.in = in;
             run.out = out;
             int prepared = 0;
@@ -726,7 +760,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
             note_cells_copied(run, c.reported);
             return 0;
         };
-        export_request run(export_globals());
+        export_request run;
         run.in = in;
         run.out = out;
         EXPECT_EQ(run_export(road, run, body), c.code);
@@ -741,7 +775,7 @@ TEST(CellSources, CopiedAndLoadedCellsCount) {
         }
         return 0;
     };
-    export_request run(export_globals());
+    export_request run;
     run.in = in;
     run.out = out;
     EXPECT_EQ(run_export(road, run, loading), 0);

@@ -1,13 +1,16 @@
 // An export's argument rows are the one place its arguments are named: the
-// registration's arguments, its call and its C entry all come from them,
-// and a call that asks for a name no row gave fails where a test sees it.
+// registration's arguments, its call, its C entry and the body of its C
+// function all come from them, and a call that asks for a name no row gave
+// fails where a test sees it.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/table.h"
+#include "exports/frame/export_codes.h"
 #include "exports/frame/registration.h"
 #include "exports/frame/row_calls.h"
 
@@ -85,6 +88,65 @@ TEST(RowCalls, TheRowsNameTheArgumentsFillTheOptionsAndCallTheCFunctionInOrder) 
     EXPECT_EQ(last_c.width, 12);
     EXPECT_EQ(last_c.unused, "u");
     EXPECT_TRUE(last_c.null_text) << "a text parameter of no row is null";
+}
+
+// The options of an export whose C function the rows also give its body.
+struct entry_options : export_options {
+    int width = 0;
+    int oem = 0;
+    std::string label = "kept";  // no row fills it
+};
+
+entry_options last_entry;
+int entry_calls = 0;
+
+int entry_export(const entry_options& o) {
+    last_entry = o;
+    ++entry_calls;
+    if (o.width < 0) throw std::bad_alloc();
+    return o.width + 1;
+}
+
+// The C function's parameters: in, out, a caller's table, width, an OEM
+// option no query gives, and a text the export does not use.
+constexpr option_row<entry_options> entry_rows[] = {
+    {{"in", arg_type::text, {key_read::infile}}, &entry_options::in},
+    {{"out", arg_type::text, {key_read::outfile}}, &entry_options::out},
+    {c_only, &entry_options::table},
+    {{"width", arg_type::number, {key_read::number, "Query", "Width", 10}}, &entry_options::width},
+    {c_only, &entry_options::oem},
+    {{"unused", arg_type::text, {key_read::text, "Query", "Unused", 10}}},
+};
+// The same without a caller's table.
+constexpr option_row<entry_options> path_rows[] = {
+    entry_rows[0], entry_rows[1], entry_rows[3],
+};
+
+TEST(RowCalls, TheRowsMakeTheBodyOfTheCFunction) {
+    zt_table* const table = reinterpret_cast<zt_table*>(8);
+    EXPECT_EQ((c_entry<entry_rows, entry_export>("t.zt", "t.out", table, 4, 1, "u")), 5);
+    EXPECT_EQ(last_entry.in, "t.zt");
+    EXPECT_EQ(last_entry.out, "t.out");
+    EXPECT_EQ(last_entry.table, table);
+    EXPECT_EQ(last_entry.width, 4);
+    EXPECT_EQ(last_entry.oem, 1) << "a c_only row fills its field from the C parameter";
+    EXPECT_EQ(last_entry.label, "kept");
+
+    // A null text is the empty text; the input may be null where the
+    // function takes a table, the output never.
+    const char* const none = nullptr;
+    zt_table* const no_table = nullptr;
+    EXPECT_EQ((c_entry<entry_rows, entry_export>(none, "t.out", no_table, 2, 0, none)), 3);
+    EXPECT_EQ(last_entry.in, "");
+    EXPECT_EQ(last_entry.table, nullptr);
+    const int calls = entry_calls;
+    EXPECT_EQ((c_entry<entry_rows, entry_export>("t.zt", none, table, 2, 0, "u")), export_code::file_error);
+    EXPECT_EQ((c_entry<path_rows, entry_export, 2>(none, "t.out", 2)), 2) << "the export's own file code";
+    EXPECT_EQ(entry_calls, calls) << "a missing path calls no export";
+    EXPECT_EQ((c_entry<path_rows, entry_export>("t.zt", "t.out", 2)), 3);
+
+    // Nothing thrown crosses into the C caller.
+    EXPECT_EQ((c_entry<path_rows, entry_export>("t.zt", "t.out", -1)), export_code::no_memory);
 }
 
 }  // namespace

@@ -447,22 +447,20 @@ TEST(GraphFiles, WriteGraphMatrixOnTheCallersTable) {
         ASSERT_EQ(run_utgraph(a), 0);
         const std::string from_file = read_bytes(a.out);
         fs::remove(a.out);
-        export_state ex;
         a.in = "not read";
-        ASSERT_EQ(write_graph_matrix(ex, t, a), 0);
+        ASSERT_EQ(write_graph_matrix(t, a), 0);
         EXPECT_EQ(read_bytes(a.out), from_file);
         EXPECT_EQ(std::vector<double>(t.data, t.data + count_cells(t)), cells);
     }
     // A name of neither kind, and a table without cells.
-    export_state ex;
     args bad(in, dir() + "/caller.csv");
-    EXPECT_EQ(write_graph_matrix(ex, t, bad), 400);
+    EXPECT_EQ(write_graph_matrix(t, bad), 400);
     EXPECT_FALSE(fs::exists(bad.out));
     zt_table empty = new_table();
     file = platform::stream::open(in, "r");
     ASSERT_EQ(metain(*file, empty), 0);
     args none(in, dir() + "/empty.mtx");
-    EXPECT_EQ(write_graph_matrix(ex, empty, none), 100);
+    EXPECT_EQ(write_graph_matrix(empty, none), 100);
     EXPECT_FALSE(fs::exists(none.out));
 }
 

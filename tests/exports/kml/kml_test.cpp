@@ -107,7 +107,7 @@ TEST(Kml, HeightsScaleByTheLargestValue) {
                                         map_table("", "VALUES(\"year\")=\"2001\";\n",
                                                   c.largest + " " + c.small + " \"..\""),
                                         "[Z]\nLon1=14\nLat1=45\nLon2=15\nLat2=46\n");
-        ASSERT_EQ(kml_document({f.in, f.out, f.dir, {}}), 0);
+        ASSERT_EQ(kml_document({{.in = f.in, .out = f.out}, f.dir}), 0);
         EXPECT_TRUE(map_readers::xmllint_accepts(f.out));
         const std::vector<std::string> p = lines(map_readers::placemarks(f.out));
         ASSERT_EQ(p.size(), 3u);
@@ -138,7 +138,7 @@ TEST(Kml, RectanglesForTheFurtherValues) {
         const map_files f = write_files(
             "kml_further", map_table(",\"sex\",\"age\"", further, "1 2 3 4 5 6 7 8 9 10 11 12"),
             "[Style2]\nid=second\n" + std::string(style4 ? "[Style3]\nid=third\n[Style4]\nid=fourth\n" : ""));
-        ASSERT_EQ(kml_document({f.in, f.out, f.dir, {}}), 0);
+        ASSERT_EQ(kml_document({{.in = f.in, .out = f.out}, f.dir}), 0);
         const std::vector<std::string> p = lines(map_readers::placemarks(f.out));
         ASSERT_EQ(p.size(), 12u);
         const char* styles[] = {"#first", "#second", style4 ? "#third" : "#first", style4 ? "#fourth" : "#first"};
@@ -179,7 +179,7 @@ TEST(Kml, AnyCoordinatesFileGivesAWellFormedDocument) {
         {"longitude", "12"}, {"altitude", "a]]>b"}, {"range", "<r>"}, {"tilt", "1 & 2"}, {"heading", "\"x\" \xc3\xa9"}};
     for (bool points : {false, true}) {
         SCOPED_TRACE(points ? "kmlsave2" : "kmlsave");
-        ASSERT_EQ((points ? kml_points : kml_document)({f.in, f.out, f.dir, {}}), 0);
+        ASSERT_EQ((points ? kml_points : kml_document)({{.in = f.in, .out = f.out}, f.dir}), 0);
         ASSERT_TRUE(map_readers::xmllint_accepts(f.out));
         for (const auto& [element, text] : view) EXPECT_EQ(map_readers::xmllint_text(f.out, element), text) << element;
         if (points) {
@@ -282,10 +282,10 @@ TEST(Kml, ChecksLeaveNoFile) {
         }
         write_bytes(folder + "/m.txt", own);
         write_bytes(f.out, "kept");
-        EXPECT_EQ(c.run({f.in, f.out, folder, {}}), c.code);
+        EXPECT_EQ(c.run({{.in = f.in, .out = f.out}, folder}), c.code);
         EXPECT_EQ(read_bytes(f.out), "kept");
         const std::string fresh = f.dir + "/fresh.out";
-        EXPECT_EQ(c.run({f.in, fresh, folder, {}}), c.code);
+        EXPECT_EQ(c.run({{.in = f.in, .out = fresh}, folder}), c.code);
         EXPECT_FALSE(platform::file_exists(fresh));
     }
     const std::string dir = scratch_dir("kml_missing");
@@ -336,7 +336,7 @@ TEST(Kml, PageReadByTidyAndNode) {
                                           "VALUES(\"year\")=\"2001\",\"2002\";\n",
                               "1 2 3 4 \".\" 6 7 8 9 10 \"-\" 1\"+x+\"</script>"),
         "[Z]\nlon1=1\n");
-    ASSERT_EQ(kml_page({f.in, f.out, f.dir, "a;b;c;d;e;f;g;n"}), 0);
+    ASSERT_EQ(kml_page({{.in = f.in, .out = f.out, .symbols = "a;b;c;d;e;f;g;n"}, f.dir}), 0);
     EXPECT_EQ(map_readers::tidy_errors(f.out), "");
     auto message = [](const std::string& region, const std::vector<std::string>& cells) {
         return "<b>" + region +
@@ -383,7 +383,7 @@ TEST(Kml, ThePagesValuesReadBackAsTheFileGivesThem) {
     }
     const map_files f = write_files("kml_page_values", map_table("", "VALUES(\"year\")=\"2001\";\n", "1 \".\" 3"));
     write_bytes(f.dir + "/m.txt", file);
-    ASSERT_EQ(kml_page({f.in, f.out, f.dir, ""}), 0);
+    ASSERT_EQ(kml_page({{.in = f.in, .out = f.out, .symbols = ""}, f.dir}), 0);
     EXPECT_EQ(map_readers::tidy_errors(f.out), "");
     const std::vector<std::string> run = lines(map_readers::page_run(f.out));
     ASSERT_FALSE(run.empty());
@@ -444,16 +444,16 @@ TEST(Kml, RegionsAlone) {
     };
     const std::string table = alone("1 2 3");
     const map_files f = write_files("kml_alone", table);
-    ASSERT_EQ(kml_points({f.in, f.out, f.dir, ""}), 0);
+    ASSERT_EQ(kml_points({{.in = f.in, .out = f.out, .symbols = ""}, f.dir}), 0);
     const std::vector<std::string> p = lines(map_readers::fastkml_points(f.out));
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0], "North|#StyleB|10.0000,50.0000|region=North");
-    ASSERT_EQ(kml_page({f.in, f.out, f.dir, ""}), 0);
+    ASSERT_EQ(kml_page({{.in = f.in, .out = f.out, .symbols = ""}, f.dir}), 0);
     const std::vector<std::string> run = lines(map_readers::page_run(f.out));
     ASSERT_GE(run.size(), 2u);
     EXPECT_EQ(run[1], "message 0 <b>North</b><table border=1><tr><td class=tdt>units</td></tr></table>");
     write_bytes(f.in, alone("1 2"));
-    EXPECT_EQ(kml_points({f.in, f.out, f.dir, ""}), 100);
+    EXPECT_EQ(kml_points({{.in = f.in, .out = f.out, .symbols = ""}, f.dir}), 100);
 }
 
 TEST(Kml, ThroughZenrun) {

@@ -74,7 +74,7 @@ int run(const std::string& dir, const series_table& t, const std::string& out, i
         const std::string& ini = {}, int unmatched = 0) {
     const std::string in = dir + "/t.zt";
     write_bytes(in, t.text());
-    return tsd_series({in, out, oem, ini, unmatched});
+    return tsd_series({{.in = in, .out = out}, oem, ini, unmatched});
 }
 
 TEST(Tsd, SeriesOfEveryCombinationReadBack) {
@@ -168,7 +168,7 @@ TEST(Tsd, MixedScalesGiveTwoSeriesEach) {
     t.data = "1 2 3 4 5 6 7 -1.5 -2 -3 11 12 13 14 15 16 17 18 19 20";
     zt_table table = memory_table(t, times);
     const std::string out = dir + "/t.tsd";
-    ASSERT_EQ(tsd_series({"", out, 0, "", 0}, &table), 0);
+    ASSERT_EQ(tsd_series({{.out = out, .table = &table}, 0, "", 0}), 0);
     const auto s = tsd_readers::read(out);
     ASSERT_EQ(s.size(), 4u);
     const char scales[] = {'A', 'Q', 'A', 'Q'};
@@ -205,7 +205,7 @@ TEST(Tsd, MixedScalesGiveTwoSeriesEach) {
     for (const broken_case& c : {broken_case{third, 604}, broken_case{short_quarter, 603}}) {
         zt_table broken = memory_table(t, c.times);
         write_bytes(out, "kept");
-        EXPECT_EQ(tsd_series({"", out, 0, "", 0}, &broken), c.code);
+        EXPECT_EQ(tsd_series({{.out = out, .table = &broken}, 0, "", 0}), c.code);
         EXPECT_EQ(read_bytes(out), "kept");
     }
 }
@@ -238,7 +238,7 @@ TEST(Tsd, SeriesNamesFromTheSeriesIni) {
     for (const ini_case& c : cases) {
         SCOPED_TRACE(c.unmatched);
         const std::string out = root + "/t.tsd";
-        ASSERT_EQ(tsd_series({in, out, 0, "series.ini", c.unmatched}), 0);
+        ASSERT_EQ(tsd_series({{.in = in, .out = out}, 0, "series.ini", c.unmatched}), 0);
         const auto s = tsd_readers::read(out);
         ASSERT_EQ(s.size(), c.names.size());
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -252,7 +252,7 @@ TEST(Tsd, SeriesNamesFromTheSeriesIni) {
     }
     // The INI is looked for beside the input, not in the current folder.
     write_bytes(root + "/series.ini", "[series1]\nztfile=t.zt\nTSDSelection=region=N,sex=men,\nSeriesName=Here\n");
-    ASSERT_EQ(tsd_series({in, root + "/t.tsd", 0, "series.ini", 0}), 0);
+    ASSERT_EQ(tsd_series({{.in = in, .out = root + "/t.tsd"}, 0, "series.ini", 0}), 0);
     const auto first = tsd_readers::read(root + "/t.tsd");
     ASSERT_FALSE(first.empty());
     EXPECT_EQ((first.front().name + first.front().texts).substr(0, 20), twenty);

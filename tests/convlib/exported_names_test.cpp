@@ -2,7 +2,7 @@
 // version script and in its public header. This test holds the three to
 // one another, so that a new entry point that misses one of them fails
 // here: every name of a version script is a row's or one of the exports
-// without a row (exported_names::not_rows, each with why); every row's name
+// without a row (library_names::not_rows, each with why); every row's name
 // is in the script; the headers declare every name of the script and no
 // other; and a conversion's declaration takes the parameters that its
 // row's C entry hands to the C function of the row's name.
@@ -24,11 +24,11 @@
 
 #include "convlib/registration.h"
 #include "opslib/export_rows.h"
-#include "support/exported_names.h"
+#include "support/library_names.h"
 
 namespace {
 
-using exported_names::library;
+using library_names::library;
 
 constexpr library both[] = {library::zenconv, library::zenops};
 
@@ -43,30 +43,30 @@ std::vector<std::string> row_names(library lib) {
     return names;
 }
 
-std::vector<exported_names::c_declaration> declarations(library lib) {
-    std::vector<exported_names::c_declaration> all;
-    for (const std::string& header : exported_names::header_paths(lib)) {
-        for (exported_names::c_declaration& d : exported_names::header_declarations(header)) all.push_back(std::move(d));
+std::vector<library_names::c_declaration> declarations(library lib) {
+    std::vector<library_names::c_declaration> all;
+    for (const std::string& header : library_names::header_paths(lib)) {
+        for (library_names::c_declaration& d : library_names::header_declarations(header)) all.push_back(std::move(d));
     }
     return all;
 }
 
 TEST(ExportedNames, EveryNameOfAVersionScriptIsARowOrSaysWhyNot) {
     for (library lib : both) {
-        SCOPED_TRACE(exported_names::name_of(lib));
-        const std::set<std::string> map = exported_names::map_names(exported_names::map_path(lib));
+        SCOPED_TRACE(library_names::name_of(lib));
+        const std::set<std::string> map = library_names::map_names(library_names::map_path(lib));
         std::set<std::string> rows;
         for (const std::string& name : row_names(lib)) {
             EXPECT_TRUE(rows.insert(name).second) << name << " has two rows";
             EXPECT_TRUE(map.count(name)) << name << " has a row and is not in the version script";
-            EXPECT_FALSE(exported_names::is_not_a_row(lib, name)) << name << " has a row and is listed without one";
+            EXPECT_FALSE(library_names::is_not_a_row(lib, name)) << name << " has a row and is listed without one";
         }
         for (const std::string& name : map) {
-            EXPECT_TRUE(rows.count(name) || exported_names::is_not_a_row(lib, name))
+            EXPECT_TRUE(rows.count(name) || library_names::is_not_a_row(lib, name))
                 << name << " is in the version script and has no row";
         }
-        for (const exported_names::not_a_row& n : exported_names::not_rows) {
-            if (!exported_names::exports(n, lib)) continue;
+        for (const library_names::not_a_row& n : library_names::not_rows) {
+            if (!library_names::exports(n, lib)) continue;
             EXPECT_TRUE(map.count(std::string(n.name))) << n.name << " is listed and not exported";
         }
     }
@@ -74,18 +74,18 @@ TEST(ExportedNames, EveryNameOfAVersionScriptIsARowOrSaysWhyNot) {
 
 TEST(ExportedNames, TheHeadersDeclareTheNamesOfTheVersionScriptAndNoOther) {
     for (library lib : both) {
-        SCOPED_TRACE(exported_names::name_of(lib));
+        SCOPED_TRACE(library_names::name_of(lib));
         std::set<std::string> declared;
-        for (const exported_names::c_declaration& d : declarations(lib)) {
+        for (const library_names::c_declaration& d : declarations(lib)) {
             EXPECT_TRUE(declared.insert(d.name).second) << d.name << " is declared twice";
         }
-        EXPECT_EQ(declared, exported_names::map_names(exported_names::map_path(lib)));
+        EXPECT_EQ(declared, library_names::map_names(library_names::map_path(lib)));
     }
 }
 
 TEST(ExportedNames, EveryConversionIsDeclaredWithTheParametersItsRowPasses) {
-    std::map<std::string, exported_names::c_declaration> declared;
-    for (exported_names::c_declaration& d : declarations(library::zenconv)) declared[d.name] = std::move(d);
+    std::map<std::string, library_names::c_declaration> declared;
+    for (library_names::c_declaration& d : declarations(library::zenconv)) declared[d.name] = std::move(d);
     for (const export_registration* row : zenconv_registrations()) {
         const std::string name(row->export_name);
         SCOPED_TRACE(name);

@@ -15,7 +15,7 @@
 
 #include "support/test_support.h"
 
-namespace exported_names {
+namespace library_names {
 
 enum class library { zenconv, zenops };
 
@@ -188,4 +188,4 @@ inline std::vector<c_declaration> header_declarations(const std::string& path) {
     return declared;
 }
 
-}  // namespace exported_names
+}  // namespace library_names

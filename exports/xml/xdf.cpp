@@ -132,62 +132,52 @@ struct xdf_writer {
 // --- Prolog, title and document metadata ---------------------------------
 
 void prolog(xdf_writer& x, int incdtd) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const int type = x.type;
-    w.ansi_declaration(t.codepage.empty() ? std::string("ISO-8859-1") : platform::to_upper_ansi(t.codepage));
+    x.w.ansi_declaration(x.t.codepage.empty() ? std::string("ISO-8859-1") : platform::to_upper_ansi(x.t.codepage));
     struct root_form {
         std::string_view root, public_id, system_id;
     };
     static constexpr root_form keys{"quentar_keys", "-//TALVO//DTD QUENTAR_KEYS 1.0//EN", "quentar_keys.dtd"};
     static constexpr root_form xdf{"quentar_xdf", "-//TALVO//DTD QUENTAR_XDF 1.0//EN", "quentar_xdf.dtd"};
     static constexpr root_form cals{"quentar_cals", "-//TALVO//DTD QUENTAR_CALS 1.0//EN", "quentar_cals.dtd"};
-    const root_form& form = type == keys_document ? keys : type == xdf_document ? xdf : cals;
-    if (incdtd == 1) w.doctype(form.root, form.public_id, form.system_id);
-    w.start(form.root);
-    w.line_end();
+    const root_form& form = x.type == keys_document ? keys : x.type == xdf_document ? xdf : cals;
+    if (incdtd == 1) x.w.doctype(form.root, form.public_id, form.system_id);
+    x.w.start(form.root);
+    x.w.line_end();
 }
 
 void title(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     x.fixed("<tabletitlegrp tableIdRef=\"meta\">");
-    w.start("tabletitle", {{"xml:lang", lang}});
-    w.line_end();
-    x.element("tablemaintitle", title_line(t));
-    w.end();
-    w.line_end();
+    x.w.start("tabletitle", {{"xml:lang", x.lang}});
+    x.w.line_end();
+    x.element("tablemaintitle", title_line(x.t));
+    x.w.end();
+    x.w.line_end();
     x.fixed("</tabletitlegrp>");
 }
 
 void date_lines(xdf_writer& x, std::string_view s, bool modified) {
-    xml_writer& w = x.w;
     const date_parts d = date_of(s);
     x.element("day", d.day);
     if (d.time.empty()) {
         if (modified) x.fixed("</modified>");
         return;
     }
-    w.start("time");
-    w.data(d.time);
-    w.end();
-    if (modified) w.raw("</modified>");
-    w.line_end();
+    x.w.start("time");
+    x.w.data(d.time);
+    x.w.end();
+    if (modified) x.w.raw("</modified>");
+    x.w.line_end();
 }
 
 void docmeta(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     x.fixed("<docmeta>");
-    x.group("subject", t.subject_area);
-    if (!t.creation_date.empty()) {
+    x.group("subject", x.t.subject_area);
+    if (!x.t.creation_date.empty()) {
         x.fixed("<date>");
         x.fixed("<published>");
-        date_lines(x, t.creation_date, false);
+        date_lines(x, x.t.creation_date, false);
         x.fixed("</published>");
-        const contents_info* c = table_contents(t);
+        const contents_info* c = table_contents(x.t);
         if (c != nullptr && !c->last_updated.empty()) {
             x.fixed("<modified>");
             date_lines(x, c->last_updated, true);
@@ -198,19 +188,19 @@ void docmeta(xdf_writer& x) {
     x.fixed("<type>ZENTAB</type>");
     x.fixed("</typegrp>");
     x.fixed("<language>");
-    x.element("main_language", lang);
+    x.element("main_language", x.lang);
     x.fixed("</language>");
     x.fixed("<document_info>");
-    w.empty("categories", {{"type", t.subject_code}});
-    w.line_end();
+    x.w.empty("categories", {{"type", x.t.subject_code}});
+    x.w.line_end();
     x.fixed("</document_info>");
     x.fixed("<identifier>");
-    x.element("documentnumber", t.matrix);
+    x.element("documentnumber", x.t.matrix);
     x.fixed("</identifier>");
-    if (!t.infofile.empty()) {
-        x.group("resourcerelation", t.infofile);
+    if (!x.t.infofile.empty()) {
+        x.group("resourcerelation", x.t.infofile);
     }
-    if (!t.source.empty()) x.group("source", t.source);
+    if (!x.t.source.empty()) x.group("source", x.t.source);
     x.fixed("</docmeta>");
 }
 
@@ -225,19 +215,16 @@ bool has_symbol_block(const zt_table& t) {
 }
 
 void symbol_block(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     x.fixed("<npm>");
     auto symbol = [&](std::string_view kind, const std::string& text) {
         if (text.empty()) return;
-        w.element("datasymbol", text, {{"xml:lang", lang}, {"type", kind}});
+        x.w.element("datasymbol", text, {{"xml:lang", x.lang}, {"type", kind}});
     };
     static constexpr std::string_view levels[] = {"1", "2", "3", "4", "5", "6"};
-    for (std::size_t k = 0; k < 6; ++k) symbol(levels[k], t.data_symbols[k]);
-    symbol("sum", t.sum_symbol);
-    symbol("nil", t.nil_symbol);
-    if (!t.datanote_sum.empty()) x.lang_element("datanotesum", t.datanote_sum);
+    for (std::size_t k = 0; k < 6; ++k) symbol(levels[k], x.t.data_symbols[k]);
+    symbol("sum", x.t.sum_symbol);
+    symbol("nil", x.t.nil_symbol);
+    if (!x.t.datanote_sum.empty()) x.lang_element("datanotesum", x.t.datanote_sum);
     x.fixed("</npm>");
 }
 
@@ -273,16 +260,14 @@ void hierarchy(xdf_writer& x, const zt_variable& var) {
 
 void value_block(xdf_writer& x, std::size_t n, std::size_t i, const zt_variable& var, const zt_value& value,
                  bool contents) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
     const bool eliminated = var.elimination_value == static_cast<int>(i);
-    const bool precise = value.precision > t.show_decimals;
+    const bool precise = value.precision > x.t.show_decimals;
     if (!eliminated && !precise && !contents) return;
     const std::string id = "ztvar" + number(static_cast<std::int64_t>(n + 1)) + "ztval" +
                            number(static_cast<std::int64_t>(i + 1));
-    w.start_raw("ztvalue", {{"procmetaId", id}});
-    w.line_end();
-    const contents_info* c = contents ? contents_named(t, value.text) : nullptr;
+    x.w.start_raw("ztvalue", {{"procmetaId", id}});
+    x.w.line_end();
+    const contents_info* c = contents ? contents_named(x.t, value.text) : nullptr;
     if (c != nullptr) {
         if (!c->base_period.empty()) x.group("baseperiod", c->base_period);
         if (c->cfprices != ' ') x.letter("cfprices", c->cfprices);
@@ -297,18 +282,15 @@ void value_block(xdf_writer& x, std::size_t n, std::size_t i, const zt_variable&
         x.flag("seasadj", c->seasadj == 1);
         if (c->stockfa != ' ') x.letter("stockfa", c->stockfa);
     }
-    w.end();
-    w.line_end();
+    x.w.end();
+    x.w.line_end();
 }
 
 void variable_block(xdf_writer& x, std::size_t n, const zt_variable& var) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     const std::string id = "ztvar" + number(static_cast<std::int64_t>(n + 1));
-    w.start_raw("ztvariable", {{"procmetaId", id}});
-    w.line_end();
-    const bool contents = is_contents_variable(t, var);
+    x.w.start_raw("ztvariable", {{"procmetaId", id}});
+    x.w.line_end();
+    const bool contents = is_contents_variable(x.t, var);
     if (contents) x.fixed("<contvariable valid=\"yes\" />");
     if (var.double_column == 1) x.fixed("<doublecolumn valid=\"yes\" />");
     if (var.elimination != 0) x.fixed("<elimination valid=\"yes\" />");
@@ -321,70 +303,67 @@ void variable_block(xdf_writer& x, std::size_t n, const zt_variable& var) {
         for (const partition_item& item : var.partitions) {
             const std::string start = number(item.start), length = number(item.length);
             if (item.length != 0) {
-                w.element("partitioned", item.label, {{"xml:lang", lang}, {"position", start}, {"length", length}});
+                x.w.element("partitioned", item.label, {{"xml:lang", x.lang}, {"position", start}, {"length", length}});
             } else {
-                w.element("partitioned", item.label, {{"xml:lang", lang}, {"position", start}});
+                x.w.element("partitioned", item.label, {{"xml:lang", x.lang}, {"position", start}});
             }
         }
         x.fixed("</partitionedgrp>");
     }
-    if (var.prestext != 1) w.element_raw("prestext", number(var.prestext));
+    if (var.prestext != 1) x.w.element_raw("prestext", number(var.prestext));
     if (var.time_flag != 0) {
         const std::string_view scale =
-            t.time_list.empty() ? std::string_view() : std::string_view(t.time_list.front().scale).substr(0, 1);
-        w.element("timeval", var.values.empty() ? std::string_view() : std::string_view(var.values.front().text),
+            x.t.time_list.empty() ? std::string_view() : std::string_view(x.t.time_list.front().scale).substr(0, 1);
+        x.w.element("timeval", var.values.empty() ? std::string_view() : std::string_view(var.values.front().text),
                   {{"frequency", scale}});
     }
     if (!var.variable_type.empty()) x.element("variabletype", var.variable_type);
     for (std::size_t i = 0; i < var.values.size(); ++i) value_block(x, n, i, var, var.values[i], contents);
-    w.end();
-    w.line_end();
+    x.w.end();
+    x.w.line_end();
 }
 
 void procmeta(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     x.fixed("<procmeta>");
     x.fixed("<ztmeta>");
-    const contents_info* c = table_contents(t);
-    if (t.aggregation_allowed == 0) x.fixed("<aggregallowed valid=\"no\" />");
-    if (t.autopen == 1) x.fixed("<autopen open=\"yes\" />");
+    const contents_info* c = table_contents(x.t);
+    if (x.t.aggregation_allowed == 0) x.fixed("<aggregallowed valid=\"no\" />");
+    if (x.t.autopen == 1) x.fixed("<autopen open=\"yes\" />");
     // A table without ZENTAB-VERSION is taken for this version.
-    x.element("zentabversion", t.version.empty() ? std::string_view("2005>") : std::string_view(t.version));
+    x.element("zentabversion", x.t.version.empty() ? std::string_view("2005>") : std::string_view(x.t.version));
     if (c != nullptr && !c->base_period.empty()) x.group("baseperiod", c->base_period);
     if (c != nullptr && c->cfprices != ' ') x.letter("cfprices", c->cfprices);
     x.fixed("<charset>ANSI</charset>");
-    if (!t.confidential.empty()) x.element("confidential", t.confidential);
+    if (!x.t.confidential.empty()) x.element("confidential", x.t.confidential);
     if (c != nullptr && !c->contact.empty()) x.group("contact", c->contact);
-    if (!t.contents.empty()) x.group("contents", t.contents);
-    if (t.copyright == 1 || t.copyright == 0) x.flag("copyright", t.copyright == 1);
-    if (!t.database.empty()) x.group("database", t.database);
+    if (!x.t.contents.empty()) x.group("contents", x.t.contents);
+    if (x.t.copyright == 1 || x.t.copyright == 0) x.flag("copyright", x.t.copyright == 1);
+    if (!x.t.database.empty()) x.group("database", x.t.database);
     if (c != nullptr && (c->dayadj == 1 || c->dayadj == 0)) x.flag("dayadj", c->dayadj == 1);
-    x.count("decimals", "number", t.decimals);
-    if (t.default_graph != 0) w.element_raw("defaultgraph", number(t.default_graph));
-    if (t.description_default == 1 && !t.description.empty()) x.fixed("<descriptiondefault valid=\"yes\" />");
-    if (!t.description.empty()) {
+    x.count("decimals", "number", x.t.decimals);
+    if (x.t.default_graph != 0) x.w.element_raw("defaultgraph", number(x.t.default_graph));
+    if (x.t.description_default == 1 && !x.t.description.empty()) x.fixed("<descriptiondefault valid=\"yes\" />");
+    if (!x.t.description.empty()) {
         x.open_group("description");
-        w.start("description", {{"xml:lang", lang}});
-        w.line_end();
-        write_lines(w, t.description);
-        w.end();
-        w.line_end();
+        x.w.start("description", {{"xml:lang", x.lang}});
+        x.w.line_end();
+        write_lines(x.w, x.t.description);
+        x.w.end();
+        x.w.line_end();
         x.close_group("description");
     }
-    if (!t.directory_path.empty()) x.element("directorypath", t.directory_path);
-    if (!t.info.empty()) x.group("info", t.info);
-    if (!t.next_update.empty()) x.element("nextupdate", t.next_update);
-    if (has_symbol_block(t)) symbol_block(x);
-    if (!t.server.empty()) x.element("ztserver", t.server);
+    if (!x.t.directory_path.empty()) x.element("directorypath", x.t.directory_path);
+    if (!x.t.info.empty()) x.group("info", x.t.info);
+    if (!x.t.next_update.empty()) x.element("nextupdate", x.t.next_update);
+    if (has_symbol_block(x.t)) symbol_block(x);
+    if (!x.t.server.empty()) x.element("ztserver", x.t.server);
     if (c != nullptr && !c->reference_period.empty()) x.group("refperiod", c->reference_period);
     if (c != nullptr && (c->seasadj == 1 || c->seasadj == 0)) x.flag("seasadj", c->seasadj == 1);
-    x.count("showdecimals", "number", t.show_decimals);
+    x.count("showdecimals", "number", x.t.show_decimals);
     if (c != nullptr && c->stockfa != ' ') x.letter("stockfa", c->stockfa);
-    if (!t.survey.empty()) x.group("survey", t.survey);
-    if (!t.update_frequency.empty()) x.element("updatefrequency", t.update_frequency);
-    for (std::size_t n = 0; n < t.variables.size(); ++n) variable_block(x, n, t.variables[n]);
+    if (!x.t.survey.empty()) x.group("survey", x.t.survey);
+    if (!x.t.update_frequency.empty()) x.element("updatefrequency", x.t.update_frequency);
+    for (std::size_t n = 0; n < x.t.variables.size(); ++n) variable_block(x, n, x.t.variables[n]);
     x.fixed("</ztmeta>");
     x.fixed("</procmeta>");
 }
@@ -392,12 +371,11 @@ void procmeta(xdf_writer& x) {
 // --- The CALS table ------------------------------------------------------------
 
 void metadataref(xdf_writer& x, std::string_view linkend, std::string_view id) {
-    xml_writer& w = x.w;
-    w.raw("<metadataref linkend=\"");
-    w.raw(linkend);
-    w.raw("\" procmetaIdRef=\"");
-    w.raw(id);
-    w.raw("\">*</metadataref>");
+    x.w.raw("<metadataref linkend=\"");
+    x.w.raw(linkend);
+    x.w.raw("\" procmetaIdRef=\"");
+    x.w.raw(id);
+    x.w.raw("\">*</metadataref>");
 }
 
 void variable_ref(xdf_writer& x, std::size_t n) {
@@ -407,26 +385,23 @@ void variable_ref(xdf_writer& x, std::size_t n) {
 
 // An entry of a heading name or value over the columns first..last.
 void spanning_entry(xdf_writer& x, std::int64_t first, std::int64_t last) {
-    xml_writer& w = x.w;
     const std::string a = number(first), b = number(last);
-    w.raw("<entry colname=\"" + a + "\" namest=\"" + a + "\" nameend=\"" + b + "\">");
+    x.w.raw("<entry colname=\"" + a + "\" namest=\"" + a + "\" nameend=\"" + b + "\">");
 }
 
 void cals_head(xdf_writer& x, std::int64_t j, std::int64_t cols) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::vector<heading_level> levels = heading_levels(t);
+    const std::vector<heading_level> levels = heading_levels(x.t);
     const auto h = static_cast<std::int64_t>(levels.size());
     x.fixed("<thead>");
     x.fixed("<row hierarchylevel=\"0\">");
     for (std::int64_t n = 0; n < j; ++n) {
         // Every stub name stands over all the heading rows (none
         // without HEADING variables).
-        w.raw("<entry colname=\"" + number(n + 1) + "\" morerows=\"" + number(std::max<std::int64_t>(2 * h - 1, 0)) +
+        x.w.raw("<entry colname=\"" + number(n + 1) + "\" morerows=\"" + number(std::max<std::int64_t>(2 * h - 1, 0)) +
               "\">");
-        x.para(variable_label(t.variables[static_cast<std::size_t>(n)]));
+        x.para(variable_label(x.t.variables[static_cast<std::size_t>(n)]));
         variable_ref(x, static_cast<std::size_t>(n));
-        w.raw("</entry>\r\n");
+        x.w.raw("</entry>\r\n");
     }
     if (levels.empty()) {
         x.fixed("</row>");
@@ -434,16 +409,16 @@ void cals_head(xdf_writer& x, std::int64_t j, std::int64_t cols) {
         return;
     }
     spanning_entry(x, j + 1, cols);
-    x.para(variable_label(t.variables[static_cast<std::size_t>(levels.front().variable)]));
+    x.para(variable_label(x.t.variables[static_cast<std::size_t>(levels.front().variable)]));
     variable_ref(x, static_cast<std::size_t>(levels.front().variable));
-    w.raw("</entry>\r\n");
+    x.w.raw("</entry>\r\n");
     x.fixed("</row>");
     int level = 0;
     const std::int64_t heading = cols - j;
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const heading_level& hl = levels[l];
         const auto var = static_cast<std::size_t>(hl.variable);
-        const zt_variable& variable = t.variables[var];
+        const zt_variable& variable = x.t.variables[var];
         ++level;
         if (l > 0) {
             // The name over every repetition of the variable's values.
@@ -454,19 +429,19 @@ void cals_head(xdf_writer& x, std::int64_t j, std::int64_t cols) {
                 spanning_entry(x, e, e + width - 1);
                 x.para(variable_label(variable));
                 variable_ref(x, var);
-                w.raw("</entry>\r\n");
+                x.w.raw("</entry>\r\n");
             }
             x.fixed("</row>");
             ++level;
         }
         x.fixed("<row hierarchylevel=\"" + number(level) + "\">");
-        const bool last = hl.variable + 1 == static_cast<int>(t.variables.size());
-        const bool contents = is_contents_variable(t, variable);
+        const bool last = hl.variable + 1 == static_cast<int>(x.t.variables.size());
+        const bool contents = is_contents_variable(x.t, variable);
         std::int64_t k = 0;
         walk_heading_labels(hl, 0, heading, [&](int value, std::int64_t column, std::int64_t span) {
             const std::int64_t c = j + 1 + column;
             if (last) {
-                w.raw("<entry colname=\"" + number(c) + "\">");
+                x.w.raw("<entry colname=\"" + number(c) + "\">");
             } else {
                 spanning_entry(x, c, c + span - 1);
             }
@@ -476,7 +451,7 @@ void cals_head(xdf_writer& x, std::int64_t j, std::int64_t cols) {
                 const std::string v = number(static_cast<std::int64_t>(var + 1)), i = number(k + 1);
                 metadataref(x, "var" + v + "_" + i, "ztvar" + v + "ztval" + i);
             }
-            w.raw("</entry>\r\n");
+            x.w.raw("</entry>\r\n");
             ++k;
         });
         x.fixed("</row>");
@@ -490,12 +465,9 @@ void cals_head(xdf_writer& x, std::int64_t j, std::int64_t cols) {
 // it spans. The text goes through a pipe, so that a large body is
 // written while its next rows are made.
 bool cals_body(xdf_writer& x, export_run& r, std::int64_t j, std::int64_t heading) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
-    text_pipe pipe(w, 1, r.cell_total >= threaded_cells);
+    text_pipe pipe(x.w, 1, r.cell_total >= threaded_cells);
     std::string para_open = "<para xml:lang=\"";
-    w.escape_attribute(lang, para_open);
+    x.w.escape_attribute(x.lang, para_open);
     para_open += "\">";
     auto text = [&pipe]() -> std::string& { return pipe.parts().front(); };
     export_cell cell;
@@ -508,7 +480,7 @@ bool cals_body(xdf_writer& x, export_run& r, std::int64_t j, std::int64_t headin
                 // A symbol is written without its quotes.
                 std::string_view symbol = std::string_view(cell.token).substr(1);
                 if (!symbol.empty() && symbol.back() == '"') symbol.remove_suffix(1);
-                w.escape_data(symbol, out);
+                x.w.escape_data(symbol, out);
             } else {
                 out += cell_text(r.rule, r.cells_taken - 1, cell.value);
             }
@@ -523,7 +495,7 @@ bool cals_body(xdf_writer& x, export_run& r, std::int64_t j, std::int64_t headin
         whole = cells();
         text() += "</row>\r\n";
     } else {
-        walk_stub_rows(t, [&](const stub_row& row) {
+        walk_stub_rows(x.t, [&](const stub_row& row) {
             if (!whole) return;
             std::string& head = text();
             head += "<row>\r\n";
@@ -534,10 +506,10 @@ bool cals_body(xdf_writer& x, export_run& r, std::int64_t j, std::int64_t headin
                 } else {
                     head += "<entry>";
                 }
-                const zt_variable& var = t.variables[static_cast<std::size_t>(level.variable)];
+                const zt_variable& var = x.t.variables[static_cast<std::size_t>(level.variable)];
                 const auto vi = static_cast<std::size_t>(level.value);
                 head += para_open;
-                if (vi < var.values.size()) w.escape_data(var.values[vi].text, head);
+                if (vi < var.values.size()) x.w.escape_data(var.values[vi].text, head);
                 head += "</para></entry>\r\n";
             }
             whole = cells();
@@ -550,14 +522,13 @@ bool cals_body(xdf_writer& x, export_run& r, std::int64_t j, std::int64_t headin
 }
 
 void footnotes(xdf_writer& x) {
-    const zt_table& t = x.t;
-    if (t.variables.empty() || t.variables.front().datanote_links.empty()) return;
+    if (x.t.variables.empty() || x.t.variables.front().datanote_links.empty()) return;
     x.fixed("<footnotes>");
-    const std::size_t notes = std::min(t.variables.front().datanote_links.size(), t.datanote_symbols.size());
+    const std::size_t notes = std::min(x.t.variables.front().datanote_links.size(), x.t.datanote_symbols.size());
     for (std::size_t k = 0; k < notes; ++k) {
         x.fixed("<footnote id=\"note" + number(static_cast<std::int64_t>(k + 1)) + "\">");
         x.fixed("<notegrp dataNote=\"1\">");
-        x.lang_element("note", t.datanote_symbols[k]);
+        x.lang_element("note", x.t.datanote_symbols[k]);
         x.fixed("</notegrp>");
         x.fixed("</footnote>");
     }
@@ -565,9 +536,8 @@ void footnotes(xdf_writer& x) {
 }
 
 int cals(xdf_writer& x, export_run& r) {
-    const zt_table& t = x.t;
-    const std::int64_t j = stub_count(t);
-    const std::int64_t heading = heading_cells(t);
+    const std::int64_t j = stub_count(x.t);
+    const std::int64_t heading = heading_cells(x.t);
     const std::int64_t cols = j + heading;
     x.fixed("<statdata>");
     x.fixed("<tgroup cols=\"" + number(cols) + "\">");
@@ -592,15 +562,13 @@ int cals(xdf_writer& x, export_run& r) {
 // --- Statistical and table metadata -------------------------------------------
 
 void concept_definition(xdf_writer& x, const text_list& mandatory, const text_list& optional) {
-    xml_writer& w = x.w;
-    const std::string& lang = x.lang;
     x.fixed("<conceptdefinition>");
     x.fixed("<conceptdefdescgrp>");
     if (!mandatory.empty()) {
-        lines_element(w, "conceptdefdesc", mandatory, {{"xml:lang", lang}, {"forcedNote", "yes"}});
+        lines_element(x.w, "conceptdefdesc", mandatory, {{"xml:lang", x.lang}, {"forcedNote", "yes"}});
     }
     if (!optional.empty()) {
-        lines_element(w, "conceptdefdesc", optional, {{"xml:lang", lang}, {"forcedNote", "no"}});
+        lines_element(x.w, "conceptdefdesc", optional, {{"xml:lang", x.lang}, {"forcedNote", "no"}});
     }
     x.fixed("</conceptdefdescgrp>");
     x.fixed("</conceptdefinition>");
@@ -608,16 +576,14 @@ void concept_definition(xdf_writer& x, const text_list& mandatory, const text_li
 
 // The class values of the variable's value notes; the number written.
 int class_values(xdf_writer& x, const zt_variable& var) {
-    xml_writer& w = x.w;
-    const std::string& lang = x.lang;
     int written = 0;
     auto one = [&](const zt_value& value, const text_list& notes, std::string_view forced) {
         if (notes.empty()) return;
-        if (written++ == 0) w.raw("<classvalues>");
+        if (written++ == 0) x.w.raw("<classvalues>");
         x.fixed("<classvalue>");
         x.group("classvaluename", value.text);
         x.fixed("<classvaluedescgrp>");
-        lines_element(w, "classvaluedesc", notes, {{"xml:lang", lang}, {"forcedNote", forced}});
+        lines_element(x.w, "classvaluedesc", notes, {{"xml:lang", x.lang}, {"forcedNote", forced}});
         x.fixed("</classvaluedescgrp>");
         x.fixed("</classvalue>");
     };
@@ -629,11 +595,9 @@ int class_values(xdf_writer& x, const zt_variable& var) {
 }
 
 void contents_variables(xdf_writer& x, std::size_t n, const zt_variable& var) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
     const std::string v = number(static_cast<std::int64_t>(n + 1));
-    for (std::size_t r = 0; r < t.contents_list.size(); ++r) {
-        const contents_info& c = t.contents_list[r];
+    for (std::size_t r = 0; r < x.t.contents_list.size(); ++r) {
+        const contents_info& c = x.t.contents_list[r];
         x.fixed("<variable variableId=\"var" + v + "_" + number(static_cast<std::int64_t>(r + 1)) + "\">");
         x.group("variablename", c.name ? std::string_view(*c.name) : std::string_view());
         const zt_value* value = nullptr;
@@ -654,24 +618,21 @@ void contents_variables(xdf_writer& x, std::size_t n, const zt_variable& var) {
             }
         }
         // The last record's variable is closed with the others' blocks.
-        if (r + 1 < t.contents_list.size()) w.raw("</variable>");
-        w.line_end();
+        if (r + 1 < x.t.contents_list.size()) x.w.raw("</variable>");
+        x.w.line_end();
     }
 }
 
 void statmeta(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const std::string& lang = x.lang;
     x.fixed("<statmeta>");
-    for (std::size_t n = 0; n < t.variables.size(); ++n) {
-        const zt_variable& var = t.variables[n];
+    for (std::size_t n = 0; n < x.t.variables.size(); ++n) {
+        const zt_variable& var = x.t.variables[n];
         x.fixed("<variable variableId=\"var" + number(static_cast<std::int64_t>(n + 1)) + "\">");
         x.group("variablename", variable_label(var));
-        if (is_contents_variable(t, var)) {
+        if (is_contents_variable(x.t, var)) {
             // A table read from a file has a contents record; without
             // one the variable is closed below.
-            if (!t.contents_list.empty()) {
+            if (!x.t.contents_list.empty()) {
                 x.fixed("</variable>");
                 contents_variables(x, n, var);
             }
@@ -695,13 +656,13 @@ void statmeta(xdf_writer& x) {
             }
             if (!var.map.empty()) {
                 x.fixed("<figuregrp>");
-                w.start("figure", {{"xml:lang", lang}});
-                w.line_end();
+                x.w.start("figure", {{"xml:lang", x.lang}});
+                x.w.line_end();
                 x.element("caption", var.map);
-                w.empty("graphic", {{"src", var.map}});
-                w.line_end();
-                w.end();
-                w.line_end();
+                x.w.empty("graphic", {{"src", var.map}});
+                x.w.line_end();
+                x.w.end();
+                x.w.line_end();
                 x.fixed("</figuregrp>");
             }
         }
@@ -711,21 +672,19 @@ void statmeta(xdf_writer& x) {
 }
 
 void tablemeta(xdf_writer& x) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
     x.fixed("<tablemeta tableId=\"meta\">");
-    if (!t.notex.empty()) {
+    if (!x.t.notex.empty()) {
         x.fixed("<notegrp forcedNote=\"yes\">");
-        x.lang_lines("note", t.notex);
+        x.lang_lines("note", x.t.notex);
         x.fixed("</notegrp>");
     }
-    if (!t.note.empty()) {
-        w.raw("<notegrp forcedNote=\"no\">");
-        x.lang_lines("note", t.note);
+    if (!x.t.note.empty()) {
+        x.w.raw("<notegrp forcedNote=\"no\">");
+        x.lang_lines("note", x.t.note);
         x.fixed("</notegrp>");
     }
-    if (t.contents_variable.empty()) {
-        x.group("tableunits", t.units);
+    if (x.t.contents_variable.empty()) {
+        x.group("tableunits", x.t.units);
     }
     x.fixed("</tablemeta>");
 }
@@ -739,13 +698,12 @@ void textlang_name(xdf_writer& x, std::string_view text) {
 }
 
 void axes(xdf_writer& x) {
-    const zt_table& t = x.t;
-    for (std::size_t n = 0; n < t.variables.size(); ++n) {
-        const zt_variable& var = t.variables[n];
+    for (std::size_t n = 0; n < x.t.variables.size(); ++n) {
+        const zt_variable& var = x.t.variables[n];
         const std::string v = number(static_cast<std::int64_t>(n + 1));
         x.fixed("<axis axisId=\"axisvar" + v + "\" procmetaIdRef=\"ztvar" + v + "\" axisIdRef=\"var" + v + "\">");
         textlang_name(x, variable_label(var));
-        const bool contents = is_contents_variable(t, var);
+        const bool contents = is_contents_variable(x.t, var);
         bool coded = false;
         for (std::size_t i = 0; i < var.values.size(); ++i) {
             const zt_value& value = var.values[i];
@@ -778,14 +736,12 @@ void axes(xdf_writer& x) {
 // earlier kind wrote the notes' head.
 void xdf_notes(xdf_writer& x, const text_list& texts, std::vector<cellnote_link> zt_variable::*links,
                std::string_view group, bool reflow, bool& opened) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    if (t.variables.empty()) return;
-    const std::size_t notes = std::min(texts.size(), (t.variables.front().*links).size());
+    if (x.t.variables.empty()) return;
+    const std::size_t notes = std::min(texts.size(), (x.t.variables.front().*links).size());
     if (notes == 0) return;
     if (!opened) {
         x.fixed("<notes><locationOrder>");
-        for (std::size_t n = 0; n < t.variables.size(); ++n) {
+        for (std::size_t n = 0; n < x.t.variables.size(); ++n) {
             x.fixed("<index axisIdRef=\"axisvar" + number(static_cast<std::int64_t>(n + 1)) + "\" />");
         }
         x.fixed("</locationOrder>");
@@ -793,8 +749,8 @@ void xdf_notes(xdf_writer& x, const text_list& texts, std::vector<cellnote_link>
     }
     for (std::size_t k = 0; k < notes; ++k) {
         std::string location;
-        for (std::size_t n = 0; n < t.variables.size(); ++n) {
-            const zt_variable& var = t.variables[n];
+        for (std::size_t n = 0; n < x.t.variables.size(); ++n) {
+            const zt_variable& var = x.t.variables[n];
             const zt_value* value = nullptr;
             if (n > 0) location += ' ';
             if (!linked_value(var.*links, k, var, value)) {
@@ -808,7 +764,7 @@ void xdf_notes(xdf_writer& x, const text_list& texts, std::vector<cellnote_link>
                 location += number(first - var.values.begin() + 1) + " ";
             }
         }
-        w.element_raw("location", location);
+        x.w.element_raw("location", location);
         x.fixed(group);
         if (reflow) {
             x.lang_lines("note", join_wrap_markup(text_list{texts[k]}, 60));
@@ -835,67 +791,62 @@ cell_element_form keys_cell_form(const zt_table& t) {
 }
 
 int keys_or_xdf(xdf_writer& x, export_run& r) {
-    xml_writer& w = x.w;
-    const zt_table& t = x.t;
-    const int type = x.type;
     x.fixed("<statdata>");
-    x.fixed(type == keys_document ? "<statkeys>" : "<xdf>");
+    x.fixed(x.type == keys_document ? "<statkeys>" : "<xdf>");
     x.fixed("<array>");
     x.fixed("<fieldAxis>");
-    for (std::size_t n = static_cast<std::size_t>(stub_count(t)); n < t.variables.size(); ++n) {
+    for (std::size_t n = static_cast<std::size_t>(stub_count(x.t)); n < x.t.variables.size(); ++n) {
         x.fixed("<field>");
-        textlang_name(x, variable_label(t.variables[n]));
+        textlang_name(x, variable_label(x.t.variables[n]));
         x.fixed("</field>");
     }
     x.fixed("</fieldAxis>");
     axes(x);
     x.fixed("<read>");
-    for (std::size_t n = 0; n < t.variables.size(); ++n) {
+    for (std::size_t n = 0; n < x.t.variables.size(); ++n) {
         x.fixed("<for axisIdRef=\"axisvar" + number(static_cast<std::int64_t>(n + 1)) + "\">");
     }
     x.fixed("<readCell />");
     x.fixed("<skipChars count=\"1\" output=\"\" />");
-    for (std::size_t n = 0; n < t.variables.size(); ++n) x.fixed("</for>");
+    for (std::size_t n = 0; n < x.t.variables.size(); ++n) x.fixed("</for>");
     x.fixed("</read>");
     bool opened = false;
-    xdf_notes(x, t.cellnotex_texts, &zt_variable::cellnotex_links, "<notegrp forcedNote=\"yes\">", true, opened);
-    xdf_notes(x, t.cellnote_texts, &zt_variable::cellnote_links, "<notegrp forcedNote=\"no\">", true, opened);
-    xdf_notes(x, t.datanote_symbols, &zt_variable::datanote_links, "<notegrp dataNote=\"1\">", false, opened);
+    xdf_notes(x, x.t.cellnotex_texts, &zt_variable::cellnotex_links, "<notegrp forcedNote=\"yes\">", true, opened);
+    xdf_notes(x, x.t.cellnote_texts, &zt_variable::cellnote_links, "<notegrp forcedNote=\"no\">", true, opened);
+    xdf_notes(x, x.t.datanote_symbols, &zt_variable::datanote_links, "<notegrp dataNote=\"1\">", false, opened);
     if (opened) x.fixed("</notes>");
     x.fixed("<data>");
-    if (type == keys_document) {
-        write_cell_elements(r, w, keys_cell_form(t));
+    if (x.type == keys_document) {
+        write_cell_elements(r, x.w, keys_cell_form(x.t));
     } else {
-        const int code = dsave(r, w, true);
+        const int code = dsave(r, x.w, true);
         if (code != export_code::ok) return code;
     }
-    w.line_end();
+    x.w.line_end();
     x.fixed("</data>");
     x.fixed("</array>");
-    x.fixed(type == keys_document ? "</statkeys>" : "</xdf>");
+    x.fixed(x.type == keys_document ? "</statkeys>" : "</xdf>");
     x.fixed("</statdata>");
     return export_code::ok;
 }
 
 int document(xdf_writer& x, export_run& r, int incdtd) {
-    xml_writer& w = x.w;
-    const int type = x.type;
     prolog(x, incdtd);
     title(x);
     docmeta(x);
     procmeta(x);
-    if (type == cals_document) {
+    if (x.type == cals_document) {
         const int code = cals(x, r);
         if (code != export_code::ok) return code;
     }
     statmeta(x);
     tablemeta(x);
-    if (type != cals_document) {
+    if (x.type != cals_document) {
         const int code = keys_or_xdf(x, r);
         if (code != export_code::ok) return code;
     }
-    w.end();  // the root
-    w.line_end();
+    x.w.end();  // the root
+    x.w.line_end();
     return export_code::ok;
 }
 

@@ -90,7 +90,7 @@ TEST(ExportedNames, EveryConversionIsDeclaredWithTheParametersItsRowPasses) {
         const std::string name(row->export_name);
         SCOPED_TRACE(name);
         ASSERT_NE(row->c_function.address, nullptr) << "the row names no C function";
-        const void* named = dlsym(RTLD_DEFAULT, name.c_str());
+        void* named = dlsym(RTLD_DEFAULT, name.c_str());
         EXPECT_EQ(reinterpret_cast<void (*)()>(named), row->c_function.address)
             << "the row's C entry calls another function than " << name;
         const auto d = declared.find(name);

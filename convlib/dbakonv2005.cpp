@@ -45,9 +45,5 @@ constexpr option_row<no_options> dbakonv2005_args[] = {
 
 }  // namespace
 
-const export_registration dbakonv2005_registration{
-    .export_name = "dbakonv2005",
-    .args = row_args(dbakonv2005_args),
-    .call = c_row_call<dbakonv2005_args, dbakonv2005>,
-    .c_entry = c_row_call<dbakonv2005_args, dbakonv2005>,
-};
+const export_registration dbakonv2005_registration =
+    c_row_registration<dbakonv2005_args, dbakonv2005>({.export_name = "dbakonv2005"});

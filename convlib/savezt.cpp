@@ -116,15 +116,12 @@ constexpr option_row<no_options> savezt_args[] = {
 
 }  // namespace
 
-const export_registration savezt_registration{
+const export_registration savezt_registration = c_row_registration<savezt_args, savezt>({
     .export_name = "savezt",
-    .args = row_args(savezt_args),
-    .call = c_row_call<savezt_args, savezt>,
     .codes = savezt_codes,
-    .c_entry = c_row_call<savezt_args, savezt>,
     .file_error = file_error,
     .short_input = short_input,
-};
+});
 
 extern "C" uint64_t SpaceSpec(int which) {
     return c_guarded(std::uint64_t(0), std::uint64_t(0), [&]() -> std::uint64_t {

@@ -5,27 +5,15 @@
 // conversion library's own) and hides every other name. The functions
 // defined here are the setter of the library's message handler and the
 // count of its handlers' calls that zenops's sets take.
+//
+// The public header stands beside the core's declarations of the exports
+// that have no row, so that none can differ from it: the compiler refuses
+// two declarations of one C function that do not agree. The declarations
+// of the rows' exports are held to it through the C function each row
+// calls (tests/convlib/exported_names_test.cpp).
 #include "core/table.h"
-// The public header beside every other declaration of the functions it
-// exports, so that none can differ from it: the compiler refuses two
-// declarations of one C function that do not agree.
 #include "convlib/zenconv.h"
-#include "convlib/nsdkonv.h"
 #include "core/writer/data_writer.h"
-#include "exports/dbase/dbase.h"
-#include "exports/delimited/delimited.h"
-#include "exports/excel/excel.h"
-#include "exports/gesmes/gesmes.h"
-#include "exports/graph/graph.h"
-#include "exports/html/asp.h"
-#include "exports/html/html_pages.h"
-#include "exports/kml/kml.h"
-#include "exports/lotus/lotus.h"
-#include "exports/text/text.h"
-#include "exports/tsd/tsd.h"
-#include "exports/xml/cube.h"
-#include "exports/xml/sdmx.h"
-#include "exports/xml/xdf.h"
 #include "platform/c_text.h"
 #include "platform/host_handler.h"
 #include "platform/messages.h"

@@ -4,9 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/format/notetext.h"
 #include "core/tablepair.h"
-#include "platform/profile.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ constexpr note_kind kind_plain{&zt_table::cellnote_texts, &zt_variable::cellnote
 constexpr note_kind kind_datanote{&zt_table::datanote_symbols, &zt_variable::datanote_links, true};
 
 // The listing re-flows a note to this width.
-constexpr int listing_width = 60;
 // A link under construction that no source variable has set yet.
 constexpr int unset = -2;
 
@@ -373,47 +370,6 @@ void free_notes(zt_table& table, note_kind kind) {
 }
 
 }  // namespace
-
-
-void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels) {
-    const note_kind kind = kind_x;
-    const char* eol = out.text_mode() ? "\n" : "\r\n";
-    std::string nameless;
-    bool nameless_read = false;
-    const text_list& texts = table.*kind.texts;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        bool first = true;
-        for (const auto& v : table.variables) {
-            const zt_value* value = nullptr;
-            if (!named_value(v, kind, k, value) || value == nullptr) continue;
-            if (first) {
-                out.write(eol);
-                out.write(eol);
-                first = false;
-            }
-            if (v.name) {
-                out.write(*v.name);
-            } else {
-                if (!nameless_read) {
-                    nameless = nameless_label(labels);
-                    nameless_read = true;
-                }
-                out.write(nameless);
-            }
-            out.write(": ");
-            out.write(eol);
-            out.write(value->text);
-            out.write(": ");
-            out.write(eol);
-        }
-        // The stored text stays as it is: only the copy is re-flowed.
-        for (std::string_view line : join_wrap_markup(text_list{texts[k]}, listing_width)) {
-            if (!line.empty() && line.back() == '#') line.remove_suffix(1);
-            out.write(line);
-            out.write(eol);
-        }
-    }
-}
 
 int carry_cellnotex(const zt_table& source, zt_table& result) { return carry(source, result, kind_x); }
 int carry_cellnote(const zt_table& source, zt_table& result) { return carry(source, result, kind_plain); }

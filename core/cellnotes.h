@@ -1,7 +1,8 @@
 // Cell notes: the CELLNOTEX (mandatory) and CELLNOTE (optional) notes of a
-// table, listed for people, carried into the result of a table operation
-// and freed. The statements are read by core/note_readers.h and written by
-// core/note_writers.h.
+// table, carried into the result of a table operation and freed. The
+// statements are read by core/note_readers.h and written by
+// core/note_writers.h; the CELLNOTEX notes are listed for people by
+// core/format/notetext.h.
 //
 // Note k of a kind is the k-th text of the table's text list together with
 // the k-th link of every variable's link list of that kind; a link names a
@@ -23,19 +24,6 @@
 
 #include "core/op_types.h"
 #include "core/table.h"
-#include "platform/profile.h"
-#include "platform/stream.h"
-
-// Writes the CELLNOTEX notes as a readable listing. Per note: when some
-// variable's link names a value, an empty line, then for each such variable
-// in chain order its name and ": " on one line and the value's text and ": "
-// on the next; then the note text re-flowed with its markup turned into
-// plain text at width 60, one line each, a line's closing "#" (a forced
-// break) left out. The nameless variable is labelled by nameless_label
-// (core/format/notetext.h). Lines end in CR LF (on a text-mode stream a
-// plain line end, which the stream turns into CR LF). The table's texts are
-// not changed.
-void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels);
 
 // --- Carries into the result of a table operation --------------------------
 // Result codes of the carries.

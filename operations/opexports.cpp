@@ -12,6 +12,7 @@
 #include "core/reader/datablock.h"
 #include "core/reader/reader.h"
 #include "core/tablecopy.h"
+#include "core/tablepair.h"
 #include "core/writer/table_file.h"
 #include "operations/calculation.h"
 #include "operations/engine.h"
@@ -20,8 +21,9 @@
 #include "operations/opexports_road.h"
 #include "operations/reorder.h"
 #include "operations/valuesets.h"
-#include "platform/stream.h"
 #include "platform/c_text.h"
+#include "platform/codepage.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -50,6 +52,44 @@ bool is_permutation_of(const std::vector<long long>& positions, std::size_t coun
     }
     return true;
 }
+
+bool names_nameless(const std::string& name, const std::string& nameless_text) {
+    return platform::to_upper_ansi(name) == platform::to_upper_ansi(nameless_text);
+}
+
+}  // namespace
+
+int reorder_variables(const std::string& nameless_text, std::unique_ptr<zt_table>& replaced) {
+    operations_state& g = operations_globals();
+    if (!g.current_table) return engine_no_memory;
+    op_record op;
+    op.code = op_var_order;
+    op.mode = 'm';
+    for (const text_list* names : {&g.order.stub_names, &g.order.head_names}) {
+        for (const auto& name : *names) {
+            var_spec spec;
+            if (!names_nameless(name, nameless_text)) spec.name = name;
+            op.specs.push_back(std::move(spec));
+        }
+    }
+    if (var_order_differs(*g.current_table, op.specs)) {
+        int code = 0;
+        std::unique_ptr<zt_table> result = transform_table(*g.current_table, op, nullptr, code);
+        if (!result) return code != 0 ? code : engine_no_memory;
+        replaced = std::move(g.current_table);
+        g.current_table = std::move(result);
+    }
+    zt_table& table = *g.current_table;
+    table.first_heading = no_index;
+    if (!g.order.head_names.empty()) {
+        const std::string& first = g.order.head_names.front();
+        table.first_heading = names_nameless(first, nameless_text) ? find_variable(table, std::nullopt)
+                                                                   : find_variable(table, first);
+    }
+    return 0;
+}
+
+namespace {
 
 // The order lists into operation 31 on the current table, then the title and
 // the written table.

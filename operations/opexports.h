@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,19 @@ int switch_text_codes(const std::string& in, const std::string& valuesetdir, con
 // of the others set in place. With codes_needed, a variable shown as texts
 // whose first value has no code is named in a spec too, for its texts.
 op_record text_code_record(zt_table& table, const std::string& digits, bool codes_needed);
+
+// The order lists in operation 31 (variableorder here, varorder in the
+// interactive library).
+// Operation 31 on the current table from the order lists: the variables in
+// the order of the STUB names, then the HEADING names (a name equal to
+// `nameless_text`, ignoring case, is the nameless variable). When the order
+// differs from the chain the engine's result replaces the current table and
+// the table it replaces is handed to `replaced` (the caller keeps it as the
+// source and frees it). The first HEADING variable is then the one the
+// first HEADING name names (none for an empty list). 0, or the engine's
+// code when it gives no result (nothing is changed then); 200 without a
+// current table.
+int reorder_variables(const std::string& nameless_text, std::unique_ptr<zt_table>& replaced);
 
 // --- Pieces the file calculation shares -----------------------------------------------
 

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "core/tablepair.h"
-#include "operations/engine.h"
 #include "operations/oprecord.h"
-#include "platform/codepage.h"
 
 namespace {
 
@@ -140,40 +138,4 @@ int reorder_vars_like(zt_table& table, const zt_table& reference) {
     if (order.empty() && !table.variables.empty()) return reorder_not_permutation;
     apply_var_order(table, order);
     return reorder_ok;
-}
-
-namespace {
-bool names_nameless(const std::string& name, const std::string& nameless_text) {
-    return platform::to_upper_ansi(name) == platform::to_upper_ansi(nameless_text);
-}
-}  // namespace
-
-int reorder_variables(const std::string& nameless_text, std::unique_ptr<zt_table>& replaced) {
-    operations_state& g = operations_globals();
-    if (!g.current_table) return engine_no_memory;
-    op_record op;
-    op.code = op_var_order;
-    op.mode = 'm';
-    for (const text_list* names : {&g.order.stub_names, &g.order.head_names}) {
-        for (const auto& name : *names) {
-            var_spec spec;
-            if (!names_nameless(name, nameless_text)) spec.name = name;
-            op.specs.push_back(std::move(spec));
-        }
-    }
-    if (var_order_differs(*g.current_table, op.specs)) {
-        int code = 0;
-        std::unique_ptr<zt_table> result = transform_table(*g.current_table, op, nullptr, code);
-        if (!result) return code != 0 ? code : engine_no_memory;
-        replaced = std::move(g.current_table);
-        g.current_table = std::move(result);
-    }
-    zt_table& table = *g.current_table;
-    table.first_heading = no_index;
-    if (!g.order.head_names.empty()) {
-        const std::string& first = g.order.head_names.front();
-        table.first_heading = names_nameless(first, nameless_text) ? find_variable(table, std::nullopt)
-                                                                   : find_variable(table, first);
-    }
-    return 0;
 }

@@ -9,7 +9,6 @@
 // ELIMINATION value and its note links) follow their values.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,14 +31,3 @@ int reorder_values_like(zt_table& table, const zt_table& reference);
 int reorder_vars_by_spec(zt_table& table, const op_record& op);
 // The chain in the reference's variable order.
 int reorder_vars_like(zt_table& table, const zt_table& reference);
-
-// Operation 31 on the current table from the order lists: the variables in
-// the order of the STUB names, then the HEADING names (a name equal to
-// `nameless_text`, ignoring case, is the nameless variable). When the order
-// differs from the chain the engine's result replaces the current table and
-// the table it replaces is handed to `replaced` (the caller keeps it as the
-// source and frees it). The first HEADING variable is then the one the
-// first HEADING name names (none for an empty list). 0, or the engine's
-// code when it gives no result (nothing is changed then); 200 without a
-// current table.
-int reorder_variables(const std::string& nameless_text, std::unique_ptr<zt_table>& replaced);

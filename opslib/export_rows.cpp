@@ -5,7 +5,7 @@
 
 #include "operations/valuesets.h"
 #include "opslib/codes.h"
-#include "opslib/filecalc.h"
+#include "platform/dirsearch.h"
 #include "platform/listbox.h"
 #include "platform/paths.h"
 
@@ -365,6 +365,12 @@ ops_host::~ops_host() {
     end_dialogue(ops_globals());
     for (platform::window_handle list : lists) platform::destroy_listbox(list);
     platform::destroy_listbox(hvars);
+}
+
+std::vector<std::string> table_folder_files(const std::string& folder) {
+    std::vector<std::string> paths;
+    if (!platform::find_files(folder, "*.zt", paths)) paths.clear();
+    return paths;
 }
 
 const std::vector<ops_export_row>& zenops_export_rows() { return rows; }

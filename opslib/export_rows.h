@@ -82,6 +82,11 @@ struct ops_export_row {
     std::vector<ops_way> ways = {};
 };
 
+// Every table file of a folder (its files "*.zt"), in the order of the
+// search; none when it cannot be read. tabsel's rows name them, and its
+// scan of titles reads them.
+std::vector<std::string> table_folder_files(const std::string& folder);
+
 // Every export of zenops.h.
 const std::vector<ops_export_row>& zenops_export_rows();
 // The row of an export; throws std::out_of_range for a name no row has.

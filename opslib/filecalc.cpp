@@ -10,7 +10,6 @@
 #include "opslib/codes.h"
 #include "opslib/export_rows.h"
 #include "opslib/zenops.h"
-#include "platform/dirsearch.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -194,12 +193,6 @@ void catalogue_append(file_calc_dialogue& dialogue, catalogue_entry entry) {
 }
 
 void free_catalogue(file_calc_dialogue& dialogue) { std::vector<catalogue_entry>().swap(dialogue.catalogue); }
-
-std::vector<std::string> table_folder_files(const std::string& folder) {
-    std::vector<std::string> paths;
-    if (!platform::find_files(folder, "*.zt", paths)) paths.clear();
-    return paths;
-}
 
 int scan_table_folder(file_calc_dialogue& dialogue, const std::string& folder) {
     const std::vector<std::string> paths = table_folder_files(folder);

@@ -29,9 +29,6 @@ struct tabsel_args {
 
 int run_tabsel(ops_context ctx, const tabsel_args& a);
 
-// Every table file of a folder (its files "*.zt"), in the order of the
-// search; none when it cannot be read.
-std::vector<std::string> table_folder_files(const std::string& folder);
 // The tables of a folder with a TITLE or DESCRIPTION: 1; 400 the folder
 // holds no table file; 163 or a reader code of a CHARSET statement (the
 // entries found before it stay). A file that cannot be opened is told in

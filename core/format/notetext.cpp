@@ -17,6 +17,9 @@ enum class wrap_mode {
 
 bool is_stop(char c) { return c == ',' || c == '.'; }
 
+// The width at which the CELLNOTEX listing re-flows each note.
+constexpr int cellnote_listing_width = 60;
+
 // Takes the next line from rest into line; returns the number of characters
 // of rest that it used up (at least 1 while rest is not empty).
 std::size_t next_line(std::string_view rest, std::size_t width, wrap_mode mode, std::string& line) {
@@ -238,6 +241,45 @@ int write_notes_file(const zt_table& table, const std::string& path, const platf
     const bool wrote = write_notes_text(table, file->out(), labels);
     if (!file->commit()) return 2;
     return wrote ? 99 : 0;
+}
+
+void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels) {
+    const char* eol = out.text_mode() ? "\n" : "\r\n";
+    std::string nameless;
+    bool nameless_read = false;
+    const text_list& texts = table.cellnotex_texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        bool first = true;
+        for (const auto& v : table.variables) {
+            const zt_value* value = nullptr;
+            if (!linked_value(v.cellnotex_links, k, v, value) || value == nullptr) continue;
+            if (first) {
+                out.write(eol);
+                out.write(eol);
+                first = false;
+            }
+            if (v.name) {
+                out.write(*v.name);
+            } else {
+                if (!nameless_read) {
+                    nameless = nameless_label(labels);
+                    nameless_read = true;
+                }
+                out.write(nameless);
+            }
+            out.write(": ");
+            out.write(eol);
+            out.write(value->text);
+            out.write(": ");
+            out.write(eol);
+        }
+        // The stored text stays as it is: only the copy is re-flowed.
+        for (std::string_view line : join_wrap_markup(text_list{texts[k]}, cellnote_listing_width)) {
+            if (!line.empty() && line.back() == '#') line.remove_suffix(1);
+            out.write(line);
+            out.write(eol);
+        }
+    }
 }
 
 bool write_notes_text(const zt_table& table, platform::stream& file, const platform::side_ini& labels) {

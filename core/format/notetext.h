@@ -77,6 +77,16 @@ int write_notes_file(const zt_table& table, const std::string& path, const platf
 // note was written.
 bool write_notes_text(const zt_table& table, platform::stream& out, const platform::side_ini& labels);
 
+// Writes the CELLNOTEX notes as a readable listing. Per note: when some
+// variable's link names a value, an empty line, then for each such variable
+// in chain order its name and ": " on one line and the value's text and ": "
+// on the next; then the note text re-flowed with its markup turned into
+// plain text at width 60, one line each, a line's closing "#" (a forced
+// break) left out. The nameless variable is labelled by nameless_label.
+// Lines end in CR LF (on a text-mode stream a plain line end, which the
+// stream turns into CR LF). The table's texts are not changed.
+void list_cellnotex(const zt_table& table, platform::stream& out, const platform::side_ini& labels);
+
 // The label of the nameless variable in note listings: the label INI
 // file's Global key "$$SORT" (default "$$SORT", at most 79 characters).
 std::string nameless_label(const platform::side_ini& labels);

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/reader/reader.h"
+#include "core/reader/read_limits.h"
 #include "core/state.h"
 #include "platform/codepage.h"
 #include "platform/decimal.h"
@@ -526,6 +526,13 @@ int read_quoted(platform::stream& file, std::string& text, int max_chars) {
 
 int read_quoted_pair(platform::stream& file, std::string& text, int max_chars) {
     return quoted(file, text, max_chars, true);
+}
+
+int read_text_list(platform::stream& file, std::vector<std::string>& target) {
+    std::vector<std::string> list;
+    int r = read_quoted_list(file, read_limit::text, [&](std::string&& s) { list.push_back(std::move(s)); });
+    target = std::move(list);
+    return r;
 }
 
 std::string next_period(std::string_view scale, std::string_view p) {

@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/stream.h"
 
@@ -142,6 +144,37 @@ int read_quoted(platform::stream& file, std::string& text, int max_chars);
 int quoted_text(platform::stream& file, std::string& text, int max_chars);
 // As read_quoted, plus 5 when the token is followed by ":".
 int read_quoted_pair(platform::stream& file, std::string& text, int max_chars);
+
+// A list of quoted texts separated by "," or line ends and ended by ";".
+// Calls add(text) per text; 0, or 100 for no item, a syntax error or an
+// empty first item.
+template <class Add>
+int read_quoted_list(platform::stream& f, int max_chars, Add add) {
+    std::string token;
+    bool any = false;
+    for (;;) {
+        int code = read_quoted(f, token, max_chars);
+        switch (code) {
+        case tok_semicolon:
+            add(std::move(token));
+            return 0;
+        case tok_comma:
+        case tok_line_end:
+            add(std::move(token));
+            any = true;
+            break;
+        case tok_empty:
+            return any ? 0 : tok_error;
+        default:
+            return tok_error;
+        }
+    }
+}
+
+// A list of texts (TITLE, a note, CONTACT, ...), each of at most
+// read_limit::text characters, into target (a text_list): the codes of
+// read_quoted_list.
+int read_text_list(platform::stream& file, std::vector<std::string>& target);
 
 // State of one TLIST list while its items are read.
 struct tlist_state {

@@ -1,7 +1,7 @@
 #include "core/reader/note_readers.h"
 
 #include "core/reader/keywords.h"
-#include "core/reader/reader.h"
+#include "core/reader/read_limits.h"
 
 namespace {
 

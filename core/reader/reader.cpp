@@ -99,32 +99,6 @@ int collect_until(platform::stream& f, std::string& text, std::string_view stops
     }
 }
 
-// A list of quoted texts separated by "," or line ends and ended by ";".
-// Calls add(text) per text; 0, or 100 for no item, a syntax error or an
-// empty first item.
-template <class Add>
-int read_quoted_list(platform::stream& f, int max_chars, Add add) {
-    std::string token;
-    bool any = false;
-    for (;;) {
-        int code = read_quoted(f, token, max_chars);
-        switch (code) {
-        case tok_semicolon:
-            add(std::move(token));
-            return 0;
-        case tok_comma:
-        case tok_line_end:
-            add(std::move(token));
-            any = true;
-            break;
-        case tok_empty:
-            return any ? 0 : tok_error;
-        default:
-            return tok_error;
-        }
-    }
-}
-
 // Maps a value text of a time period: the period for A1; for the other
 // scales the scale letter stands after the year.
 std::string period_value_text(std::string_view scale, std::string_view period) {
@@ -1281,13 +1255,6 @@ int reader::finish() {
 
 int read_string(platform::stream& file, int n, std::string& target) {
     return read_quoted(file, target, n);
-}
-
-int read_text_list(platform::stream& file, text_list& target) {
-    text_list list;
-    int r = read_quoted_list(file, read_limit::text, [&](std::string&& s) { list.push_back(std::move(s)); });
-    target = std::move(list);
-    return r;
 }
 
 int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int& count) {

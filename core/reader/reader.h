@@ -5,42 +5,10 @@
 #include <string>
 
 #include "core/codes.h"
+#include "core/reader/read_limits.h"
 #include "core/table.h"
 #include "platform/file_failure.h"
 #include "platform/stream.h"
-
-// How many characters a quoted text of a table file may hold. The reader
-// refuses a longer one with the code of its statement, as it refuses a
-// malformed one: cut to fit it would be another text, and two values that
-// agree in their first characters would read as one. The one writer of
-// table files refuses a text longer than its limit, so that every file
-// written reads back whole.
-namespace read_limit {
-// Names (also where a statement names a variable),
-// CONTENTS, UNITS, SUBJECT-AREA, each line of a list (TITLE, DESCRIPTION,
-// the notes, CONTACT, ...), DOMAIN, MAP, the time periods, the HIERARCHIES
-// codes and every other text without a limit of its own.
-inline constexpr int text = 256;
-// A value text, also where a statement names the value (a cell note,
-// VALUENOTE, PRECISION, ELIMINATION, a per-contents statement).
-inline constexpr int value_text = 255;
-// A variable's first code, and its other codes (also where a data note
-// names a value by its code).
-inline constexpr int first_code = 255;
-inline constexpr int code = 256;
-// A key of a KEYS row of the DATA block: a value text, or a code where the
-// rows are keyed by codes.
-inline constexpr int key = 255;
-// MATRIX, SUBJECT-CODE, CONFIDENTIAL, CODEPAGE, the data symbols and
-// DATANOTESUM.
-inline constexpr int short_text = 20;
-inline constexpr int variable_type = 80;
-inline constexpr int contents_variable = 80;
-inline constexpr int partition_label = 69;
-inline constexpr int language = 2;
-// A TLIST scale: the characters right after "(".
-inline constexpr int time_scale = 2;
-}  // namespace read_limit
 
 // Reader result codes that callers test by name.
 enum reader_code : int {
@@ -67,9 +35,9 @@ int open_and_read_header(const std::string& path, platform::stream_ptr& file, zt
                          std::string_view role = platform::file_role::input);
 
 // Token readers of the statements (the codes of read_quoted and the
-// reader's own 100 and 200).
+// reader's own 100 and 200); read_text_list stands with the quoted-text
+// readers (core/reader/keywords.h).
 int read_string(platform::stream& file, int n, std::string& target);
-int read_text_list(platform::stream& file, text_list& target);
 int read_var_names(platform::stream& file, std::vector<zt_variable>& target, int& count);
 int read_values(platform::stream& file, int& count, int& longest, std::vector<zt_value>& target);
 // A variable reference after "(": 0 found (variable set), 100 syntax error,

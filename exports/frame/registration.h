@@ -154,6 +154,15 @@ public:
     virtual int fail(int code) = 0;
 };
 
+// The exported C function that a row's C entry calls: its address, and
+// the types of its parameters as a C header spells them ("const char*",
+// "int", "struct zt_table*"). A test holds them to the row's export name
+// and to the library's public header.
+struct c_function_info {
+    void (*address)() = nullptr;
+    std::span<const std::string_view> parameters = {};
+};
+
 struct export_registration {
     std::string_view export_name = {};             // the exported function, e.g. "TextConv"
     std::vector<std::string_view> functions = {};  // INI Function values (any letter case)
@@ -171,6 +180,8 @@ struct export_registration {
     // not read takes 0): the promises every export keeps are tested through
     // it as well as through call.
     int (*c_entry)(const named_args& args) = nullptr;
+    // The C function that c_entry calls (row_calls.h sets both).
+    c_function_info c_function = {};
     // The code the export answers when a file cannot be opened or created.
     int file_error = export_code::file_error;
     // The code it answers for a DATA block that ends before its last cell.

@@ -7,7 +7,9 @@
 // its C entry (the C function called with the arguments in its order), and
 // c_entry the C function's own body (the options filled from its
 // parameters and handed to the export); row_registration sets the first
-// three in a row. An argument is spelled in its row, in the options field
+// three in a row (c_row_registration the arguments and C entry of an export
+// called through its C function alone), with the C function that the C
+// entry calls. An argument is spelled in its row, in the options field
 // it fills and in the C function's signature (declared in the export's
 // header and in the library's public header; the definition hands its
 // parameters on to c_entry in their order), and nowhere else: no run_
@@ -34,9 +36,12 @@
 // do not compile.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -45,6 +50,8 @@
 #include "exports/frame/export_options.h"
 #include "exports/frame/registration.h"
 #include "platform/c_text.h"
+
+struct zt_table;
 
 // The options of rows whose export is called through its C function alone.
 struct no_options {};
@@ -149,6 +156,30 @@ P c_argument(const export_arg& arg, const named_args& a) {
     }
 }
 
+// A C parameter's type as the libraries' public headers spell it; a type
+// they do not spell does not compile.
+template <class P>
+consteval std::string_view c_spelling() {
+    if constexpr (std::is_same_v<P, const char*>) {
+        return "const char*";
+    } else if constexpr (std::is_same_v<P, int>) {
+        return "int";
+    } else if constexpr (std::is_same_v<P, std::uint32_t>) {
+        return "uint32_t";
+    } else {
+        static_assert(std::is_same_v<P, zt_table*>, "a parameter type that the public headers spell");
+        return "struct zt_table*";
+    }
+}
+
+template <class... P>
+inline constexpr std::array<std::string_view, sizeof...(P)> c_spellings{c_spelling<P>()...};
+
+template <class... P>
+c_function_info c_info(int (*c_function)(P...)) {
+    return {reinterpret_cast<void (*)()>(c_function), c_spellings<P...>};
+}
+
 template <const auto& rows, class... P>
 int call_c(int (*c_function)(P...), const named_args& a) {
     static_assert(parameters_fit<P...>(rows), "one row a parameter of the C function, each of its type");
@@ -240,13 +271,32 @@ int c_entry(P... parameters) {
     });
 }
 
+namespace row_detail {
+
+// The row's arguments and its C entry, with the C function it calls.
+template <const auto& rows, auto c_function>
+export_registration with_c_entry(export_registration row) {
+    row.args = row_args(rows);
+    row.c_entry = c_row_call<rows, c_function>;
+    row.c_function = c_info(c_function);
+    return row;
+}
+
+}  // namespace row_detail
+
 // The registration of an export whose rows make its arguments, its call
 // (export_function with the options they fill) and its C entry
 // (c_function with them in its order); the rest of the row as given.
 template <const auto& rows, auto export_function, auto c_function>
 export_registration row_registration(export_registration row) {
-    row.args = row_args(rows);
     row.call = row_call<rows, export_function>;
-    row.c_entry = c_row_call<rows, c_function>;
-    return row;
+    return row_detail::with_c_entry<rows, c_function>(std::move(row));
+}
+
+// The registration of an export called through its C function alone
+// (no_options): its call is its C entry.
+template <const auto& rows, auto c_function>
+export_registration c_row_registration(export_registration row) {
+    row.call = c_row_call<rows, c_function>;
+    return row_detail::with_c_entry<rows, c_function>(std::move(row));
 }

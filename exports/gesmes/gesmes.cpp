@@ -241,10 +241,12 @@ bool gesmes_series_nostub(message& m) {
     return write_series_row(m, seg, 0);
 }
 
-// The series of every stub combination, each key after a ':'. The stub
-// levels are walked without recursion: walk_stub_rows hands over each row
-// with the value of every level, and the keys of the levels from the one
-// where the row opens on are written anew behind those that stay.
+// The series of every stub combination, each key after a ':'.
+// walk_stub_rows hands over each row with the value of every level, and
+// the keys of the levels from the one where the row opens on are written
+// anew behind those that stay.
+// A loop, not a recursion: the stub rows are counted through as an odometer
+// turns, so that a table of many STUB variables needs no deeper stack.
 bool gesmes_series_rec(message& m) {
     const int stubs = stub_count(m.table);
     std::vector<std::vector<std::string>> keys(static_cast<std::size_t>(stubs));

@@ -106,9 +106,10 @@ void graph_row_nostub(std::string& label, const zt_table& table) { label = table
 
 // Every stub row: its label, a TAB and a cell per heading column, CR LF.
 // The cells are taken from the run as they come, so a streamed input is
-// written as it is read. The stub levels are walked without recursion:
-// walk_stub_rows hands over each row with the value of every level, and
-// the label is built from them level by level.
+// written as it is read. walk_stub_rows hands over each row with the value
+// of every level, and the label is built from them level by level.
+// A loop, not a recursion: the stub rows are counted through as an odometer
+// turns, so that a table of many STUB variables needs no deeper stack.
 void graph_rows_rec(graph_args& g) {
     export_run& run = g.run;
     platform::stream& out = *run.output;

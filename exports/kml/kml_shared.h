@@ -9,7 +9,7 @@
 
 #include "core/table.h"
 #include "exports/frame/frame.h"
-#include "exports/kml/kml.h"
+#include "exports/kml/kml_options.h"
 #include "platform/profile.h"
 
 namespace kml_detail {

@@ -34,58 +34,11 @@
 #include <variant>
 #include <vector>
 
+#include "exports/lotus/wks_errors.h"
 #include "exports/lotus/wks_names.h"
 #include "exports/binary/byte_writer.h"
 #include "exports/binary/scan_target.h"
 #include "platform/file_descriptor.h"
-
-// Error numbers; wkser gives the text of each.
-inline constexpr int wks_err_duplicate_name = 1;
-inline constexpr int wks_err_symbol_alloc = 2;
-inline constexpr int wks_err_name_alloc = 3;
-inline constexpr int wks_err_bad_char = 4;
-inline constexpr int wks_err_formula_col = 5;
-inline constexpr int wks_err_formula_row = 6;
-inline constexpr int wks_err_bad_name = 7;
-inline constexpr int wks_err_internal1 = 8;
-inline constexpr int wks_err_internal2 = 9;
-inline constexpr int wks_err_string_alloc = 10;
-inline constexpr int wks_err_string_long = 11;
-inline constexpr int wks_err_real_long = 12;
-inline constexpr int wks_err_output_full = 13;
-inline constexpr int wks_err_syntax = 14;
-inline constexpr int wks_err_bad_function = 15;
-inline constexpr int wks_err_code_space = 16;
-inline constexpr int wks_err_arg_count = 17;
-inline constexpr int wks_err_decode_space = 18;
-inline constexpr int wks_err_reconstruct_space = 19;
-inline constexpr int wks_err_eval_overflow = 20;
-inline constexpr int wks_err_eval_entry = 21;
-inline constexpr int wks_err_unimplemented = 22;
-inline constexpr int wks_err_acol = 23;
-inline constexpr int wks_err_arow = 24;
-inline constexpr int wks_err_close = 25;
-inline constexpr int wks_err_form_long = 26;
-inline constexpr int wks_err_next_read = 27;
-inline constexpr int wks_err_rang_seek = 28;
-inline constexpr int wks_err_sumt_size = 29;
-inline constexpr int wks_err_sumt_col = 30;
-inline constexpr int wks_err_sumt_row = 31;
-inline constexpr int wks_err_write = 32;
-inline constexpr int wks_err_parm_col = 33;
-inline constexpr int wks_err_parm_width = 34;
-inline constexpr int wks_err_scanf_seek = 35;
-inline constexpr int wks_err_unsorted = 36;
-inline constexpr int wks_err_open_names = 37;
-inline constexpr int wks_err_open = 38;
-inline constexpr int wks_err_not_wks = 39;
-inline constexpr int wks_err_open_close = 40;
-inline constexpr int wks_err_open_seek = 41;
-inline constexpr int wks_err_cell_col = 42;
-inline constexpr int wks_err_cell_row = 43;
-inline constexpr int wks_err_printf_arg = 44;
-inline constexpr int wks_err_window = 45;
-inline constexpr int wks_err_last = 45;
 
 // Record opcodes.
 inline constexpr std::uint16_t wks_bof = 0x0000;
@@ -266,8 +219,3 @@ int WSCANF(wks_file& h, int start_col, int start_row, std::string_view format,
 // from its start; the reading position is kept): 0 with the corners, -1
 // when absent, 28 when the file cannot be searched.
 int WKSRANG(wks_file& h, std::string_view name, int& col1, int& row1, int& col2, int& row2);
-
-// Sends the error line to the message sink; returns n.
-int wks_error(int n);
-// The text of error n (entry 0 for an unknown number).
-const char* wkser(int n);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "exports/lotus/wks.h"
+#include "exports/lotus/wks_errors.h"
 
 namespace {
 

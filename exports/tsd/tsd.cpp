@@ -200,10 +200,11 @@ int tsd_series_nostub(tsd_writer& w) {
 // Every stub combination, its description ("name=text " a level, cut by
 // the number of STUB variables), its selection ("name=code," a level) and
 // its decimals (the largest of DECIMALS and the PRECISION of the values
-// walked so far at each level). The stub levels are walked without
-// recursion: walk_stub_rows hands over each row with the value of every
-// level, and the pieces of the levels from the one where the row opens on
-// are written anew behind those that stay.
+// walked so far at each level). walk_stub_rows hands over each row with
+// the value of every level, and the pieces of the levels from the one
+// where the row opens on are written anew behind those that stay.
+// A loop, not a recursion: the stub rows are counted through as an odometer
+// turns, so that a table of many STUB variables needs no deeper stack.
 int tsd_series_rec(tsd_writer& w) {
     const zt_table& table = w.table;
     const int s = stub_count(table);

@@ -14,6 +14,7 @@
 #include "convlib/registration.h"
 #include "convlib/zenconv.h"
 #include "support/datafile_readers.h"
+#include "support/library_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,14 +44,15 @@ std::vector<std::string> exported_names(const std::string& of = library) {
     return names;
 }
 
+// Its conversions are its rows; the other names are those that have none
+// (support/library_names.h).
 TEST(ZenconvHost, ExportsExactlyItsConversions) {
     const std::vector<std::string> names = exported_names();
-    std::vector<std::string> expected{
-        "ZenInit",  "ZenGFree",   "ZtReSave", "TextConv",      "htmkonv",    "htmkonv2", "AspConv",  "asmkonv",
-        "astkonv",  "cellkonv",   "utgraph",  "RelTable",      "ExcelConv2005", "dbakonv", "dbakonv2", "dbakonv3",
-        "dbaseConv", "lotkonv",   "dbakonv2005", "xmlsave",    "xdfsave",    "sdmxsave", "kmlsave",  "kmlsave2",
-        "kmlsave3", "gesmes2003", "arekonv",  "nsdkonv",       "savezt",     "SpaceSpec", "zenconv_set_message_handler",
-        "zenconv_calls_waiting_in_set"};
+    std::vector<std::string> expected;
+    for (const export_registration* r : zenconv_registrations()) expected.emplace_back(r->export_name);
+    for (const library_names::not_a_row& n : library_names::not_rows) {
+        if (n.zenconv) expected.emplace_back(n.name);
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
@@ -72,10 +74,7 @@ TEST(ZenconvHost, SharesWithZenopsOnlyCallsWithoutState) {
 TEST(ZenconvHost, EveryConversionHasARegistrationRow) {
     std::vector<std::string> conversions;
     for (const std::string& name : exported_names()) {
-        if (name != "ZenInit" && name != "ZenGFree" && name != "ZtReSave" && name != "SpaceSpec" &&
-            name != "zenconv_set_message_handler" && name != "zenconv_calls_waiting_in_set") {
-            conversions.push_back(name);
-        }
+        if (!library_names::is_not_a_row(library_names::library::zenconv, name)) conversions.push_back(name);
     }
     std::vector<std::string> rows;
     for (const export_registration* r : zenconv_registrations()) rows.emplace_back(r->export_name);

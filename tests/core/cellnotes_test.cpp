@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cellnotes.h"
+#include "core/format/notetext.h"
 #include "core/writer/data_writer.h"
 #include "core/derive.h"
 #include "core/reader/reader.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tablepair.h"
+#include "operations/opexports.h"
 #include "operations/oprecord.h"
 #include "tests/operations/op_tables.h"
 

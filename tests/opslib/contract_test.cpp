@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "opslib/export_rows.h"
+#include "support/library_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -198,14 +198,7 @@ TEST(ZenopsContract, TheFilesOnceWrittenOver) {
 // its handlers' calls that zenconv's sets take; each row names the files
 // it reads.
 TEST(ZenopsContract, EveryExportHasItsRow) {
-    std::set<std::string> exports;
-    std::istringstream map(read_bytes(ZEN_SOURCE_DIR "/opslib/zenops.map"));
-    bool global = false;
-    for (std::string word; map >> word;) {
-        if (word == "global:") global = true;
-        else if (word == "local:") global = false;
-        else if (global && word.back() == ';') exports.insert(word.substr(0, word.size() - 1));
-    }
+    const std::set<std::string> exports = library_names::map_names(library_names::map_path(library_names::library::zenops));
     std::set<std::string> rows;
     for (const ops_export_row& row : zenops_export_rows()) {
         EXPECT_TRUE(rows.insert(std::string(row.name)).second) << row.name << " has two rows";
@@ -213,8 +206,7 @@ TEST(ZenopsContract, EveryExportHasItsRow) {
         EXPECT_TRUE(exports.count(std::string(row.name))) << row.name << " is no export";
     }
     for (const std::string& name : exports) {
-        const bool host_side = name == "ZenInit" || name == "ZenGFree" || name.rfind("zen_", 0) == 0 ||
-                               name.rfind("zenops_set_", 0) == 0 || name == "zenops_calls_waiting_in_set";
+        const bool host_side = library_names::is_not_a_row(library_names::library::zenops, name);
         EXPECT_EQ(rows.count(name), host_side ? 0u : 1u) << name;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "opslib/codes.h"
 #include "opslib/host_support.h"
+#include "support/library_names.h"
 #include "support/test_support.h"
 
 namespace {
@@ -25,26 +26,9 @@ TEST(Library, ExportsExactlyItsNames) {
     for (std::string address, kind, name; lines >> address >> kind >> name;) {
         if (kind == "T" || kind == "W" || kind == "D" || kind == "B") exported.insert(name);
     }
-    // The global names of the version script.
-    std::set<std::string> listed;
-    std::istringstream map(testing_support::read_bytes(ZEN_SOURCE_DIR "/opslib/zenops.map"));
-    bool global = false;
-    for (std::string word; map >> word;) {
-        if (word == "global:") global = true;
-        else if (word == "local:") global = false;
-        else if (global && word.back() == ';') listed.insert(word.substr(0, word.size() - 1));
-    }
-    // The host's side of the list boxes and of the messages, the count of
-    // its handlers' calls that zenconv's sets take, and the 22 exports.
-    for (const char* name :
-         {"zen_listbox_create", "zen_listbox_destroy", "zen_send_message", "zenops_set_message_box_handler",
-          "zenops_set_message_handler", "zenops_calls_waiting_in_set", "ZenInit",
-          "ZenGFree", "getvalue", "srvalues", "zoomvar", "getcodes", "calcvalues", "pivot", "valueorder",
-          "variableorder", "utgraph", "utbild", "utbild2", "bvalue", "tabsel", "chgtxtcontents", "vardelete", "chgdec",
-          "chgtxt", "ctvalues2003", "varorder", "valorder"}) {
-        EXPECT_TRUE(listed.count(name)) << name << " is not in zenops.map";
-    }
-    EXPECT_EQ(listed.size(), 28u);
+    // The global names of the version script: the rows and the exports
+    // without a row, which ExportedNames holds to the script.
+    const std::set<std::string> listed = library_names::map_names(library_names::map_path(library_names::library::zenops));
     EXPECT_EQ(exported, listed) << out;
 }
 

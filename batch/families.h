@@ -22,6 +22,9 @@
 #include <span>
 
 struct operation_registration;
+struct operation_values;
+struct selvalues_args;
+struct aggvalues_args;
 
 // splitquarters, splitmonths (batch/timesplit_family.cpp)
 std::span<const operation_registration> time_split_family();
@@ -34,3 +37,6 @@ std::span<const operation_registration> calculation_family();
 std::span<const operation_registration> filecalc_family();
 // selvalues, aggvalues (batch/selection_family.cpp)
 std::span<const operation_registration> selection_family();
+// The options structs their calls take, filled from their rows' values.
+selvalues_args selvalues_options(const operation_values& values);
+aggvalues_args aggvalues_options(const operation_values& values);

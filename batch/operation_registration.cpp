@@ -33,29 +33,23 @@ const arg_value* operation_values::find(std::string_view name) const {
 
 namespace {
 
-const arg_value& value_of(const operation_values& values, std::string_view name) {
+// The value of the argument called name, as a T.
+template <class T>
+const T& held(const operation_values& values, std::string_view name, std::string_view kind) {
     const arg_value* v = values.find(name);
     if (v == nullptr) no_such_name("the values of a batch function", name);
-    return *v;
+    if (const T* value = std::get_if<T>(v)) return *value;
+    throw std::logic_error("the argument " + std::string(name) + " of a batch function holds no " + std::string(kind));
 }
 
 }  // namespace
 
-const std::string& operation_values::text(std::string_view name) const {
-    static const std::string none;
-    const std::string* t = std::get_if<std::string>(&value_of(*this, name));
-    return t != nullptr ? *t : none;
-}
+const std::string& operation_values::text(std::string_view name) const { return held<std::string>(*this, name, "text"); }
 
-int operation_values::number(std::string_view name) const {
-    const int* n = std::get_if<int>(&value_of(*this, name));
-    return n != nullptr ? *n : 0;
-}
+int operation_values::number(std::string_view name) const { return held<int>(*this, name, "number"); }
 
 const value_selections& operation_values::selections(std::string_view name) const {
-    static const value_selections none{};
-    const value_selections* s = std::get_if<value_selections>(&value_of(*this, name));
-    return s != nullptr ? *s : none;
+    return held<value_selections>(*this, name, "value selections");
 }
 
 void operation_values::set(std::string_view name, arg_value value) {
@@ -125,24 +119,6 @@ std::span<const operation_registration> operation_registrations() {
         return all;
     }();
     return rows;
-}
-
-export_args pack_of(const operation_registration& row, const operation_values& values) {
-    if (row.pack != nullptr) return row.pack(values);
-    arg_list list;
-    for (const operation_arg& arg : row.args) {
-        const arg_value* v = values.find(arg.name);
-        list.push_back(v != nullptr ? *v : arg_value());
-    }
-    return list;
-}
-
-operation_values values_of(const operation_registration& row, const export_args& pack) {
-    if (row.unpack != nullptr) return row.unpack(pack);
-    operation_values values;
-    const arg_list& list = std::get<arg_list>(pack);
-    for (std::size_t i = 0; i < row.args.size() && i < list.size(); ++i) values.set(row.args[i].name, list[i]);
-    return values;
 }
 
 const operation_registration* find_operation(std::string_view name) {

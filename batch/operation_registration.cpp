@@ -14,15 +14,28 @@ namespace {
     throw std::logic_error(std::string(what) + " has no argument or key \"" + std::string(name) + "\"");
 }
 
-// The name of a numbered key or section: its first's without the number
-// that ends it, followed by n.
-std::string numbered(std::string_view first, int n) {
-    std::size_t end = first.size();
-    while (end > 0 && first[end - 1] >= '0' && first[end - 1] <= '9') --end;
-    return std::string(first.substr(0, end)) + std::to_string(n);
+// The digits that end a name.
+std::string_view number_of(std::string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+    return name.substr(end);
 }
 
 }  // namespace
+
+std::string numbered_name(std::string_view first, int n) {
+    const std::string_view closing = first.ends_with('>') ? ">" : "";
+    const std::string_view stem = first.substr(0, first.size() - closing.size());
+    const std::string_view number = number_of(stem);
+    if (number.empty()) return std::string(first);
+    return std::string(stem.substr(0, stem.size() - number.size())) + std::to_string(n) + std::string(closing);
+}
+
+std::string numbered_default(const ini_source& from, int n) {
+    const std::string_view number = number_of(from.default_value);
+    if (number.empty() || number != number_of(from.key)) return std::string(from.default_value);
+    return numbered_name(from.default_value, n);
+}
 
 const arg_value* operation_values::find(std::string_view name) const {
     for (const entry& e : values) {
@@ -81,8 +94,8 @@ int row_keys::number(std::string_view name) { return c_number(text(name)); }
 
 std::string row_keys::numbered_text(std::string_view name, int n, int section) {
     const ini_source& from = source(name);
-    const std::string in = section == 0 ? std::string(from.section) : numbered(from.section, section);
-    return read_text(query_, in, numbered(from.key, n), from.limit, from.default_value);
+    const std::string in = section == 0 ? std::string(from.section) : numbered_name(from.section, section);
+    return read_text(query_, in, numbered_name(from.key, n), from.limit, numbered_default(from, n));
 }
 
 void row_keys::set(std::string_view name, arg_value value) {

@@ -78,10 +78,14 @@ struct operation_arg : export_arg {
 };
 
 // A key that a row's own reader reads and that is no argument of the call
-// (a count, a time option, a key read only to be checked).
+// (a count, a time option, a key read only to be checked, a setting of a
+// function that reads its own query).
 struct operation_key {
     std::string_view name = {};
     ini_source ini = {};
+    // The option element that gives it in an XML step that reads its own
+    // settings (own_step), as written with its '<'.
+    std::string_view element = {};
 };
 
 class row_keys;
@@ -137,7 +141,7 @@ public:
     int number(std::string_view name);
     // Of a family of numbered keys whose first the source names (Var1, or
     // [Var1] Value1): the key numbered n, in the section numbered section
-    // (0: the section as the source names it).
+    // (0: the section as the source names it), with its numbered_default.
     std::string numbered_text(std::string_view name, int n, int section = 0);
     // Sets an argument of the row.
     void set(std::string_view name, arg_value value);
@@ -162,6 +166,17 @@ inline constexpr operation_arg unit{"unit", arg_type::text, {key_read::text, "Qu
 
 // Every batch function's row, family by family.
 std::span<const operation_registration> operation_registrations();
+
+// The member n of a family of numbered keys, sections, defaults or option
+// elements, by its first: the number that ends the first (before a closing
+// '>') replaced by n, so Var1 gives Var3, "Quarter 1" "Quarter 4" and
+// <month1> <month12>. A first without a number stands as it is.
+std::string numbered_name(std::string_view first, int n);
+// The default of the key numbered n of a family whose first the source
+// names: a default that ends in the first key's number is numbered alike
+// ("Quarter 1" of Quarter1 gives "Quarter 4" of Quarter4); any other
+// stands as it is.
+std::string numbered_default(const ini_source& from, int n);
 
 // The folder of a query file, "." when the path names none: the value
 // sets of a textcode query lie there.

@@ -10,10 +10,12 @@
 //   their INI key and XML element, call, code tables); a key read
 //   otherwise than the dispatch reads one gets a reader that reads it by
 //   the name of its row (row_keys), a key that feeds no argument a row of
-//   the row's keys, a step that holds more than its options a state of its
-//   own (xml_step_state) made by its begin hook;
+//   the row's keys (with its XML element where the function reads its own
+//   step, as the time split does), a step that holds more than its options
+//   a state of its own (xml_step_state) made by its begin hook; its call
+//   takes the values by name (operation_values), in both forms of query;
 // - docs/queries.md: its section, which the reference test holds to the
-//   row.
+//   row's arguments and keys.
 // The dispatches, the messages and the tests over every row take the row
 // up by themselves. A new family adds its unit, one declaration here and
 // one line to the list in batch/operation_registration.cpp.

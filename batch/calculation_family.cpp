@@ -171,9 +171,16 @@ std::vector<std::string> textcode_inputs(const operation_values& v) {
 }
 
 int calcvalues_call(const operation_values& v) {
-    return calc_values({v.text("in"), v.text("out"), v.text("title_words"), v.number("operation"),
-                        v.text("inclexcl"), v.selections("selections"), v.number("order"), v.text("newvalue"),
-                        v.text("betavalue"), v.text("constant")});
+    return calc_values({.in = v.text("in"),
+                        .out = v.text("out"),
+                        .title_words = v.text("title_words"),
+                        .operation = v.number("operation"),
+                        .inclexcl = v.text("inclexcl"),
+                        .selections = v.selections("selections"),
+                        .order = v.number("order"),
+                        .newvalue = v.text("newvalue"),
+                        .betavalue = v.text("betavalue"),
+                        .constant = v.text("constant")});
 }
 
 }  // namespace

@@ -79,35 +79,41 @@ dispatch_rows dispatch_table(std::span<const export_registration* const> exports
 
 namespace {
 
-// The row of a registration: its arguments are read into Values and handed
-// to the call as pack makes them, and taken back by unpack.
+// The row of a registration: its arguments are read into Values, which
+// its call takes as they are.
 template <class Registration, class Values>
-dispatch_row row_of(const Registration& registration, int (*read)(ini_query&, const Registration&, Values&),
-                    export_args (*pack)(const Registration&, const Values&),
-                    Values (*unpack)(const Registration&, const export_args&)) {
+dispatch_row row_of(const Registration& registration, int (*read)(ini_query&, const Registration&, Values&)) {
     dispatch_row row;
     for (std::string_view f : registration.functions) row.functions.emplace_back(f);
     row.export_name = std::string(registration.export_name);
     const Registration* r = &registration;
-    row.read = [r, read, pack](ini_query& q, export_args& args) {
+    row.read = [r, read](ini_query& q, export_args& args) {
         Values values;
         if (int code = read(q, *r, values); code != 0) return code;
-        args = pack(*r, values);
+        args = std::move(values);
         return 0;
     };
     if (r->call != nullptr) {
-        row.call = [r, unpack](const export_args& args) { return r->call(unpack(*r, args)); };
+        row.call = [r](const export_args& args) { return r->call(std::get<Values>(args)); };
     }
     return row;
 }
 
-export_args pack_named(const export_registration&, const named_args& args) { return args; }
-named_args unpack_named(const export_registration&, const export_args& args) { return std::get<named_args>(args); }
+// The values in the order of the row's arguments, as the XML dispatch
+// gives them: a row's own reader sets its arguments in the order it reads
+// their keys.
+void in_row_order(const operation_registration& row, operation_values& values) {
+    operation_values ordered;
+    for (const operation_arg& arg : row.args) {
+        if (const arg_value* v = values.find(arg.name)) ordered.values.push_back({arg.name, *v});
+    }
+    values = std::move(ordered);
+}
 
 }  // namespace
 
 dispatch_row registered_row(const export_registration& registration) {
-    dispatch_row row = row_of(registration, read_named_args, pack_named, unpack_named);
+    dispatch_row row = row_of(registration, read_named_args);
     if (const export_registration* r = &registration; r->reads != nullptr) {
         row.inputs = [r](const export_args& args) { return r->reads(std::get<named_args>(args)); };
     }
@@ -116,9 +122,9 @@ dispatch_row registered_row(const export_registration& registration) {
 }
 
 dispatch_row registered_row(const operation_registration& registration) {
-    dispatch_row row = row_of(registration, read_operation_args, pack_of, values_of);
+    dispatch_row row = row_of(registration, read_operation_args);
     if (const operation_registration* r = &registration; r->inputs != nullptr) {
-        row.inputs = [r](const export_args& args) { return r->inputs(values_of(*r, args)); };
+        row.inputs = [r](const export_args& args) { return r->inputs(std::get<operation_values>(args)); };
     }
     return row;
 }
@@ -145,9 +151,11 @@ int read_operation_args(ini_query& q, const operation_registration& registration
     auto own = registration.read_ini == nullptr
                    ? std::function<int()>()
                    : std::function<int()>([&] { return registration.read_ini(keys); });
-    return read_rows<operation_arg>(
+    const int code = read_rows<operation_arg>(
         q, registration.args, own,
         [&values](const operation_arg& arg, arg_value value) { values.set(arg.name, std::move(value)); }, false);
+    in_row_order(registration, values);
+    return code;
 }
 
 const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_view name) {

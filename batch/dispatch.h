@@ -14,21 +14,26 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "batch/ini_query.h"
 #include "batch/operation_registration.h"
 #include "exports/frame/registration.h"
 
-// Calls the export with a filled pack; returns the export's result.
+// What the INI dispatch hands a row's call: an export's arguments by name
+// (its registration row), or a batch function's (its operation_values).
+using export_args = std::variant<named_args, operation_values>;
+
+// Calls the export with its arguments; returns the export's result.
 using export_call = std::function<int(const export_args&)>;
 
 // Reads the row's arguments from the query. Returns 0, or the check code
 // that ends the run (nothing is called then).
 using args_reader = std::function<int(ini_query& query, export_args& args)>;
 
-// The files an export reads besides its input, from its filled pack: the
-// run refuses an output (or a status file) that names one of them.
+// The files an export reads besides its input, by its arguments: the run
+// refuses an output (or a status file) that names one of them.
 using input_lister = std::function<std::vector<std::string>(const export_args&)>;
 
 struct dispatch_row {
@@ -66,11 +71,11 @@ const dispatch_row* find_dispatch_row(const dispatch_rows& rows, std::string_vie
 // there is none.
 dispatch_row* find_export_row(dispatch_rows& rows, std::string_view export_name);
 
-// Wraps a callable that takes one pack type (arg_list, named_args or the
-// options struct in an options_pack) as a row's export call.
+// Wraps a callable that takes the arguments of one kind of row (named_args
+// or operation_values) as a row's export call.
 template <class Args, class F>
 export_call call_with(F f) {
-    return [f](const export_args& args) { return f(pack_as<Args>(args)); };
+    return [f](const export_args& args) { return f(std::get<Args>(args)); };
 }
 
 // The value of a row that reads a key or stands for a constant (every way

@@ -89,9 +89,18 @@ arg_value constant_flag(const xml_run& run) { return step_state_of<filecalc_step
 // --- The call ----------------------------------------------------------------------------------
 
 int filecalc_call(const operation_values& v) {
-    return file_calculation({v.text("in"), v.text("out"), v.number("has_constant"), v.text("matchfile"),
-                             v.number("option"), v.text("title_words"), v.text("newvar"), v.text("newvalue1"),
-                             v.text("newvalue2"), v.text("newvalue3"), v.text("constant"), v.text("inclexcl")});
+    return file_calculation({.in = v.text("in"),
+                             .out = v.text("out"),
+                             .has_constant = v.number("has_constant"),
+                             .matchfile = v.text("matchfile"),
+                             .option = v.number("option"),
+                             .title_words = v.text("title_words"),
+                             .newvar = v.text("newvar"),
+                             .newvalue1 = v.text("newvalue1"),
+                             .newvalue2 = v.text("newvalue2"),
+                             .newvalue3 = v.text("newvalue3"),
+                             .constant = v.text("constant"),
+                             .inclexcl = v.text("inclexcl")});
 }
 
 // The match file is read unless the constant is calculated with.

@@ -14,15 +14,28 @@ namespace {
     throw std::logic_error(std::string(what) + " has no argument or key \"" + std::string(name) + "\"");
 }
 
-// The name of a numbered key or section: its first's without the number
-// that ends it, followed by n.
-std::string numbered(std::string_view first, int n) {
-    std::size_t end = first.size();
-    while (end > 0 && first[end - 1] >= '0' && first[end - 1] <= '9') --end;
-    return std::string(first.substr(0, end)) + std::to_string(n);
+// The digits that end a name.
+std::string_view number_of(std::string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+    return name.substr(end);
 }
 
 }  // namespace
+
+std::string numbered_name(std::string_view first, int n) {
+    const std::string_view closing = first.ends_with('>') ? ">" : "";
+    const std::string_view stem = first.substr(0, first.size() - closing.size());
+    const std::string_view number = number_of(stem);
+    if (number.empty()) return std::string(first);
+    return std::string(stem.substr(0, stem.size() - number.size())) + std::to_string(n) + std::string(closing);
+}
+
+std::string numbered_default(const ini_source& from, int n) {
+    const std::string_view number = number_of(from.default_value);
+    if (number.empty() || number != number_of(from.key)) return std::string(from.default_value);
+    return numbered_name(from.default_value, n);
+}
 
 const arg_value* operation_values::find(std::string_view name) const {
     for (const entry& e : values) {
@@ -33,29 +46,23 @@ const arg_value* operation_values::find(std::string_view name) const {
 
 namespace {
 
-const arg_value& value_of(const operation_values& values, std::string_view name) {
+// The value of the argument called name, as a T.
+template <class T>
+const T& held(const operation_values& values, std::string_view name, std::string_view kind) {
     const arg_value* v = values.find(name);
     if (v == nullptr) no_such_name("the values of a batch function", name);
-    return *v;
+    if (const T* value = std::get_if<T>(v)) return *value;
+    throw std::logic_error("the argument " + std::string(name) + " of a batch function holds no " + std::string(kind));
 }
 
 }  // namespace
 
-const std::string& operation_values::text(std::string_view name) const {
-    static const std::string none;
-    const std::string* t = std::get_if<std::string>(&value_of(*this, name));
-    return t != nullptr ? *t : none;
-}
+const std::string& operation_values::text(std::string_view name) const { return held<std::string>(*this, name, "text"); }
 
-int operation_values::number(std::string_view name) const {
-    const int* n = std::get_if<int>(&value_of(*this, name));
-    return n != nullptr ? *n : 0;
-}
+int operation_values::number(std::string_view name) const { return held<int>(*this, name, "number"); }
 
 const value_selections& operation_values::selections(std::string_view name) const {
-    static const value_selections none{};
-    const value_selections* s = std::get_if<value_selections>(&value_of(*this, name));
-    return s != nullptr ? *s : none;
+    return held<value_selections>(*this, name, "value selections");
 }
 
 void operation_values::set(std::string_view name, arg_value value) {
@@ -87,8 +94,8 @@ int row_keys::number(std::string_view name) { return c_number(text(name)); }
 
 std::string row_keys::numbered_text(std::string_view name, int n, int section) {
     const ini_source& from = source(name);
-    const std::string in = section == 0 ? std::string(from.section) : numbered(from.section, section);
-    return read_text(query_, in, numbered(from.key, n), from.limit, from.default_value);
+    const std::string in = section == 0 ? std::string(from.section) : numbered_name(from.section, section);
+    return read_text(query_, in, numbered_name(from.key, n), from.limit, numbered_default(from, n));
 }
 
 void row_keys::set(std::string_view name, arg_value value) {
@@ -125,24 +132,6 @@ std::span<const operation_registration> operation_registrations() {
         return all;
     }();
     return rows;
-}
-
-export_args pack_of(const operation_registration& row, const operation_values& values) {
-    if (row.pack != nullptr) return row.pack(values);
-    arg_list list;
-    for (const operation_arg& arg : row.args) {
-        const arg_value* v = values.find(arg.name);
-        list.push_back(v != nullptr ? *v : arg_value());
-    }
-    return list;
-}
-
-operation_values values_of(const operation_registration& row, const export_args& pack) {
-    if (row.unpack != nullptr) return row.unpack(pack);
-    operation_values values;
-    const arg_list& list = std::get<arg_list>(pack);
-    for (std::size_t i = 0; i < row.args.size() && i < list.size(); ++i) values.set(row.args[i].name, list[i]);
-    return values;
 }
 
 const operation_registration* find_operation(std::string_view name) {

@@ -21,11 +21,9 @@
 // from_step hook gives what only the step's own state holds.
 #pragma once
 
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -39,76 +37,27 @@ class xml_tags;
 
 // One argument's value.
 using arg_value = std::variant<int, std::string, value_selections>;
-// A batch function's arguments in the order of its row.
-using arg_list = std::vector<arg_value>;
 
-// The options struct of a function whose call takes one (selvalues'), as
-// the INI dispatch hands it on: any struct that compares equal.
-class options_pack {
-public:
-    template <class Options>
-    explicit options_pack(Options options) : held_(std::make_shared<holder<Options>>(std::move(options))) {}
-
-    // The struct as its own type; another type is std::bad_variant_access,
-    // as std::get answers for the wrong alternative.
-    template <class Options>
-    const Options& get() const {
-        const auto* h = dynamic_cast<const holder<Options>*>(held_.get());
-        if (h == nullptr) throw std::bad_variant_access();
-        return h->options;
-    }
-    bool operator==(const options_pack& other) const { return held_->equals(*other.held_); }
-
-private:
-    struct held {
-        virtual ~held() = default;
-        virtual bool equals(const held& other) const = 0;
-    };
-    template <class Options>
-    struct holder final : held {
-        explicit holder(Options o) : options(std::move(o)) {}
-        bool equals(const held& other) const override {
-            const auto* h = dynamic_cast<const holder*>(&other);
-            return h != nullptr && h->options == options;
-        }
-        Options options;
-    };
-    std::shared_ptr<const held> held_;
-};
-
-// What the INI dispatch hands a row's call: a batch function's arguments in
-// the order of its row (or the options struct of its export), an export's
-// by name (its registration row).
-using export_args = std::variant<arg_list, named_args, options_pack>;
-
-// The pack as the type that a callable takes.
-template <class Args>
-const Args& pack_as(const export_args& args) {
-    if constexpr (std::is_same_v<Args, arg_list> || std::is_same_v<Args, named_args>) {
-        return std::get<Args>(args);
-    } else {
-        return std::get<options_pack>(args).get<Args>();
-    }
-}
-
-// The arguments of a batch function by name, in the order of its row. The
-// dispatches set every argument of the row, so a lookup of a name that is
-// not among them is a misspelt name: it throws std::logic_error naming it.
+// The arguments of a batch function by name, in the order of its row: what
+// both dispatches hand its call. The dispatches set every argument of the
+// row, so a name that is not among them is a misspelt name, and so is the
+// text of a number (or the other way round): asking for it throws
+// std::logic_error naming it.
 struct operation_values {
     struct entry {
         std::string_view name;
         arg_value value;
+        bool operator==(const entry&) const = default;
     };
     std::vector<entry> values;
 
-    // The value of an argument; the empty text, 0 or no selections when it
-    // holds a value of another kind.
     const std::string& text(std::string_view name) const;
     int number(std::string_view name) const;
     const value_selections& selections(std::string_view name) const;
     void set(std::string_view name, arg_value value);
     // Null for a name that is not set.
     const arg_value* find(std::string_view name) const;
+    bool operator==(const operation_values&) const = default;
 };
 
 // Where an XML step gives an argument that no export's step has: what the
@@ -129,10 +78,14 @@ struct operation_arg : export_arg {
 };
 
 // A key that a row's own reader reads and that is no argument of the call
-// (a count, a time option, a key read only to be checked).
+// (a count, a time option, a key read only to be checked, a setting of a
+// function that reads its own query).
 struct operation_key {
     std::string_view name = {};
     ini_source ini = {};
+    // The option element that gives it in an XML step that reads its own
+    // settings (own_step), as written with its '<'.
+    std::string_view element = {};
 };
 
 class row_keys;
@@ -169,11 +122,6 @@ struct operation_registration {
     std::vector<std::string> (*inputs)(const operation_values& values) = nullptr;
     // Its own code table first, then those of the parts it passes on.
     std::vector<code_table> (*codes)() = nullptr;
-    // For a function whose export takes an options struct: the struct the
-    // INI dispatch hands its call (an options_pack), and the arguments back
-    // from it. Null: the values in the order of the row (arg_list).
-    export_args (*pack)(const operation_values& values) = nullptr;
-    operation_values (*unpack)(const export_args& pack) = nullptr;
 };
 
 // The keys of an INI query as a row's own reader reads them: by the name of
@@ -193,7 +141,7 @@ public:
     int number(std::string_view name);
     // Of a family of numbered keys whose first the source names (Var1, or
     // [Var1] Value1): the key numbered n, in the section numbered section
-    // (0: the section as the source names it).
+    // (0: the section as the source names it), with its numbered_default.
     std::string numbered_text(std::string_view name, int n, int section = 0);
     // Sets an argument of the row.
     void set(std::string_view name, arg_value value);
@@ -219,9 +167,16 @@ inline constexpr operation_arg unit{"unit", arg_type::text, {key_read::text, "Qu
 // Every batch function's row, family by family.
 std::span<const operation_registration> operation_registrations();
 
-// The pack the INI dispatch hands the row's call, and the values back.
-export_args pack_of(const operation_registration& row, const operation_values& values);
-operation_values values_of(const operation_registration& row, const export_args& pack);
+// The member n of a family of numbered keys, sections, defaults or option
+// elements, by its first: the number that ends the first (before a closing
+// '>') replaced by n, so Var1 gives Var3, "Quarter 1" "Quarter 4" and
+// <month1> <month12>. A first without a number stands as it is.
+std::string numbered_name(std::string_view first, int n);
+// The default of the key numbered n of a family whose first the source
+// names: a default that ends in the first key's number is numbered alike
+// ("Quarter 1" of Quarter1 gives "Quarter 4" of Quarter4); any other
+// stands as it is.
+std::string numbered_default(const ini_source& from, int n);
 
 // The folder of a query file, "." when the path names none: the value
 // sets of a textcode query lie there.

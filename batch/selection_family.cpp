@@ -125,8 +125,8 @@ arg_value header_secrecy(const xml_run& run) { return c_number(run.secrecy); }
 
 // --- The calls ----------------------------------------------------------------------------
 
-// selvalues and aggvalues take their options struct, which the INI
-// dispatch hands on as it is.
+// The options struct of either call, filled from the values by name: the
+// one place that names its fields.
 template <class Args>
 Args selection_options(const operation_values& v) {
     Args a;
@@ -141,31 +141,8 @@ Args selection_options(const operation_values& v) {
     return a;
 }
 
-template <class Args>
-operation_values selection_values(const Args& a) {
-    operation_values v;
-    v.set("selections", a.selections);
-    v.set("secrecy", a.secrecy);
-    v.set("keepdescr", a.keepdescr);
-    v.set("in", a.in);
-    v.set("out", a.out);
-    v.set("title_words", a.title_words);
-    v.set("lang", a.lang);
-    if constexpr (std::is_same_v<Args, aggvalues_args>) v.set("classcat", a.classcat);
-    return v;
-}
-
-template <class Args>
-export_args selection_pack(const operation_values& v) {
-    return options_pack(selection_options<Args>(v));
-}
-template <class Args>
-operation_values selection_unpack(const export_args& pack) {
-    return selection_values(pack_as<Args>(pack));
-}
-
-int selvalues_call(const operation_values& v) { return select_values(selection_options<selvalues_args>(v)); }
-int aggvalues_call(const operation_values& v) { return aggregate_values(selection_options<aggvalues_args>(v)); }
+int selvalues_call(const operation_values& v) { return select_values(selvalues_options(v)); }
+int aggvalues_call(const operation_values& v) { return aggregate_values(aggvalues_options(v)); }
 
 std::vector<std::string> aggvalues_inputs(const operation_values& v) {
     return aggregation_files(v.selections("selections"));
@@ -193,17 +170,13 @@ std::vector<operation_arg> aggregation_args() {
 }
 
 // What the selection's row and the aggregation's share: the value
-// selections read first, the variable lists of their steps, the options
-// struct their calls take.
-template <class Args>
+// selections read first, the variable lists of their steps.
 operation_registration selection_row(operation_registration row) {
     row.keys = {{"timeopt", selection_sources::timeopt}, {"values", selection_sources::values}};
     row.read_ini = selection_keys;
     row.step_options = {"<timeoption", "<noofvar"};
     row.begin = selection_begin;
     row.end = close_step_input;
-    row.pack = selection_pack<Args>;
-    row.unpack = selection_unpack<Args>;
     return row;
 }
 
@@ -211,7 +184,7 @@ operation_registration selection_row(operation_registration row) {
 
 std::span<const operation_registration> selection_family() {
     static const operation_registration rows[] = {
-        selection_row<selvalues_args>({
+        selection_row({
             .export_name = "selvalues",
             .functions = {"selvalues"},
             .steps = {"selection"},
@@ -221,7 +194,7 @@ std::span<const operation_registration> selection_family() {
             .call = selvalues_call,
             .codes = selvalues_codes,
         }),
-        selection_row<aggvalues_args>({
+        selection_row({
             .export_name = "aggvalues",
             .functions = {"aggvalues"},
             .steps = {"aggregation"},
@@ -234,3 +207,6 @@ std::span<const operation_registration> selection_family() {
     };
     return rows;
 }
+
+selvalues_args selvalues_options(const operation_values& values) { return selection_options<selvalues_args>(values); }
+aggvalues_args aggvalues_options(const operation_values& values) { return selection_options<aggvalues_args>(values); }

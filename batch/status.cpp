@@ -63,6 +63,8 @@ enum class file_role { query, read, written, status };
 struct run_file {
     const std::string* path;
     file_role role;
+    // Its identity when the run took it already (the output).
+    const platform::write_target* identified = nullptr;
 };
 
 // The code of a written file that names another file of the run.
@@ -86,18 +88,18 @@ int first_of(int a, int b) {
 
 int check_run_files(const run_files& f) {
     std::vector<run_file> files;
-    auto add = [&](const std::string& path, file_role role) {
-        if (!path.empty()) files.push_back({&path, role});
+    auto add = [&](const std::string& path, file_role role, const platform::write_target* identified = nullptr) {
+        if (!path.empty()) files.push_back({&path, role, identified});
     };
     add(f.query, file_role::query);
     add(f.in, file_role::read);
     for (const std::string& read : f.reads) add(read, file_role::read);
     std::string notes, notes_text;
-    if (!f.out.empty()) {
-        notes = notes_path_for(f.out);
+    if (!f.out.path.empty()) {
+        notes = notes_path_for(f.out.path);
         notes_text = notes_text_path(notes);
     }
-    add(f.out, file_role::written);
+    add(f.out.path, file_role::written, &f.out);
     add(notes, file_role::written);
     add(notes_text, file_role::written);
     for (const std::string& companion : f.companions) add(companion, file_role::written);
@@ -106,7 +108,8 @@ int check_run_files(const run_files& f) {
     int code = 0;
     for (const run_file& written : files) {
         if (written.role != file_role::written && written.role != file_role::status) continue;
-        const platform::write_target target = platform::write_target_of(*written.path);
+        const platform::write_target target =
+            written.identified != nullptr ? *written.identified : platform::write_target_of(*written.path);
         for (const run_file& other : files) {
             if (&other == &written || !names_written(target, *other.path)) continue;
             code = first_of(code, clash_code(written.role, other.role));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 // The line of a failed run: "Error from ", the function name, ": " and the
 // code.
 std::string status_error_line(const std::string& function, int code);
@@ -39,7 +41,9 @@ struct run_files {
     std::string in = {};                  // the input
     std::vector<std::string> reads = {};  // what else it reads: a match, aggregation or value-set file, a side
                                           // INI file, the inputs of the earlier steps of an XML query
-    std::string out = {};  // the output; the notes index file and its text companion stand beside it
+    // The output, identified once for the run; the notes index file and
+    // its text companion stand beside it.
+    platform::write_target out = {};
     std::vector<std::string> companions = {};  // what else the function writes beside its output
     std::string status = {};                   // the status file
 };

@@ -124,29 +124,6 @@ bool holds_quote(std::string_view s) { return s.find('"') != std::string_view::n
 
 }  // namespace
 
-time_split_settings read_time_split_settings(ini_query& q, const std::string& function) {
-    time_split_settings s;
-    s.quarters = equal_ignoring_case(function, "splitquarters");
-    s.variable = read_text(q, "Query", "VariableName", 250, "Time");
-    s.periods = read_number(q, "Query", "NoOfPeriods", 10, "1");
-    s.first_year = read_text(q, "Query", "Firstyear", 10, "2000");
-    s.year_name = read_text(q, "Text", "Yeartext", 250, "Year");
-    if (s.quarters) {
-        s.period_name = read_text(q, "Text", "Quartertext", 250, "Quarter");
-        for (int i = 1; i <= 4; ++i) {
-            std::string n = std::to_string(i);
-            s.period_texts.push_back(read_text(q, "Text", "Quarter" + n, 250, "Quarter " + n));
-        }
-    } else {
-        s.period_name = read_text(q, "Text", "Monthtext", 250, "Month");
-        for (int i = 1; i <= 12; ++i) {
-            std::string n = std::to_string(i);
-            s.period_texts.push_back(read_text(q, "Text", "Month" + n, 250, "Month " + n));
-        }
-    }
-    return s;
-}
-
 namespace {
 
 // A quote in a name or text would end the quoted item early and the header
@@ -329,29 +306,7 @@ int split_time_file(const std::string& in, const std::string& out, const time_sp
 }
 
 int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out) {
-    time_split_settings s;
-    s.quarters = equal_ignoring_case(function, "splitquarters");
-    s.period_name = s.quarters ? "Quarter" : "Month";
-    const int count = s.quarters ? 4 : 12;
-    for (int i = 1; i <= count; ++i) s.period_texts.push_back(s.period_name + " " + std::to_string(i));
-    while (tags.next() && !tags.is("</ztquery>")) {
-        if (tags.is("<variablename")) s.variable = tags.value();
-        else if (tags.is("<noofperiods")) s.periods = c_number(tags.value());
-        else if (tags.is("<firstyear")) s.first_year = tags.value();
-        else if (tags.is("<yeartext")) s.year_name = tags.value();
-        else if (tags.is(s.quarters ? "<quartertext" : "<monthtext")) s.period_name = tags.value();
-        else {
-            // "<month1>" with its '>', so that month1 does not match month10.
-            for (int i = 1; i <= count; ++i) {
-                const std::string element = (s.quarters ? "<quarter" : "<month") + std::to_string(i) +
-                                            (s.quarters ? "" : ">");
-                if (tags.is(element)) {
-                    s.period_texts[static_cast<std::size_t>(i - 1)] = tags.value();
-                    break;
-                }
-            }
-        }
-    }
+    const time_split_settings s = read_time_split_step(tags, function);
     if (tags.malformed()) return batch_code::malformed_xml_query;
     return split_time_file(in, out, s);
 }

@@ -27,8 +27,14 @@ struct time_split_settings {
 };
 
 // The settings of a splitquarters or splitmonths query (function decides
-// the kind). A value that is too long is recorded in q.failure.
+// the kind), read by the keys of the time split's row
+// (batch/timesplit_family.cpp). A value that is too long is recorded in
+// q.failure.
 time_split_settings read_time_split_settings(ini_query& q, const std::string& function);
+// The same from a step's elements up to the tag that begins with
+// "</ztquery>", by the elements of the same keys; an element the step does
+// not give takes its key's default.
+time_split_settings read_time_split_step(xml_tags& tags, const std::string& function);
 
 // Splits in into out. Returns 0 when the written output's header reads
 // without a code; the reader's code on the input or the written output;
@@ -40,9 +46,8 @@ time_split_settings read_time_split_settings(ini_query& q, const std::string& fu
 // 0; an existing file there stays as it was.
 int split_time_file(const std::string& in, const std::string& out, const time_split_settings& s);
 
-// The XML form: the settings from the step's elements up to the tag that
-// begins with "</ztquery>"; an element the step does not give takes the
-// INI form's default.
+// The XML form: the settings from the step's elements
+// (read_time_split_step).
 int splittimesXml(xml_tags& tags, const std::string& function, const std::string& in, const std::string& out);
 
 // The INI form: the settings and the files from the query file.

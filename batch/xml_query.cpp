@@ -12,6 +12,7 @@
 #include "core/codes.h"
 #include "core/state.h"
 #include "platform/file_failure.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -266,12 +267,14 @@ int run_steps(xml_run& run, reading& r, const xml_rows& rows, std::string& last_
     if (at_step != 1) return at_step;
     core_globals().lang_suffix = run.language;
     read_files files;
+    // The step's output, identified once for the step.
+    platform::write_target output;
     // A status file that names a file of the step is not written.
     auto check_files = [&](std::vector<std::string> reads, std::vector<std::string> companions) {
         const int code = check_run_files({.query = r.path,
                                           .in = run.in,
                                           .reads = std::move(reads),
-                                          .out = run.out,
+                                          .out = output,
                                           .companions = std::move(companions),
                                           .status = run.has_errorfile ? run.errorfile : std::string()});
         if (code == batch_code::status_names_a_file) last_errorfile.clear();
@@ -302,6 +305,10 @@ int run_steps(xml_run& run, reading& r, const xml_rows& rows, std::string& last_
             continue;
         }
         if (head != 1) return head;
+        // The step's checks and the road that creates its output hold to
+        // one identity of it.
+        output = platform::write_target_of(run.out);
+        const platform::scoped_output_target held_output(output);
         if (int code = check_files(files.given, {}); code != 0) return code;
 
         const xml_row* row = find_row(rows, run.function);

@@ -18,6 +18,7 @@
 #include "exports/frame/export_codes.h"
 #include "platform/file_failure.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace {
@@ -67,13 +68,17 @@ int run_ini_query(ini_query& q, const dispatch_rows& rows, bool& reported, run_e
     q.outfile = read_text(q, "Files", "Outfile", 1000);
     if (q.failure != 0) return q.failure;
     if (q.outfile.empty()) return batch_code::no_outfile;
+    // The output is identified once for the run: its checks here and the
+    // road that creates it hold to this identity.
+    const platform::write_target output = platform::write_target_of(q.outfile);
+    const platform::scoped_output_target held_output(output);
     // No file of the run may be written over another, however the paths
     // are spelled.
     auto check_files = [&](std::vector<std::string> reads, std::vector<std::string> companions) {
         const int code = check_run_files({.query = q.path,
                                           .in = q.infile,
                                           .reads = std::move(reads),
-                                          .out = q.outfile,
+                                          .out = output,
                                           .companions = std::move(companions),
                                           .status = q.errorfile});
         if (code == batch_code::status_names_a_file) {

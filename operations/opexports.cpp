@@ -32,7 +32,7 @@ constexpr std::size_t domain_room = 256;
 
 void give_title(zt_table& table, const title_source& title) {
     if (!title.ini_path.empty()) {
-        make_title_ini(table, title_width, title.ini_path);
+        make_title_ini(table, title_width, platform::side_ini(title.ini_path));
     } else {
         make_title(table, title_width, title.words);
     }

@@ -70,7 +70,7 @@ int bvalue_apply(ops_context ctx, const bvalue_args& a) {
     if (!output.create(s, c_text(a.out))) return failed(ops_file);
     if (const int r = load_dialogue_cells(ctx); r != 0) return failed(load_failure(r));
     if (calc_run(ctx.op, nullptr, nv) != 0) return failed(ops_no_memory);
-    make_title_ini(*ctx.op.current_table, 72, s.ini_path);
+    make_title_ini(*ctx.op.current_table, 72, platform::side_ini(s.ini_path));
     if (const int r = write_result(*ctx.op.current_table, output, 0); r != ops_ok) return failed(r);
     end_dialogue(ctx);
     return ops_ok;

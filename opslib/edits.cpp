@@ -89,7 +89,8 @@ int load_with_names(ops_context ctx, const edit_dialogue& d, dialogue_owner owne
 // loaded, 400 the output cannot be written: the table stays as it is.
 int write_edited(ops_context ctx, const edit_dialogue& d, bool title) {
     if (const int r = load_dialogue_cells(ctx); r != 0) return load_failure(r);
-    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(d.out), ctx.ops.ini_path, title);
+    const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(d.out),
+                                       platform::side_ini(ctx.ops.ini_path), title);
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -98,7 +99,7 @@ int write_edited(ops_context ctx, const edit_dialogue& d, bool title) {
 // A result table written with the title; the dialogue ends. On a failure
 // the source stays the dialogue's table.
 int write_result_table(ops_context ctx, const edit_dialogue& d, zt_table& result) {
-    const int r = write_dialogue_table(ctx.ops, result, c_text(d.out), ctx.ops.ini_path);
+    const int r = write_dialogue_table(ctx.ops, result, c_text(d.out), platform::side_ini(ctx.ops.ini_path));
     if (r != ops_ok) return r;
     end_dialogue(ctx);
     return ops_ok;
@@ -241,7 +242,7 @@ int varorder_apply(ops_context ctx, const varorder_args& a) {
     free_order_lists();
     if (code != 0) return ops_no_memory;
     ctx.op.op_code = op_var_order;
-    make_title_ini(*ctx.op.current_table, title_width, ctx.ops.ini_path);
+    make_title_ini(*ctx.op.current_table, title_width, platform::side_ini(ctx.ops.ini_path));
     const int r = write_dialogue_table(ctx.ops, *ctx.op.current_table, c_text(a.dialogue.out), {}, false);
     if (r != ops_ok) {
         if (replaced) {
@@ -374,7 +375,7 @@ int run_chgtxtcontents(const ops_state& state, const char* in, const char* out, 
     table.contents += ", " + added + ",";
     if (const int r = load_table_cells(table, *loaded.input); r != 0) return load_failure(r);
     loaded.input.reset();
-    return write_dialogue_table(state, table, c_text(out), c_text(ini));
+    return write_dialogue_table(state, table, c_text(out), platform::side_ini(c_text(ini)));
 }
 
 int run_vardelete(ops_context ctx, const vardelete_args& a) {

@@ -182,8 +182,8 @@ void zero_marks(const zt_table& table, selection_state& selection) {
     selection.variable_count = static_cast<int>(n);
 }
 
-int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out, const std::string& ini,
-                         bool title) {
+int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out,
+                         const platform::side_ini& ini, bool title) {
     host_output output;
     if (!output.create(state, out)) return ops_file;
     if (title) make_title_ini(table, 72, ini);

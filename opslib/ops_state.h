@@ -18,6 +18,7 @@
 #include "operations/valuesets.h"
 #include "platform/atomic_output.h"
 #include "platform/listbox.h"
+#include "platform/profile.h"
 #include "platform/stream.h"
 #include "platform/c_text.h"
 
@@ -236,12 +237,13 @@ private:
 int write_result(zt_table& table, host_output& output, int secrecy);
 
 // The title and the table written as the dialogues write their result:
-// the automatic title from the INI file's words (unless `title` is false),
-// then the table through the whole-or-nothing output. 0; 94 a text holds
-// a double quote; 400 the output cannot be created or written, or it is
-// a file the call reads or lists.
-int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out, const std::string& ini,
-                         bool title = true);
+// the automatic title from the words of the host's INI file as the call
+// reads it (unless `title` is false), then the table through the
+// whole-or-nothing output. 0; 94 a text holds a double quote; 400 the
+// output cannot be created or written, or it is a file the call reads or
+// lists.
+int write_dialogue_table(const ops_state& state, zt_table& table, const std::string& out,
+                         const platform::side_ini& ini, bool title = true);
 
 // A new value in a host's buffer: its text and, after a "#", its code;
 // the "#" becomes a NUL in the buffer (a null buffer is an empty value).

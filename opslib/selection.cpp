@@ -122,7 +122,7 @@ int getvalue_apply(ops_context ctx, const getvalue_args& a) {
                     : damaged_block(code)        ? code
                                                  : ops_engine_failed);
     }
-    make_title_ini(*result, 72, s.ini_path);
+    make_title_ini(*result, 72, platform::side_ini(s.ini_path));
     if (const int r = write_result(*result, output, a.secrecy); r != ops_ok) return fail(r);
     ctx.op.current_table = std::move(result);
     const int status = s.status;
@@ -278,9 +278,11 @@ int rename_aggregation(ops_context ctx, const srvalues_args& a) {
     return ops_ok;
 }
 
-void show_unmatched(ops_context ctx) {
+// Says in a box, for each aggregated variable with values that no group
+// takes, how many there are, in the word of the host's message file.
+void show_unmatched(ops_context ctx, const platform::side_ini& messages) {
     const zt_table& table = *ctx.op.current_table;
-    const std::string word = platform::profile_string("general", "lessreg", "lessreg", lessreg_limit, ctx.ops.message_path);
+    const std::string word = messages.get("general", "lessreg", "lessreg", lessreg_limit);
     std::size_t from = 0;
     for (const auto& spec : ctx.op.current_op->specs) {
         // The specs follow the chain.
@@ -360,7 +362,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
     host_output output;
     if (!output.create(s, c_text(a.out))) return fail(ops_file);
     if (!s.input->seek(s.data_mark)) return fail(ops_no_result);
-    show_unmatched(ctx);
+    show_unmatched(ctx, platform::side_ini(s.message_path));
     std::string map;
     for (const auto& v : table.variables) {
         if (!v.map.empty()) map = v.map;
@@ -374,7 +376,7 @@ int srvalues_apply(ops_context ctx, const srvalues_args& a) {
             if (v.name == aggregation_name) v.map = map;
         }
     }
-    make_title_ini(*result, 72, s.ini_path);
+    make_title_ini(*result, 72, platform::side_ini(s.ini_path));
     if (const int r = write_result(*result, output, a.secrecy); r != ops_ok) return fail(r);
     // Applied: the result stays as the current table until the end phase.
     ctx.op.current_op.reset();

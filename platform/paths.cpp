@@ -124,4 +124,21 @@ bool writes_over(const write_target& target, const std::string& path) {
     return path == target.path || same_identity(target.identity, identify_path(path));
 }
 
+namespace {
+
+thread_local const write_target* held_output = nullptr;
+
+}  // namespace
+
+scoped_output_target::scoped_output_target(const write_target& target) : saved_(held_output) {
+    held_output = &target;
+}
+
+scoped_output_target::~scoped_output_target() { held_output = saved_; }
+
+write_target output_target_of(const std::string& path) {
+    if (held_output != nullptr && held_output->path == path) return *held_output;
+    return write_target_of(path);
+}
+
 }  // namespace platform

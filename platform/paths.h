@@ -55,4 +55,24 @@ write_target write_target_of(const std::string& path);
 // same text (two empty paths too), or the same file however it is spelled.
 bool writes_over(const write_target& target, const std::string& path);
 
+// The output of a run as the caller that checks the run's files identified
+// it: for the scope's lifetime, output_target_of gives this target for its
+// path on this thread, so the road that creates the output takes the
+// identity the caller checked rather than identifying it again. The target
+// named before is named again at its end.
+class scoped_output_target {
+public:
+    explicit scoped_output_target(const write_target& target);
+    ~scoped_output_target();
+    scoped_output_target(const scoped_output_target&) = delete;
+    scoped_output_target& operator=(const scoped_output_target&) = delete;
+
+private:
+    const write_target* saved_;
+};
+
+// The scope's target when path is its path; else (a host calling a library
+// comes without one) the path identified now.
+write_target output_target_of(const std::string& path);
+
 }  // namespace platform

@@ -75,7 +75,7 @@ private:
 class side_ini {
 public:
     side_ini() = default;
-    side_ini(std::string path) : path_(std::move(path)) {}  // not explicit: a path converts
+    explicit side_ini(std::string path) : path_(std::move(path)) {}
     std::string get(std::string_view section, std::string_view key, std::string_view default_value,
                     std::size_t limit) const {
         return reading().get(section, key, default_value, limit);

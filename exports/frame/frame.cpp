@@ -172,7 +172,7 @@ export_run::export_run(const export_road& road, const export_request& request)
     : road(road),
       request(request),
       state(export_state_for(request.out)),
-      target(platform::write_target_of(request.out)),
+      target(platform::output_target_of(request.out)),
       files(request.joins != nullptr ? *request.joins : own_files),
       reads(request.reads),
       symbols(request.symbols),

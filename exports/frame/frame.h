@@ -356,9 +356,10 @@ struct export_run {
     // The run's own, fresh for it: the cell rule points into it, and it goes
     // with the run.
     export_state state;
-    // The output as the road checks it, identified once: the input, the
-    // reads and the notes index are held to it, and the output is created
-    // where it names.
+    // The output as the road checks it, identified once (or as the caller
+    // that checked the run's files identified it, output_target_of): the
+    // input, the reads and the notes index are held to it, and the output
+    // is created where it names.
     platform::write_target target;
     // The files of the run: its own set, or the one it joins.
     export_file_set own_files;

@@ -391,7 +391,7 @@ int write_message(const gesmes_options& given, export_run& run) {
     const zt_table& table = *run.table;
     const gesmes_options o = message_texts(given);
     message m{o, run, table, edifact_writer(*run.output), {}, time_format_code(table),
-              std::vector<double>(static_cast<std::size_t>(heading_cells(table))), o.code_file};
+              std::vector<double>(static_cast<std::size_t>(heading_cells(table))), platform::side_ini(o.code_file)};
     append_unoc(table.time_list.front().period, m.periods);
     append_unoc(table.time_list.back().period, m.periods);
     const char include = o.include.empty() ? '\0' : o.include.front();

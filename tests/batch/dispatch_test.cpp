@@ -77,7 +77,7 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
     const named_args delimited_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"delimiter", ";"}, {"oem", 0},
                                      {"symbols", sym}, {"rounding", 1}, {"noteplace", 0}}};
     const std::vector<row_case> cases = {
-        {"decimals", "", "", "chgdecweb", arg_list{"in.zt", "out.zt", "2"}},
+        {"decimals", "", "", "chgdecweb", operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"decimals", "2"}}}},
         {"excel", "", "", "ExcelConv2005",
          named_args{{{"in", "in.zt"}, {"out", "out.zt"}, {"symbols", sym}, {"doublecolumn", 5},
                      {"completeinfo", 6}, {"textfile", "lab.ini"}, {"datanote", 8}, {"rounding", 1},
@@ -121,34 +121,46 @@ TEST(Dispatch, EveryRowPassesItsArgumentsInOrder) {
         {"prntable", "", "", "astkonv", delimited_args},
         {"reltable", graph_keys, "", "RelTable", graph_args},
         {"ztfile", "descript=D\r\nsubject=S\r\ncontents=C\r\ndescdefault=1\r\n", "", "saveztweb",
-         arg_list{"in.zt", "out.zt", tw, "D", "S", "1", "C", "1"}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"title_words", tw}, {"descript", "D"},
+                           {"subject", "S"}, {"keys", "1"}, {"contents", "C"}, {"descdefault", "1"}}}},
         {"pivotauto", "PivotAlt=2\r\nUnitVar=Region\r\n", "", "pivot",
-         arg_list{"in.zt", "out.zt", 2, "Region", tw}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"alt", 2}, {"unit", "Region"},
+                           {"title_words", tw}}}},
         {"pivotmanual", "StubOrder=2,1\r\nHeadOrder=3\r\nUnitVar=Region\r\n", "", "variableorder",
-         arg_list{"in.zt", "out.zt", "2,1", "3", "Region", tw}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"stuborder", "2,1"}, {"headorder", "3"},
+                           {"unit", "Region"}, {"title_words", tw}}}},
         {"valueorder", "VariableValues=age\r\nUnitVar=Region\r\n",
          "[ValueList]\r\nValue1=3\r\nValue2=1\r\nValue3=2\r\n", "valueorder",
-         arg_list{"in.zt", "out.zt", "3,1,2", "age", "Region", tw}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"positions", "3,1,2"}, {"variable", "age"},
+                           {"unit", "Region"}, {"title_words", tw}}}},
         {"vardelete", "Variable=sex\r\nUnitVar=Region\r\nTitleadd=TA\r\n",
          "[Remove]\r\nValue1=1\r\nValue2=2\r\n[Use]\r\nValue1=9\r\n", "vardeleteweb",
-         arg_list{"in.zt", "out.zt", "1,2", "sex", "Region", tw, 1, "TA"}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"list", "1,2"}, {"variable", "sex"},
+                           {"unit", "Region"}, {"title_words", tw}, {"mode", 1}, {"titleadd", "TA"}}}},
         {"textcode", "textcodeoptions=TCBTCBTCBTCBTCBTCBTCXYZWV\r\n", "", "ctvaluesweb",
          // The value sets lie in the query's folder.
-         arg_list{"in.zt", dir + "/", "out.zt", 0, "", "TCBTCBTCBTCBTCBTCBTC", ""}},
+         operation_values{{{"in", "in.zt"}, {"valuesetdir", dir + "/"}, {"out", "out.zt"}, {"step", 0},
+                           {"vsfile", ""}, {"digits", "TCBTCBTCBTCBTCBTCBTC"}, {"domain", ""}}}},
         {"chgtextcontents", "contentstext=CT\r\n", "", "chgtxtcontdescr",
-         arg_list{"in.zt", "out.zt", "CT", tw, 0}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"text", "CT"}, {"title_words", tw}, {"mode", 0}}}},
         {"chgtexts", "contentstext=CT\r\nunittext=UT\r\n", "[Variables]\r\nVar1=a\r\nVar3=c\r\n",
-         "chgtxtweb", arg_list{"in.zt", "out.zt", "a;;c", "CT", "UT", tw}},
+         "chgtxtweb",
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"names", "a;;c"}, {"contents", "CT"},
+                           {"units", "UT"}, {"title_words", tw}}}},
         {"filecalc",
          "Constant=5\r\nMatchfile=m.zt\r\nOption=41\r\nNewvar=NV\r\nNewvalue1=V1\r\n"
          "Newvalue2=V2\r\nNewvalue3=V3\r\nInclExcl=M\r\n",
          "", "tabselweb",
-         arg_list{"in.zt", "out.zt", 1, "m.zt", 41, tw, "NV", "V1", "V2", "V3", "5", "M"}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"has_constant", 1}, {"matchfile", "m.zt"},
+                           {"option", 41}, {"title_words", tw}, {"newvar", "NV"}, {"newvalue1", "V1"},
+                           {"newvalue2", "V2"}, {"newvalue3", "V3"}, {"constant", "5"}, {"inclexcl", "M"}}}},
         {"calcvalues",
          "Operation=12\r\nInclExcl=M\r\nConstant=3\r\nNewvalue=New\r\nBetavalue=Beta\r\nOrder=1\r\n",
          "", "calcvalues",
          // NoOfVar 3 without Var sections: three variables choose nothing.
-         arg_list{"in.zt", "out.zt", tw, 12, "m", value_selections{"", "", ""}, 1, "New", "Beta", "3"}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"title_words", tw}, {"operation", 12},
+                           {"inclexcl", "m"}, {"selections", value_selections{"", "", ""}}, {"order", 1},
+                           {"newvalue", "New"}, {"betavalue", "Beta"}, {"constant", "3"}}}},
     };
     for (const row_case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -203,7 +215,7 @@ TEST(Dispatch, TimeSplitTakesTheQueryPath) {
         const std::string path = write_query(dir, full_query(function, ""));
         EXPECT_EQ(run_query(path, recording_rows(r)), 0);
         EXPECT_EQ(r.export_name, "splittimes");
-        EXPECT_EQ(r.args, export_args(arg_list{path}));
+        EXPECT_EQ(r.args, export_args(operation_values{{{"query", path}}}));
     }
 }
 
@@ -254,7 +266,9 @@ TEST(Dispatch, DefaultsOfTheSharedSettings) {
 
     recorder r;
     EXPECT_EQ(run_query(write_query(dir, head + "ztfile\n"), recording_rows(r)), 0);
-    EXPECT_EQ(r.args, export_args(arg_list{"in.zt", "out.zt", ";;;", "", "", "0", "", "0"}));
+    EXPECT_EQ(r.args, export_args(operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"title_words", ";;;"},
+                                                    {"descript", ""}, {"subject", ""}, {"keys", "0"},
+                                                    {"contents", ""}, {"descdefault", "0"}}}));
 }
 
 // The lists and flags that a function builds from several keys.
@@ -265,27 +279,49 @@ TEST(Dispatch, ListsFromSeveralKeys) {
         std::string body;
         export_args expected;
     };
+    // The arguments of each function that its list or flags leave as the
+    // query's defaults give them.
+    auto valueorder = [](std::string positions) {
+        return operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"positions", positions}, {"variable", ""},
+                                 {"unit", ""}, {"title_words", ";;;"}}};
+    };
+    auto vardelete = [](std::string list) {
+        return operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"list", list}, {"variable", ""}, {"unit", ""},
+                                 {"title_words", ";;;"}, {"mode", 0}, {"titleadd", ""}}};
+    };
+    auto chgtexts = [](std::string names) {
+        return operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"names", names}, {"contents", ""},
+                                 {"units", ""}, {"title_words", ";;;"}}};
+    };
+    auto filecalc = [](int has_constant, std::string matchfile, std::string constant) {
+        return operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"has_constant", has_constant},
+                                 {"matchfile", matchfile}, {"option", 0}, {"title_words", ";;;"}, {"newvar", ""},
+                                 {"newvalue1", ""}, {"newvalue2", ""}, {"newvalue3", ""}, {"constant", constant},
+                                 {"inclexcl", ""}}};
+    };
     const std::vector<list_case> cases = {
         // The value list ends at the first missing key.
         {"valueorder\n[ValueList]\nValue1=1\nValue3=3\n",
-         arg_list{"in.zt", "out.zt", "1", "", "", ";;;"}},
-        {"valueorder\n", arg_list{"in.zt", "out.zt", "", "", "", ";;;"}},
+         valueorder("1")},
+        {"valueorder\n", valueorder("")},
         // Without [Remove] the listed values are summed.
         {"vardelete\n[Use]\nValue1=4\nValue2=5\n",
-         arg_list{"in.zt", "out.zt", "4,5", "", "", ";;;", 0, ""}},
-        {"vardelete\n", arg_list{"in.zt", "out.zt", "", "", "", ";;;", 0, ""}},
+         vardelete("4,5")},
+        {"vardelete\n", vardelete("")},
         {"chgtexts\n[Data]\nNoOfVar=0\n[Variables]\nVar1=a\n",
-         arg_list{"in.zt", "out.zt", "", "", "", ";;;"}},
+         chgtexts("")},
         {"chgtexts\n[Data]\nNoOfVar=2\n[Variables]\nVar2=b\n",
-         arg_list{"in.zt", "out.zt", ";b", "", "", ";;;"}},
+         chgtexts(";b")},
         // The constant flag: a match file alone calculates with the file...
         {"filecalc\nMatchfile=m.zt\n",
-         arg_list{"in.zt", "out.zt", 0, "m.zt", 0, ";;;", "", "", "", "", "", ""}},
+         filecalc(0, "m.zt", "")},
         // ... and neither a constant nor a match file with the constant 1.
-        {"filecalc\n", arg_list{"in.zt", "out.zt", 1, "", 0, ";;;", "", "", "", "", "1", ""}},
+        {"filecalc\n", filecalc(1, "", "1")},
         // Excluding needs no new value; Order 0 is fine for other operations.
         {"calcvalues\nOperation=13\nInclExcl=U\n",
-         arg_list{"in.zt", "out.zt", ";;;", 13, "u", no_selections, 0, "", "", ""}},
+         operation_values{{{"in", "in.zt"}, {"out", "out.zt"}, {"title_words", ";;;"}, {"operation", 13},
+                           {"inclexcl", "u"}, {"selections", no_selections}, {"order", 0}, {"newvalue", ""},
+                           {"betavalue", ""}, {"constant", ""}}}},
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(c.body);

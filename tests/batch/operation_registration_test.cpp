@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "batch/dispatch.h"
 #include "batch/operation_registration.h"
@@ -106,7 +107,7 @@ TEST(OperationRegistration, TheIniDispatchHandsTheCallTheRowsArguments) {
         operation_values seen;
         int calls = 0;
         row->call = [&](const export_args& pack) {
-            seen = values_of(r, pack);
+            seen = std::get<operation_values>(pack);
             ++calls;
             return 0;
         };
@@ -202,9 +203,10 @@ TEST(OperationRegistration, ARowsOwnReaderSetsEveryArgumentItStandsFor) {
 }
 
 // A name that a row does not have is a failure, not an empty value: a
-// misspelt name in a call or a reader throws. Every row's call and input
-// list, handed the values the INI dispatch builds, looks up names of its
-// row only.
+// misspelt name in a call or a reader throws, and so does a value asked
+// for as the other kind. Every row's call and input list, handed the
+// values the INI dispatch builds, looks up names of its row only, each as
+// its kind.
 TEST(OperationRegistration, ANameTheRowDoesNotHaveIsAFailure) {
     const std::string dir = scratch_dir("operation_rows_names");
     const std::string path = write_query(dir, "[Query]\nOperation=11\nInclExcl=u\n[Data]\nNoOfVar=1\n");
@@ -223,6 +225,15 @@ TEST(OperationRegistration, ANameTheRowDoesNotHaveIsAFailure) {
         EXPECT_THROW(values.text("no such name"), std::logic_error);
         EXPECT_THROW(values.number("no such name"), std::logic_error);
         EXPECT_THROW(values.selections("no such name"), std::logic_error);
+        // The text of a number, or the number of a text, is asked for by a
+        // call that took one argument for another.
+        for (const operation_values::entry& e : values.values) {
+            if (std::holds_alternative<int>(e.value)) {
+                EXPECT_THROW(values.text(e.name), std::logic_error) << e.name;
+            } else {
+                EXPECT_THROW(values.number(e.name), std::logic_error) << e.name;
+            }
+        }
         row_keys keys(q, r, values);
         EXPECT_THROW(keys.text("no such name"), std::logic_error);
         EXPECT_THROW(keys.set("no such name", 0), std::logic_error);

@@ -12,6 +12,7 @@
 
 #include "batch/codes.h"
 #include "batch/dispatch.h"
+#include "batch/families.h"
 #include "batch/selvalues.h"
 #include "batch/zenrun.h"
 #include "core/reader/datablock.h"
@@ -566,12 +567,12 @@ TEST(Dispatch, SelectionRowsPassTheirKeys) {
     dispatch_rows rows = dispatch_table();
     selvalues_args sel;
     aggvalues_args agg;
-    find_export_row(rows, "selvalues")->call = call_with<selvalues_args>([&sel](const selvalues_args& a) {
-        sel = a;
+    find_export_row(rows, "selvalues")->call = call_with<operation_values>([&sel](const operation_values& v) {
+        sel = selvalues_options(v);
         return 0;
     });
-    find_export_row(rows, "aggvalues")->call = call_with<aggvalues_args>([&agg](const aggvalues_args& a) {
-        agg = a;
+    find_export_row(rows, "aggvalues")->call = call_with<operation_values>([&agg](const operation_values& v) {
+        agg = aggvalues_options(v);
         return 0;
     });
     const std::string keys = "ztlang=en\nClasscat=/sets\nDescr=1\n[Data]\nNoOfVar=2\nSecrecy=1\n"

@@ -214,4 +214,62 @@ TEST(TimeSplit, RefusalsLeaveAnExistingOutputAsItWas) {
     EXPECT_FALSE(platform::file_exists(out));
 }
 
+
+// The two forms of the query read one set of settings: a step that gives
+// every element writes the table that an INI query giving every key
+// writes, and one that gives only the periods takes the same defaults.
+TEST(TimeSplit, TheXmlStepReadsWhatTheIniKeysRead) {
+    const std::string dir = scratch_dir("timesplit_forms");
+    for (const bool quarters : {true, false}) {
+        const std::string function = quarters ? "splitquarters" : "splitmonths";
+        SCOPED_TRACE(function);
+        const int per_year = quarters ? 4 : 12;
+        const std::string in = dir + "/in.zt";
+        write_bytes(in, time_table(2 * per_year, quarters, "\"region\"", "\"Time\""));
+        const std::string periods = std::to_string(2 * per_year);
+        const std::string kind = quarters ? "Quarter" : "Month", element = quarters ? "quarter" : "month";
+        // Every period's text its own, so that one read for another shows.
+        std::string keys = "VariableName=Time\nNoOfPeriods=" + periods + "\nFirstyear=1990\n[Text]\nYeartext=Y\n" +
+                           kind + "text=P\n";
+        std::string elements = "<variablename>Time</variablename>\n<noofperiods>" + periods +
+                               "</noofperiods>\n<firstyear>1990</firstyear>\n<yeartext>Y</yeartext>\n<" + element +
+                               "text>P</" + element + "text>\n";
+        std::vector<std::string> texts_given;
+        for (int k = per_year; k >= 1; --k) {
+            const std::string n = std::to_string(k), text = "p" + n;
+            keys += kind + n + "=" + text + "\n";
+            elements += "<" + element + n + ">" + text + "</" + element + n + ">\n";
+            texts_given.insert(texts_given.begin(), text);
+        }
+        struct form_case {
+            const char* name;
+            std::string keys, elements;
+            std::vector<std::string> texts;
+        };
+        std::vector<std::string> texts_default;
+        for (int k = 1; k <= per_year; ++k) texts_default.push_back(kind + " " + std::to_string(k));
+        const form_case cases[] = {
+            {"every setting given", keys, elements, texts_given},
+            {"the defaults", "NoOfPeriods=" + periods + "\n", "<noofperiods>" + periods + "</noofperiods>\n",
+             texts_default},
+        };
+        for (const form_case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string ini_out = dir + "/ini.zt", xml_out = dir + "/xml.zt";
+            ASSERT_EQ(run_query(query(dir, function, in, ini_out, c.keys)), 0);
+            const std::string xml = dir + "/q.xml";
+            write_bytes(xml, "<?xml version=\"1.0\"?>\n<ztqueries>\n<ztquery step=\"1\">\n<function>" + function +
+                                 "</function>\n<infile>" + in + "</infile>\n<outfile>" + xml_out +
+                                 "</outfile>\n<errorfile>" + dir + "/xml_status.txt</errorfile>\n" + c.elements +
+                                 "</ztquery>\n</ztqueries>\n");
+            ASSERT_EQ(run_query(xml), 0);
+            const auto r = read_table(xml_out);
+            ASSERT_EQ(r.code, 0);
+            ASSERT_EQ(r.table.variables.size(), 3u);
+            EXPECT_EQ(texts(r.table.variables[2]), c.texts);
+            EXPECT_EQ(read_bytes(xml_out), read_bytes(ini_out));
+        }
+    }
+}
+
 }  // namespace

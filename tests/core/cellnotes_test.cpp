@@ -82,7 +82,7 @@ std::string listing(const zt_table& t, const std::string& ini, const char* mode)
     const std::string path = dir() + "/list" + std::to_string(n++) + ".txt";
     {
         auto out = platform::stream::open(path, mode);
-        list_cellnotex(t, *out, ini);
+        list_cellnotex(t, *out, platform::side_ini(ini));
         EXPECT_TRUE(out->close());
     }
     return read_bytes(path);

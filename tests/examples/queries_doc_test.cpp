@@ -141,6 +141,12 @@ TEST(QueryReference, EveryBatchFunctionNamesWhatItsRowReads) {
             }
         }
         for (std::string_view option : r.step_options) elements.emplace_back(option);
+        // The keys that a row's own reader reads besides the arguments',
+        // and the elements of a step that reads its own settings.
+        for (const operation_key& key : r.keys) {
+            for (std::string& k : keys_of(key.ini)) keys.push_back(std::move(k));
+            if (!key.element.empty()) elements.emplace_back(key.element);
+        }
         for (std::string_view f : r.functions) expect_documented(f, keys);
         for (std::string_view step : r.steps) expect_documented(step, elements);
     }

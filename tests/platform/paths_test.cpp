@@ -85,3 +85,30 @@ TEST(Paths, IdentityMeetsEverySpellingOfOneFile) {
         EXPECT_EQ(same_target(c.b, c.a), c.same) << c.name;
     }
 }
+
+// The output a run's files were checked against is the output its road
+// makes: within the scope, output_target_of answers the identity taken
+// for the checks, however the file changed since; a scope within it
+// answers its own, and another path, or any path after the scope, is
+// identified afresh.
+TEST(Paths, TheOutputIdentifiedForARunIsTheOneItsRoadTakes) {
+    const std::string dir = testing_support::scratch_dir("paths_output_target");
+    const std::string out = dir + "/out.txt", inner_out = dir + "/inner.txt";
+    const write_target checked = write_target_of(out);
+    ASSERT_FALSE(checked.identity.exists);
+    {
+        const scoped_output_target held(checked);
+        testing_support::write_bytes(out, "made by another");
+        EXPECT_FALSE(output_target_of(out).identity.exists);
+        EXPECT_EQ(output_target_of(out).identity.canonical, checked.identity.canonical);
+        EXPECT_TRUE(output_target_of(dir + "/./out.txt").identity.exists) << "another spelling";
+        {
+            const write_target inner = write_target_of(inner_out);
+            const scoped_output_target nested(inner);
+            EXPECT_EQ(output_target_of(inner_out).path, inner_out);
+            EXPECT_TRUE(output_target_of(out).identity.exists);
+        }
+        EXPECT_FALSE(output_target_of(out).identity.exists) << "the outer scope's again";
+    }
+    EXPECT_TRUE(output_target_of(out).identity.exists);
+}

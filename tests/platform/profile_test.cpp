@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,7 +100,9 @@ TEST(Profile, SnapshotAnswersFromTheFileAsRead) {
 // A run's side file is read at its first lookup and answers every later
 // one from that reading, as profile_string answers: a file the run changes
 // or removes after that is not looked at again, and a missing one answers
-// defaults. A path converts to one, read once for the call it is given to.
+// defaults. One made for a call is read once for that call; a path does not
+// convert to one, so no reader is handed a reading of its own unseen.
+static_assert(!std::is_convertible_v<std::string, side_ini>);
 TEST(Profile, SideFileIsReadOnceAtItsFirstLookup) {
     const std::string path = scratch_dir("profile_side") + "/labels.ini";
     write_bytes(path, "[Notes]\r\nSource=old\r\n");
@@ -117,7 +121,7 @@ TEST(Profile, SideFileIsReadOnceAtItsFirstLookup) {
     EXPECT_EQ(side_ini().get("Notes", "Source", "*", 100), "*");
     const auto read = [](const side_ini& file) { return file.get("Notes", "Source", "*", 100); };
     write_bytes(path, "[Notes]\r\nSource=given\r\n");
-    EXPECT_EQ(read(path), "given");
+    EXPECT_EQ(read(side_ini(path)), "given");
 }
 
 // A byte order mark before the first line hides no section from any

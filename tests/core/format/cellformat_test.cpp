@@ -526,13 +526,13 @@ TEST(Symbols, SymbolListFromIniAndDefaults) {
     zt_table t = make_table({{"A", {0}}}, {}, 0);
     t.data_symbols[1] = "T2";
     std::string list = "old";
-    symbol_list_ini(ini, list, t);
+    symbol_list_ini(platform::side_ini(ini), list, t);
     // Slot 2 from the table, 3 and 6 defaults, 4 an empty INI value, 5 cut
     // at 19 characters.
     EXPECT_EQ(list, "one;T2;...;;abcdefghijklmnopqrs;......;total;none;");
 
     zt_table plain = make_table({{"A", {0}}}, {}, 0);
-    symbol_list_ini(dir + "/missing.ini", list, plain);
+    symbol_list_ini(platform::side_ini(dir + "/missing.ini"), list, plain);
     EXPECT_EQ(list, ".;..;...;....;.....;......;.......;-;");
 }
 

@@ -326,7 +326,7 @@ TEST(WriteNotesFile, BytesWithCrLf) {
     t.variables[0].values[1].valuenotex = {"v1#", "v2"};
     t.variables[2].values[0].valuenotex = {"c"};
     t.variables[1].values[0].valuenote = {"not written"};
-    EXPECT_EQ(write_notes_file(t, dir + "/n.txt", ini), 99);
+    EXPECT_EQ(write_notes_file(t, dir + "/n.txt", platform::side_ini(ini)), 99);
     EXPECT_EQ(read_bytes(dir + "/n.txt"),
               "Table note \r\n\r\nsecond\r\n"
               "\r\nA:\r\nVar note\r\n"
@@ -337,23 +337,23 @@ TEST(WriteNotesFile, BytesWithCrLf) {
     // A first group heading has no empty line before it.
     zt_table v = noted_table();
     v.variables[1].values[0].valuenotex = {"only"};
-    EXPECT_EQ(write_notes_file(v, dir + "/v.txt", ini), 99);
+    EXPECT_EQ(write_notes_file(v, dir + "/v.txt", platform::side_ini(ini)), 99);
     EXPECT_EQ(read_bytes(dir + "/v.txt"), "B:\r\nB1:\r\nonly\r\n");
 
     // Nothing mandatory: an empty file and 0.
     zt_table e = noted_table();
     e.note = {"optional"};
-    EXPECT_EQ(write_notes_file(e, dir + "/e.txt", ini), 0);
+    EXPECT_EQ(write_notes_file(e, dir + "/e.txt", platform::side_ini(ini)), 0);
     EXPECT_EQ(read_bytes(dir + "/e.txt"), "");
 
     // The nameless variable without an INI label.
     zt_table s = noted_table();
     s.variables.push_back(contents);
     s.variables[2].notex = {"x"};
-    EXPECT_EQ(write_notes_file(s, dir + "/s.txt", dir + "/none.ini"), 99);
+    EXPECT_EQ(write_notes_file(s, dir + "/s.txt", platform::side_ini(dir + "/none.ini")), 99);
     EXPECT_EQ(read_bytes(dir + "/s.txt"), "$$SORT:\r\nx\r\n");
 
-    EXPECT_EQ(write_notes_file(t, dir + "/no/such/dir/n.txt", ini), 2);
+    EXPECT_EQ(write_notes_file(t, dir + "/no/such/dir/n.txt", platform::side_ini(ini)), 2);
 }
 
 TEST(FreeTextList, Empties) {

@@ -134,31 +134,31 @@ TEST(MakeTitleIni, WordsFromGlobalSection) {
     platform::profile_cache_clear();
     const std::string ini = fixture("titles/words.ini");
     zt_table t = titled_table("Befolkning", {{"region", {"r"}}, {"kon", {"k"}}}, {{nameless, {"man", "kvinnor"}}});
-    EXPECT_EQ(make_title_ini(t, 72, ini), 2);
+    EXPECT_EQ(make_title_ini(t, 72, platform::side_ini(ini)), 2);
     EXPECT_EQ(t.title, (text_list{"Befolkning efter region och kon.", "fordelat efter man och kvinnor."}));
 
     // A word longer than 59 characters is cut there.
     zt_table l = titled_table("C", {{"a", {"x"}}}, {});
-    make_title_ini(l, 200, fixture("titles/longword.ini"));
+    make_title_ini(l, 200, platform::side_ini(fixture("titles/longword.ini")));
     EXPECT_EQ(l.title, (text_list{"C " + std::string(59, 'w') + " a"}));
 
     // Without the INI file the words are empty.
     zt_table d = titled_table("Population", {{"region", {"r"}}}, {{nameless, {"men", "women"}}});
-    EXPECT_EQ(make_title_ini(d, 72, fixture("titles/absent.ini")), 2);
+    EXPECT_EQ(make_title_ini(d, 72, platform::side_ini(fixture("titles/absent.ini"))), 2);
     EXPECT_EQ(d.title, (text_list{"Population  region.", "  men  women."}));
 }
 
 TEST(RewrapTitle, JoinsWithOneBlankOrBuildsTheTitle) {
     zt_table t = titled_table("Population", {{"region", {"r"}}}, {});
     t.title = {"Population by", "region"};
-    EXPECT_EQ(rewrap_title(t, 72, fixture("titles/words.ini")), 1);
+    EXPECT_EQ(rewrap_title(t, 72, platform::side_ini(fixture("titles/words.ini"))), 1);
     EXPECT_EQ(t.title, (text_list{"Population by region"}));
-    EXPECT_EQ(rewrap_title(t, 10, fixture("titles/words.ini")), 2);
+    EXPECT_EQ(rewrap_title(t, 10, platform::side_ini(fixture("titles/words.ini"))), 2);
     EXPECT_EQ(t.title, (text_list{"Population", "by region"}));
 
     platform::profile_cache_clear();
     t.title.clear();
-    EXPECT_EQ(rewrap_title(t, 72, fixture("titles/words.ini")), 1);
+    EXPECT_EQ(rewrap_title(t, 72, platform::side_ini(fixture("titles/words.ini"))), 1);
     EXPECT_EQ(t.title, (text_list{"Population efter region"}));
 }
 

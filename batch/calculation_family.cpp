@@ -7,6 +7,7 @@
 #include "batch/families.h"
 #include "batch/ini_query.h"
 #include "batch/operation_registration.h"
+#include "batch/valuesel.h"
 #include "batch/xml_steps.h"
 #include "batch/xml_tags.h"
 #include "core/op_types.h"

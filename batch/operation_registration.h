@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "batch/valuesel.h"
+#include "batch/value_selections.h"
 #include "core/codes.h"
 #include "exports/frame/registration.h"
 

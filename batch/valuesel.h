@@ -1,25 +1,14 @@
-// The value selections of an INI query: one value_selection string per
-// variable position (1 is the first variable of the table's chain), built
-// from the sections Var1, Var2, .. and the time option, for selvalues,
+// The value selections of an INI query (value_selections.h), built from
+// the sections Var1, Var2, .. and the time option, for selvalues,
 // aggvalues and calcvalues.
-//
-// A string is a list of 1-based value numbers in ascending order joined
-// with "," ("1,3,7"), or for aggvalues "A;", the path of an aggregation
-// file, ";" and the numbers of the chosen groups. An absent or empty string
-// chooses no value: the variable is summed away.
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 
+#include "batch/value_selections.h"
 #include "exports/frame/registration.h"
 
 class row_keys;
-
-inline constexpr int selection_positions = 16;
-
-using value_selections = std::array<std::optional<std::string>, selection_positions>;
 
 struct value_selection_keys {
     value_selections selections;  // positions above NoOfVar stay absent

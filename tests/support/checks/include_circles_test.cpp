@@ -35,10 +35,9 @@ struct standing_circle {
     const char* why;
 };
 
-const standing_circle standing[] = {
-    {{"batch/operation_registration", "batch/valuesel"},
-     "the batch rows' argument values hold the value selections, whose readers take the rows' keys"},
-};
+// Circles that stand for a reason of their own, each with it (none today:
+// a circle that comes back must be broken or named here with its reason).
+const std::vector<standing_circle> standing = {};
 
 // The units of the tree and the units each one's files include.
 std::map<std::string, std::set<std::string>> include_graph(std::map<std::string, std::vector<std::string>>& lines) {

@@ -23,10 +23,7 @@ using testing_support::read_bytes;
 using testing_support::run_command;
 using testing_support::write_bytes;
 
-std::string program() {
-    const char* p = std::getenv("ZEN_ZENRUN");
-    return p != nullptr ? p : "";
-}
+using testing_support::zenrun_program;
 
 // A function of each family with the keys it runs on the examples, the
 // input it reads and the code it answers for a file it cannot open.
@@ -84,7 +81,7 @@ struct run_said {
 run_said run_in(const std::string& folder, const std::string& query) {
     run_said r;
     std::string out;
-    r.exit = run_command("cd '" + folder + "' && '" + program() + "' '" + query + "' 2>'" + folder + "/err.txt'", out);
+    r.exit = run_command("cd '" + folder + "' && '" + zenrun_program() + "' '" + query + "' 2>'" + folder + "/err.txt'", out);
     EXPECT_EQ(out, "");
     r.err = read_bytes(folder + "/err.txt");
     return r;
@@ -110,7 +107,7 @@ std::string in_folder(std::string text, const std::string& folder) {
 }
 
 TEST(ZenrunFiles, TheLineNamesTheFileAndWhy) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::vector<path_mistake> mistakes = {
         {"misspelt input", "popluation.zt", "", "input 'popluation.zt' (taken as '@/popluation.zt'): No such file or directory"},
         {"a comment after the input", "population.zt ; the table", "",
@@ -140,7 +137,7 @@ TEST(ZenrunFiles, TheLineNamesTheFileAndWhy) {
 // Paths in a query are taken from the folder zenrun runs in, not the
 // query's: the line shows where the input was looked for.
 TEST(ZenrunFiles, AQueryRunFromAnotherFolderShowsWhereItsPathsWereTaken) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = testing_support::scratch_dir("zenrun_files_elsewhere");
     fs::create_directory(dir + "/queries");
     examples_in(dir + "/queries");
@@ -159,7 +156,7 @@ TEST(ZenrunFiles, AQueryRunFromAnotherFolderShowsWhereItsPathsWereTaken) {
 // An input the user may not read says so. Run as a plain user: root reads
 // every file.
 TEST(ZenrunFiles, AnInputThatMayNotBeReadSaysPermissionDenied) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = examples_in(testing_support::shared_scratch_dir("zenrun_files_denied"));
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod((dir + "/population.zt").c_str(), 0), 0);
@@ -170,7 +167,7 @@ TEST(ZenrunFiles, AnInputThatMayNotBeReadSaysPermissionDenied) {
         ::chmod(query.c_str(), 0644);
         fs::remove(dir + "/err.txt");
         const std::string command =
-            "cd '" + dir + "' && '" + program() + "' '" + query + "' 2>'" + dir + "/err.txt' >/dev/null";
+            "cd '" + dir + "' && '" + zenrun_program() + "' '" + query + "' 2>'" + dir + "/err.txt' >/dev/null";
         std::string out;
         const int exit = ::geteuid() == 0
                              ? testing_support::run_as(testing_support::plain_user,
@@ -188,7 +185,7 @@ TEST(ZenrunFiles, AnInputThatMayNotBeReadSaysPermissionDenied) {
 // missing or in a folder that is not there: the line names it by its
 // role, whatever the code the function answers for it.
 TEST(ZenrunFiles, AFileBesideTheInputAndOutputIsNamed) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = examples_in(testing_support::scratch_dir("zenrun_files_side"));
     std::string regions = read_bytes(dir + "/population.zt");
     regions.insert(regions.find("VALUES(\"sex\")"), "MAP(\"region\")=\"regions\";\n");
@@ -231,7 +228,7 @@ TEST(ZenrunFiles, AFileBesideTheInputAndOutputIsNamed) {
 // run's code: a failed step's file is not named for a later step that
 // ended otherwise.
 TEST(ZenrunFiles, AnXmlQueryNamesTheFileOfItsLastStep) {
-    ASSERT_FALSE(program().empty()) << "ZEN_ZENRUN names the built program";
+    ASSERT_FALSE(zenrun_program().empty()) << "ZEN_ZENRUN names the built program";
     const std::string dir = examples_in(testing_support::scratch_dir("zenrun_files_xml"));
     auto step = [](int n, const std::string& function, const std::string& in, const std::string& options) {
         return "<ztquery step=\"" + std::to_string(n) + "\">\n<function>" + function + "</function>\n<infile>" + in +
